@@ -22,11 +22,13 @@ if(NOT ORV_SANITIZE STREQUAL "")
   string(REPLACE "-g" "-g1" CMAKE_C_FLAGS_DEBUG "${CMAKE_C_FLAGS_DEBUG}")
 endif()
 if(ORV_SANITIZE STREQUAL "address")
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
-  # Each test executable carries the game library: a position-dependent link drops its table of
-  # relocations and compressed line tables, about a third of every executable on disk.
-  add_link_options(-no-pie -Wl,--compress-debug-sections=zlib)
+  # The undefined-behaviour checks that AddressSanitizer already covers (null and out-of-object
+  # accesses) or that x86 does not fault on (misaligned accesses, wrapping pointer arithmetic)
+  # are left out: their per-site records were two thirds of every test executable, and each
+  # test executable carries the whole game library.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=alignment,null,object-size,pointer-overflow
+    -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined -Wl,--compress-debug-sections=zlib)
 elseif(ORV_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)

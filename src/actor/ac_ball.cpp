@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "actor/ac_gyo_control.h"
+#include "assets/data_tables.h"
 #include "effect/ef_util.h"
 #include "game/common_block.h"
 #include "game/debug_registers.h"
@@ -492,3 +493,5 @@ void ball_hit_mark(Actor* actor, int32_t bits) {
 }
 
 void ball_clear_stored_position(void) { common_data.rt.ball_position = {0.0f, 0.0f, 0.0f}; }
+
+void ball_data_tables(void) { data_table("ball_models", "ref:GfxCommand", ball_models); }

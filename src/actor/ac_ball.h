@@ -71,3 +71,6 @@ void ball_hit_mark(Actor* actor, int32_t bits);
 
 // The town change clears the stored position, so the next town's ball is placed afresh.
 void ball_clear_stored_position(void);
+
+// Declares the balls' display lists as game data tables.
+void ball_data_tables(void);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "assets/data_tables.h"
 #include "bg_item/bg_item_service.h"
 #include "game/camera.h"
 #include "game/gfx_list.h"
@@ -190,14 +191,16 @@ void leaving_setup(BalloonPresent* b, PlayState* play) {
     if (player != nullptr && horizontal_distance(a.world.pos, player->world.pos) < kSeenReach) b->seen = 1;
 }
 
-void leaving_main(BalloonPresent* b, PlayState* play) {
+void leaving_main(BalloonPresent* b, PlayState*) {
     Actor& a = b->actor;
     if (b->present_done == 0) {
         field_snap_to_unit_center(&a.world.pos);
         const field_item_service_table* items = service_table_pointers().field_item_service;
         int32_t ux = 0, uz = 0;
-        if (items != nullptr && items->drop_item_at_unit != nullptr && field_pos_to_unit(&ux, &uz, &a.world.pos))
-            items->drop_item_at_unit(play, kBalloonPresentItem, ux, uz, 0);
+        // The present falls from the tree's crown onto the unit in front of it.
+        if (items != nullptr && items->shake_tree != nullptr && items->drop_items_from_tree != nullptr &&
+            field_pos_to_unit(&ux, &uz, &a.world.pos))
+            items->drop_items_from_tree(kBalloonPresentItem, ux, uz, 1, 1);
         b->present_done = 1;
     }
     if (a.world.pos.y - base_height(a.world.pos) > kGoneHeight) m_actor_delete_request(&a);
@@ -333,4 +336,9 @@ Vec3f balloon_catch_point(const Vec3f* centre, uint16_t tree) {
 bool balloon_outside_area(const Vec3f* p) {
     return p->x <= 660.0f || p->x >= 3820.0f || p->z <= 660.0f || p->z >= 4460.0f ||
            (p->x >= 2040.0f && p->x <= 2440.0f && p->z >= 800.0f && p->z <= 960.0f);
+}
+
+void balloon_present_data_tables(void) {
+    data_type<BalloonPresentModels>("BalloonPresentModels", "ref:Skeleton ref:KeyAnimation ref:GfxCommand[2]");
+    data_table("balloon_present_models", "BalloonPresentModels", balloon_present_models);
 }

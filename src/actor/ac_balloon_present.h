@@ -71,3 +71,6 @@ bool balloon_is_tree_item(uint16_t item);
 Vec3f balloon_catch_point(const Vec3f* unit_centre, uint16_t tree);
 // Whether a position lies outside the town area the balloon drifts in.
 bool balloon_outside_area(const Vec3f* position);
+
+// Declares the balloon and present models as game data tables.
+void balloon_present_data_tables(void);

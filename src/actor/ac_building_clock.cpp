@@ -1,5 +1,6 @@
 #include "actor/ac_building_clock.h"
 
+#include "assets/data_tables.h"
 #include "game/common_block.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
@@ -149,4 +150,9 @@ const ActorProfile building_clock_profile = {
 bool building_clock_crossed(float from, float to, float p) {
     if (from <= to) return from < p && p <= to;
     return from < p || p <= to;
+}
+
+void building_clock_data_tables(void) {
+    data_type<BuildingClockModel>("BuildingClockModel", "ref:Skeleton ref:KeyAnimation ref:GfxCommand ref:GfxCommand");
+    data_table("building_clock_models", "BuildingClockModel", building_clock_models);
 }

@@ -50,3 +50,6 @@ extern const ActorProfile building_clock_profile;
 
 // Whether a step of the phase from `from` to `to` (wrapping at 120) crosses the point.
 bool building_clock_crossed(float from, float to, float point);
+
+// Declares the clocks' models as game data tables.
+void building_clock_data_tables(void);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "assets/data_tables.h"
 #include "game/gfx_setup.h"
 #include "game/graph.h"
 #include "game/keyframe.h"
@@ -84,4 +85,9 @@ void event_rope_shifted(GfxVertex* out, const GfxVertex* vertices, int32_t shift
     std::memcpy(out, vertices, sizeof(GfxVertex) * kEventRopeVertices);
     for (int32_t i = 0; i < kEventRopeVertices; i++)
         if (event_rope_vertex_moves(i)) out[i].x = static_cast<int16_t>(out[i].x + shift);
+}
+
+void event_rope_data_tables(void) {
+    data_type<EventRopeModel>("EventRopeModel", "ref:GfxVertex ref:GfxCommand ref:GfxCommand");
+    data_table("event_rope_model", "EventRopeModel", event_rope_model);
 }

@@ -27,3 +27,6 @@ bool event_rope_vertex_moves(int32_t index);
 int32_t event_rope_shift(void);
 // The rope's vertices shifted into `out` (60 entries).
 void event_rope_shifted(GfxVertex* out, const GfxVertex* vertices, int32_t shift);
+
+// Declares the rope's model as a game data table.
+void event_rope_data_tables(void);

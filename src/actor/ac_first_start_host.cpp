@@ -1,7 +1,8 @@
 // The first-start host (profile 101): asks for the options of a new town, saves it and sends the
-// player to the new-player scene.
+// player to the new-player scene; a refused save is told to the player and play starts over.
 #include "actor/ac_startup_host.h"
 
+#include "actor/npc_event_file.h"
 #include "actor/special_frame.h"
 #include "actor/special_think.h"
 #include "console/os/system_calls.h"
@@ -15,6 +16,7 @@
 #include "game/m_sound.h"
 #include "game/play.h"
 #include "game/service_tables.h"
+#include "game/svc_player.h"
 
 namespace {
 
@@ -68,6 +70,14 @@ void request_start(Actor*, PlayState*) {
 }
 void talk_request(Actor* actor, PlayState*) { demo_queue_request(8, actor, &request_start); }
 
+// The talk after a refused save: the start-up host's line for it, by this character's kind.
+void refused_start(Actor* actor, PlayState*) {
+    const first_start_host* h = first_start_host_of(actor);
+    demo_set_talk_message(startup_kind_message_no(npc_actor_kind(&h->npc), kStartupSaveRefusedMessage));
+    demo_set_talk_camera(1);
+}
+void refused_request(Actor* actor, PlayState*) { demo_queue_request(8, actor, &refused_start); }
+
 void write_request(Actor* actor) { special_write_request(actor, 4, 8, 0, 0, 0, 0); }
 
 void own_think(Actor* actor, PlayState* play, int32_t mode) {
@@ -99,7 +109,7 @@ void own_talk(Actor* actor, PlayState* play, int32_t mode) {
 int32_t talk_start(Actor* actor, PlayState*) {
     first_start_host* h = first_start_host_of(actor);
     demo_set_talker_ready();
-    h->talk_step = 0;
+    h->talk_step = h->save_refused ? 6 : 0;
     h->npc.talk_request = nullptr;
     mMsg_keep_open_at_end(window());
     return 1;
@@ -158,7 +168,8 @@ void first_start_think(first_start_host* h, PlayState* play, float f) {
             play->fade_overlay.colour[3] = static_cast<uint8_t>((1.0f - h->start_countdown / 70.0f) * 255.0f);
     } else if (h->start_countdown == 0.0f && first_start_leave(h, play)) {
         h->start_countdown = -1.0f;
-        play->fade_overlay.colour[3] = 0xFF;
+        // A refused save is told with the picture faded back in.
+        play->fade_overlay.colour[3] = h->save_refused ? 0 : 0xFF;
     }
     // Started once when the countdown reaches 0 or below: frame factors above 1 step over 0.
     if (h->music_countdown > 0.0f) {
@@ -170,9 +181,15 @@ void first_start_think(first_start_host* h, PlayState* play, float f) {
     }
 }
 
-bool first_start_leave(first_start_host*, PlayState* play) {
+bool first_start_leave(first_start_host* h, PlayState* play) {
     int32_t out = 0;
     if (startup_card_calls.save_step(0, -1, 0, &out) != 0) return false;
+    // The request ended; only an outcome of 0 is a save. A refused one is told to the player.
+    if (out != 0) {
+        h->save_refused = 1;
+        h->npc.talk_request = &refused_request;
+        return true;
+    }
     SceneExit e{};
     e.scene = 15;
     e.direction = 4;
@@ -191,6 +208,15 @@ int32_t first_start_talk_end(Actor* actor) {
     message_window* w = window();
     if (mMsg_is_end_reached_kept_open(w)) {
         mMsg_hide(w, 0);
+        if (h->save_refused) {
+            // As the start-up host after a refused save: play starts over, every actor saved.
+            if (play_running != nullptr) {
+                play_running->transition_type = 4;
+                player_lib_request_service_2(play_running);
+                m_actor_save_all(play_running);
+            }
+            return 1;
+        }
         h->start_countdown = 150.0f;
         h->music_countdown = 80.0f;
         if (play_running != nullptr) play_running->fade_overlay.colour[3] = 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "assets/data_tables.h"
 #include "effect/ef_effect.h"
 #include "effect/ef_util.h"
 #include "game/gfx_list.h"
@@ -207,3 +208,5 @@ void glider_throw(Glider* g, PlayState* play, int32_t s) {
     g->pitch = 30.0f - g->glide_speed * 8.571428f;
     player_lib_request_4(play);
 }
+
+void glider_data_tables(void) { data_table("glider_model", "ref:GfxCommand", glider_model); }

@@ -48,3 +48,6 @@ void glider_throw(Glider* glider, PlayState* play, int32_t strength);
 // The offsets of a weak (strength up to 50) and a strong throw.
 extern const int16_t glider_weak_offsets[8];
 extern const int16_t glider_strong_offsets[8];
+
+// Declares the glider's display list as a game data table.
+void glider_data_tables(void);

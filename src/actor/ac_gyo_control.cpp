@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "assets/data_tables.h"
 #include "game/game.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
@@ -373,4 +374,10 @@ FishRecord* fish_nearest(float x, float z) {
         }
     }
     return best;
+}
+
+void fish_control_data_tables(void) {
+    data_table_declare("fish_kind_models", "ref:GfxCommand", fish_kind_models, kFishKinds * 3, nullptr);
+    data_table("fish_shadow_model", "ref:GfxCommand", fish_shadow_model);
+    data_table("fish_shadow_textures", "ref", fish_shadow_textures);
 }

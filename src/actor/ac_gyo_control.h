@@ -131,3 +131,7 @@ void fish_shadow_emit(Actor* actor, PlayState* play, int32_t layer, int32_t alph
 // The behaviour modules' entries.
 void fish_test_entry(FishRecord* fish, PlayState* play);
 void fish_kaseki_entry(FishRecord* fish, PlayState* play);
+
+// Declares the kinds' display lists (kind by kind) and the shadow's model and textures as game
+// data tables.
+void fish_control_data_tables(void);

@@ -6,6 +6,7 @@
 #include "actor/control/ac_arrival_director.h"
 #include "actor/structure/ac_my_house.h"
 #include "actor/structure/structure_actor.h"
+#include "assets/data_tables.h"
 #include "game/common_block.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
@@ -562,4 +563,9 @@ void clay_figure_draw(PlayState* play, SkeletonAnime* skeleton, const GfxCommand
     gfx_list_append(opaque, kGfxPrimColour, 0xFFFFFFFFu, nullptr);
     if (palette != nullptr) gfx_list_append(opaque, kGfxCallList, gfx_addr32(palette), palette);
     keyframe_draw_skeleton(play, skeleton, matrices, nullptr, nullptr, nullptr);
+}
+
+void house_figure_data_tables(void) {
+    data_type<ClayFigureModels>("ClayFigureModels", "ref:Skeleton ref:KeyAnimation ref ref:GfxCommand ref:GfxCommand");
+    data_table("clay_figure_models", "ClayFigureModels", clay_figure_models);
 }

@@ -78,3 +78,6 @@ extern const int32_t house_figure_side_sign[4];
 
 // The shared draw of the figure model with a palette list.
 void clay_figure_draw(PlayState* play, SkeletonAnime* skeleton, const GfxCommand* palette);
+
+// Declares the figure model as a game data table.
+void house_figure_data_tables(void);

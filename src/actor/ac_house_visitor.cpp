@@ -7,6 +7,7 @@
 #include "actor/special_think.h"
 #include "console/os/time_base.h"
 #include "effect/ef_service.h"
+#include "game/camera.h"
 #include "game/common_block.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
@@ -239,8 +240,18 @@ void caller_extra(house_visitor* v) {
     const uint16_t close = demo_board_get(4, 4);
     if (head == 1) v->head_up = 1;
     if (head == 255) v->head_up = 0;
-    if (close == 1) v->close_up = 1;
-    if (close == 255) v->close_up = 0;
+    if (close == 1 && !v->close_up && play_running != nullptr) {
+        // The close-up on the visitor, once: from the current camera to its face in 28 frames.
+        Actor* a = base(v);
+        const Vec3f face{a->eye.pos.x, a->eye.pos.y - 23.0f, a->eye.pos.z};
+        const RotAngles angles{static_cast<int16_t>(0x9000), static_cast<int16_t>(a->shape_angle.y - 0x8000), 0};
+        camera_request_eye_center_from_current(play_running, &face, 182.0f, &angles, 28.0f, 10.0f, 10.0f, 9);
+        v->close_up = 1;
+    }
+    if (close == 255 && play_running != nullptr) {
+        camera_request_look_actor(play_running, play_running->actors.lists[kPartPlayer].head, base(v), 9);
+        v->close_up = 0;
+    }
     demo_board_set(4, 3, 0);
     demo_board_set(4, 4, 0);
     if (npc_service_table* t = service_table_pointers().npc) {
@@ -439,7 +450,7 @@ int32_t staying_trigger(house_visitor*, PlayState* play) {
             (item == 7 || item == 11 || item == 12 || item == 13))
             return 3;
     }
-    return 0;
+    return player_lib_talk_pending_word() != 0 ? 2 : 0;
 }
 
 void blackout_step(house_visitor* v, PlayState* play) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "assets/data_tables.h"
 #include "game/camera.h"
 #include "game/game.h"
 #include "game/gfx_list.h"
@@ -527,3 +528,8 @@ InsectProc insect_type_init_table[kInsectModules] = {
     &insect_spirit_init,       &insect_skater_init,      &insect_mosquito_init,  &insect_walker_init,
     &insect_mole_cricket_init, &insect_hanging_init,
 };
+
+void insect_data_tables(void) {
+    data_table_declare("insect_model_table", "ref:GfxCommand", insect_model_table, kInsectKinds * kInsectModelFrames,
+                       nullptr);
+}

@@ -173,3 +173,6 @@ void insect_player_scale(Actor* insect, float factor);
 void insect_player_set_free(Actor* insect, float speed);
 int32_t insect_player_number(Actor* insect);
 uint16_t insect_player_item(Actor* insect);
+
+// Declares the kinds' model frames as a game data table (kind by kind, frame by frame).
+void insect_data_tables(void);

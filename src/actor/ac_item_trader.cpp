@@ -7,6 +7,7 @@
 #include "game/game.h"
 #include "game/m_demo.h"
 #include "game/m_event.h"
+#include "game/m_event_links.h"
 #include "game/m_goods.h"
 #include "game/m_message.h"
 #include "game/menu_runtime.h"
@@ -183,11 +184,11 @@ void trader_dt(Actor* actor, PlayState* play) {
 
 item_trade_record item_trade_load(void) {
     item_trade_record r;
-    std::memcpy(&r, common_data.save.control_events, sizeof r);
+    std::memcpy(&r, event_notice_tail(), sizeof r);
     return r;
 }
 
-void item_trade_store(const item_trade_record& r) { std::memcpy(common_data.save.control_events, &r, sizeof r); }
+void item_trade_store(const item_trade_record& r) { std::memcpy(event_notice_tail(), &r, sizeof r); }
 
 bool item_trader_has_traded(void) {
     const item_trade_record r = item_trade_load();

@@ -4,22 +4,29 @@
 // event ends when he is removed after the third trade.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "actor/npc_actor.h"
+#include "game/m_event_links.h"
 
 inline constexpr int16_t kItemTraderProfile = 44;
 inline constexpr uint16_t kItemTraderId = 0xD000;
 inline constexpr int32_t kItemTraderEvent = 74;
 extern const ActorProfile item_trader_profile;
 
-// The trades of the event, kept in the common block's event data area.
+// The trades of the event, the tail of the special day's notice in the common block's event data
+// area (after its date and kind).
 struct item_trade_record {
     uint8_t trader[2][20];
     int32_t count; // 0-3
     uint16_t reward[3];
 };
-static_assert(sizeof(item_trade_record) <= 0xB8);
+// Where the save layer converts the trader's tail (kind 3).
+static_assert(kEventNoticeTail + offsetof(item_trade_record, trader) + sizeof(item_trade_record::trader[0]) == 0x20);
+static_assert(kEventNoticeTail + offsetof(item_trade_record, count) == 0x34);
+static_assert(kEventNoticeTail + offsetof(item_trade_record, reward) == 0x38);
+static_assert(kEventNoticeTail + sizeof(item_trade_record) <= 0xB8);
 
 item_trade_record item_trade_load(void);
 void item_trade_store(const item_trade_record& r);

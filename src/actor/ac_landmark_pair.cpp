@@ -91,7 +91,7 @@ void finishing(landmark_pair* v, PlayState* play) {
     if (v->effect_pending == 1 && keyframe_frame_passed(frame(v), kEffectFrame)) {
         if (effect_service_table* e = service_table_pointers().effect_service) {
             const auto angle = static_cast<int16_t>(0x3000 + static_cast<int32_t>(random_float01() * 3000.0f));
-            e->make(kLandmarkPairEffect, &v->npc.handover_position, 0, base(v)->shape_angle.y, play, base(v)->name_id,
+            e->make(kLandmarkPairEffect, &v->npc.handover_position, 1, base(v)->shape_angle.y, play, base(v)->name_id,
                     right_side(v) ? 1 : 0, angle);
         }
         v->effect_pending = 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "assets/data_tables.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/graph.h"
@@ -260,4 +261,11 @@ void lighthouse_lamp_step(LighthouseActor* h, PlayState* play, float f) {
     if (l.speed < 0.0f) l.speed = 0.0f;
     if (l.speed > 0.5f) l.speed = 0.5f;
     (void)play;
+}
+
+void lighthouse_lamp_data_tables(void) {
+    data_type<LighthouseModels>(
+        "LighthouseModels",
+        "ref:Skeleton ref:KeyAnimation ref:GfxCommand ref:Skeleton ref:KeyAnimation ref:KeyAnimation");
+    data_table("lighthouse_models", "LighthouseModels", lighthouse_models);
 }

@@ -60,3 +60,6 @@ int32_t lighthouse_lamp_mode(void);
 bool lighthouse_in_switch_zone(const Vec3f* position, uint16_t facing);
 // One step of the lamp's turning speed at a frame factor.
 void lighthouse_lamp_step(LighthouseActor* actor, PlayState* play, float f);
+
+// Declares the lamp's and the lever's models as a game data table.
+void lighthouse_lamp_data_tables(void);

@@ -84,7 +84,7 @@ void shrine_action(Actor* actor, PlayState* play, int32_t mode) {
     case 0:
         if (v->effect) {
             if (effect_service_table* e = service_table_pointers().effect_service)
-                e->make(123, &actor->world.pos, 2, actor->world.angle.y, play, 0, 0, 0);
+                e->make(123, &actor->world.pos, 2, actor->world.angle.y, play, 0xFFFF, 0, 0);
             shrine_set_row(v, 1);
         } else {
             shrine_set_row(v, 0);

@@ -135,7 +135,7 @@ void script(NpcEventActor* e, PlayState* play, bool ended) {
     case 7:
         if (e->script_state == 7 && e->npc.frame_changed && e->npc.frame == 33)
             if (effect_service_table* effects = service_table_pointers().effect_service)
-                effects->make(118, &a->world.pos, 0, a->shape_angle.y, play, a->name_id, 0, 0);
+                effects->make(118, &a->world.pos, 1, a->shape_angle.y, play, a->name_id, 0, 0);
         if (npc_loop_ended(&e->npc)) next_row(e, play);
         break;
     case 8:

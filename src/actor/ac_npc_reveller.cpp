@@ -99,7 +99,7 @@ void cheer_spark(NpcEventActor* e, PlayState* play) {
     Actor* a = npc_base(&e->npc);
     if (e->npc.frame_changed && e->npc.frame == 3)
         if (effect_service_table* effects = service_table_pointers().effect_service)
-            effects->make(88, &a->world.pos, 0, a->shape_angle.y, play, a->name_id, 0, 0);
+            effects->make(88, &a->world.pos, 1, a->shape_angle.y, play, a->name_id, 0, 0);
     if (npc_loop_ended(&e->npc) && --e->loops <= 0) {
         e->loops = 43;
         npc_event_step(e, 7);

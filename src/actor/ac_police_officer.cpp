@@ -24,10 +24,6 @@
 #include "game/svc_player.h"
 #include "static/gamemath/gamemath.h"
 
-bool (*police_event_notice_source)(police_event_notice* out) = nullptr;
-// 1 after a scene change through a door until the player takes its place.
-uint8_t police_door_arrival = 0;
-
 namespace {
 
 constexpr int32_t kGreetings[2][4] = {{1906, 1907, 1908, 1909}, {6342, 6343, 6344, 6345}};
@@ -36,7 +32,7 @@ constexpr int32_t kEventMessages[6][3] = {
     {11300, 11316, 11306}, {11299, 11315, 11305}, {11298, 11314, 11304},
     {11302, 11318, 11308}, {11297, 11313, 11303}, {11301, 11317, 11307},
 };
-constexpr char kColumnLetters[] = "QABCDEF";
+constexpr char kRowLetters[] = "QABCDEF";
 constexpr int32_t kActionAAnimations[2] = {9, 127};
 constexpr float kActionABlends[2] = {-16.0f, -2.0f};
 constexpr int32_t kActionBAnimations[3] = {83, 84, 93};
@@ -197,7 +193,7 @@ void greeting_start(Actor*, PlayState*) {
     demo_set_talk_turn_param(0);
 }
 
-bool greets(const police_officer_actor* o) { return o->greeted == 0 && police_door_arrival == 1; }
+bool greets(const police_officer_actor* o) { return o->greeted == 0 && common_data.rt.door_arrival == 1; }
 
 void talk_offer(Actor* actor, PlayState*) {
     police_officer_actor* o = officer_of(actor);
@@ -250,6 +246,15 @@ int32_t police_greeting(int32_t s, bool visitor) {
     return kGreetings[visitor ? 1 : 0][i];
 }
 
+police_event_notice police_current_notice(void) {
+    police_event_notice n{};
+    n.state = event_notice_state();
+    n.kind = event_notice_kind();
+    n.date = event_notice_date();
+    n.placed = n.kind != 0 && event_place_of(n.kind, &n.place_number, &n.place_row) != 0;
+    return n;
+}
+
 int32_t police_event_message(const police_event_notice& e, bool player_event_flag) {
     if (player_event_flag) return 11309;
     if (e.state < 1 || e.state > 3) return 11319;
@@ -268,8 +273,8 @@ int32_t police_event_message(const police_event_notice& e, bool player_event_fla
         return row[2];
     }
     if (e.kind == 78) return 11297;
-    if (!e.placed || e.place_column < 0 || e.place_column > 6) return 11319;
-    const char letter[2] = {kColumnLetters[e.place_column], '\0'};
+    if (!e.placed || e.place_row < 0 || e.place_row > 6) return 11319;
+    const char letter[2] = {kRowLetters[e.place_row], '\0'};
     insert_text(2, letter);
     insert_number5(3, e.place_number);
     return row[0];
@@ -277,11 +282,7 @@ int32_t police_event_message(const police_event_notice& e, bool player_event_fla
 
 int32_t police_answer_message(int32_t answer) {
     switch (answer) {
-    case 0: {
-        police_event_notice notice{};
-        if (police_event_notice_source == nullptr || !police_event_notice_source(&notice)) notice = {};
-        return police_event_message(notice, event_player_flag_a() != 0);
-    }
+    case 0: return police_event_message(police_current_notice(), event_player_flag_a() != 0);
     case 1: {
         const int32_t n = police_count();
         if (n <= 0) return 1923;

@@ -28,17 +28,17 @@ static_assert(sizeof(police_officer_actor) <= kNpcSlotSize, "the officer must fi
 inline police_officer_actor* police_officer_of(Actor* actor) { return reinterpret_cast<police_officer_actor*>(actor); }
 
 // The announced town event as the officer tells of it: its state (0 none, 1 coming, 2 between,
-// 3 today), type code (74-79, 0 none), date (month x 256 + day) and place (false: not placed).
+// 3 today), type code (74-79, 0 none), date (month x 256 + day) and place (false: not placed):
+// the block's column number and its row, told by the letter "QABCDEF"[row] as the town map does.
 struct police_event_notice {
     int32_t state;
     int32_t kind;
     uint16_t date;
     bool placed;
-    int32_t place_number, place_column;
+    int32_t place_number, place_row;
 };
-// Where the officer reads the announced event; null until the event manager publishes one (then
-// no event is announced).
-extern bool (*police_event_notice_source)(police_event_notice* out);
+// The announced event as the town event manager has it now.
+police_event_notice police_current_notice(void);
 
 // The greeting by the seconds of the day, in the visitor column when asked.
 int32_t police_greeting(int32_t day_seconds, bool visitor_column);

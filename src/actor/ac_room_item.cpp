@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "actor/file_models.h"
 #include "actor/furniture_manager.h"
+#include "assets/data_tables.h"
 #include "game/game_arena.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
@@ -380,3 +382,47 @@ const ActorProfile room_items_profile = {
     room_items_move,   room_items_draw,  nullptr};
 
 void install_room_items(void) { m_actor_register_profile(kRoomItemsProfile, &room_items_profile); }
+
+namespace {
+
+// The lists of every row but the end row, in the table's order.
+struct RoomItemModelLists {
+    const GfxCommand* lists[kRoomItemRows][8];
+};
+FileModels<RoomItemModelLists> room_item_model_lists;
+
+RoomItemModelLists lists_now() {
+    RoomItemModelLists now{};
+    for (int32_t i = 0; i < kRoomItemRows; i++) {
+        const RoomItemModelRow& r = room_item_model_table[i];
+        const GfxCommand* row[8] = {r.opaque_a[0], r.opaque_a[1], r.opaque_b[0], r.opaque_b[1],
+                                    r.xlu_a[0],    r.xlu_a[1],    r.xlu_b[0],    r.xlu_b[1]};
+        std::memcpy(now.lists[i], row, sizeof row);
+    }
+    return now;
+}
+
+void install_lists(const RoomItemModelLists* given) {
+    static const GfxCommand* const kNone[8] = {};
+    for (int32_t i = 0; i < kRoomItemRows; i++) {
+        RoomItemModelRow& r = room_item_model_table[i];
+        const GfxCommand* const* l = given != nullptr ? given->lists[i] : kNone;
+        r.opaque_a[0] = l[0];
+        r.opaque_a[1] = l[1];
+        r.opaque_b[0] = l[2];
+        r.opaque_b[1] = l[3];
+        r.xlu_a[0] = l[4];
+        r.xlu_a[1] = l[5];
+        r.xlu_b[0] = l[6];
+        r.xlu_b[1] = l[7];
+    }
+}
+
+void room_item_lists_loaded() { file_models_loaded(room_item_model_lists, lists_now(), &install_lists); }
+
+} // namespace
+
+void room_items_data_tables(void) {
+    data_type<RoomItemModelLists>("RoomItemModelLists", "ref:GfxCommand[90][8]");
+    data_table("room_item_model_lists", "RoomItemModelLists", room_item_model_lists.file, &room_item_lists_loaded);
+}

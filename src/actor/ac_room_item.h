@@ -62,3 +62,7 @@ const RoomItemModelRow* room_item_row(uint16_t item);
 
 extern const ActorProfile room_items_profile;
 void install_room_items(void);
+
+// Declares the rows' display lists as a game data table: per row the opaque a, opaque b,
+// translucent a and translucent b lists by model column; the hook puts them into the rows.
+void room_items_data_tables(void);

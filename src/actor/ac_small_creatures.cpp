@@ -5,6 +5,7 @@
 
 #include "actor/ac_insect.h"
 #include "actor/furniture_manager.h"
+#include "assets/data_tables.h"
 #include "effect/ef_service.h"
 #include "game/common_block.h"
 #include "game/gfx_list.h"
@@ -639,4 +640,10 @@ void install_small_creatures(void) {
     m_actor_register_profile(kAntProfile, &ant_profile);
     m_actor_register_profile(kBeeProfile, &bee_profile);
     m_actor_register_profile(kHouseRoachProfile, &house_roach_profile);
+}
+
+void small_creatures_data_tables(void) {
+    data_type<SmallCreatureModels>("SmallCreatureModels",
+                                   "ref:GfxCommand ref ref:Skeleton ref:KeyAnimation ref:GfxCommand[2]");
+    data_table("small_creature_models", "SmallCreatureModels", small_creature_models);
 }

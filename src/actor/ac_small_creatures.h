@@ -62,3 +62,6 @@ extern SmallCreatureModels small_creature_models;
 int32_t bee_reaction_of_action(int32_t action);
 
 void install_small_creatures(void);
+
+// Declares the creatures' models as a game data table.
+void small_creatures_data_tables(void);

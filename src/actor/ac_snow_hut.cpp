@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "assets/data_tables.h"
 #include "effect/ef_effect.h"
 #include "effect/ef_util.h"
 #include "game/gfx_list.h"
@@ -186,4 +187,9 @@ void snow_hut_animate(SnowHut* h, int32_t n) {
         h->flames[f].texture = snow_hut_models.fire[kFlamePicture[entry / 4]];
         h->flames[f].colour = rgba(255, ga[0], 0, ga[1]);
     }
+}
+
+void snow_hut_data_tables(void) {
+    data_type<SnowHutModels>("SnowHutModels", "ref[2] ref[3] ref:GfxCommand ref:GfxCommand ref:GfxCommand");
+    data_table("snow_hut_models", "SnowHutModels", snow_hut_models);
 }

@@ -47,3 +47,6 @@ extern SnowHutModels snow_hut_models;
 float snow_hut_eased(int16_t start, float from, int16_t end, float to, int16_t step);
 // The records of the glows and flames at a whole counter value.
 void snow_hut_animate(SnowHut* hut, int32_t n);
+
+// Declares the hut's textures and models as a game data table.
+void snow_hut_data_tables(void);

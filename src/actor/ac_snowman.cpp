@@ -6,6 +6,7 @@
 
 #include "actor/ac_ball.h"
 #include "actor/ac_gyo_control.h"
+#include "assets/data_tables.h"
 #include "effect/ef_util.h"
 #include "game/common_block.h"
 #include "game/gfx_list.h"
@@ -924,4 +925,9 @@ void snowball_process_finished(Snowball* s, PlayState* play) {
     burst(s, play);
     errand_object_hook_clear(a.world.pos.x, a.world.pos.z);
     m_actor_delete_request(&a);
+}
+
+void snowball_data_tables(void) {
+    data_table("snowball_model_head", "ref:GfxCommand", snowball_model_head);
+    data_table("snowball_model_ball", "ref:GfxCommand", snowball_model_ball);
 }

@@ -93,3 +93,6 @@ Actor* snowball_near(PlayState* play, const Vec3f* point);
 void snowball_hit_mark(Actor* actor, int32_t bits);
 // Installs the size reader of the rolling objects' proximity test.
 void snowball_install(void);
+
+// Declares the head and ball display lists as game data tables.
+void snowball_data_tables(void);

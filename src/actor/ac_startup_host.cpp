@@ -639,6 +639,11 @@ int32_t startup_message_no(const startup_host* host, int32_t n) {
     return n >= 0 ? host->message_base + n : host->negative_base - n - 1;
 }
 
+int32_t startup_kind_message_no(int32_t kind, int32_t n) {
+    const int32_t k = kind >= 0 && kind <= 5 ? kind : 0;
+    return n >= 0 ? kMessageBases[k] + n : kNegativeBases[k] - n - 1;
+}
+
 void startup_set_state(startup_host* host, PlayState* play, int32_t n) {
     if (n < 0 || n > 28) return;
     host->state = n;

@@ -70,13 +70,20 @@ struct first_start_host {
     float start_countdown;
     float music_countdown;
     float idle_timer;
+    // 1 once the save layer refused the first save: the host tells the player and play starts
+    // over instead of going on to the new-player scene.
+    uint8_t save_refused;
 };
 
 inline startup_host* startup_host_of(Actor* actor) { return reinterpret_cast<startup_host*>(actor); }
 inline first_start_host* first_start_host_of(Actor* actor) { return reinterpret_cast<first_start_host*>(actor); }
 
-// The archive number of file message n (negative numbers count from the negative base).
+// The archive number of file message n (negative numbers count from the negative base), of the
+// host or of villager kind `kind` (0-5, others as 0).
 int32_t startup_message_no(const startup_host* host, int32_t n);
+int32_t startup_kind_message_no(int32_t kind, int32_t n);
+// File message -7: the save was refused.
+inline constexpr int32_t kStartupSaveRefusedMessage = -7;
 // Sets conversation state n (0-28): stores it and its main, runs its init.
 void startup_set_state(startup_host* host, PlayState* play, int32_t n);
 // The talk-end procedure: the current state's main; 1 once the conversation has ended.
@@ -108,7 +115,9 @@ void startup_hold_player(PlayState* play);
 void startup_fixed_camera(PlayState* play);
 void startup_restore_sound_options(void);
 
-// The first-start host's per-frame think step (frame factor f) and its leave step.
+// The first-start host's per-frame think step (frame factor f) and its leave step (true once the
+// save request has ended: saved, the player goes to the new-player scene; refused, the host tells
+// the player with the start-up host's line and play starts over after that talk).
 void first_start_think(first_start_host* host, PlayState* play, float f);
 bool first_start_leave(first_start_host* host, PlayState* play);
 int32_t first_start_talk_end(Actor* actor);

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "actor/file_models.h"
+#include "assets/data_tables.h"
 #include "game/m_demo.h"
 #include "game/m_lib.h"
 #include "game/m_message.h"
@@ -95,4 +97,32 @@ void talking_figure_talk(Actor*, PlayState*) {
     mMsg_set_insert_word(w, 9, talking_figure_words[1], 5);
     static const uint8_t kEmpty[64] = {};
     mMsg_set_free_text(w, 0, kEmpty, 64);
+}
+
+namespace {
+
+struct TalkingFigureWords {
+    uint8_t words[2][8];
+};
+FileModels<TalkingFigureWords> talking_figure_file_words;
+
+void install_words(const TalkingFigureWords* given) {
+    if (given != nullptr)
+        std::memcpy(talking_figure_words, given->words, sizeof talking_figure_words);
+    else
+        std::memset(talking_figure_words, ' ', sizeof talking_figure_words);
+}
+
+void talking_figure_words_loaded() {
+    TalkingFigureWords now;
+    std::memcpy(now.words, talking_figure_words, sizeof now.words);
+    file_models_loaded(talking_figure_file_words, now, &install_words);
+}
+
+} // namespace
+
+void talking_figure_data_tables(void) {
+    data_type<TalkingFigureWords>("TalkingFigureWords", "u8[2][8]");
+    data_table("talking_figure_file_words", "TalkingFigureWords", talking_figure_file_words.file,
+               &talking_figure_words_loaded);
 }

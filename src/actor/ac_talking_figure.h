@@ -27,3 +27,6 @@ extern uint8_t talking_figure_words[2][8];
 
 extern const ActorProfile talking_figure_profile;
 void talking_figure_talk(Actor* actor, PlayState* play);
+
+// Declares the two words as a game data table; the file's words replace the blanks.
+void talking_figure_data_tables(void);

@@ -691,7 +691,11 @@ void t14(Actor* a, PlayState* play) {
     train_companion* tc = train_of(a);
     a->world.angle.y = a->shape_angle.y = 0;
     if (a->world.pos.z >= 210.0f) tc->look_flag = 1;
-    if (a->world.pos.z >= 290.0f) train_set_process(tc, play, tc->with_slot ? 15 : 16);
+    if (a->world.pos.z < 290.0f) return;
+    // Arrived: it stands at z 290 for the talk, as the founder does at the end of its walks.
+    a->world.pos.z = 290.0f;
+    stop(tc);
+    train_set_process(tc, play, tc->with_slot ? 15 : 16);
 }
 void t15(Actor* a, PlayState* play) {
     train_companion* tc = train_of(a);
@@ -781,10 +785,12 @@ void t23(Actor* a, PlayState* play) {
     if (!talk_runs(train_of(a))) train_set_process(train_of(a), play, 24);
 }
 
+// Process 14 walks down the car to z 290 at the founder's pace of its last walk (both ways into it,
+// 12 and 13, start from a standstill) and stops there.
 constexpr SpecialProc kTravellerInit[25] = {
-    &t_delay_init, nullptr,   nullptr,   nullptr,   &t_delay_init, nullptr, nullptr,      nullptr, &t8_init,
-    &t9_init,      &t10_init, &t11_init, nullptr,   nullptr,       nullptr, nullptr,      nullptr, nullptr,
-    &t18_init,     nullptr,   &t20_init, &t21_init, &t22_init,     nullptr, &arrival_init};
+    &t_delay_init, nullptr,   nullptr,   nullptr,   &t_delay_init, nullptr,      nullptr,      nullptr, &t8_init,
+    &t9_init,      &t10_init, &t11_init, nullptr,   nullptr,       &walk15_init, nullptr,      nullptr, nullptr,
+    &t18_init,     nullptr,   &t20_init, &t21_init, &t22_init,     nullptr,      &arrival_init};
 constexpr SpecialProc kTravellerMain[25] = {
     &t_delay, &t_lock_next, &t_save, &t_after_save, &t_delay, &t_lock_next, &t_save, &t_after_save, &t8,
     &t9,      &t10,         &t11,    &t12,          &t12,     &t14,         &t15,    &t16,          &t17,

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "assets/data_tables.h"
 #include "effect/ef_effect.h"
 #include "effect/ef_util.h"
 #include "game/gfx_list.h"
@@ -430,4 +431,10 @@ int32_t tree_effect_registered(void) { return service_table_pointers().tree_effe
 void tree_effect_player_request(PlayState* play, int32_t action, int32_t code, const Vec3f* position) {
     if (auto* request = service_table_pointers().tree_effect_request)
         request(play, static_cast<uint16_t>(action), static_cast<int16_t>(code), position);
+}
+
+void tree_effect_data_tables(void) {
+    data_type<TreeModelTable>("TreeModelTable", "ref:Skeleton[15] ref:KeyAnimation[15]");
+    data_type<TreeEffectModels>("TreeEffectModels", "TreeModelTable[3] TreeModelTable[2] TreeModelTable[2]");
+    data_table("tree_effect_models", "TreeEffectModels", tree_effect_models);
 }

@@ -72,3 +72,6 @@ void tree_effect_player_request(PlayState* play, int32_t action, int32_t code, c
 bool tree_effect_blocks_fall(uint16_t code);
 // Steps of a slot by action.
 int16_t tree_effect_end_step(int32_t action);
+
+// Declares the trees' skeletons and animations as a game data table.
+void tree_effect_data_tables(void);

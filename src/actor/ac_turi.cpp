@@ -5,6 +5,7 @@
 #include "actor/ac_fishing_judge.h"
 #include "actor/structure/structure_actor.h"
 #include "actor/structure/svc_bg_item.h"
+#include "assets/data_tables.h"
 #include "game/common_block.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
@@ -197,4 +198,9 @@ void fishing_set_message_args(void) {
     const int32_t n = string_number_with_word(text, r->record_size, kFishSizeUnitString);
     mMsg_set_insert_word(w, 1, text, n);
     mMsg_set_insert_word(w, 0, r->holder, 8);
+}
+
+void turi_stand_data_tables(void) {
+    data_type<TuriStandModels>("TuriStandModels", "ref:GfxCommand[2] ref:structure_shadow_record[2]");
+    data_table("turi_stand_models", "TuriStandModels", turi_stand_models);
 }

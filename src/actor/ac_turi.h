@@ -53,3 +53,6 @@ int32_t fishing_fish_message(uint16_t item);
 void fishing_record_update(void);
 void fishing_set_message_args(void);
 int32_t fishing_size_roll(int32_t type);
+
+// Declares the two variants' models as a game data table.
+void turi_stand_data_tables(void);

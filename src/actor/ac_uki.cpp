@@ -8,6 +8,7 @@
 
 #include "actor/ac_creature_lib.h"
 #include "actor/ac_gyo_control.h"
+#include "assets/data_tables.h"
 #include "game/game.h"
 #include "game/gfx_list.h"
 #include "game/graph.h"
@@ -650,4 +651,9 @@ uint16_t float_player_fish_item(Actor* actor) {
 Actor* float_player_fish_actor(Actor* actor) {
     FishingFloat* f = float_of(actor);
     return f != nullptr ? f->hooked_fish : nullptr;
+}
+
+void fishing_float_data_tables(void) {
+    data_table("float_models", "ref:GfxCommand", float_models);
+    data_table("float_line_model", "ref:GfxCommand", float_line_model);
 }

@@ -80,3 +80,9 @@ void float_player_set(Actor* actor, int32_t kind, const float* values);
 int32_t float_player_fish_kind(Actor* actor);
 uint16_t float_player_fish_item(Actor* actor);
 Actor* float_player_fish_actor(Actor* actor);
+
+// Game data: the float's two models (the second for rod 0x2203) and the line's (null draws nothing).
+extern const GfxCommand* float_models[2];
+extern const GfxCommand* float_line_model;
+// Declares the float's two models and the line's as game data tables.
+void fishing_float_data_tables(void);

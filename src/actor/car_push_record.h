@@ -2,11 +2,13 @@
 // and the rewards of the event in the common block's event data area.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "game/common_block.h"
 #include "game/m_event.h"
+#include "game/m_event_links.h"
 
 inline constexpr int32_t kCarPushGameEvent = 0x4C;
 inline constexpr int32_t kCarPushFastWin = 0, kCarPushLateWin = 1, kCarPushTimeOut = 2;
@@ -29,19 +31,21 @@ inline void car_push_game_store(const car_push_game& game) {
     if (uint8_t* bytes = car_push_game_bytes()) std::memcpy(bytes, &game, sizeof game);
 }
 
-// Up to three rewarded players with their rewards.
+// Up to three rewarded players with their rewards: the tail of the special day's notice in the
+// common block's event data area (after its date and kind).
 struct car_push_rewards {
     uint8_t player[3][20];
     int32_t count;
     uint16_t reward[3];
 };
-static_assert(sizeof(car_push_rewards) <= sizeof(SaveArea::control_events));
+// Where the save layer converts the game's tail (kind 1).
+static_assert(kEventNoticeTail + offsetof(car_push_rewards, count) == 0x48);
+static_assert(kEventNoticeTail + offsetof(car_push_rewards, reward) == 0x4C);
+static_assert(kEventNoticeTail + sizeof(car_push_rewards) <= sizeof(SaveArea::control_events));
 
 inline car_push_rewards car_push_rewards_load(void) {
     car_push_rewards r;
-    std::memcpy(&r, common_data.save.control_events, sizeof r);
+    std::memcpy(&r, event_notice_tail(), sizeof r);
     return r;
 }
-inline void car_push_rewards_store(const car_push_rewards& r) {
-    std::memcpy(common_data.save.control_events, &r, sizeof r);
-}
+inline void car_push_rewards_store(const car_push_rewards& r) { std::memcpy(event_notice_tail(), &r, sizeof r); }

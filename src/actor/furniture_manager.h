@@ -341,7 +341,7 @@ FurnitureContact* furniture_contact(void);
 // being prepared, 0x08 a built-in game and 0x10 a cartridge game was started.
 extern int32_t console_flags;
 // The 8-bit console's side of the console talks (null entries: no cartridges, results 0, card
-// not ready, no start).
+// not ready; a null start records the return point itself, scene_remember_return).
 struct FurnitureConsoleSide {
     int32_t (*cartridge_count)();
     bool (*cartridge_names)(uint8_t* names, int32_t count); // 16 characters each
@@ -353,6 +353,10 @@ struct FurnitureConsoleSide {
     bool (*go_to_console)(PlayState* play, int32_t game);
 };
 void furniture_console_side_install(const FurnitureConsoleSide& side);
+const FurnitureConsoleSide& furniture_console_side(void);
+// The program's side: the 8-bit console's cartridge list, saves and card, and the start that
+// records the scene and the player's position as the return point with the game to run.
+FurnitureConsoleSide furniture_console_program_side(void);
 void furniture_talk_step(FurnitureManager* m, PlayState* play);
 // The console (kind 0) or hand-held link (kind, value) conversation of a console furniture.
 void furniture_console_start(FurnitureSlot* slot, FurnitureManager* m, int32_t kind, int32_t value);
@@ -366,8 +370,6 @@ void furniture_roach_setup(FurnitureManager* m, PlayState* play);
 void furniture_roach_release(FurnitureManager* m, PlayState* play, const Vec3f& at);
 Vec3f furniture_roach_point(const FurnitureSlot* slot, const Vec3f& player, bool push);
 void furniture_roach_return(FurnitureManager* m);
-// Forgets today's startle (tests).
-void furniture_roach_day_reset(void);
 
 // Pushing, pulling, turning and carrying. The skeleton whose root motion carries a pushed or
 // pulled piece, with its base, push and pull animations (the game's animation data); without it
@@ -390,3 +392,7 @@ void furniture_contact_hooks_install(void);
 // Drawing: every live slot by rows from z 15 down (furniture 1052 last), then the held-item model
 // of the target's variant (furniture_variant_dl_a and _b, with the furniture flight's models).
 void furniture_draw(FurnitureManager* m, PlayState* play);
+
+// Declares the moving skeleton with its base, push and pull animations as a game data table;
+// the hook installs it.
+void furniture_motion_data_tables(void);

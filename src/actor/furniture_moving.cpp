@@ -4,7 +4,9 @@
 #include <cstdlib>
 
 #include "actor/ac_room_item.h"
+#include "actor/file_models.h"
 #include "actor/furniture_manager.h"
+#include "assets/data_tables.h"
 #include "game/m_field_info.h"
 #include "game/m_field_make.h"
 #include "game/m_player.h"
@@ -494,4 +496,24 @@ FurnitureSlot* furniture_carrier(FurnitureSlot* slot, FurnitureManager* m) {
 uint16_t furniture_carried_turn(FurnitureSlot* slot, FurnitureManager* m) {
     FurnitureSlot* table = furniture_carrier(slot, m);
     return table != nullptr ? static_cast<uint16_t>(table->angle - m->carry_angle) : 0;
+}
+
+namespace {
+
+FileModels<MotionData> furniture_motion;
+
+void install_motion(const MotionData* given) {
+    if (given != nullptr)
+        furniture_motion_install(given->skeleton, given->base, given->push, given->pull);
+    else
+        furniture_motion_install(nullptr, nullptr, nullptr, nullptr);
+}
+
+void furniture_motion_loaded() { file_models_loaded(furniture_motion, g_motion, &install_motion); }
+
+} // namespace
+
+void furniture_motion_data_tables(void) {
+    data_type<MotionData>("FurnitureMotion", "ref:Skeleton ref:KeyAnimation ref:KeyAnimation ref:KeyAnimation");
+    data_table("furniture_motion", "FurnitureMotion", furniture_motion.file, &furniture_motion_loaded);
 }

@@ -2,9 +2,11 @@
 // by hand, camera-facing parts, spinning and counter-turning joints, blur discs and glows), the
 // lamp palette blend, the house palette choice, scroll and colour lists, switch and object sounds.
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 #include "actor/furniture_procs.h"
+#include "assets/data_tables.h"
 #include "console/os/system_calls.h"
 #include "game/common_block.h"
 #include "game/gfx_list.h"
@@ -468,3 +470,40 @@ void sound_object_update(const FurnitureSlot* s, int32_t sound, const Vec3f* pos
 }
 float sound_object_progress(const FurnitureSlot* s) { return sound_object_sound_level(s); }
 void sound_object_stop(const FurnitureSlot* s) { sound_object_sound_stop(s); }
+
+namespace {
+
+// The data file's per-number model data and shared data, and what the hook installed from them.
+const FurnitureProcModel* furniture_proc_models[kFurnitureNumbers];
+FurnitureProcShared furniture_proc_shared_data;
+const FurnitureProcModel* const* g_file_models = nullptr;
+const FurnitureProcShared* g_file_shared = nullptr;
+bool g_file_in_place = false;
+
+void furniture_proc_data_loaded() {
+    bool models = false;
+    for (int32_t n = 0; n < kFurnitureNumbers && !models; n++) models = furniture_proc_models[n] != nullptr;
+    static const FurnitureProcShared kEmpty{};
+    const bool shared = std::memcmp(&furniture_proc_shared_data, &kEmpty, sizeof kEmpty) != 0;
+    if (models || shared) {
+        g_file_models = models ? furniture_proc_models : nullptr;
+        g_file_shared = shared ? &furniture_proc_shared_data : nullptr;
+        furniture_proc_models_install(g_file_models, g_file_shared);
+        g_file_in_place = true;
+    } else if (g_file_in_place) {
+        if (g_models == g_file_models && g_shared == g_file_shared) furniture_proc_models_install(nullptr, nullptr);
+        g_file_in_place = false;
+    }
+}
+
+} // namespace
+
+void furniture_proc_data_tables(void) {
+    data_type<FurnitureProcModel>("FurnitureProcModel",
+                                  "ref:Skeleton ref:KeyAnimation ref:KeyAnimation ref:GfxCommand[5] "
+                                  "ref:GfxCommand[4] ref:ref i32 ref:u16[2] i32");
+    data_type<FurnitureProcShared>("FurnitureProcShared", "ref[10] ref:u16[2][12] ref:KeyAnimation");
+    data_table("furniture_proc_models", "ref:FurnitureProcModel", furniture_proc_models, &furniture_proc_data_loaded);
+    data_table("furniture_proc_shared_data", "FurnitureProcShared", furniture_proc_shared_data,
+               &furniture_proc_data_loaded);
+}

@@ -112,3 +112,7 @@ struct catalogue_furniture_profile;
 const catalogue_furniture_profile* furniture_catalogue_profile(int32_t number);
 // Installs the module's tables into the program (the catalogue's profile lookup).
 void furniture_procs_install(void);
+
+// Declares the per-number model data and the shared data as game data tables; the hook installs
+// them.
+void furniture_proc_data_tables(void);

@@ -1,6 +1,7 @@
 #include "actor/furniture_record.h"
 
 #include "actor/furniture_procs.h"
+#include "assets/data_tables.h"
 
 namespace {
 
@@ -149,4 +150,37 @@ int32_t furniture_footprint_units(int32_t footprint, int32_t anchor, int32_t* ou
 
 const FurnitureEdgeSpan& furniture_edge_span(int32_t size_kind) {
     return kEdgeSpans[size_kind >= 0 && size_kind <= 5 ? size_kind : 4];
+}
+
+namespace {
+
+// The data file's record table and top kinds, and whether the hook installed them.
+const FurnitureRecord* furniture_records[kFurnitureNumbers];
+uint8_t furniture_top_kinds[kFurnitureNumbers];
+bool g_file_in_place = false;
+
+void furniture_records_loaded() {
+    bool any = false;
+    for (int32_t n = 0; n < kFurnitureNumbers && !any; n++)
+        any = furniture_records[n] != nullptr || furniture_top_kinds[n] != 0;
+    if (any) {
+        furniture_install_records(furniture_records, furniture_top_kinds);
+        g_file_in_place = true;
+    } else if (g_file_in_place) {
+        if (g_top_kinds == furniture_top_kinds) furniture_install_records(nullptr, nullptr);
+        g_file_in_place = false;
+    }
+}
+
+} // namespace
+
+void furniture_record_data_tables(void) {
+    data_type<FurnitureSkeleton>("FurnitureSkeleton", "ref:Skeleton ref:KeyAnimation");
+    data_type<FurnitureTextureAnim>("FurnitureTextureAnim", "ref:ref i32");
+    // The procedure set is the program's: a file can give none (null: the number's own set).
+    data_type<FurnitureRecord>("FurnitureRecord",
+                               "ref:GfxCommand[4] ref ref ref:FurnitureSkeleton ref:FurnitureTextureAnim "
+                               "f32 f32 u8 u8 u8 u8 u8 u8 u16 ref:FurnitureProcs");
+    data_table("furniture_records", "ref:FurnitureRecord", furniture_records, &furniture_records_loaded);
+    data_table("furniture_top_kinds", "u8", furniture_top_kinds, &furniture_records_loaded);
 }

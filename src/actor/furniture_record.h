@@ -108,3 +108,6 @@ struct FurnitureEdgeSpan {
     float end_z, end_x;
 };
 const FurnitureEdgeSpan& furniture_edge_span(int32_t size_kind);
+
+// Declares the record table and the top kinds as game data tables; the hook installs them.
+void furniture_record_data_tables(void);

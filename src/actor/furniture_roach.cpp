@@ -16,22 +16,18 @@
 
 namespace {
 
-// The day of the last startle (year, month, day); one startle a game day.
-bool g_startled = false;
-uint16_t g_startle_year = 0;
-uint8_t g_startle_month = 0, g_startle_day = 0;
+// The game clock's new-day flag the roaches own.
+constexpr int32_t kRoachNewDay = 2;
 
+// One startle a game day: the town's saved day flag, cleared once a new day has begun.
 bool startled_today() {
-    const RtcDateTime& now = game_clock().now;
-    return g_startled && g_startle_year == now.year && g_startle_month == now.month && g_startle_day == now.day;
+    if (clock_flag_test(kRoachNewDay)) {
+        common_data.save.roach_day_flag = 0;
+        clock_flag_clear(kRoachNewDay);
+    }
+    return common_data.save.roach_day_flag != 0;
 }
-void mark_startled() {
-    const RtcDateTime& now = game_clock().now;
-    g_startled = true;
-    g_startle_year = now.year;
-    g_startle_month = now.month;
-    g_startle_day = now.day;
-}
+void mark_startled() { common_data.save.roach_day_flag = 1; }
 
 bool open_for_roach(int32_t u) {
     const uint16_t* items = field_room_layer(0, 0, 0);
@@ -146,5 +142,3 @@ void furniture_roach_return(FurnitureManager* m) {
     const int32_t out = pest_counter_get();
     if (out > 0) pest_level_raise(out, m->scene);
 }
-
-void furniture_roach_day_reset(void) { g_startled = false; }

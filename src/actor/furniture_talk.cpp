@@ -12,6 +12,7 @@
 #include "game/m_message.h"
 #include "game/m_player.h"
 #include "game/m_player_lib.h"
+#include "game/m_scene.h"
 #include "game/m_sound.h"
 #include "game/m_submenu.h"
 #include "game/menu_runtime.h"
@@ -194,13 +195,14 @@ void names_as_answers(const FurnitureSlot* s) {
     choice_add_answer(c, cancel, 16);
 }
 
-void card_state_text(FurnitureManager*) {
+// The card state text as an insert word (4 unless a message takes it elsewhere).
+void card_state_text(FurnitureManager*, int32_t word = 4) {
     message_window* w = window();
     if (w == nullptr) return;
     uint8_t text[16];
     const bool ready = g_console.card_ready != nullptr && g_console.card_ready();
     string_get(text, 16, ready ? 1742 : 1741);
-    mMsg_set_insert_word(w, 4, text, 16);
+    mMsg_set_insert_word(w, word, text, 16);
 }
 
 void game_name(const FurnitureManager* m, int32_t index, uint8_t out[16]) {
@@ -392,6 +394,7 @@ void prepare_start(FurnitureManager* m, bool import) {
         say(15183 + r);
         m->next_talk_state = 41;
     } else if (r == 6) {
+        card_state_text(m, 0);
         say(15189);
         m->next_talk_state = 41;
     } else {
@@ -436,6 +439,7 @@ void save_after_game(FurnitureManager* m, PlayState* play) {
         if (r >= 1 && r <= 5) message = 11115 + r;
         if (r == 6) message = 11121;
         if (r == 7) message = 15190;
+        if (r == 6) card_state_text(m, 0);
         say(message);
         mMsg_unlock_advance(w);
         mMsg_request_advance(w);
@@ -781,11 +785,8 @@ void go_to_console(FurnitureManager* m, PlayState* play) {
     furniture_before_scene_change();
     int32_t g = m->console_game;
     if (g < 1) g--;
-    bool accepted = true;
-    if (g_console.go_to_console != nullptr)
-        accepted = g_console.go_to_console(play, g);
-    else
-        play_goto_8bit(play);
+    const bool accepted =
+        g_console.go_to_console != nullptr ? g_console.go_to_console(play, g) : scene_remember_return(play, g) == 1;
     if (!accepted) return;
     sound_set_scene_mode(17);
     m_player_request_action(play, 34, 2);
@@ -796,6 +797,7 @@ void go_to_console(FurnitureManager* m, PlayState* play) {
 } // namespace
 
 void furniture_console_side_install(const FurnitureConsoleSide& side) { g_console = side; }
+const FurnitureConsoleSide& furniture_console_side(void) { return g_console; }
 
 void furniture_talk_step(FurnitureManager* m, PlayState* play) {
     g_talker = m;

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "actor/file_models.h"
 #include "actor/shop_goods_control.h"
+#include "assets/data_tables.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/graph.h"
@@ -230,4 +232,18 @@ void lottery_ball_step(LotteryBall* b) {
     default: return;
     }
     b->last_position = b->position;
+}
+
+namespace {
+
+FileModels<LotteryDrumModels> lottery_drum_file_models;
+
+void lottery_drum_models_loaded() { file_models_loaded(lottery_drum_file_models, g_models, &lottery_drum_set_models); }
+
+} // namespace
+
+void lottery_drum_data_tables(void) {
+    data_type<LotteryDrumModels>("LotteryDrumModels", "ref:Skeleton ref:KeyAnimation ref:GfxCommand ref[4]");
+    data_table("lottery_drum_file_models", "LotteryDrumModels", lottery_drum_file_models.file,
+               &lottery_drum_models_loaded);
 }

@@ -64,3 +64,6 @@ void lottery_drum_move(Actor* actor, PlayState* play);
 void lottery_drum_draw(Actor* actor, PlayState* play);
 void lottery_ball_launch(LotteryBall* ball, const Vec3f* from, int32_t colour, const Vec3f* tray_centre);
 void lottery_ball_step(LotteryBall* ball);
+
+// Declares the drum's and the ball's models as a game data table; the hook installs them.
+void lottery_drum_data_tables(void);

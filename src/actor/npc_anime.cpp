@@ -81,8 +81,8 @@ void footsteps(npc_actor* npc, PlayState* play) {
             if (!quiet_scene && (a->bg.flags & kBgOnGround) && !(npc->flags & kNpcFlagNoFootEffects) &&
                 effects != nullptr) {
                 const auto attr = static_cast<int16_t>(m_collision_bg_attr_at(&at));
-                effects->make(kFootprintEffect, &at, 0, a->shape_angle.y, play, a->name_id, attr, 0);
-                effects->make(kDustEffect, &at, 0, a->shape_angle.y, play, a->name_id, attr, 0);
+                effects->make(kFootprintEffect, &at, 1, a->shape_angle.y, play, a->name_id, attr, 0);
+                effects->make(kDustEffect, &at, 1, a->shape_angle.y, play, a->name_id, attr, 0);
             }
             const uint32_t kind = m_collision_bg_ground_kind_at(&at, nullptr);
             const int32_t set = npc->animation == kOtherFootstepAnimation ? 1 : 0;

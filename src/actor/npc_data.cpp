@@ -1,5 +1,10 @@
 #include "actor/npc_data.h"
 
+#include "assets/data_file.h"
+#include "assets/data_tables.h"
+
+#include <string>
+
 NpcModelData npc_model_data{};
 
 namespace {
@@ -33,4 +38,35 @@ const uint8_t npc_run_rows[9] = {9, 10, 11, 12, 9, 9, 11, 12, 11};
 const NpcAnimation* npc_animation_record(int32_t number) {
     if (number < 0 || number >= kNpcAnimations) return nullptr;
     return npc_model_data.animations[number];
+}
+
+namespace {
+
+// A frame or sound list ends with -1 inside the record it lies in.
+bool ends_in_record(const int16_t* list) {
+    if (list == nullptr) return true;
+    const uint64_t n = data_file_bytes_at(list) / sizeof(int16_t);
+    for (uint64_t i = 0; i < n; i++)
+        if (list[i] == -1) return true;
+    return false;
+}
+
+} // namespace
+
+void npc_model_data_tables(void) {
+    data_type<NpcCharacterData>("NpcCharacterData", "u16 i16 ref:Skeleton ref[18] f32 u8 u8 u8 u8 i16 i16 i16 i16 i16");
+    data_type<NpcFaceTrack>("NpcFaceTrack", "ref:u8 i32#0 u8 u8");
+    data_type<NpcEffectList>("NpcEffectList", "i16 i16#2 ref:i16 i16");
+    data_type<NpcAnimation>("NpcAnimation", "ref:KeyAnimation f32 i32 i32 f32 NpcFaceTrack NpcFaceTrack i16 i16 "
+                                            "ref:NpcEffectList ref:i16[2] ref:i16");
+    data_type_check("NpcAnimation", [](const void* record, std::string& reason) {
+        const auto& a = *static_cast<const NpcAnimation*>(record);
+        if (ends_in_record(a.foot_frames[0]) && ends_in_record(a.foot_frames[1]) && ends_in_record(a.sound_events))
+            return true;
+        reason = "a foot frame or sound list does not end with -1";
+        return false;
+    });
+    data_type<NpcModelData>("NpcModelData",
+                            "ref:NpcCharacterData i32#0 ref:NpcAnimation[246] u16[2][32] ref:GfxCommand");
+    data_table("npc_model_data", "NpcModelData", npc_model_data);
 }

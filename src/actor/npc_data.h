@@ -79,3 +79,6 @@ extern const uint8_t npc_walk_rows[9];
 extern const uint8_t npc_run_rows[9];
 
 const NpcAnimation* npc_animation_record(int32_t number);
+
+// Declares the villager model data as a game data table.
+void npc_model_data_tables(void);

@@ -1,8 +1,10 @@
 // The event villager file pattern over the villager table.
 #include "actor/npc_event_file.h"
 
+#include "actor/file_models.h"
 #include "actor/npc_behaviour.h"
 #include "actor/npc_procs.h"
+#include "assets/data_tables.h"
 #include "game/m_demo.h"
 #include "game/m_font.h"
 #include "game/m_npc_record.h"
@@ -115,4 +117,32 @@ void npc_event_insert_number(int32_t slot, int32_t value, int32_t digits) {
     for (int32_t v = value; v >= 10 && n < digits && n < 8; v /= 10) n++;
     font_number_to_text(text, n, value, n, 1, 0, 0);
     mMsg_set_insert_word(slot, text, n);
+}
+
+namespace {
+
+struct NpcSoundKinds {
+    const NpcSoundKindRow* rows;
+    int32_t count;
+};
+FileModels<NpcSoundKinds> npc_sound_kinds;
+
+void install_sound_kinds(const NpcSoundKinds* given) {
+    npc_sound_kind_rows = given != nullptr ? given->rows : nullptr;
+    npc_sound_kind_row_count = given != nullptr ? given->count : 0;
+}
+
+void npc_sound_kinds_loaded() {
+    NpcSoundKinds now{};
+    now.rows = npc_sound_kind_rows;
+    now.count = npc_sound_kind_row_count;
+    file_models_loaded(npc_sound_kinds, now, &install_sound_kinds);
+}
+
+} // namespace
+
+void npc_event_data_tables(void) {
+    data_type<NpcSoundKindRow>("NpcSoundKindRow", "u16 u8");
+    data_type<NpcSoundKinds>("NpcSoundKinds", "ref:NpcSoundKindRow i32#0");
+    data_table("npc_sound_kinds", "NpcSoundKinds", npc_sound_kinds.file, &npc_sound_kinds_loaded);
 }

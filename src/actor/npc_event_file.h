@@ -109,3 +109,6 @@ int32_t npc_actor_sound_kind(const npc_actor* npc);
 int32_t npc_event_r(void);
 // Puts a number into an insert word of the message window (digits at most, no padding).
 void npc_event_insert_number(int32_t slot, int32_t value, int32_t digits);
+
+// Declares the sound-kind rows (the rows and their count) as a game data table.
+void npc_event_data_tables(void);

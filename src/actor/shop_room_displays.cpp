@@ -1,5 +1,7 @@
 #include "actor/shop_room_displays.h"
 
+#include "actor/file_models.h"
+#include "assets/data_tables.h"
 #include "game/common_block.h"
 #include "game/game_arena.h"
 #include "game/gfx_list.h"
@@ -466,4 +468,18 @@ void shop_room_displays_reload(void) {
     if (p.shop_room != nullptr && p.shop_room->reload != nullptr) p.shop_room->reload();
     if (p.shop_display != nullptr && p.shop_display->reload != nullptr) p.shop_display->reload();
     if (p.shop_umbrella != nullptr && p.shop_umbrella->reload != nullptr) p.shop_umbrella->reload();
+}
+
+namespace {
+
+FileModels<ShopRoomModels> shop_room_file_models;
+
+void shop_room_models_loaded() { file_models_loaded(shop_room_file_models, g_models, &shop_room_set_models); }
+
+} // namespace
+
+void shop_room_data_tables(void) {
+    data_type<ShopModel>("ShopModel", "ref:GfxCommand ref:GfxCommand");
+    data_type<ShopRoomModels>("ShopRoomModels", "ShopModel[5] ShopModel[5] ShopModel[5] ref:GfxCommand ShopModel[32]");
+    data_table("shop_room_file_models", "ShopRoomModels", shop_room_file_models.file, &shop_room_models_loaded);
 }

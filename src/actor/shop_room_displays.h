@@ -106,3 +106,6 @@ void umbrella_display_draw(Actor* actor, PlayState* play);
 
 // The shop's reloads after a menu closes.
 void shop_room_displays_reload(void);
+
+// Declares the shop rooms' models as a game data table; the hook installs them.
+void shop_room_data_tables(void);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "actor/file_models.h"
+#include "assets/data_tables.h"
 #include "game/common_block.h"
 #include "game/game_arena.h"
 #include "game/gfx_list.h"
@@ -370,4 +372,17 @@ void sewing_machine_draw(Actor* actor, PlayState* play) {
     if (machine.anime.skeleton != nullptr)
         keyframe_draw_skeleton(play, &machine.anime, machine.matrices[play->frame_counter & 1], before_joint,
                                after_joint, &machine);
+}
+
+namespace {
+
+FileModels<TailorModels> tailor_file_models;
+
+void tailor_models_loaded() { file_models_loaded(tailor_file_models, g_models, &tailor_set_models); }
+
+} // namespace
+
+void tailor_data_tables(void) {
+    data_type<TailorModels>("TailorModels", "ref:GfxCommand[4] ref:Skeleton ref:KeyAnimation");
+    data_table("tailor_file_models", "TailorModels", tailor_file_models.file, &tailor_models_loaded);
 }

@@ -90,3 +90,6 @@ void sewing_machine_move(Actor* actor, PlayState* play);
 void sewing_machine_draw(Actor* actor, PlayState* play);
 void sewing_cloth_step(SewingCloth* cloth);
 void sewing_machine_step(SewingMachine* machine, const SewingCloth* cloth);
+
+// Declares the tailor's models as a game data table; the hook installs them.
+void tailor_data_tables(void);

@@ -2,12 +2,15 @@
 // in the control actors' event data area and the room's last visitor in the runtime part.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "game/common_block.h"
+#include "game/m_event_links.h"
 
-// The travelling sale's record in the control actors' event data area: the first two buyers,
-// the time the stock sold out, the sales (3 sold out), what the first two bought and the goods.
+// The travelling sale's record, the tail of the special day's notice in the control actors' event
+// data area (after its date and kind): the first two buyers, the time the stock sold out, the
+// sales (3 sold out), what the first two bought and the goods.
 struct tent_shop_record {
     uint8_t buyer[2][20];
     RtcDateTime sold_out;
@@ -15,10 +18,14 @@ struct tent_shop_record {
     uint16_t bought[2];
     uint16_t goods[3];
 };
-static_assert(sizeof(tent_shop_record) <= sizeof(SaveArea::control_events));
-inline tent_shop_record* tent_shop(void) {
-    return reinterpret_cast<tent_shop_record*>(common_data.save.control_events);
-}
+// Where the save layer converts the sale's tail (kind 2).
+static_assert(kEventNoticeTail + offsetof(tent_shop_record, buyer) + sizeof(tent_shop_record::buyer[0]) == 0x20);
+static_assert(kEventNoticeTail + offsetof(tent_shop_record, sold_out) == 0x34);
+static_assert(kEventNoticeTail + offsetof(tent_shop_record, sales) == 0x3C);
+static_assert(kEventNoticeTail + offsetof(tent_shop_record, bought) == 0x40);
+static_assert(kEventNoticeTail + offsetof(tent_shop_record, goods) == 0x44);
+static_assert(kEventNoticeTail + sizeof(tent_shop_record) <= sizeof(SaveArea::control_events));
+inline tent_shop_record* tent_shop(void) { return reinterpret_cast<tent_shop_record*>(event_notice_tail()); }
 // The goods on offer (0 once sold): the record's goods.
 inline uint16_t* sale_stock_items(void) { return tent_shop()->goods; }
 

@@ -42,12 +42,14 @@ struct Record {
     uint32_t type;
     uint32_t count;
     Buffer data;
+    uint32_t line;
 };
 
 struct TableWrite {
     const DataTable* table;
     uint32_t first, count;
     Buffer data;
+    uint32_t line;
 };
 
 struct Reference {
@@ -56,6 +58,7 @@ struct Reference {
     uint32_t index; // kNoIndex: the first record
     uint32_t type;  // kDataNoType: any
     uint32_t line;
+    uint32_t min_records;
 };
 constexpr uint32_t kNoIndex = 0xFFFFFFFF;
 
@@ -84,6 +87,10 @@ void run_hooks(const std::vector<void (*)(void)>& hooks) {
         if (!seen) hooks[i]();
     }
 }
+
+// The reader whose checks are running (data_file_bytes_at asks it).
+class Reader;
+const Reader* g_checking = nullptr;
 
 // What the last applied file left in the program: its records and the ranges it wrote.
 struct Applied {
@@ -356,7 +363,7 @@ private:
         const uint64_t size = uint64_t{n} * dt.size;
         if (size + record_bytes_ > kDataRecordBytesMax) return fail_at(directive.line, "records too large");
         record_bytes_ += size;
-        Record r{name.text, t, n, make_buffer(size)};
+        Record r{name.text, t, n, make_buffer(size), directive.line};
         Token form;
         const Tokens saved = tokens_;
         const char* bad = nullptr;
@@ -410,7 +417,7 @@ private:
             if (w.table == table && first < w.first + w.count && w.first < first + count)
                 return fail_at(directive.line, "records of table \"" + std::string(name.text) + "\" given twice");
         const DataType& dt = *data_type_at(table->type);
-        TableWrite w{table, first, count, make_buffer(size_t{count} * dt.size)};
+        TableWrite w{table, first, count, make_buffer(size_t{count} * dt.size), directive.line};
         if (!values(dt, w.data.get(), count, "table \"" + std::string(name.text) + "\"")) return false;
         writes_.push_back(std::move(w));
         return true;
@@ -504,7 +511,7 @@ private:
             s = s.substr(0, open);
         }
         if (!is_record_name(s)) return fail_at(t.line, "bad reference \"" + std::string(t.text) + "\"");
-        references_.push_back({at, s, index, leaf.target, t.line});
+        references_.push_back({at, s, index, leaf.target, t.line, leaf.min_records});
         return true;
     }
 
@@ -597,12 +604,107 @@ private:
             if (index >= count)
                 return fail_at(r.line, "\"@" + std::string(r.target) + "\" has " + std::to_string(count) +
                                            " records; [" + std::to_string(index) + "] is past its end");
-            const auto address = reinterpret_cast<uintptr_t>(base + size_t{index} * data_type_at(type)->size);
+            const uint32_t available = count - index;
+            if (r.min_records > available)
+                return fail_at(r.line, "\"@" + std::string(r.target) + "\" leads to " + std::to_string(available) +
+                                           " records; the field needs " + std::to_string(r.min_records));
+            const DataType& target = *data_type_at(type);
+            if (target.terminator != nullptr) {
+                bool ends = false;
+                for (uint32_t k = index; k < count && !ends; ++k)
+                    ends = target.terminator(base + size_t{k} * target.size);
+                if (!ends)
+                    return fail_at(r.line, "\"@" + std::string(r.target) + "\" leads to " + target.name +
+                                               " records that do not end");
+            }
+            const auto address = reinterpret_cast<uintptr_t>(base + size_t{index} * target.size);
             store(r.where, 8, address);
+            available_[r.where] = available;
         }
-        return true;
+        return check_counts();
     }
 
+    // Every count field against the records its reference leads to.
+    bool check_counts() {
+        const auto check = [&](const DataType& type, uint8_t* data, uint32_t n, uint32_t line,
+                               const std::string& what) {
+            if (!type.has_counts) return true;
+            const DataLeaf* leaves = data_type_leaves(type);
+            for (uint32_t e = 0; e < n; ++e) {
+                uint8_t* element = data + size_t{e} * type.size;
+                for (uint32_t k = 0; k < type.leaf_count; ++k) {
+                    const DataLeaf& leaf = leaves[k];
+                    if (leaf.counts == 0) continue;
+                    const uint32_t size = leaf_size(leaf.kind);
+                    uint64_t bits = 0;
+                    std::memcpy(&bits, element + leaf.offset, size);
+                    int64_t value = static_cast<int64_t>(bits);
+                    if (is_signed(leaf.kind) && size < 8 && (bits >> (size * 8 - 1)) & 1)
+                        value = static_cast<int64_t>(bits | ~((uint64_t{1} << (size * 8)) - 1));
+                    const DataLeaf& ref = leaves[static_cast<int64_t>(k) + leaf.counts];
+                    const auto it = available_.find(element + ref.offset);
+                    const int64_t available = it == available_.end() ? 0 : it->second;
+                    if (value < 0 || value > available)
+                        return fail_at(line, what + " record " + std::to_string(e) + ": a count of " +
+                                                 std::to_string(value) + " for a reference that leads to " +
+                                                 std::to_string(available) + " records");
+                }
+            }
+            return true;
+        };
+        for (Record& r : records_)
+            if (!check(*data_type_at(r.type), r.data.get(), r.count, r.line, "record \"" + std::string(r.name) + "\""))
+                return false;
+        for (TableWrite& w : writes_)
+            if (!check(*data_type_at(w.table->type), w.data.get(), w.count, w.line, "table \"" + w.table->name + "\""))
+                return false;
+        return check_types();
+    }
+
+    // Each type's own rule over each record the file gives of it.
+    bool check_types() {
+        g_checking = this;
+        const auto run = [&](const DataType& type, const uint8_t* data, uint32_t n, uint32_t line,
+                             const std::string& what) {
+            if (type.check == nullptr) return true;
+            for (uint32_t e = 0; e < n; ++e) {
+                std::string reason;
+                if (!type.check(data + size_t{e} * type.size, reason))
+                    return fail_at(line, what + " record " + std::to_string(e) + ": " + reason);
+            }
+            return true;
+        };
+        bool ok = true;
+        for (Record& r : records_)
+            ok = ok &&
+                 run(*data_type_at(r.type), r.data.get(), r.count, r.line, "record \"" + std::string(r.name) + "\"");
+        for (TableWrite& w : writes_)
+            ok = ok &&
+                 run(*data_type_at(w.table->type), w.data.get(), w.count, w.line, "table \"" + w.table->name + "\"");
+        g_checking = nullptr;
+        return ok;
+    }
+
+public:
+    // The bytes from an address to the end of the record or declared table holding it.
+    uint64_t bytes_at(const void* address) const {
+        const auto* p = static_cast<const uint8_t*>(address);
+        if (p == nullptr) return 0;
+        for (const Record& r : records_) {
+            const uint8_t* base = r.data.get();
+            const size_t size = size_t{r.count} * data_type_at(r.type)->size;
+            if (p >= base && p < base + size) return static_cast<uint64_t>(base + size - p);
+        }
+        for (uint32_t i = 0; i < data_table_count(); ++i) {
+            const DataTable* t = data_table_at(i);
+            const auto* base = static_cast<const uint8_t*>(t->storage);
+            const size_t size = size_t{t->count} * data_type_at(t->type)->size;
+            if (p >= base && p < base + size) return static_cast<uint64_t>(base + size - p);
+        }
+        return 0;
+    }
+
+private:
     Tokens tokens_;
     DataFileError& error_;
     const char* data_;
@@ -611,6 +713,7 @@ private:
     std::map<std::string_view, uint32_t> record_names_;
     std::vector<TableWrite> writes_;
     std::vector<Reference> references_;
+    std::map<const uint8_t*, uint32_t> available_; // resolved references: the records they lead to
     uint64_t record_bytes_ = 0;
 };
 
@@ -662,6 +765,8 @@ bool data_file_load(const char* path, DataFileError* error, DataFileSummary* sum
     }
     return data_file_apply(text.data(), text.size(), &e, summary);
 }
+
+uint64_t data_file_bytes_at(const void* address) { return g_checking ? g_checking->bytes_at(address) : 0; }
 
 void data_file_unload(void) {
     Applied& a = applied();

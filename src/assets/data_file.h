@@ -46,3 +46,7 @@ bool data_file_apply(const char* data, size_t size, DataFileError* error, DataFi
 bool data_file_load(const char* path, DataFileError* error, DataFileSummary* summary);
 // Clears the tables the last file filled and releases its records (tests, shut-down).
 void data_file_unload(void);
+
+// While a type's check runs: the bytes from `address` to the end of the file's record (or the
+// declared table) it lies in; 0 for an address in neither (null included).
+uint64_t data_file_bytes_at(const void* address);

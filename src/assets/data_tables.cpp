@@ -66,15 +66,53 @@ int refuse(const char* what, const char* name, const char* reason) {
     return 0;
 }
 
+// A layout field's marks: "#K" (a count of field K's records), "{N}" (a reference to at least N).
+struct FieldMarks {
+    int64_t counted_field = -1;
+    uint32_t min_records = 0;
+};
+
+bool digits(std::string_view s, uint64_t limit, uint64_t& out) {
+    out = 0;
+    if (s.empty()) return false;
+    for (char c : s) {
+        if (c < '0' || c > '9' || out > limit) return false;
+        out = out * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return out <= limit;
+}
+
+// Takes the marks off a field's text.
+bool take_marks(std::string& field, FieldMarks& marks, const char*& reason) {
+    if (const size_t hash = field.find('#'); hash != std::string::npos) {
+        uint64_t k = 0;
+        if (!digits(std::string_view(field).substr(hash + 1), 4096, k)) return (reason = "bad count mark"), false;
+        marks.counted_field = static_cast<int64_t>(k);
+        field.erase(hash);
+    }
+    if (const size_t brace = field.find('{'); brace != std::string::npos) {
+        const size_t close = field.find('}', brace);
+        uint64_t n = 0;
+        if (close == std::string::npos ||
+            !digits(std::string_view(field).substr(brace + 1, close - brace - 1), kDataLeavesMax, n) || n == 0)
+            return (reason = "bad record minimum"), false;
+        marks.min_records = static_cast<uint32_t>(n);
+        field.erase(brace, close - brace + 1);
+    }
+    return true;
+}
+
 // Parses a layout into leaves appended to `out`; false with the reason otherwise.
 bool parse_layout(std::string_view layout, std::vector<DataLeaf>& out, uint32_t& size, uint32_t& align, bool& refs,
-                  const char*& reason) {
+                  bool& counts, const char*& reason) {
     Registry& r = registry();
     uint32_t cursor = 0;
     align = 1;
-    refs = false;
+    refs = counts = false;
     size_t i = 0;
-    bool any = false;
+    // Per top-level field: its first leaf and whether it is one reference; and the counts to tie.
+    std::vector<std::pair<size_t, bool>> fields;
+    std::vector<std::pair<size_t, int64_t>> count_leaves;
     while (i < layout.size()) {
         if (layout[i] == ' ') {
             ++i;
@@ -82,24 +120,21 @@ bool parse_layout(std::string_view layout, std::vector<DataLeaf>& out, uint32_t&
         }
         size_t j = layout.find(' ', i);
         if (j == std::string_view::npos) j = layout.size();
-        std::string_view field = layout.substr(i, j - i);
+        std::string field(layout.substr(i, j - i));
         i = j;
-        any = true;
+        FieldMarks marks;
+        if (!take_marks(field, marks, reason)) return false;
         const size_t bracket = field.find('[');
-        std::string_view base = field.substr(0, bracket);
+        const std::string base = field.substr(0, bracket);
         uint64_t count = 1;
-        if (bracket != std::string_view::npos) {
-            std::string_view dims = field.substr(bracket);
+        if (bracket != std::string::npos) {
+            std::string_view dims = std::string_view(field).substr(bracket);
             while (!dims.empty()) {
                 const size_t close = dims.find(']');
-                if (dims[0] != '[' || close == std::string_view::npos || close < 2)
-                    return (reason = "bad array count"), false;
                 uint64_t n = 0;
-                for (char c : dims.substr(1, close - 1)) {
-                    if (c < '0' || c > '9' || n > kDataLeavesMax) return (reason = "bad array count"), false;
-                    n = n * 10 + static_cast<uint64_t>(c - '0');
-                }
-                if (n == 0) return (reason = "bad array count"), false;
+                if (dims[0] != '[' || close == std::string_view::npos ||
+                    !digits(dims.substr(1, close - 1), kDataLeavesMax, n) || n == 0)
+                    return (reason = "bad array count"), false;
                 count *= n;
                 if (count > kDataLeavesMax) return (reason = "array too large"), false;
                 dims = dims.substr(close + 1);
@@ -113,17 +148,17 @@ bool parse_layout(std::string_view layout, std::vector<DataLeaf>& out, uint32_t&
                 kind = p.kind;
                 elem_size = elem_align = p.size;
             }
-        if (elem_size == 0 && base.substr(0, 4) == "ref:") {
-            const std::string_view t = base.substr(4);
+        if (elem_size == 0 && base.size() > 4 && base.substr(0, 4) == "ref:") {
+            const std::string t = base.substr(4);
             if (!is_type_name(t)) return (reason = "bad type name after ref:"), false;
             kind = DATA_REF;
             elem_size = elem_align = 8;
             const auto it = r.type_names.find(t);
             // A reference may name a type declared later: it is checked when a file is read.
             if (it == r.type_names.end()) {
-                r.type_names.emplace(std::string(t), static_cast<uint32_t>(r.types.size()));
+                r.type_names.emplace(t, static_cast<uint32_t>(r.types.size()));
                 DataType placeholder;
-                placeholder.name = std::string(t);
+                placeholder.name = t;
                 r.types.push_back(placeholder);
                 r.layouts.emplace_back();
                 target = static_cast<uint32_t>(r.types.size() - 1);
@@ -139,10 +174,16 @@ bool parse_layout(std::string_view layout, std::vector<DataLeaf>& out, uint32_t&
             elem_size = nested->size;
             elem_align = nested->align;
         }
+        if (marks.min_records != 0 && kind != DATA_REF) return (reason = "a record minimum marks a reference"), false;
+        if (marks.counted_field >= 0 &&
+            (nested != nullptr || kind == DATA_REF || kind == DATA_F32 || kind == DATA_F64 || count != 1))
+            return (reason = "a count mark marks one integer"), false;
         const uint32_t offset = align_up(cursor, elem_align);
         if (uint64_t{offset} + count * elem_size > 0x7FFFFFFF) return (reason = "record too large"), false;
         if (out.size() + count * (nested ? nested->leaf_count : 1) > kDataLeavesMax)
             return (reason = "too many fields"), false;
+        fields.emplace_back(out.size(), kind == DATA_REF && count == 1);
+        if (marks.counted_field >= 0) count_leaves.emplace_back(out.size(), marks.counted_field);
         for (uint32_t k = 0; k < count; ++k) {
             const uint32_t at = offset + k * elem_size;
             if (nested) {
@@ -153,14 +194,23 @@ bool parse_layout(std::string_view layout, std::vector<DataLeaf>& out, uint32_t&
                 }
             } else {
                 const bool number = kind != DATA_REF;
-                out.push_back({at, kind, target, number && k == 0 ? static_cast<uint32_t>(count) : 0u});
+                DataLeaf leaf{at, kind, target, number && k == 0 ? static_cast<uint32_t>(count) : 0u};
+                leaf.min_records = marks.min_records;
+                out.push_back(leaf);
             }
         }
         refs = refs || kind == DATA_REF || (nested && nested->has_refs);
+        counts = counts || marks.counted_field >= 0 || (nested && nested->has_counts);
         align = std::max(align, elem_align);
         cursor = offset + static_cast<uint32_t>(count) * elem_size;
     }
-    if (!any) return (reason = "no fields"), false;
+    if (fields.empty()) return (reason = "no fields"), false;
+    for (const auto& [leaf, field] : count_leaves) {
+        if (field >= static_cast<int64_t>(fields.size()) || !fields[static_cast<size_t>(field)].second)
+            return (reason = "a count mark names a field that is not one reference"), false;
+        out[leaf].counts = static_cast<int32_t>(static_cast<int64_t>(fields[static_cast<size_t>(field)].first) -
+                                                static_cast<int64_t>(leaf));
+    }
     size = align_up(cursor, align);
     return true;
 }
@@ -179,10 +229,10 @@ int data_type_declare(const char* name, uint32_t size, const char* layout) {
     if (it == r.type_names.end() && r.types.size() >= kDataTypesMax) return refuse("type", name, "too many types");
     std::vector<DataLeaf> leaves;
     uint32_t computed = 0, align = 1;
-    bool refs = false;
+    bool refs = false, counts = false;
     const char* reason = nullptr;
     const std::string kept(layout);
-    if (!parse_layout(kept, leaves, computed, align, refs, reason)) return refuse("type", name, reason);
+    if (!parse_layout(kept, leaves, computed, align, refs, counts, reason)) return refuse("type", name, reason);
     if (computed != size) return refuse("type", name, "its layout does not give its size");
     uint32_t index;
     const auto again = r.type_names.find(std::string_view(name)); // a placeholder may have appeared
@@ -201,8 +251,23 @@ int data_type_declare(const char* name, uint32_t size, const char* layout) {
     t.first_leaf = static_cast<uint32_t>(r.leaves.size());
     t.leaf_count = static_cast<uint32_t>(leaves.size());
     t.has_refs = refs;
+    t.has_counts = counts;
     r.layouts[index] = kept;
     r.leaves.insert(r.leaves.end(), leaves.begin(), leaves.end());
+    return 1;
+}
+
+int data_type_terminator(const char* name, bool (*ends)(const void* record)) {
+    const uint32_t t = name ? data_type_find(name, static_cast<uint32_t>(std::string_view(name).size())) : kDataNoType;
+    if (t == kDataNoType || ends == nullptr) return refuse("type", name, "no such type for a terminator");
+    registry().types[t].terminator = ends;
+    return 1;
+}
+
+int data_type_check(const char* name, bool (*check)(const void* record, std::string& reason)) {
+    const uint32_t t = name ? data_type_find(name, static_cast<uint32_t>(std::string_view(name).size())) : kDataNoType;
+    if (t == kDataNoType || check == nullptr) return refuse("type", name, "no such type for a check");
+    registry().types[t].check = check;
     return 1;
 }
 

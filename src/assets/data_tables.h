@@ -9,7 +9,14 @@
 //   ref                                     an address of any record, or a plain number (8 bytes)
 //   ref:TYPE                                an address of a record of TYPE (or null)
 //   TYPE                                    a record of a type declared before, in place
-// followed by any number of array counts "[N]" (u16[2][32] is 64 u16).
+// followed by any number of array counts "[N]" (u16[2][32] is 64 u16). Two marks tie a field to
+// what the program reads through a reference, so that a file cannot make it read past a record:
+//   ref:TYPE{N}     the reference, unless null, leads to at least N records (from the one named)
+//   u16#K           a number (any integer kind) that counts records behind the reference of field
+//                   K (0 the first field of the layout): at most as many as the reference leads to,
+//                   and 0 when it is null
+// A type may also name the records that end a list of it (data_type_terminator): every reference
+// to such records must find one at or after the record it names.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +50,10 @@ struct DataLeaf {
     uint32_t target;
     // At the first element of an array of numbers: its length; else 0.
     uint32_t run;
+    // A reference: the records it must lead to at least (0: any number, null allowed as always).
+    uint32_t min_records = 0;
+    // A count: the distance in leaves to the reference it counts (0: not a count).
+    int32_t counts = 0;
 };
 
 struct DataType {
@@ -50,6 +61,12 @@ struct DataType {
     uint32_t size = 0, align = 1;
     uint32_t first_leaf = 0, leaf_count = 0;
     bool has_refs = false;
+    bool has_counts = false;
+    // The records that end a list of this type (null: none asked for).
+    bool (*terminator)(const void* record) = nullptr;
+    // The type's own rule over each of its records once the file's references are resolved (null:
+    // none): false refuses the file with the reason written.
+    bool (*check)(const void* record, std::string& reason) = nullptr;
 };
 
 struct DataTable {
@@ -64,6 +81,13 @@ struct DataTable {
 // 0 (and an error logged) for a bad name, a layout that does not parse, names an unknown type in
 // place or gives another size, or a full registry.
 int data_type_declare(const char* name, uint32_t size, const char* layout);
+// Names the records that end a list of a declared type: every reference to records of that type
+// must find such a record at or after the one it names. 1 when set; 0 for an undeclared type.
+int data_type_terminator(const char* name, bool (*ends)(const void* record));
+// Gives a declared type a rule of its own over each record of it that a file gives (in a record
+// or a table), run once every reference is resolved; it may ask data_file_bytes_at how far a
+// reference leads. 1 when set; 0 for an undeclared type.
+int data_type_check(const char* name, bool (*check)(const void* record, std::string& reason));
 // Declares a table: `count` records of a declared type at `storage`. `loaded` (may be null) runs
 // after a data file has written any of its records. 1 when declared (or already declared the
 // same); 0 and an error logged otherwise.

@@ -30,12 +30,19 @@ inline constexpr int kFieldItemRocks = 5;
 inline constexpr int kFieldItemFades = 3;
 inline constexpr int kFieldItemPalettes = 9;
 
-// One part of an item model: its draw procedure and the material and geometry list indices.
+// One part of an item model: its draw procedure and the material and geometry list indices. The
+// models are game data, so a part names its procedure by its number in field_item_part_procedures.
 struct field_item_model_part;
 using FieldItemPartDraw = void (*)(const field_item_model_part* part, const struct field_item_model* model,
                                    struct FieldItemPartContext* context);
+enum FieldItemPartProcedure : uint8_t {
+    FIELD_ITEM_PART_BODY,   // field_item_part_draw
+    FIELD_ITEM_PART_SHADOW, // field_item_shadow_part_draw
+    FIELD_ITEM_PART_LIT,    // field_item_light_part_draw
+    FIELD_ITEM_PART_PROCEDURES,
+};
 struct field_item_model_part {
-    FieldItemPartDraw draw;
+    uint8_t procedure;
     uint8_t material;
     uint8_t geometry;
 };
@@ -252,13 +259,15 @@ extern const FieldItemVariant field_item_variant_winter;
 extern const FieldItemVariant field_item_variant_xmas;
 // The variant of a layer profile (the plain one for any other id).
 const FieldItemVariant* field_item_variant_of(int16_t profile);
-// The draw-kind tables the catalogue fills with models (null: nothing drawn).
+// The draw-kind tables the game data file fills with models (null: nothing drawn).
 extern field_item_draw_kind field_item_draw_kinds_plain[123];
 extern field_item_draw_kind field_item_draw_kinds_cherry[123];
 extern field_item_draw_kind field_item_draw_kinds_winter[123];
 extern field_item_draw_kind field_item_draw_kinds_xmas[125];
 // Palettes of the hole kinds (slots 4 and 5).
 extern const uint8_t* field_item_hole_palettes[2];
+// Declares the draw kinds' models and the hole palettes to the game data file.
+void field_item_data_tables(void);
 
 // The shake budget of a code: 0 for an empty unit, 255 for one not in the table.
 uint8_t field_item_shake_budget_of(uint16_t code);
@@ -311,6 +320,10 @@ void field_item_shadow_part_draw(const field_item_model_part* part, const field_
                                  FieldItemPartContext* context);
 void field_item_light_part_draw(const field_item_model_part* part, const field_item_model* model,
                                 FieldItemPartContext* context);
+extern const FieldItemPartDraw field_item_part_procedures[FIELD_ITEM_PART_PROCEDURES];
+// Runs a part's draw procedure; a number past the table draws nothing.
+void field_item_part_run(const field_item_model_part* part, const field_item_model* model,
+                         FieldItemPartContext* context);
 
 // The published service table (null while no layer lives).
 field_item_service_table* field_item_service(void);

@@ -111,6 +111,13 @@ void field_item_light_part_draw(const field_item_model_part* part, const field_i
     gfx_put(c->cursor, 0xFC127E60u, 0xFFFFF3F8u);
 }
 
+const FieldItemPartDraw field_item_part_procedures[FIELD_ITEM_PART_PROCEDURES] = {
+    &field_item_part_draw, &field_item_shadow_part_draw, &field_item_light_part_draw};
+
+void field_item_part_run(const field_item_model_part* part, const field_item_model* model, FieldItemPartContext* c) {
+    if (part->procedure < FIELD_ITEM_PART_PROCEDURES) field_item_part_procedures[part->procedure](part, model, c);
+}
+
 void field_item_layer_draw(Actor* actor, PlayState* play) {
     auto* layer = reinterpret_cast<field_item_layer*>(actor);
     field_item_data* d = &layer->data;
@@ -139,7 +146,7 @@ void field_item_layer_draw(Actor* actor, PlayState* play) {
             const field_item_model* model = d->draw_kinds[k].model;
             if (b.heads[k] == 0 || model == nullptr) continue;
             c.kind = k;
-            for (int32_t p = 0; p < model->part_count; p++) model->parts[p]->draw(model->parts[p], model, &c);
+            for (int32_t p = 0; p < model->part_count; p++) field_item_part_run(model->parts[p], model, &c);
         }
         // The shadows go into an inline list in the opaque buffer, called from the shadow list.
         if (room(cursor, limit, 2)) {
@@ -159,7 +166,7 @@ void field_item_layer_draw(Actor* actor, PlayState* play) {
                 c.kind = k;
                 c.skewed = skewed;
                 c.limit = limit - 1;
-                model->shadow_part->draw(model->shadow_part, model, &c);
+                field_item_part_run(model->shadow_part, model, &c);
             }
             gfx_put(&cursor, kGfxEndList, 0);
             gfx_list_branch_or_end(branch, cursor);

@@ -2,6 +2,7 @@
 // item codes into draw kinds and the four variants.
 #include "bg_item/bg_item_common.h"
 
+#include "assets/data_tables.h"
 #include "game/m_collision_bg.h"
 #include "game/svc_messages.h"
 
@@ -20,14 +21,16 @@ const uint8_t* field_item_hole_palettes[2] = {nullptr, nullptr};
 
 namespace {
 
-// Jittered kinds (flag 2) of the plain numbering and of the festive one.
+// Jittered kinds (flag 2) of the plain numbering and of the festive one. The marks are the
+// program's: they are set again whenever a data file has filled or cleared a draw-kind table.
+void mark_jittered_kinds() {
+    for (field_item_draw_kind* t :
+         {field_item_draw_kinds_plain, field_item_draw_kinds_cherry, field_item_draw_kinds_winter})
+        for (int k : {6, 92, 93, 94}) t[k].flags = 2;
+    for (int k : {6, 94, 95, 96}) field_item_draw_kinds_xmas[k].flags = 2;
+}
 struct JitterFlags {
-    JitterFlags() {
-        for (field_item_draw_kind* t :
-             {field_item_draw_kinds_plain, field_item_draw_kinds_cherry, field_item_draw_kinds_winter})
-            for (int k : {6, 92, 93, 94}) t[k].flags = 2;
-        for (int k : {6, 94, 95, 96}) field_item_draw_kinds_xmas[k].flags = 2;
-    }
+    JitterFlags() { mark_jittered_kinds(); }
 };
 const JitterFlags jitter_flags;
 
@@ -139,6 +142,23 @@ const FieldItemVariant field_item_variant_winter = {
     80, 37, 122, 122, 121, 68, field_item_draw_kinds_winter, false, true, kSparklePlain, focus_sets.plain};
 const FieldItemVariant field_item_variant_xmas = {
     81, 38, 124, 124, 123, 70, field_item_draw_kinds_xmas, true, true, kSparklePlain, focus_sets.xmas};
+
+void field_item_data_tables(void) {
+    data_type<field_item_model_part>("field_item_model_part", "u8 u8 u8");
+    // A model's display lists by index and its parts are arrays of references, one record each.
+    data_type<const GfxCommand*>("field_item_segment", "ref:GfxCommand");
+    data_type<const field_item_model_part*>("field_item_part_ref", "ref:field_item_model_part");
+    data_type<field_item_model>("field_item_model", "ref:field_item_segment i32 ref:field_item_part_ref i32 "
+                                                    "ref:GfxVertex f32 ref:u8 ref:field_item_model_part");
+    data_type<field_item_draw_kind>("field_item_draw_kind", "ref:field_item_model u8");
+    data_table("field_item_draw_kinds_plain", "field_item_draw_kind", field_item_draw_kinds_plain, mark_jittered_kinds);
+    data_table("field_item_draw_kinds_cherry", "field_item_draw_kind", field_item_draw_kinds_cherry,
+               mark_jittered_kinds);
+    data_table("field_item_draw_kinds_winter", "field_item_draw_kind", field_item_draw_kinds_winter,
+               mark_jittered_kinds);
+    data_table("field_item_draw_kinds_xmas", "field_item_draw_kind", field_item_draw_kinds_xmas, mark_jittered_kinds);
+    data_table("field_item_hole_palettes", "ref:u8", field_item_hole_palettes);
+}
 
 const FieldItemVariant* field_item_variant_of(int16_t profile) {
     switch (profile) {

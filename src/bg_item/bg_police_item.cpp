@@ -1,6 +1,7 @@
 // The police box's item display and the post office's letter display.
 #include "bg_item/bg_police_item.h"
 
+#include "assets/data_tables.h"
 #include "bg_item/bg_item_common.h"
 #include "game/common_block.h"
 #include "game/gfx_list.h"
@@ -18,6 +19,12 @@
 police_display_model police_display_models[kPoliceIconKinds + 1];
 police_display_model letter_display_model;
 uint8_t police_night_flag = 0;
+
+void police_item_data_tables(void) {
+    data_type<police_display_model>("police_display_model", "ref:GfxCommand ref:GfxCommand");
+    data_table("police_display_models", "police_display_model", police_display_models);
+    data_table("letter_display_model", "police_display_model", letter_display_model);
+}
 
 namespace {
 

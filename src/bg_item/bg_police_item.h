@@ -31,13 +31,16 @@ struct letter_display {
     uint8_t count_pending;
 };
 
-// The model of an icon kind (or of the letter): material and geometry lists, filled by the catalogue.
+// The model of an icon kind (or of the letter): material and geometry lists, filled by the game data
+// file.
 struct police_display_model {
     const GfxCommand* material;
     const GfxCommand* geometry;
 };
 extern police_display_model police_display_models[kPoliceIconKinds + 1];
 extern police_display_model letter_display_model;
+// Declares the display models to the game data file.
+void police_item_data_tables(void);
 
 // 1 before 7:00 and from 19:00, else 0; written by the letter display's constructor.
 extern uint8_t police_night_flag;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "assets/data_tables.h"
+
 #define EFFECT_ASSET_DEFINE(kind, name) kind name;
 EFFECT_FLYING_ASSETS(EFFECT_ASSET_DEFINE)
 #undef EFFECT_ASSET_DEFINE
@@ -37,6 +39,11 @@ void effect_flying_models_build(void) {
     effect_model_build(&m.rain_drop, drop, rain_drop_quad.v);
     effect_model_one_cycle(&m.cockroach, {nullptr, kEffectSegment8, nullptr}, ef_goki01_01_v.v);
     effect_model_one_cycle(&m.floor_runner, {&act_killer_tex_txt, 0, &act_killer_pal}, act_killer_v.v);
+}
+
+void effect_flying_data_tables(void) {
+    data_type<FurnitureFlightModels>("FurnitureFlightModels", "ref:GfxCommand[6][2]");
+    data_table("furniture_flight_models", "FurnitureFlightModels", furniture_flight_models);
 }
 
 const GfxCommand* furniture_variant_dl_a(int32_t index) {

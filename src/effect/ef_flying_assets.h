@@ -49,6 +49,8 @@ struct FurnitureFlightModels {
     const GfxCommand* lists[6][2];
 };
 extern FurnitureFlightModels furniture_flight_models;
+// Declares the furniture-flight models to the game data file.
+void effect_flying_data_tables(void);
 // The model's lists by index, clamped to 0-5.
 const GfxCommand* furniture_variant_dl_a(int32_t index);
 const GfxCommand* furniture_variant_dl_b(int32_t index);

@@ -39,6 +39,8 @@ struct WindowLightModels {
     const GfxCommand* museum4_upper;
 };
 extern WindowLightModels window_light_models;
+// Declares the window-light models to the game data file.
+void window_light_data_tables(void);
 
 extern const ActorProfile window_light_profile;
 extern const ActorProfile museum4_window_light_profile;

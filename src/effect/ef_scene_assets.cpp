@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "assets/data_tables.h"
+
 #define EFFECT_ASSET_DEFINE(kind, name) kind name;
 EFFECT_SCENE_ASSETS(EFFECT_ASSET_DEFINE)
 #undef EFFECT_ASSET_DEFINE
@@ -17,6 +19,12 @@ void effect_scene_asset_destinations(void (*add)(const char* name, void* data, u
 #define EFFECT_ASSET_ADD(kind, name) add(#name, &name, sizeof name);
     EFFECT_SCENE_ASSETS(EFFECT_ASSET_ADD)
 #undef EFFECT_ASSET_ADD
+}
+
+void effect_scene_data_tables(void) {
+    data_type<EffectScreenText>("EffectScreenText", "ref:u8 i32 u32");
+    data_type<EffectSceneData>("EffectSceneData", "ref:GfxCommand EffectScreenText[2]");
+    data_table("effect_scene_data", "EffectSceneData", effect_scene_data);
 }
 
 void effect_scene_models_build(void) {

@@ -1,5 +1,5 @@
 // The assets of the ball toss and the tape piece and their model lists; the tent lamp's model and
-// the two screen texts, game data the catalogue fills.
+// the two screen texts, which the game data file fills.
 #pragma once
 
 #include <cstdint>
@@ -43,3 +43,5 @@ struct EffectSceneData {
     EffectScreenText screen_texts[2];
 };
 extern EffectSceneData effect_scene_data;
+// Declares the tent lamp and the screen texts to the game data file.
+void effect_scene_data_tables(void);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "effect/ef_room_lights.h"
+#include "assets/data_tables.h"
 #include "effect/ef_draw.h"
 #include "effect/ef_util.h"
 #include "game/common_block.h"
@@ -20,6 +21,12 @@
 
 WindowLightModels window_light_models;
 uint8_t window_light_museum4_flags;
+
+void window_light_data_tables(void) {
+    data_type<WindowLightModels>("WindowLightModels", "ref:GfxCommand ref:GfxCommand[2] ref:GfxCommand[4][3] "
+                                                      "ref:GfxCommand ref:GfxCommand");
+    data_table("window_light_models", "WindowLightModels", window_light_models);
+}
 
 namespace {
 

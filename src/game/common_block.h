@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "console/mtx/mtx.h"
 #include "port/save/save_records.h"
@@ -78,7 +79,8 @@ struct SaveArea {
     uint8_t post_office[0x83C];                  // 0x20694
     uint16_t lost_and_found[20];                 // 0x20ED0
     uint8_t snowmen[3][4];                       // 0x20EF8
-    uint8_t unused_20F04[4];                     // 0x20F04
+    uint8_t roach_day_flag;                      // 0x20F04 (set once the day's roach startled)
+    uint8_t unused_20F05[3];                     // 0x20F05
     uint8_t town_melody[8];                      // 0x20F08
     uint8_t options[4];                          // 0x20F10 (rumble option at 0x20F12)
     PackedDate last_played;                      // 0x20F14
@@ -104,7 +106,7 @@ struct SaveArea {
     uint8_t event_diary[0x240];                  // 0x23F20
     uint8_t pending[0x48];                       // 0x24160
     uint8_t event_manager_words[0x80];           // 0x241A8
-    TownFlagDesign town_flag_design;             // 0x24228
+    TownFlagDesign town_flag_design;             // 0x24228 (runs past the Save_t, which ends at 0x242A0)
     uint8_t reserved[kSaveAreaBytes - 0x2442A];  // 0x2442A
 };
 
@@ -166,6 +168,8 @@ struct PlayerRuntimeBytes {
     uint8_t unsaved_quit_reaction;
     uint8_t follow_target_flag;
     int8_t axe_wear; // shared by all players, not saved
+    // 1 once the move-in scene has closed: the player's songs and messages follow it.
+    uint8_t player_intro_stage;
 };
 
 // The runtime part, in its fixed order. Later modules give the opaque areas their fields.
@@ -187,6 +191,8 @@ struct CommonRuntime {
     uint16_t extra_actor_profile;
     uint16_t house_no;
     uint16_t last_field;
+    // 1 after a scene change through a door, until the next scene change places the player anew.
+    uint8_t door_arrival;
     uint8_t runtime_records[0x400];
     int16_t weather_kind;
     int16_t weather_level;
@@ -208,6 +214,8 @@ struct CommonRuntime {
     uint16_t growth_hold;
     // The play-wide byte flag cleared at play start.
     uint8_t play_flag;
+    // Bit 2 refuses the event manager's scene changes.
+    uint8_t scene_option;
     // 1 while the game runs its own time; the time kept for it, which the title demo's clock
     // restore hands back to the real-time clock.
     uint8_t own_time;
@@ -307,7 +315,13 @@ struct CommonBlock {
     CommonRuntime rt;
 };
 
-#define COMMON_AT(field, offset) static_assert(offsetof(SaveArea, field) == (offset), #field)
+// Every saved field sits at its stored offset and ends inside the save area, which the save layer
+// stores and loads whole.
+static_assert(kSaveAreaBytes == hmts::save::kSlotSize);
+#define COMMON_AT(field, offset)                                                                                       \
+    static_assert(offsetof(SaveArea, field) == (offset), #field);                                                      \
+    static_assert(offsetof(SaveArea, field) + sizeof(std::declval<SaveArea&>().field) <= kSaveAreaBytes,               \
+                  #field " ends past the save area")
 COMMON_AT(header, 0x00000);
 COMMON_AT(header.game_code, 0x04);
 COMMON_AT(header.town_id, 0x08);
@@ -336,7 +350,8 @@ COMMON_AT(last_growth, 0x2068C);
 COMMON_AT(post_office, 0x20694);
 COMMON_AT(lost_and_found, 0x20ED0);
 COMMON_AT(snowmen, 0x20EF8);
-COMMON_AT(unused_20F04, 0x20F04);
+COMMON_AT(roach_day_flag, 0x20F04);
+COMMON_AT(unused_20F05, 0x20F05);
 COMMON_AT(town_melody, 0x20F08);
 COMMON_AT(options, 0x20F10);
 COMMON_AT(last_played, 0x20F14);

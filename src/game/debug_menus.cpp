@@ -1,5 +1,7 @@
 // The player select and two-option debug menu states.
 #include "game/debug_menus.h"
+#include "assets/data_tables.h"
+#include "game/game_data_tables.h"
 
 #include "game/common_block.h"
 #include "game/gfx_list.h"
@@ -18,6 +20,34 @@
 PlayerSelectTexts player_select_texts;
 const TwoOptionText* two_option_texts;
 const TwoOptionColour* two_option_cycle;
+
+namespace {
+
+// The two-option menu's five texts and ten cycle colours as the data file gives them.
+TwoOptionText g_debug_file_texts[5];
+TwoOptionColour g_debug_file_cycle[10];
+
+void debug_file_two_option_loaded() {
+    if (!game_data_empty(g_debug_file_texts))
+        two_option_texts = g_debug_file_texts;
+    else if (two_option_texts == g_debug_file_texts)
+        two_option_texts = nullptr;
+    if (!game_data_empty(g_debug_file_cycle))
+        two_option_cycle = g_debug_file_cycle;
+    else if (two_option_cycle == g_debug_file_cycle)
+        two_option_cycle = nullptr;
+}
+
+} // namespace
+
+void debug_menus_data_tables(void) {
+    data_type<PlayerSelectTexts>("PlayerSelectTexts", "ref:u8 ref:u8 ref:u8 ref:u8");
+    data_type<TwoOptionColour>("TwoOptionColour", "u8 u8 u8");
+    data_type<TwoOptionText>("TwoOptionText", "ref:u8 i16 i16 TwoOptionColour");
+    data_table("player_select_texts", "PlayerSelectTexts", player_select_texts);
+    data_table("two_option_texts", "TwoOptionText", g_debug_file_texts, debug_file_two_option_loaded);
+    data_table("two_option_cycle", "TwoOptionColour", g_debug_file_cycle, debug_file_two_option_loaded);
+}
 
 namespace {
 

@@ -55,6 +55,9 @@ struct TwoOptionMenuState {
 // The five texts and the ten colours the cursor row cycles through (game data).
 extern const TwoOptionText* two_option_texts;
 extern const TwoOptionColour* two_option_cycle;
+// Declares the menus' texts and colours as game data (the two-option menu's five texts and ten
+// colours given in place).
+void debug_menus_data_tables(void);
 
 void player_select_main(GameState* state);
 void two_option_menu_main(GameState* state);

@@ -102,6 +102,8 @@ struct DebugShapeTexture {
 };
 extern DebugShapeTexture debug_shape_textures[kDebugShapeKinds];
 extern const GfxCommand* debug_shape_models[kDebugShapeKinds];
+// Declares the shapes' textures and models as game data.
+void debug_shapes_data_tables(void);
 // Draws every queued shape into the translucent list, facing the camera through the play
 // state's billboard matrix.
 void debug_display_draw(PlayState* play);

@@ -1,6 +1,7 @@
 // Debug shapes: markers queued by actors for one frame and drawn as camera-facing textured
 // models into the translucent list.
 #include "game/debug_registers.h"
+#include "assets/data_tables.h"
 
 #include "game/gfx_list.h"
 #include "game/graph.h"
@@ -9,6 +10,12 @@
 
 DebugShapeTexture debug_shape_textures[kDebugShapeKinds];
 const GfxCommand* debug_shape_models[kDebugShapeKinds];
+
+void debug_shapes_data_tables(void) {
+    data_type<DebugShapeTexture>("DebugShapeTexture", "ref u16 u16");
+    data_table("debug_shape_textures", "DebugShapeTexture", debug_shape_textures);
+    data_table("debug_shape_models", "ref:GfxCommand", debug_shape_models);
+}
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include <cstring>
 
 GameState* game_current_state = nullptr;
+int32_t game_current_row = -1;
 
 namespace {
 

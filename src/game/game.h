@@ -63,6 +63,8 @@ extern const GameStateEntry game_state_table[kGameStateRows];
 
 // The state being run (null between states).
 extern GameState* game_current_state;
+// The state table row of the state being run (-1 between states).
+extern int32_t game_current_row;
 
 void game_ct(GameState* state, GameStateProc init, GraphContext* graph);
 void game_dt(GameState* state);

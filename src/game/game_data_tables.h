@@ -2,4 +2,20 @@
 // call, made at start-up before the asset pass reads the game data file.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 void game_data_declare_all(void);
+
+// Whether a record that the data file fills holds nothing (every byte zero): what a module's
+// loaded hook tests before it installs the record or takes it back.
+inline bool game_data_empty(const void* record, size_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(record);
+    for (size_t i = 0; i < size; i++)
+        if (bytes[i] != 0) return false;
+    return true;
+}
+template <typename T>
+bool game_data_empty(const T& record) {
+    return game_data_empty(&record, sizeof record);
+}

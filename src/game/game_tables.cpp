@@ -95,6 +95,7 @@ void game_tables_install(void) {
     m_actor_register_profile(furniture_manager_profile.id, &furniture_manager_profile);
     install_control_services(control_program_table());
     install_tovarin_services(eight_bit_console_services());
+    furniture_console_side_install(furniture_console_program_side());
     install_menu_runtime(menu_runtime_program_table());
     install_item_tag_parts(item_tag_parts_program_table());
     install_tag_ground_neighbours(tag_ground_program_table());
@@ -163,6 +164,7 @@ int32_t game_tables_view(GameTableView* out, int32_t max) {
         {"FurnitureServices", &furniture_services(), sizeof(FurnitureServices)},
         {"ControlServices", &control_services(), sizeof(ControlServices)},
         {"TovarinServices", &tovarin_services(), sizeof(TovarinServices)},
+        {"FurnitureConsoleSide", &furniture_console_side(), sizeof(FurnitureConsoleSide)},
         {"MenuRuntime", &menu_runtime(), sizeof(MenuRuntime)},
         {"ItemTagParts", &item_tag_parts(), sizeof(ItemTagParts)},
         {"TagGroundNeighbours", &tag_ground_neighbours(), sizeof(TagGroundNeighbours)},

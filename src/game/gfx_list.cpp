@@ -5,6 +5,11 @@
 void gfx_data_tables(void) {
     data_type<GfxCommand>("GfxCommand", "u32 u32 ref");
     data_type<GfxVertex>("GfxVertex", "i16 i16 i16 u16 i16 i16 u8[4]");
+    // A display list runs until its end command or a branch that does not come back.
+    data_type_terminator("GfxCommand", [](const void* c) {
+        const uint32_t w0 = static_cast<const GfxCommand*>(c)->w0;
+        return (w0 >> 24) == (kGfxEndList >> 24) || (w0 & 0xFFFF0000u) == kGfxBranchList;
+    });
 }
 
 void* gfx_alloc_in_list(GfxCommand** cursor, uint32_t n) {

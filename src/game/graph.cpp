@@ -238,6 +238,7 @@ void graph_proc(void) {
         if (state == nullptr) break;
         uint32_t previous = tick_now();
         game_current_state = state;
+        game_current_row = static_cast<int32_t>(row - game_state_table);
         OSReport("[PC] game state %d starts\n", static_cast<int>(row - game_state_table));
         std::memset(state, 0, row->instance_size);
         graph->stage = 2;
@@ -256,6 +257,7 @@ void graph_proc(void) {
         graph->stage = 20;
         std::free(state);
         game_current_state = nullptr;
+        game_current_row = -1;
         if (!port_run_flag) break;
     }
     graph_dt(graph);

@@ -188,6 +188,10 @@ static Actor* spawn_entry(ActorListSet* set, PlayState* play, const SceneActorEn
 
 Matrix4f gfx_model_matrix;
 
+ActorProfileCensus actor_profile_census;
+
+void m_actor_census_reset(void) { std::memset(&actor_profile_census, 0, sizeof actor_profile_census); }
+
 ActorFieldCalls actor_field_calls = {field_item_write, field_empty_unit, field_move, ground_flat, field_actor_block};
 
 void m_actor_register_profile(int32_t slot, const ActorProfile* profile) {
@@ -216,6 +220,7 @@ Actor* m_actor_spawn(ActorListSet* set, PlayState* play, int16_t profile, float 
     m_actor_init_common(a, slot, play, x, y, z, ax, ay, az, block_x, block_z, spawn_word, name_id, argument, bank_slot);
     m_actor_link(set, a, p->part);
     npc_record_binder(a, villager_slot);
+    actor_profile_census.constructed[profile]++;
     m_actor_ct(a, play);
     return a;
 }
@@ -466,6 +471,8 @@ void m_actor_move_all(PlayState* play, ActorListSet* set) {
                 a->flags &= ~kActorMovedBit;
                 if ((a->flags & (kActorMoveAlways | kActorInView)) || a->part == kPartVillagers) {
                     stage(161);
+                    if (a->profile_id >= 0 && a->profile_id < kProfileSlots)
+                        actor_profile_census.moved[a->profile_id]++;
                     a->move(a, play);
                     stage(162);
                 }

@@ -189,6 +189,15 @@ struct ActorFieldCalls {
 };
 extern ActorFieldCalls actor_field_calls;
 
+// How often each profile was constructed and moved since start-up (or the last reset): the
+// program reports them at exit.
+struct ActorProfileCensus {
+    uint32_t constructed[kProfileSlots];
+    uint32_t moved[kProfileSlots];
+};
+extern ActorProfileCensus actor_profile_census;
+void m_actor_census_reset(void);
+
 // Profiles are game data: each kind's module registers its own; null empties the slot.
 void m_actor_register_profile(int32_t slot, const ActorProfile* profile);
 void m_actor_profiles_clear(void);

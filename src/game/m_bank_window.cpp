@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "assets/data_tables.h"
+#include "game/game_data_tables.h"
 #include "game/gfx_list.h"
 #include "game/m_font.h"
 #include "game/m_sound.h"
@@ -271,10 +273,23 @@ void mBK_move(submenu_manager* manager) {
 namespace {
 
 const BankWindowGraphics* g_bank_graphics = nullptr;
+BankWindowGraphics g_bank_file_graphics{};
+
+void bank_file_graphics_loaded() {
+    if (!game_data_empty(g_bank_file_graphics))
+        mBK_set_graphics(&g_bank_file_graphics);
+    else if (g_bank_graphics == &g_bank_file_graphics)
+        mBK_set_graphics(nullptr);
+}
 
 } // namespace
 
 void mBK_set_graphics(const BankWindowGraphics* graphics) { g_bank_graphics = graphics; }
+
+void bank_window_data_tables(void) {
+    data_type<BankWindowGraphics>("BankWindowGraphics", "ref:GfxCommand ref:GfxCommand ref:GfxCommand");
+    data_table("mBK_graphics", "BankWindowGraphics", g_bank_file_graphics, bank_file_graphics_loaded);
+}
 
 void mBK_draw_commands(const mBK_window* bank, GfxCommand** c) {
     static const BankWindowGraphics kNone{};

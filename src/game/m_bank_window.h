@@ -59,6 +59,8 @@ struct BankWindowGraphics {
     const GfxCommand* withdraw_label;
 };
 void mBK_set_graphics(const BankWindowGraphics* graphics);
+// Declares the window's display lists as game data (installed when the data file gives them).
+void bank_window_data_tables(void);
 inline constexpr int32_t kBankCommands = 8;
 // Writes the frame and the two direction labels at the cursor.
 void mBK_draw_commands(const mBK_window* window, GfxCommand** cursor);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "assets/data_tables.h"
+#include "game/game_data_tables.h"
 #include "game/gfx_list.h"
 #include "game/m_bank_window.h"
 #include "game/m_font.h"
@@ -164,10 +166,33 @@ void mBD_move(submenu_manager* manager) {
 namespace {
 
 const BirthdayWindowGraphics* g_birthday_graphics = nullptr;
+BirthdayWindowGraphics g_birthday_file_graphics{};
+// The month field's four display vertices as the data file gives them.
+GfxVertex g_birthday_file_month_quad[4];
+
+void birthday_file_graphics_loaded() {
+    if (!game_data_empty(g_birthday_file_graphics))
+        mBD_set_graphics(&g_birthday_file_graphics);
+    else if (g_birthday_graphics == &g_birthday_file_graphics)
+        mBD_set_graphics(nullptr);
+}
+
+void birthday_file_month_quad_loaded() {
+    if (!game_data_empty(g_birthday_file_month_quad))
+        mBD_set_month_quad(g_birthday_file_month_quad);
+    else if (g_month_quad == g_birthday_file_month_quad)
+        mBD_set_month_quad(nullptr);
+}
 
 } // namespace
 
 void mBD_set_graphics(const BirthdayWindowGraphics* graphics) { g_birthday_graphics = graphics; }
+
+void birthday_window_data_tables(void) {
+    data_type<BirthdayWindowGraphics>("BirthdayWindowGraphics", "ref:GfxCommand ref:GfxCommand ref[12]");
+    data_table("mBD_graphics", "BirthdayWindowGraphics", g_birthday_file_graphics, birthday_file_graphics_loaded);
+    data_table("mBD_month_quad", "GfxVertex", g_birthday_file_month_quad, birthday_file_month_quad_loaded);
+}
 
 void mBD_draw_commands(const mBD_window* bd, GfxCommand** c) {
     static const BirthdayWindowGraphics kNone{};

@@ -45,5 +45,7 @@ struct BirthdayWindowGraphics {
     const void* month_names[12];
 };
 void mBD_set_graphics(const BirthdayWindowGraphics* graphics);
+// Declares the window's display lists, month names and month quad as game data.
+void birthday_window_data_tables(void);
 inline constexpr int32_t kBirthdayCommands = 6;
 void mBD_draw_commands(const mBD_window* window, GfxCommand** cursor);

@@ -1,4 +1,5 @@
 #include "game/m_calendar_window.h"
+#include "assets/data_tables.h"
 
 #include "game/native_fields.h"
 
@@ -402,6 +403,13 @@ bool in_area(const mCL_area& a, float x, float y) {
 } // namespace
 
 mCL_pointer_areas mCL_areas = {};
+
+void calendar_window_data_tables(void) {
+    data_type<mCL_area>("mCL_area", "f32 f32 f32 f32");
+    data_type<mCL_pointer_areas>("mCL_pointer_areas",
+                                 "mCL_area mCL_area mCL_area mCL_area[2] mCL_area[2] mCL_area[2] f32 f32");
+    data_table("mCL_areas", "mCL_pointer_areas", mCL_areas);
+}
 
 int32_t mCL_pointer(submenu_manager* m, int32_t* pointed_cell) {
     *pointed_cell = -1;

@@ -77,6 +77,8 @@ struct mCL_pointer_areas {
     float cells_x, cells_y;
 };
 extern mCL_pointer_areas mCL_areas;
+// Declares the pointer areas as game data.
+void calendar_window_data_tables(void);
 
 void mCL_ct(submenu_manager* manager);
 void mCL_dt(submenu_manager* manager);

@@ -1,4 +1,6 @@
 #include "game/m_catalogue_window.h"
+#include "assets/data_tables.h"
+#include "game/game_data_tables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -489,6 +491,40 @@ const CatalogueGraphics* g_catalogue_graphics = nullptr;
 } // namespace
 
 void catalogue_set_graphics(const CatalogueGraphics* graphics) { g_catalogue_graphics = graphics; }
+
+namespace {
+
+CatalogueGraphics g_catalogue_file_graphics{};
+// The category-0 list as the data file gives it: the entries and how many of them are used.
+uint16_t g_catalogue_file_category0[kCatalogueCategory0Length][2];
+int32_t g_catalogue_file_category0_count = 0;
+
+void catalogue_file_graphics_loaded() {
+    if (!game_data_empty(g_catalogue_file_graphics))
+        catalogue_set_graphics(&g_catalogue_file_graphics);
+    else if (g_catalogue_graphics == &g_catalogue_file_graphics)
+        catalogue_set_graphics(nullptr);
+}
+
+void catalogue_file_category0_loaded() {
+    if (g_catalogue_file_category0_count > 0)
+        catalogue_set_category0_list(g_catalogue_file_category0,
+                                     std::min(g_catalogue_file_category0_count, kCatalogueCategory0Length));
+    else if (g_category0 == g_catalogue_file_category0)
+        catalogue_set_category0_list(nullptr, 0);
+}
+
+} // namespace
+
+void catalogue_window_data_tables(void) {
+    data_type<CatalogueGraphics>("CatalogueGraphics", "ref:GfxCommand ref[9] ref:GfxCommand ref:GfxCommand[7] "
+                                                      "ref:GfxCommand ref:GfxCommand ref:GfxCommand ref:GfxCommand "
+                                                      "ref:GfxCommand ref:GfxCommand[9]");
+    data_table("catalogue_graphics", "CatalogueGraphics", g_catalogue_file_graphics, catalogue_file_graphics_loaded);
+    data_table_declare("catalogue_category0_list", "u16", g_catalogue_file_category0, 2 * kCatalogueCategory0Length,
+                       catalogue_file_category0_loaded);
+    data_table("catalogue_category0_count", "i32", g_catalogue_file_category0_count, catalogue_file_category0_loaded);
+}
 
 void catalogue_draw_commands(const catalogue_work* w, GfxCommand** c) {
     static const CatalogueGraphics kNone{};

@@ -139,6 +139,9 @@ struct CatalogueGraphics {
     const GfxCommand* tabs[kCatalogueCategories];
 };
 void catalogue_set_graphics(const CatalogueGraphics* graphics);
+// Declares the page's display lists and the category-0 list ({furniture index, display class}
+// pairs and their count) as game data.
+void catalogue_window_data_tables(void);
 inline constexpr int32_t kCatalogueCommands = 64;
 // The top page's pieces: frame, icon, row marks, price mark, blinking highlight, arrows, star,
 // then the tabs (the next category's last, highlighted).

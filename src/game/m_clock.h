@@ -41,6 +41,8 @@ int32_t clock_season_term(void);
 void clock_set_term(int32_t index);
 void clock_update_term(void);
 void clock_check_new_day(void);
+// The eight new-day flags, each owned by a module that acts once a new day has begun: 0 the
+// weather, 1 the event manager, 2 the house roaches.
 int32_t clock_flag_test(int32_t n);
 void clock_flag_clear(int32_t n);
 void clock_flags_set(void);

@@ -1,5 +1,7 @@
 // The on-screen clock panel.
 #include "game/m_clock_window.h"
+#include "assets/data_tables.h"
+#include "game/game_data_tables.h"
 #include "game/gfx_list.h"
 #include "game/m_font.h"
 
@@ -57,6 +59,27 @@ void segment(GfxCommand** c, int n, const void* texture) {
 } // namespace
 
 void clock_window_set_graphics(const ClockWindowGraphics* g) { clock_graphics = g; }
+
+namespace {
+
+ClockWindowGraphics g_clock_window_file_graphics{};
+
+void clock_window_file_graphics_loaded() {
+    if (!game_data_empty(g_clock_window_file_graphics))
+        clock_window_set_graphics(&g_clock_window_file_graphics);
+    else if (clock_graphics == &g_clock_window_file_graphics)
+        clock_window_set_graphics(nullptr);
+}
+
+} // namespace
+
+void clock_window_data_tables(void) {
+    data_type<ClockWindowGraphics>("ClockWindowGraphics",
+                                   "ref:GfxCommand ref:GfxCommand ref:GfxCommand ref[7] ref:GfxCommand ref:GfxCommand "
+                                   "ref ref ref:GfxCommand ref:GfxCommand ref:GfxCommand ref[31] ref[11]");
+    data_table("clock_window_graphics", "ClockWindowGraphics", g_clock_window_file_graphics,
+               clock_window_file_graphics_loaded);
+}
 const ClockWindowState& clock_window_state(void) { return s; }
 
 int32_t clock_card_value(int32_t card, const RtcDateTime& t) {

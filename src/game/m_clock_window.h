@@ -30,6 +30,8 @@ struct ClockWindowGraphics {
     const void* digit_textures[11];  // 0-9, 10 blank
 };
 void clock_window_set_graphics(const ClockWindowGraphics* graphics);
+// Declares the panel's display lists and textures as game data.
+void clock_window_data_tables(void);
 
 enum ClockCardIndex { kCardMonth, kCardDay, kCardHourTens, kCardHourUnits, kCardMinuteTens, kCardMinuteUnits };
 

@@ -1,4 +1,6 @@
 #include "game/m_design_editor.h"
+#include "assets/data_tables.h"
+#include "game/game_data_tables.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -975,6 +977,26 @@ const DesignEditorGraphics* g_graphics = nullptr;
 } // namespace
 
 void design_editor_set_graphics(const DesignEditorGraphics* graphics) { g_graphics = graphics; }
+
+namespace {
+
+DesignEditorGraphics g_editor_file_graphics{};
+
+void editor_file_graphics_loaded() {
+    if (!game_data_empty(g_editor_file_graphics))
+        design_editor_set_graphics(&g_editor_file_graphics);
+    else if (g_graphics == &g_editor_file_graphics)
+        design_editor_set_graphics(nullptr);
+}
+
+} // namespace
+
+void design_editor_data_tables(void) {
+    data_type<DesignEditorGraphics>("DesignEditorGraphics", "ref:GfxCommand ref:GfxCommand[4] ref:GfxCommand "
+                                                            "ref:GfxCommand[15] ref:GfxCommand ref:GfxCommand "
+                                                            "ref:GfxCommand[15]");
+    data_table("design_editor_graphics", "DesignEditorGraphics", g_editor_file_graphics, editor_file_graphics_loaded);
+}
 
 void design_editor_draw_commands(const design_editor_work* w, GfxCommand** c) {
     static const DesignEditorGraphics kNone{};

@@ -106,6 +106,8 @@ struct DesignEditorGraphics {
     const GfxCommand* cursors[15];
 };
 void design_editor_set_graphics(const DesignEditorGraphics* graphics);
+// Declares the editor's display lists as game data.
+void design_editor_data_tables(void);
 // Writes the editor's commands at the cursor (at most kDesignEditorCommands of them).
 inline constexpr int32_t kDesignEditorCommands = 96;
 void design_editor_draw_commands(const design_editor_work* work, GfxCommand** cursor);

@@ -1,4 +1,6 @@
 #include "game/m_design_storage.h"
+#include "assets/data_tables.h"
+#include "game/game_data_tables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -259,6 +261,25 @@ const DesignStorageGraphics& storage_graphics() {
 } // namespace
 
 void design_storage_set_graphics(const DesignStorageGraphics* graphics) { g_storage_graphics = graphics; }
+
+namespace {
+
+DesignStorageGraphics g_storage_file_graphics{};
+
+void storage_file_graphics_loaded() {
+    if (!game_data_empty(g_storage_file_graphics))
+        design_storage_set_graphics(&g_storage_file_graphics);
+    else if (g_storage_graphics == &g_storage_file_graphics)
+        design_storage_set_graphics(nullptr);
+}
+
+} // namespace
+
+void design_storage_data_tables(void) {
+    data_type<DesignStorageGraphics>("DesignStorageGraphics", "ref:GfxCommand[8] ref:GfxCommand ref:GfxCommand ref");
+    data_table("design_storage_graphics", "DesignStorageGraphics", g_storage_file_graphics,
+               storage_file_graphics_loaded);
+}
 
 void design_storage_draw_commands(const design_storage_work* w, GfxCommand** c) {
     const DesignStorageGraphics& g = storage_graphics();

@@ -78,6 +78,8 @@ struct DesignStorageGraphics {
     const void* placeholder; // the picture of positions outside the storage
 };
 void design_storage_set_graphics(const DesignStorageGraphics* graphics);
+// Declares the window's display lists as game data.
+void design_storage_data_tables(void);
 inline constexpr int32_t kStorageCommands = 40;
 // The tabs from the last drawer of the order to the first (without the drawer turning in), each in
 // its drawer's colours, then the top drawer.

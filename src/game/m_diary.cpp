@@ -1,4 +1,5 @@
 #include "game/m_diary.h"
+#include "assets/data_tables.h"
 
 #include "game/game.h"
 #include "game/game_arena.h"
@@ -20,6 +21,12 @@
 
 diary_area diary_confirm_areas[2] = {};
 diary_area diary_close_areas[2] = {};
+
+void diary_data_tables(void) {
+    data_type<diary_area>("diary_area", "f32 f32 f32 f32");
+    data_table("diary_confirm_areas", "diary_area", diary_confirm_areas);
+    data_table("diary_close_areas", "diary_area", diary_close_areas);
+}
 
 namespace {
 

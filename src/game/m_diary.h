@@ -71,6 +71,8 @@ struct diary_record {
 // The pointer areas of the page (two confirm areas, two close areas); empty until set.
 extern diary_area diary_confirm_areas[2];
 extern diary_area diary_close_areas[2];
+// Declares the pointer areas as game data.
+void diary_data_tables(void);
 
 // Opened with argument a 1 for reading only, argument b the player (0-3) and the month (0-11)
 // as extra value.

@@ -417,6 +417,9 @@ void errand_open_14(uint8_t* d) {
     npc_id_clear(d + kDeliveryIdD);
     errand_set_fields(d, kErrandDelivery, 14, 0, 0);
 }
+void quest_mark_delivered(uint8_t* d) {
+    if (d != nullptr) errand_open_14(d);
+}
 
 int32_t errand_reward_class(const uint8_t* body, uint16_t present) {
     int32_t score = 0;

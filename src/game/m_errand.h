@@ -99,6 +99,9 @@ void errand_open_9(uint8_t* d);
 void errand_open_12(uint8_t* d);
 void errand_open_13(uint8_t* d);
 void errand_open_14(uint8_t* d);
+// The house hand-over of a move-in: the errand (null: nothing) is cleared and becomes the shop's
+// work, not yet announced (type 14, step 0), with villager ids C and D cleared.
+void quest_mark_delivered(uint8_t* d);
 
 // Rewards and letters.
 int32_t errand_reward_class(const uint8_t* body, uint16_t present);

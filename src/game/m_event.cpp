@@ -287,6 +287,19 @@ int32_t event_visitor(void) { return in_visit_period() ? event_save_area().visit
 int32_t event_visit_date(void) { return in_visit_period() ? event_save_area().dates[4] : 0; }
 int32_t event_visit_date_if_78(void) { return event_save_area().visitor == 78 ? event_save_area().dates[4] : 0; }
 
+// The announced event is the travelling visitor of the current visit period.
+int32_t event_notice_kind(void) { return event_visitor(); }
+uint16_t event_notice_date(void) { return static_cast<uint16_t>(event_visit_date()); }
+int32_t event_notice_state(void) {
+    const int32_t kind = event_notice_kind();
+    if (kind == 0) return 0;
+    if (event_is_flagged_real(kind, 1)) return 3;
+    const EventSaveArea& save = event_save_area();
+    const uint16_t today = event_today();
+    if (today != save.dates[4] && event_date_within(today, save.dates[3], save.dates[4])) return 1;
+    return 2;
+}
+
 // Chooses the next visit; 1 when a period was chosen.
 static int32_t next_visit(int32_t forced) {
     EventSaveArea& save = event_save_area();

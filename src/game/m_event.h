@@ -122,6 +122,10 @@ void event_player_a_set(void);
 void event_player_a_to_c(void);
 void event_player_b_set(void);
 void event_player_b_clear(void);
+// The move-in: the player has moved into a house (group B cleared), and has finished the shop's
+// work (group A moved to C).
+void event_player_moved_in(void);
+void event_player_move_in_done(void);
 void event_player_e_set(void);
 void event_player_e_clear(void);
 void event_player_groups_clear(int32_t p);
@@ -187,6 +191,9 @@ void event_signup_add(void);
 int32_t event_signup_active(void);
 int32_t event_slot_c_place_taken(int32_t type, int32_t block_x, int32_t block_z);
 int32_t event_place(int32_t type, int32_t* block_x, int32_t* block_z);
+// The place of an event as the town map names its block: the column number and the row, whose
+// letter is "QABCDEF"[row]; 0 while the event holds no place.
+int32_t event_place_of(int32_t type, int32_t* number, int32_t* row);
 void event_town_items_refresh(void);
 void event_slot_c_restore_items(void);
 
@@ -198,6 +205,12 @@ int32_t event_visit_date_if_78(void);
 void event_next_visit(int32_t forced);
 void event_force_new_visit(void);
 void event_weekly_days(void);
+// The announced town event, the travelling visitor of the current visit period: its state (0
+// none, 1 its day still ahead, 2 its day come or gone while it is not on, 3 on now), its type
+// (74-79, 0 none) and its day (month << 8 | day, 0 none).
+int32_t event_notice_state(void);
+int32_t event_notice_kind(void);
+uint16_t event_notice_date(void);
 
 // Timed records: the pending record, the event record at 0x23F20 (the day counter at 0x222 runs
 // the timer, the byte at 0x221 survives a clear, the start date at 0x224) and the control actors'

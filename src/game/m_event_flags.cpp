@@ -102,6 +102,9 @@ void event_player_b_clear(void) {
     if (was) border_mode = borderless_acres_setting();
 }
 
+void event_player_moved_in(void) { event_player_b_clear(); }
+void event_player_move_in_done(void) { event_player_a_to_c(); }
+
 void event_player_e_set_real(void) {
     const int32_t p = current_player();
     if (p >= 0 && p <= 4) word1_set(22 + p);

@@ -24,6 +24,7 @@ EventNoticeRecord& event_notice_record(void) {
     static_assert(sizeof(EventNoticeRecord) <= sizeof common_data.save.control_events);
     return *reinterpret_cast<EventNoticeRecord*>(common_data.save.control_events);
 }
+uint8_t* event_notice_tail(void) { return common_data.save.control_events + kEventNoticeTail; }
 
 int32_t event_keep_test(int32_t type) {
     if (type < 0 || type >= 128) return 0;
@@ -140,7 +141,7 @@ void event_calendar_refresh(void) {
         event_link_hooks.event_calendar_refresh();
         return;
     }
-    event_update_hour();
+    event_force_new_visit();
 }
 
 uint16_t event_guest_record(uint8_t* clothing) {

@@ -7,9 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "port/save/save_records.h"
+
 struct PlayState;
 
-// The manager's saved words (0x241A8 of the common block).
+// The head of the town's event data area (0x20498 of the common block): the special day's
+// notice (its date with the event's start hour, and its kind 0-5), then the kind's own record
+// (the tail), which the day's visitor keeps as its record. The save layer converts the tail by
+// the kind.
 struct EventNoticeRecord {
     uint16_t zero;
     uint8_t start_hour;
@@ -18,41 +23,50 @@ struct EventNoticeRecord {
     uint8_t month;
     uint16_t year;
     uint32_t kind;
-    uint8_t data[56];
+    uint8_t data[0x48];
 };
-static_assert(sizeof(EventNoticeRecord) == 68);
+static_assert(offsetof(EventNoticeRecord, year) == 6 && offsetof(EventNoticeRecord, kind) == 8);
+inline constexpr uint32_t kEventNoticeTail = offsetof(EventNoticeRecord, data);
+static_assert(kEventNoticeTail == 0x0C);
+// Kind 0, the shop's event day: its start and end, the goods named in the notice and the
+// layout variant of the shop's event floor.
+struct EventShopDayTail {
+    RtcDateTime start;
+    RtcDateTime end;
+    uint16_t goods[5];
+    uint8_t spare[2];
+    int32_t variant;
+};
+static_assert(kEventNoticeTail + offsetof(EventShopDayTail, end) == 0x14);
+static_assert(kEventNoticeTail + offsetof(EventShopDayTail, goods) == 0x1C);
+static_assert(kEventNoticeTail + offsetof(EventShopDayTail, variant) == 0x28);
+
+// The manager's saved words (0x241A8 of the common block).
 struct EventManagerWords {
-    uint8_t keep[16];        // one keep bit per event type
-    uint32_t check_stamp;    // the stamp of the last daily check
-    uint32_t letter_stamp;   // the scheduled letters of 14 February (0 none)
-    uint16_t save_date;      // month x 256 + day of the last save
-    uint8_t clock_changed;   // the player has set the clock
-    uint8_t pending_event;   // 1: clear the pending-event record at the daily check
-    uint8_t special_request; // the calendar chose the next special day
-    uint8_t special_code;    // the special day's kind code (0x48-0x4F)
-    uint16_t special_date;   // month << 8 | day
-    uint8_t river_counter;   // the river visitor's index, bit 7 on the last block
-    uint8_t build_flags;     // bit 0: the markers were built
+    uint8_t keep[16];      // one keep bit per event type
+    uint32_t check_stamp;  // the stamp of the last daily check
+    uint32_t letter_stamp; // the scheduled letters of 14 February (0 none)
+    uint16_t save_date;    // month x 256 + day of the last save
+    uint8_t spare_1a;
+    uint8_t pending_event; // 1: clear the pending-event record at the daily check
+    uint8_t spare_1c[4];
+    uint8_t river_counter; // the river visitor's index, bit 7 on the last block
+    uint8_t build_flags;   // bit 0: the markers were built
     uint8_t build_column, build_row;
     uint32_t build_stamp; // the date the markers were set (year << 16 | month << 8 | day)
     uint8_t guest_choice;
-    uint8_t scene_option; // bit 2: event scene changes refused
-    uint8_t hold;         // the calendar's hold byte
-    uint8_t spare;
-    // Kept for the saved layout only: the special day's notice is the head of the town's event
-    // data area (event_notice_record).
-    EventNoticeRecord unused_notice;
+    uint8_t spare_29;
+    uint8_t hold; // the calendar's hold byte
+    uint8_t spare_2b;
 };
 static_assert(sizeof(EventManagerWords) <= 0x80);
 // The save layer converts the multi-byte words at these offsets.
 static_assert(offsetof(EventManagerWords, check_stamp) == 0x10 && offsetof(EventManagerWords, letter_stamp) == 0x14);
-static_assert(offsetof(EventManagerWords, save_date) == 0x18 && offsetof(EventManagerWords, special_date) == 0x1E);
-static_assert(offsetof(EventManagerWords, build_stamp) == 0x24 && offsetof(EventManagerWords, unused_notice) == 0x2C);
-static_assert(offsetof(EventNoticeRecord, year) == 6 && offsetof(EventNoticeRecord, kind) == 8);
+static_assert(offsetof(EventManagerWords, save_date) == 0x18 && offsetof(EventManagerWords, build_stamp) == 0x24);
 EventManagerWords& event_manager_words(void);
-// The special day's notice record: the head of the town's event data area (0x20498 of the common
-// block), whose kind-specific part the day's visiting events keep as their own records.
 EventNoticeRecord& event_notice_record(void);
+// The notice's tail: the day's visitor's own record.
+uint8_t* event_notice_tail(void);
 
 // The calendar's group word: the last grouped landmark event placed (types 12-16), -1 none. The
 // ceremony word the calendar reads is this word.
@@ -100,6 +114,8 @@ int32_t event_guest_day(void);
 int32_t event_guest_due(void);
 int32_t event_guest_present(void);
 int32_t event_snow_season(void);
+// The calendar chooses the next visit at once; its new-period byte asks the manager to prepare
+// the day.
 void event_calendar_refresh(void);
 // The guest record's villager id (0 none) and clothing byte.
 uint16_t event_guest_record(uint8_t* clothing);

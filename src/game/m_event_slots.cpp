@@ -194,6 +194,14 @@ int32_t event_place(int32_t type, int32_t* block_x, int32_t* block_z) {
     return 1;
 }
 
+int32_t event_place_of(int32_t type, int32_t* number, int32_t* row) {
+    int32_t block_x = 0, block_z = 0;
+    if (!event_place(type, &block_x, &block_z)) return 0;
+    *number = block_x;
+    *row = block_z;
+    return 1;
+}
+
 void event_town_items_refresh_real(void) {
     if ((field_current_id() >> 12) != 0) return;
     const int32_t columns = field_block_columns();

@@ -3,6 +3,7 @@
 #include "game/m_shop.h"
 #include "game/m_field_make.h"
 
+#include "assets/data_file.h"
 #include "assets/data_tables.h"
 
 #include "actor/furniture_manager.h"
@@ -30,7 +31,9 @@
 #include "game/svc_engine.h"
 #include "game/svc_messages.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <initializer_list>
 #include <utility>
 
@@ -114,17 +117,59 @@ void field_file_data_loaded() {
 
 } // namespace
 
+namespace {
+
+// How far the field reads behind each table of its game data: the palettes by the largest term
+// index of their tables, the town generation's fixed sizes.
+bool field_data_sizes(const void* record, std::string& reason) {
+    const auto& d = *static_cast<const FieldGameData*>(record);
+    const auto needs = [&](const void* p, uint64_t bytes, const char* what) {
+        if (p == nullptr || data_file_bytes_at(p) >= bytes) return true;
+        reason = std::string(what) + " needs " + std::to_string(bytes) + " bytes, it has " +
+                 std::to_string(data_file_bytes_at(p));
+        return false;
+    };
+    uint32_t palette = 0, second = 0, first = 0;
+    for (int i = 0; i < 18; i++) {
+        palette = std::max<uint32_t>(palette, kTermPalette[i]);
+        second = std::max<uint32_t>(second, kTermSecond[i]);
+        first = std::max<uint32_t>(first, kTermFirst[i]);
+    }
+    palette = std::max<uint32_t>(palette, 4); // scene 38's palette
+    for (int set = 0; set < 3; set++)
+        for (int snow = 0; snow < 2; snow++)
+            for (int i = 0; i < kFieldGroundTextures; i++)
+                if (!needs(d.ground_textures[set][snow][i], kTextureSizes[i], "a ground texture")) return false;
+    for (const uint8_t* p : d.ground_palettes)
+        if (!needs(p, 32 * (palette + 1), "a ground palette table")) return false;
+    if (!needs(d.season_colours, 480 * 2 + 32 * (palette + 1), "the seasonal colours") ||
+        !needs(d.palette_first, 32 * (second + 18 + 1), "the first palette table") ||
+        !needs(d.palette_second, 32 * (second + 1), "the second palette table"))
+        return false;
+    for (const uint8_t* p : d.palette_further)
+        if (!needs(p, 32 * (first + 1), "a further palette table")) return false;
+    return needs(d.edge_profiles, 108 * 4, "the edge profiles") && needs(d.base_grid, 70, "the base grid") &&
+           needs(d.templates, 10 * 70, "the templates");
+}
+
+} // namespace
+
 void field_data_tables(void) {
     data_type<FieldTypeRow>("FieldTypeRow", "u16 u16 u8 u8");
     data_type<FieldModelSoundPoint>("FieldModelSoundPoint", "u16 u8 u8");
     data_type<FieldModelRecord>("FieldModelRecord", "u16 ref[3] u8 u32 u32 u32[256] FieldModelSoundPoint[6]");
     data_type<FieldActorListEntry>("FieldActorListEntry", "u16 i32 i32 u8 u8 u8 i16 u32");
+    // A scene's actor list ends with code 0xFFFF.
+    data_type_terminator("FieldActorListEntry",
+                         [](const void* e) { return static_cast<const FieldActorListEntry*>(e)->code == 0xFFFF; });
     data_type<FieldSceneRecord>("FieldSceneRecord", "u16 u8 u8 u16[70] ref:FieldActorListEntry u32");
-    // The ground textures by set, snow and texture; the edge profiles (4 bytes per kind) and the
-    // templates (70 bytes each) are given as u8 records.
+    // The 52 scenes; the type rows and models with their counts; the demonstration town's 70
+    // layouts; the ground textures by set, snow and texture; the palette tables; the edge profiles
+    // (4 bytes per kind), the base grid and the templates (70 bytes each) as u8 records.
     data_type<FieldGameData>("FieldGameData",
-                             "ref:FieldSceneRecord ref:FieldTypeRow i32 ref:FieldModelRecord i32 ref:u16 ref:u8[162] "
-                             "ref:u8[5] ref:u8 ref:u8 ref:u8 ref:u8[4] ref:u8 ref:u8 ref:u8");
+                             "ref:FieldSceneRecord{52} ref:FieldTypeRow i32#1 ref:FieldModelRecord i32#3 ref:u16{70} "
+                             "ref:u8[162] ref:u8[5] ref:u8 ref:u8 ref:u8 ref:u8[4] ref:u8 ref:u8 ref:u8");
+    data_type_check("FieldGameData", field_data_sizes);
     data_table("field_game_data", "FieldGameData", g_file_data, field_file_data_loaded);
 }
 const FieldGameData* field_game_data(void) { return g_data; }

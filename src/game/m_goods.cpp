@@ -1,4 +1,6 @@
 #include "game/m_goods.h"
+#include "assets/data_tables.h"
+#include "game/game_data_tables.h"
 
 #include "game/common_block.h"
 #include "game/m_clock.h"
@@ -11,6 +13,7 @@
 #include "static/gamemath/gamemath.h"
 #include "framework/bytes/byte_order.h"
 
+#include <algorithm>
 #include <cstring>
 
 using nimbrel::bytes::load_be16;
@@ -173,6 +176,55 @@ void goods_install_category_prices(int32_t category, const uint16_t* prices, int
     if (category < 0 || category >= kPriceCategories) return;
     category_prices[category] = prices;
     category_price_count[category] = prices != nullptr ? count : 0;
+}
+
+namespace {
+
+// The lists and prices as the data file gives them: per kind its lists (each ended by 0), the
+// furniture prices by furniture index, and per category its class-2 prices with their number.
+GoodsKindLists g_goods_file_lists[kGoodsKinds];
+const uint16_t* g_goods_installed_lists[kGoodsKinds][kGoodsListTypes];
+uint16_t g_goods_file_furniture_prices[kFurniturePrices];
+uint16_t g_goods_file_category_prices[kPriceCategories][256];
+int32_t g_goods_file_category_counts[kPriceCategories];
+
+void goods_file_lists_loaded() {
+    for (int32_t kind = 0; kind < kGoodsKinds; kind++) {
+        const GoodsKindLists& given = g_goods_file_lists[kind];
+        if (!game_data_empty(given)) {
+            goods_install_lists(kind, given);
+            std::memcpy(g_goods_installed_lists[kind], given.lists, sizeof given.lists);
+        } else if (!game_data_empty(g_goods_installed_lists[kind]) &&
+                   std::memcmp(lists[kind], g_goods_installed_lists[kind], sizeof lists[kind]) == 0) {
+            goods_install_lists(kind, GoodsKindLists{});
+            std::memset(g_goods_installed_lists[kind], 0, sizeof g_goods_installed_lists[kind]);
+        }
+    }
+}
+
+void goods_file_prices_loaded() {
+    if (!game_data_empty(g_goods_file_furniture_prices))
+        goods_install_prices(g_goods_file_furniture_prices, kFurniturePrices);
+    else if (furniture_prices == g_goods_file_furniture_prices)
+        goods_install_prices(nullptr, 0);
+    for (int32_t c = 0; c < kPriceCategories; c++) {
+        const int32_t count = std::clamp(g_goods_file_category_counts[c], 0, 256);
+        if (count > 0)
+            goods_install_category_prices(c, g_goods_file_category_prices[c], count);
+        else if (category_prices[c] == g_goods_file_category_prices[c])
+            goods_install_category_prices(c, nullptr, 0);
+    }
+}
+
+} // namespace
+
+void goods_data_tables(void) {
+    data_type<GoodsKindLists>("GoodsKindLists", "ref:u16[24]");
+    data_table("goods_lists", "GoodsKindLists", g_goods_file_lists, goods_file_lists_loaded);
+    data_table("goods_furniture_prices", "u16", g_goods_file_furniture_prices, goods_file_prices_loaded);
+    data_table_declare("goods_category_prices", "u16", g_goods_file_category_prices, kPriceCategories * 256,
+                       goods_file_prices_loaded);
+    data_table("goods_category_price_counts", "i32", g_goods_file_category_counts, goods_file_prices_loaded);
 }
 
 bool goods_load_prices(const uint8_t* data, size_t size) {

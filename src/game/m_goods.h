@@ -29,6 +29,9 @@ void goods_install_prices(const uint16_t* furniture, int32_t count);
 void goods_install_category_prices(int32_t category, const uint16_t* prices, int32_t count);
 // Records {u8 table (0-15 category, 255 furniture), u16 count, count u16 prices}, big-endian.
 bool goods_load_prices(const uint8_t* data, size_t size);
+// Declares the lists (per kind, ended by 0), the furniture prices and the class-2 prices by
+// category (256 each, with their number) as game data.
+void goods_data_tables(void);
 
 // The season block of the clothing lists for a month and day: 0 spring, 1 summer, 2 autumn, 3 winter.
 int32_t goods_clothing_season(int32_t month, int32_t day);

@@ -41,9 +41,22 @@ bool mark_present_changed(uint8_t* letter) {
 }
 
 // T back to the pockets after the player took the carried thing: to the source slot when free,
-// else the first free slot; false when the pockets are full.
-bool back_to_pockets(hand_window* h, uint16_t item, uint32_t condition) {
-    int32_t slot = h->source_grid == kGridPocketItems && menu_pocket(h->source_cell) == 0 ? h->source_cell : -1;
+// or, when the thing came out of a letter, into that letter's present when it has none; else the
+// first free slot; false when the pockets are full.
+bool back_to_pockets(submenu_manager* m, hand_window* h, uint16_t item, uint32_t condition) {
+    const int32_t source = h->source_grid;
+    if (source == kGridLetters || source == kGridMailbox || source == kGridStorageLetters) {
+        uint8_t* letter = item_tag_cell_letter(m, source, h->source_cell, h->source_page);
+        uint16_t present = 0;
+        if (letter != nullptr && letter[kMailStatus] != kMailStatusEmpty) {
+            std::memcpy(&present, letter + kMailPresent, 2);
+            if (present == 0) {
+                std::memcpy(letter + kMailPresent, &item, 2);
+                return true;
+            }
+        }
+    }
+    int32_t slot = source == kGridPocketItems && menu_pocket(h->source_cell) == 0 ? h->source_cell : -1;
     if (slot < 0) slot = menu_free_pocket();
     if (slot < 0) return false;
     menu_pocket_write(slot, item, condition);
@@ -226,7 +239,7 @@ void hand_swap(submenu_manager* m, hand_window* h, int32_t grid, int32_t cell, u
                 break;
             case kGridTool:
             case kGridBelowPockets:
-                if (back_to_pockets(h, taken, h->held_condition)) {
+                if (back_to_pockets(m, h, taken, h->held_condition)) {
                     hand_empties(h);
                     closes = false;
                 } else {

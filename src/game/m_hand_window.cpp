@@ -1,4 +1,6 @@
 #include "game/m_hand_window.h"
+#include "assets/data_tables.h"
+#include "game/game_data_tables.h"
 
 #include "game/graph.h"
 #include "game/m_item_tag.h"
@@ -167,6 +169,24 @@ void draw_half(PlayState* play, const GfxCommand* const* lists, const hand_windo
 } // namespace
 
 void hand_set_model_data(const hand_model_data* data) { g_model = data; }
+
+namespace {
+
+hand_model_data g_hand_file_model{};
+
+void hand_file_model_loaded() {
+    if (!game_data_empty(g_hand_file_model))
+        hand_set_model_data(&g_hand_file_model);
+    else if (g_model == &g_hand_file_model)
+        hand_set_model_data(nullptr);
+}
+
+} // namespace
+
+void hand_window_data_tables(void) {
+    data_type<hand_model_data>("hand_model_data", "ref:GfxCommand[60] ref:GfxCommand[60]");
+    data_table("hand_model", "hand_model_data", g_hand_file_model, hand_file_model_loaded);
+}
 
 hand_window* hand_record(submenu_manager* m) { return submenu_work<hand_window>(m, kSubmenuHand); }
 

@@ -64,6 +64,8 @@ struct hand_model_data {
     const GfxCommand* front[kHandModelFrames];
 };
 void hand_set_model_data(const hand_model_data* data);
+// Declares the hand model as game data.
+void hand_window_data_tables(void);
 
 // Window-table procedures of kind 32.
 void hand_window_ct(submenu_manager* manager);

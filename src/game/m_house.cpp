@@ -1,4 +1,6 @@
 #include "game/m_house.h"
+#include "assets/data_tables.h"
+#include "game/game_data_tables.h"
 
 #include "game/common_block.h"
 #include "game/m_clock.h"
@@ -140,6 +142,24 @@ uint8_t snapshot_of(const uint8_t* house) {
 } // namespace
 
 void house_install_data(const HouseData* d) { data = d; }
+
+namespace {
+
+HouseData g_house_file_data{};
+
+void house_file_data_loaded() {
+    if (!game_data_empty(g_house_file_data))
+        house_install_data(&g_house_file_data);
+    else if (data == &g_house_file_data)
+        house_install_data(nullptr);
+}
+
+} // namespace
+
+void house_data_tables(void) {
+    data_type<HouseData>("HouseData", "u16[4][256] u16[2][256] u8[1266][2]");
+    data_table("house_data", "HouseData", g_house_file_data, house_file_data_loaded);
+}
 
 bool house_load_data(const uint8_t* image, size_t size) {
     constexpr size_t kGrids = 6 * 256 * 2;

@@ -41,6 +41,8 @@ struct HouseData {
     uint8_t rating[1266][2];
 };
 void house_install_data(const HouseData* data);
+// Declares the house data as game data.
+void house_data_tables(void);
 // Big-endian image of the same: the six grids of u16 codes, then the rating bytes.
 bool house_load_data(const uint8_t* image, size_t size);
 

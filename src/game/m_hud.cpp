@@ -1,5 +1,7 @@
 // The play HUD windows.
 #include "game/m_hud.h"
+#include "assets/data_tables.h"
+#include "game/game_data_tables.h"
 #include "game/gfx_list.h"
 #include "game/m_shop.h"
 #include "game/m_font.h"
@@ -213,6 +215,25 @@ void matrix(GfxCommand** c, GraphContext* graph, float x, float y, float sx, flo
 } // namespace
 
 void hud_set_graphics(const HudGraphics* g) { hud_graphics = g; }
+
+namespace {
+
+HudGraphics g_hud_file_graphics{};
+
+void hud_file_graphics_loaded() {
+    if (!game_data_empty(g_hud_file_graphics))
+        hud_set_graphics(&g_hud_file_graphics);
+    else if (hud_graphics == &g_hud_file_graphics)
+        hud_set_graphics(nullptr);
+}
+
+} // namespace
+
+void hud_data_tables(void) {
+    data_type<HudGraphics>("HudGraphics", "ref:GfxCommand ref:GfxCommand[4] ref:GfxCommand[4] ref:GfxCommand "
+                                          "ref:GfxCommand ref:GfxCommand");
+    data_table("hud_graphics", "HudGraphics", g_hud_file_graphics, hud_file_graphics_loaded);
+}
 const HudState& hud_state(void) { return h; }
 
 uint32_t money_total(void) {

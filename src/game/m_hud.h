@@ -20,6 +20,8 @@ struct HudGraphics {
     const GfxCommand* balloon_tail;
 };
 void hud_set_graphics(const HudGraphics* graphics);
+// Declares the windows' display lists as game data.
+void hud_data_tables(void);
 
 struct MoneyWindow {
     float alpha;

@@ -1,4 +1,6 @@
 #include "game/m_keyboard.h"
+#include "assets/data_tables.h"
+#include "game/game_data_tables.h"
 
 #include "game/m_code_windows.h"
 #include "game/m_diary.h"
@@ -575,6 +577,35 @@ int32_t keyboard_lines_by_use(int32_t use) {
 void keyboard_set_vertices(const void* keys, const void* panel) {
     g_key_quads = static_cast<const uint8_t*>(keys);
     g_panel_quads = static_cast<const uint8_t*>(panel);
+}
+
+namespace {
+
+// The quads as the data file gives them: four vertices per key, and the panel's vertices up to
+// the last quad the pointer tests read (the legend at vertex 127).
+GfxVertex g_keyboard_file_key_vertices[4 * kKeyboardColumns * kKeyboardRows];
+GfxVertex g_keyboard_file_panel_vertices[132];
+
+void keyboard_file_vertices_loaded() {
+    const bool keys = !game_data_empty(g_keyboard_file_key_vertices),
+               panel = !game_data_empty(g_keyboard_file_panel_vertices);
+    if (keys || panel) {
+        keyboard_set_vertices(keys ? g_keyboard_file_key_vertices : nullptr,
+                              panel ? g_keyboard_file_panel_vertices : nullptr);
+        return;
+    }
+    const auto* key_bytes = reinterpret_cast<const uint8_t*>(g_keyboard_file_key_vertices);
+    const auto* panel_bytes = reinterpret_cast<const uint8_t*>(g_keyboard_file_panel_vertices);
+    if (g_key_quads == key_bytes || g_panel_quads == panel_bytes)
+        keyboard_set_vertices(g_key_quads == key_bytes ? nullptr : g_key_quads,
+                              g_panel_quads == panel_bytes ? nullptr : g_panel_quads);
+}
+
+} // namespace
+
+void keyboard_data_tables(void) {
+    data_table("keyboard_key_vertices", "GfxVertex", g_keyboard_file_key_vertices, keyboard_file_vertices_loaded);
+    data_table("keyboard_panel_vertices", "GfxVertex", g_keyboard_file_panel_vertices, keyboard_file_vertices_loaded);
 }
 
 uint8_t keyboard_key_char(const keyboard_state* k) {

@@ -62,6 +62,8 @@ extern KeyboardEditorBridge keyboard_editor_bridge;
 // The key and legend quads (display vertices of 16 bytes, s16 x and y first; null: none): the 40
 // key quads in key order, and the panel's vertices with the page tabs and legends.
 void keyboard_set_vertices(const void* keys, const void* panel);
+// Declares the key and panel vertices as game data.
+void keyboard_data_tables(void);
 
 // Window-table procedures. Opened with argument a the use, argument b the capacity (0: the
 // keyboard's own rule), the text as data and the line width as extra value.

@@ -1,5 +1,6 @@
 // Point lights and the lighting records of actors.
 #include "game/m_light.h"
+#include "assets/data_tables.h"
 
 #include "game/gfx_list.h"
 #include "game/play.h"
@@ -12,6 +13,11 @@
 LightNodePool light_node_pool;
 const GfxCommand* light_halo_setup_list;
 const GfxCommand* light_halo_list;
+
+void light_data_tables(void) {
+    data_table("light_halo_setup_list", "ref:GfxCommand", light_halo_setup_list);
+    data_table("light_halo_list", "ref:GfxCommand", light_halo_list);
+}
 
 namespace {
 

@@ -78,3 +78,5 @@ void light_draw_halos(PlayState* play);
 // The halo's set-up and sprite lists (game data; null draws no halos).
 extern const GfxCommand* light_halo_setup_list;
 extern const GfxCommand* light_halo_list;
+// Declares the halo's lists as game data.
+void light_data_tables(void);

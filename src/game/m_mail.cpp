@@ -1,4 +1,6 @@
 #include "game/m_mail.h"
+#include "assets/data_tables.h"
+#include "game/game_data_tables.h"
 
 #include <cstring>
 
@@ -20,6 +22,25 @@ const SavingsLetter kSavingsLetters[kSavingsRows] = {
 };
 // Comes with the game's texts; blank until they set it.
 uint8_t mail_bank_name[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+
+namespace {
+
+uint8_t g_mail_file_bank_name[8];
+
+void mail_file_bank_name_loaded() {
+    static uint8_t installed[8];
+    if (!game_data_empty(g_mail_file_bank_name)) {
+        std::memcpy(mail_bank_name, g_mail_file_bank_name, 8);
+        std::memcpy(installed, g_mail_file_bank_name, 8);
+    } else if (!game_data_empty(installed) && std::memcmp(mail_bank_name, installed, 8) == 0) {
+        std::memset(mail_bank_name, ' ', 8);
+        std::memset(installed, 0, 8);
+    }
+}
+
+} // namespace
+
+void mail_data_tables(void) { data_table("mail_bank_name", "u8", g_mail_file_bank_name, mail_file_bank_name_loaded); }
 
 namespace {
 

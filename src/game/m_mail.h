@@ -20,6 +20,8 @@ struct SavingsLetter {
 extern const SavingsLetter kSavingsLetters[kSavingsRows];
 // The bank's 8-character sender name.
 extern uint8_t mail_bank_name[8];
+// Declares the bank's name as game data (copied into mail_bank_name).
+void mail_data_tables(void);
 
 int32_t mail_is_empty(const uint8_t* letter);
 int32_t mail_is_kept(const uint8_t* letter);

@@ -1,4 +1,6 @@
 #include "game/m_name_entry.h"
+#include "assets/data_tables.h"
+#include "game/game_data_tables.h"
 
 #include "game/m_keyboard.h"
 #include "game/m_land.h"
@@ -66,6 +68,24 @@ void finish_step(submenu_manager* m, submenu_window_state* w) {
 const name_entry_use& name_entry_use_of(int32_t use) { return kUses[use >= 0 && use < kNameEntryUses ? use : 0]; }
 
 void name_entry_set_song_names(const uint8_t* names) { g_song_names = names; }
+
+namespace {
+
+uint8_t g_name_entry_file_song_names[kSongNames][kSongNameChars];
+
+void name_entry_file_song_names_loaded() {
+    if (!game_data_empty(g_name_entry_file_song_names))
+        name_entry_set_song_names(&g_name_entry_file_song_names[0][0]);
+    else if (g_song_names == &g_name_entry_file_song_names[0][0])
+        name_entry_set_song_names(nullptr);
+}
+
+} // namespace
+
+void name_entry_data_tables(void) {
+    data_table_declare("name_entry_song_names", "u8", g_name_entry_file_song_names, kSongNames * kSongNameChars,
+                       name_entry_file_song_names_loaded);
+}
 
 void name_entry_construct(submenu_manager* m) {
     if (m == nullptr || m->overlay == nullptr) return;

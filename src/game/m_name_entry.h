@@ -29,6 +29,8 @@ const name_entry_use& name_entry_use_of(int32_t use);
 // The 55 song names of 16 characters, in song order (game data; none until set: no song
 // matches). Copied into the window's own table when a song is requested.
 void name_entry_set_song_names(const uint8_t* names);
+// Declares the song names as game data.
+void name_entry_data_tables(void);
 
 // Opened with argument a the use and, for uses 3-6 (and as the reference of use 2), the caller's
 // buffer as data. Use 4 leaves the song's item code in the first hand-over entry.

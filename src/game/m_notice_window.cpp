@@ -1,4 +1,6 @@
 #include "game/m_notice_window.h"
+#include "assets/data_tables.h"
+#include "game/game_data_tables.h"
 
 #include "game/m_bgm.h"
 #include "game/m_clock.h"
@@ -288,6 +290,24 @@ void draw_page(submenu_manager* m, PlayState* play, const notice_board_record* b
 } // namespace
 
 void notice_board_set_vertices(const void* vertices) { g_vertices = static_cast<const uint8_t*>(vertices); }
+
+namespace {
+
+// The board's vertices as the data file gives them, up to the last quad the pointer tests read.
+GfxVertex g_notice_file_vertices[52];
+
+void notice_file_vertices_loaded() {
+    if (!game_data_empty(g_notice_file_vertices))
+        notice_board_set_vertices(g_notice_file_vertices);
+    else if (g_vertices == reinterpret_cast<const uint8_t*>(g_notice_file_vertices))
+        notice_board_set_vertices(nullptr);
+}
+
+} // namespace
+
+void notice_board_data_tables(void) {
+    data_table("notice_board_vertices", "GfxVertex", g_notice_file_vertices, notice_file_vertices_loaded);
+}
 
 float notice_board_text_offset(submenu_manager* m) {
     const submenu_window_state* w = submenu_window(m, kSubmenuNoticeBoard);

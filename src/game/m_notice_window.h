@@ -37,6 +37,8 @@ struct notice_board_record {
 // The quads of the board's markers (display vertices of 16 bytes, s16 x and y first; null:
 // none): the arrows, the stick picture and the A and B marks.
 void notice_board_set_vertices(const void* vertices);
+// Declares the board's vertices as game data.
+void notice_board_data_tables(void);
 
 // How far the board's text is moved down from its resting place (the board's offset, less the
 // scroll while writing).

@@ -1,4 +1,5 @@
 #include "game/m_lib.h"
+#include "assets/data_tables.h"
 #include "game/m_npc_event.h"
 
 #include "game/later_parts.h"
@@ -14,6 +15,11 @@
 #include <cstring>
 
 const EventNpcLayoutData* event_npc_layout_data[kEventNpcTypes] = {};
+
+void event_npc_data_tables(void) {
+    data_type<EventNpcLayoutData>("EventNpcLayoutData", "u16 u16 ref:u16[8] ref:u8[8]");
+    data_table("event_npc_layout_data", "ref:EventNpcLayoutData", event_npc_layout_data);
+}
 
 namespace {
 

@@ -20,6 +20,8 @@ struct EventNpcLayoutData {
 };
 // Loaded with the game's data by table index; null: the event has no layouts yet.
 extern const EventNpcLayoutData* event_npc_layout_data[kEventNpcTypes];
+// Declares the events' layouts as game data.
+void event_npc_data_tables(void);
 
 int32_t event_npc_active_event(void);
 int32_t event_npc_table_index(int32_t type);

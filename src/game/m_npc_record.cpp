@@ -1,4 +1,6 @@
 #include "game/m_npc_record.h"
+#include "assets/data_tables.h"
+#include "game/game_data_tables.h"
 
 #include <cstring>
 
@@ -37,6 +39,29 @@ const uint32_t npc_kind_value_table[kVillagerKinds] = {4, 4, 2, 2, 3, 4};
 NpcVillagerRow npc_villager_table[kVillagerNumbers] = {{9254, 119, 0, 0}};
 NpcHouseRow npc_house_table[kVillagerNumbers] = {{0, 2, 54, 54, 476, 477}};
 NpcSpecialRow npc_special_table[kSpecialCharacters] = {{0xD008, 0, 517, 2}};
+
+namespace {
+
+// A file that gave the first rows and is taken back leaves them cleared: the known rows return.
+void npc_tables_loaded() {
+    static constexpr NpcVillagerRow kVillager{9254, 119, 0, 0};
+    static constexpr NpcHouseRow kHouse{0, 2, 54, 54, 476, 477};
+    static constexpr NpcSpecialRow kSpecial{0xD008, 0, 517, 2};
+    if (game_data_empty(npc_villager_table[0])) npc_villager_table[0] = kVillager;
+    if (game_data_empty(npc_house_table[0])) npc_house_table[0] = kHouse;
+    if (game_data_empty(npc_special_table[0])) npc_special_table[0] = kSpecial;
+}
+
+} // namespace
+
+void npc_record_data_tables(void) {
+    data_type<NpcVillagerRow>("NpcVillagerRow", "u16 u16 u8 u8");
+    data_type<NpcHouseRow>("NpcHouseRow", "u8 u8 u8 u8 u16 u16");
+    data_type<NpcSpecialRow>("NpcSpecialRow", "u16 u16 u32 u32");
+    data_table("npc_villager_table", "NpcVillagerRow", npc_villager_table, npc_tables_loaded);
+    data_table("npc_house_table", "NpcHouseRow", npc_house_table, npc_tables_loaded);
+    data_table("npc_special_table", "NpcSpecialRow", npc_special_table, npc_tables_loaded);
+}
 NpcNameCache npc_name_cache;
 uint8_t npc_default_name[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 

@@ -40,6 +40,8 @@ extern const uint32_t npc_kind_value_table[kVillagerKinds];
 extern NpcVillagerRow npc_villager_table[kVillagerNumbers];
 extern NpcHouseRow npc_house_table[kVillagerNumbers];
 extern NpcSpecialRow npc_special_table[kSpecialCharacters];
+// Declares the villager, house and special-character tables as game data.
+void npc_record_data_tables(void);
 
 // The last-name cache.
 struct NpcNameCache {

@@ -1,4 +1,5 @@
 #include "game/m_password.h"
+#include "assets/data_tables.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -10,6 +11,34 @@
 #include "game/player_records.h"
 
 PasswordItemData password_item_data;
+
+namespace {
+
+// The gift list as the data file gives it: the codes and their number.
+struct PasswordGiftList {
+    const uint16_t* codes;
+    int32_t count;
+};
+PasswordGiftList g_password_file_gifts{};
+
+void password_file_gifts_loaded() {
+    static const uint16_t* installed = nullptr;
+    if (g_password_file_gifts.codes != nullptr && g_password_file_gifts.count > 0) {
+        password_item_data.gift_list = installed = g_password_file_gifts.codes;
+        password_item_data.gift_count = g_password_file_gifts.count;
+    } else if (installed != nullptr && password_item_data.gift_list == installed) {
+        password_item_data.gift_list = installed = nullptr;
+        password_item_data.gift_count = 0;
+    }
+}
+
+} // namespace
+
+void password_data_tables(void) {
+    data_type<PasswordGiftList>("PasswordGiftList", "ref:u16 i32");
+    data_table("password_gift_list", "PasswordGiftList", g_password_file_gifts, password_file_gifts_loaded);
+}
+
 const uint8_t kPasswordMarker = '*';
 
 namespace {

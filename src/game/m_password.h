@@ -47,6 +47,8 @@ struct PasswordItemData {
     int32_t (*furniture_group)(uint16_t item);
 };
 extern PasswordItemData password_item_data;
+// Declares the gift list (its codes and number) as game data, installed into password_item_data.
+void password_data_tables(void);
 
 // Writes a code into a letter body as the letters carry it: the marker, then two lines of 14
 // characters each after a line break; the rest of the 192 characters spaces.

@@ -119,8 +119,13 @@ void leave_exit_music(PlayerActor*, PlayState*) {
 }
 
 // ---- Scene start (0) and the alternative start (106) -----------------------------------------
-// The entry by the low three bits of the actor parameter, at priority 43.
+// The body skeleton of the player's sex over both animations of the pair, with the player's joint
+// and morph tables; then the first pose and the entry by the low three bits of the actor
+// parameter, at priority 43.
 void main_start(PlayerActor* p, PlayState* play) {
+    const Skeleton* body = player_lib_skeleton();
+    keyframe_skeleton_ct(&p->anime_main, body, nullptr, p->joint_table, p->morph_table);
+    keyframe_skeleton_ct(&p->anime_part, body, nullptr, p->joint_table, p->morph_table);
     act_pose(p, play, 0, 0.0f);
     switch (p->actor.argument & 7) {
     case 1: m_player_request_exit_door(play, 1, 0, 43); break;

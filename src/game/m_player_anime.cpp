@@ -17,7 +17,6 @@
 
 const KeyAnimation* m_player_anime_table[157];
 
-void player_anime_data_tables(void) { data_table("m_player_anime_table", "ref:KeyAnimation", m_player_anime_table); }
 const Skeleton* m_player_skeletons[2];
 
 namespace {
@@ -398,6 +397,13 @@ float m_player_shadow_shrink(PlayerActor* p, float a, float b) {
 
 // ---- The held item's animation ---------------------------------------------------------------
 const void* m_player_item_model_table[50];
+
+void player_anime_data_tables(void) {
+    data_table("m_player_anime_table", "ref:KeyAnimation", m_player_anime_table);
+    data_table("m_player_skeletons", "ref:Skeleton", m_player_skeletons);
+    // Display lists, skeletons or animations by the entry's type.
+    data_table("m_player_item_model_table", "ref", m_player_item_model_table);
+}
 
 uint8_t m_player_item_model_type(int32_t index) {
     struct Range {

@@ -13,9 +13,9 @@ struct PlayerActor;
 // The 157 animation records of the player's data set (null where none is loaded) and the body
 // skeletons of the two sexes.
 extern const KeyAnimation* m_player_anime_table[157];
-// Declares the player's animation table as game data.
-void player_anime_data_tables(void);
 extern const Skeleton* m_player_skeletons[2];
+// Declares the animation table, the body skeletons and the held items' data as game data.
+void player_anime_data_tables(void);
 extern const uint8_t m_player_joint_split_tables[5][27];
 extern const uint8_t m_player_carried_anime[5];
 

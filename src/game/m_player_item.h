@@ -92,6 +92,8 @@ extern int32_t m_player_item_state_ended;
 // The fixed prop the carried player holds (program data; none: nothing drawn).
 struct GfxCommand;
 extern const GfxCommand* m_player_carried_prop;
+// Declares the carried prop as game data.
+void player_item_data_tables(void);
 
 // The balloon record kept in PlayerActor::balloon (frame and speed first, where the item
 // animation advance keeps them).

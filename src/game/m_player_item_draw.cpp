@@ -2,6 +2,7 @@
 // skeletons with the points they leave, the umbrella actor, the balloon on its string and the
 // pinwheel.
 #include "game/m_player_item.h"
+#include "assets/data_tables.h"
 
 #include "game/gfx_list.h"
 #include "game/graph.h"
@@ -15,6 +16,8 @@
 
 // The fixed prop the carried player (84) holds; registered with the player's data.
 const GfxCommand* m_player_carried_prop = nullptr;
+
+void player_item_data_tables(void) { data_table("m_player_carried_prop", "ref:GfxCommand", m_player_carried_prop); }
 
 namespace {
 

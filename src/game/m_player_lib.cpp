@@ -2,6 +2,8 @@
 // wrappers at fixed priorities, setters, the deferred request, the request board, the title
 // demo's pad record, the border mode and the pocket searches.
 #include "game/m_demo.h"
+#include "assets/data_tables.h"
+#include "game/game_data_tables.h"
 #include "game/m_player_act.h"
 #include "game/m_player_lib.h"
 
@@ -11,6 +13,7 @@
 
 #include "game/common_block.h"
 #include "game/later_parts.h"
+#include "game/later_parts_registry.h"
 #include "game/m_field_info.h"
 #include "game/m_player_anime.h"
 #include "game/m_player.h"
@@ -675,6 +678,29 @@ void player_lib_set_face_tracks(const uint8_t* const* eye, const uint8_t* const*
     eye_tracks = eye;
     mouth_tracks = mouth;
 }
+
+namespace {
+
+const uint8_t* g_player_lib_file_eye_tracks[kPlayerAnimations];
+const uint8_t* g_player_lib_file_mouth_tracks[kPlayerAnimations];
+
+void player_lib_file_face_tracks_loaded() {
+    const bool eye = !game_data_empty(g_player_lib_file_eye_tracks),
+               mouth = !game_data_empty(g_player_lib_file_mouth_tracks);
+    if (eye || mouth)
+        player_lib_set_face_tracks(eye ? g_player_lib_file_eye_tracks : nullptr,
+                                   mouth ? g_player_lib_file_mouth_tracks : nullptr);
+    else if (eye_tracks == g_player_lib_file_eye_tracks || mouth_tracks == g_player_lib_file_mouth_tracks)
+        player_lib_set_face_tracks(eye_tracks == g_player_lib_file_eye_tracks ? nullptr : eye_tracks,
+                                   mouth_tracks == g_player_lib_file_mouth_tracks ? nullptr : mouth_tracks);
+}
+
+} // namespace
+
+void player_lib_data_tables(void) {
+    data_table("player_lib_eye_tracks", "ref:u8", g_player_lib_file_eye_tracks, player_lib_file_face_tracks_loaded);
+    data_table("player_lib_mouth_tracks", "ref:u8", g_player_lib_file_mouth_tracks, player_lib_file_face_tracks_loaded);
+}
 const uint8_t* player_lib_eye_track(int32_t animation) {
     return eye_tracks != nullptr && animation >= 0 && animation < kPlayerAnimations ? eye_tracks[animation] : nullptr;
 }
@@ -714,3 +740,9 @@ bool player_lib_tree_shake_hit(PlayState* play, const Vec3f* point) {
     const PlayerActor* p = m_player_of(play);
     return player_lib_tree_shake_under_way(play, point) && m_player_anime_frame_passed(&p->anime_main.frame, 10.0f);
 }
+
+int32_t player_lib_talk_pending_word(void) {
+    LATER_REACHED();
+    return 0;
+}
+LEAST_FORM_CALL(16, player_lib_talk_pending_word);

@@ -223,6 +223,8 @@ Actor* player_lib_find_actor_9_near(PlayState* play, const Vec3f* point);
 // ---- Tables ----------------------------------------------------------------------------------
 // Eye and mouth tracks come with the animation data; a data set registers them.
 void player_lib_set_face_tracks(const uint8_t* const* eye, const uint8_t* const* mouth);
+// Declares the eye and mouth tracks by animation as game data.
+void player_lib_data_tables(void);
 const uint8_t* player_lib_eye_track(int32_t animation);
 const uint8_t* player_lib_mouth_track(int32_t animation);
 int32_t player_lib_balloon_index(int32_t tool_kind);
@@ -257,6 +259,9 @@ uint8_t* player_lib_cloth_palette_data(PlayState* play);
 int32_t player_lib_object_bank_id(void);
 // The body skeleton of the current player's sex.
 const Skeleton* player_lib_skeleton(void);
+// The player's talk-pending word that a staying house visitor reads: the player keeps no such
+// word, so its least form answers 0 (not set).
+int32_t player_lib_talk_pending_word(void);
 // The steps of registering the banks, in their order.
 void player_lib_register_model_bank(PlayState* play);
 void player_lib_register_cloth_texture(PlayState* play, int32_t slot, int32_t distance);

@@ -1,4 +1,6 @@
 #include "game/m_pocket_window.h"
+#include "assets/data_tables.h"
+#include "game/game_data_tables.h"
 
 #include "game/common_block.h"
 #include "game/m_bgm.h"
@@ -211,6 +213,24 @@ void paired_state(submenu_manager* m, submenu_window_state* w) {
 } // namespace
 
 void pocket_set_picture_data(const pocket_picture_data* data) { g_picture_data = data; }
+
+namespace {
+
+pocket_picture_data g_pocket_file_picture{};
+
+void pocket_file_picture_loaded() {
+    if (!game_data_empty(g_pocket_file_picture))
+        pocket_set_picture_data(&g_pocket_file_picture);
+    else if (g_picture_data == &g_pocket_file_picture)
+        pocket_set_picture_data(nullptr);
+}
+
+} // namespace
+
+void pocket_window_data_tables(void) {
+    data_type<pocket_picture_data>("pocket_picture_data", "ref:KeyAnimation[40][4][2] ref:GfxCommand[40]");
+    data_table("pocket_picture", "pocket_picture_data", g_pocket_file_picture, pocket_file_picture_loaded);
+}
 
 pocket_window* pocket_record(submenu_manager* m) { return submenu_work<pocket_window>(m, kSubmenuPocket); }
 

@@ -60,6 +60,8 @@ struct pocket_picture_data {
     const GfxCommand* tools[kPocketNoTool];
 };
 void pocket_set_picture_data(const pocket_picture_data* data);
+// Declares the picture's animations and tool models as game data.
+void pocket_window_data_tables(void);
 
 // Window-table procedures of kinds 0 and 1.
 void pocket_window_construct(submenu_manager* manager);

@@ -1,4 +1,6 @@
 #include "game/m_room.h"
+#include "assets/data_tables.h"
+#include "game/game_data_tables.h"
 
 #include "game/common_block.h"
 #include "game/later_parts.h"
@@ -286,6 +288,27 @@ void ftr_occupancy_layer(uint16_t* destination, const uint16_t* items) {
 void ftr_install_tables(const uint8_t* classes, const uint8_t* links) {
     g_classes = classes;
     g_links = links;
+}
+
+namespace {
+
+uint8_t g_ftr_file_classes[1266];
+uint8_t g_ftr_file_links[1266];
+
+void ftr_file_tables_loaded() {
+    const bool classes = !game_data_empty(g_ftr_file_classes), links = !game_data_empty(g_ftr_file_links);
+    if (classes || links)
+        ftr_install_tables(classes ? g_ftr_file_classes : nullptr, links ? g_ftr_file_links : nullptr);
+    else if (g_classes == g_ftr_file_classes || g_links == g_ftr_file_links)
+        ftr_install_tables(g_classes == g_ftr_file_classes ? nullptr : g_classes,
+                           g_links == g_ftr_file_links ? nullptr : g_links);
+}
+
+} // namespace
+
+void ftr_data_tables(void) {
+    data_table("ftr_classes", "u8", g_ftr_file_classes, ftr_file_tables_loaded);
+    data_table("ftr_links", "u8", g_ftr_file_links, ftr_file_tables_loaded);
 }
 
 int32_t ftr_index_class(int32_t index) {

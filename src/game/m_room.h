@@ -51,6 +51,8 @@ int32_t ftr_linked_index(int32_t index, int32_t n);
 const uint8_t* ftr_class_table(void);
 // The furniture class and link tables (game data, 1266 entries each).
 void ftr_install_tables(const uint8_t* classes, const uint8_t* links);
+// Declares the furniture class and link tables as game data.
+void ftr_data_tables(void);
 uint16_t item_to_catalog_code(uint16_t code);
 uint16_t catalog_to_item_code(uint16_t code, int32_t keep);
 

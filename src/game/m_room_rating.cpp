@@ -1,4 +1,6 @@
 #include "game/m_lib.h"
+#include "assets/data_tables.h"
+#include "game/game_data_tables.h"
 #include "game/m_diary.h"
 #include "game/m_room_rating.h"
 
@@ -193,6 +195,34 @@ void rating_install_tables(const RatingTables* tables) {
     g = {};
     std::memset(g.name, ' ', 16);
     if (tables != nullptr) g.tables = *tables;
+}
+
+namespace {
+
+uint8_t g_rating_file_furniture[kFurnitureIndexes][6];
+uint8_t g_rating_file_paper_categories[152];
+uint8_t g_rating_file_series_names[kSeries][16];
+
+void rating_file_tables_loaded() {
+    const RatingTables given{game_data_empty(g_rating_file_furniture) ? nullptr : &g_rating_file_furniture[0][0],
+                             game_data_empty(g_rating_file_paper_categories) ? nullptr : g_rating_file_paper_categories,
+                             game_data_empty(g_rating_file_series_names) ? nullptr : g_rating_file_series_names};
+    if (given.furniture != nullptr || given.paper_categories != nullptr || given.series_names != nullptr)
+        rating_install_tables(&given);
+    else if (g.tables.furniture == &g_rating_file_furniture[0][0] ||
+             g.tables.paper_categories == g_rating_file_paper_categories ||
+             g.tables.series_names == g_rating_file_series_names)
+        rating_install_tables(nullptr);
+}
+
+} // namespace
+
+void rating_data_tables(void) {
+    data_table_declare("rating_furniture", "u8", g_rating_file_furniture, 6 * kFurnitureIndexes,
+                       rating_file_tables_loaded);
+    data_table("rating_paper_categories", "u8", g_rating_file_paper_categories, rating_file_tables_loaded);
+    data_table_declare("rating_series_names", "u8", g_rating_file_series_names, 16 * kSeries,
+                       rating_file_tables_loaded);
 }
 
 uint64_t rating_bonus_flags(void) { return g.flags; }

@@ -32,6 +32,8 @@ struct RatingTables {
     const uint8_t (*series_names)[16];
 };
 void rating_install_tables(const RatingTables* tables);
+// Declares the rating data (furniture records, paper categories, series names) as game data.
+void rating_data_tables(void);
 
 // Check bits of rating_score.
 enum : uint32_t {

@@ -196,6 +196,7 @@ int32_t scene_request_change(PlayState* play, const SceneExit* exit, int32_t wit
     scene_pending.scene_plus_1 = exit->scene + 1;
     scene_pending.record = *exit;
     play->next_scene = exit->scene;
+    common_data.rt.door_arrival = 0;
     if (with_player) player_lib_request_service_2(play);
     m_actor_restore_field_items(play);
     play->state.pad_read_mode = 0;
@@ -204,7 +205,9 @@ int32_t scene_request_change(PlayState* play, const SceneExit* exit, int32_t wit
 
 int32_t scene_request_door(PlayState* play, int32_t door, int32_t with_player) {
     if (play->doors == nullptr || door < 0 || door >= play->door_count) return 0;
-    return scene_request_change(play, &play->doors[door], with_player);
+    const int32_t result = scene_request_change(play, &play->doors[door], with_player);
+    if (result == 1) common_data.rt.door_arrival = 1;
+    return result;
 }
 
 int32_t scene_remember_return(PlayState* play, int32_t value) {

@@ -1,5 +1,6 @@
 // Actor ground shadows.
 #include "game/m_shadow.h"
+#include "assets/data_tables.h"
 
 #include "game/camera_field.h"
 #include "game/common_block.h"
@@ -17,6 +18,11 @@
 
 const GfxCommand* shadow_plain_model;
 const GfxCommand* shadow_textured_model;
+
+void shadow_data_tables(void) {
+    data_table("shadow_plain_model", "ref:GfxCommand", shadow_plain_model);
+    data_table("shadow_textured_model", "ref:GfxCommand", shadow_textured_model);
+}
 ShadowState shadow_last;
 
 namespace {

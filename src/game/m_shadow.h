@@ -25,6 +25,8 @@ struct ShadowState {
 // The plain and the textured shadow models (game data; null draws no model).
 extern const GfxCommand* shadow_plain_model;
 extern const GfxCommand* shadow_textured_model;
+// Declares the shadow models as game data.
+void shadow_data_tables(void);
 
 void shadow_circle(Actor* actor, void* lights, PlayState* play);
 void shadow_circle_p121(Actor* actor, void* lights, PlayState* play);

@@ -1,4 +1,5 @@
 #include "game/m_string.h"
+#include "assets/data_tables.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,6 +15,17 @@
 #include "static/gamemath/gamemath.h"
 
 ItemNameTables item_name_tables;
+
+void item_name_data_tables(void) {
+    // The per-item tables; the names themselves are asset rows (item_name_destinations).
+    ItemNameTables& t = item_name_tables;
+    data_table("item_name_tables_furniture_articles", "u8", t.furniture_articles);
+    data_table("item_name_tables_category_articles", "u8", t.category_articles);
+    data_table("item_name_tables_category_icons", "u8", t.category_icons);
+    data_table("item_name_tables_fixed_article", "u8", t.fixed_article);
+    data_table("item_name_tables_stage_steps", "i8", t.stage_steps);
+    data_table("item_name_tables_stage_levels", "u8", t.stage_levels);
+}
 
 namespace {
 

@@ -38,6 +38,8 @@ struct ItemNameTables {
     uint8_t stage_levels[kStageEntries];
 };
 extern ItemNameTables item_name_tables;
+// Declares the per-item tables (articles, icons, stage steps and levels) as game data.
+void item_name_data_tables(void);
 inline constexpr int32_t kItemCategoryCounts[16] = {256, 4, 92, 40, 255, 49, 67, 67, 8, 11, 55, 16, 96, 45, 2, 4};
 // The first entry of category table n within the category storage.
 int32_t item_category_base(int32_t n);

@@ -55,8 +55,13 @@ bool pocket_filter_release(const Slot& s, int32_t argument) {
     PlayState* play = play_running;
     PlayerActor* p = player_lib_player(play);
     if (p == nullptr) return false;
+    // Twelve steps of 10 along the facing, from the first step: the player's own spot does not count.
+    const int16_t facing = p->actor.shape_angle.y;
+    const float radians = static_cast<float>(facing) * (3.14159265f / 32768.0f);
+    const Vec3f first{p->actor.world.pos.x + std::sin(radians) * 10.0f, p->actor.world.pos.y,
+                      p->actor.world.pos.z + std::cos(radians) * 10.0f};
     Vec3f water{};
-    if (!bg_water_ahead(&water, &p->actor.world.pos, p->actor.shape_angle.y, 120.0f, 12)) return false;
+    if (!bg_water_ahead(&water, &first, facing, 110.0f, 11)) return false;
     play->submenu.release_position = water;
     return true;
 }

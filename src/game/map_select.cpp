@@ -1,5 +1,7 @@
 // The map-select debug state.
 #include "game/map_select.h"
+#include "assets/data_tables.h"
+#include "game/game_data_tables.h"
 
 #include "game/common_block.h"
 #include "game/gfx_list.h"
@@ -29,6 +31,58 @@ MapSelectTexts map_select_texts;
 MapSelectExtras map_select_extras;
 int32_t map_select_pending = -1;
 int32_t map_select_kept[2];
+
+namespace {
+
+// The texts as the data file gives them, the lists in place; installed into map_select_texts.
+struct MapSelectFileTexts {
+    const char* scene_labels[kMapSelectScenes];
+    const char* step_line;
+    const char* weather_label;
+    const char* weather_names[5];
+    const char* event_label;
+    const char* waiting[12];
+    const char* menu_header;
+};
+MapSelectFileTexts g_map_select_file_texts{};
+
+template <size_t N>
+bool map_select_any_given(const char* const (&texts)[N]) {
+    for (const char* t : texts)
+        if (t != nullptr) return true;
+    return false;
+}
+template <size_t N>
+bool map_select_all_given(const char* const (&texts)[N]) {
+    for (const char* t : texts)
+        if (t == nullptr) return false;
+    return true;
+}
+
+void map_select_file_texts_loaded() {
+    const MapSelectFileTexts& f = g_map_select_file_texts;
+    static MapSelectTexts installed{};
+    if (!game_data_empty(f)) {
+        // The weather row prints any of the five names, so a list with a gap is not taken.
+        installed = {map_select_any_given(f.scene_labels) ? f.scene_labels : nullptr,
+                     f.step_line,
+                     f.weather_label,
+                     map_select_all_given(f.weather_names) ? f.weather_names : nullptr,
+                     f.event_label,
+                     map_select_any_given(f.waiting) ? f.waiting : nullptr,
+                     f.menu_header};
+        map_select_texts = installed;
+    } else if (std::memcmp(&map_select_texts, &installed, sizeof installed) == 0) {
+        map_select_texts = installed = {};
+    }
+}
+
+} // namespace
+
+void map_select_data_tables(void) {
+    data_type<MapSelectFileTexts>("MapSelectTexts", "ref:u8[52] ref:u8 ref:u8 ref:u8[5] ref:u8 ref:u8[12] ref:u8");
+    data_table("map_select_texts", "MapSelectTexts", g_map_select_file_texts, map_select_file_texts_loaded);
+}
 
 namespace {
 

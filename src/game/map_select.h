@@ -49,6 +49,8 @@ struct MapSelectTexts {
     const char* menu_header;
 };
 extern MapSelectTexts map_select_texts;
+// Declares the texts as game data (the lists given in place; installed into map_select_texts).
+void map_select_data_tables(void);
 // The player settings of menu rows 6, 7 and 9 that no saved record holds yet: the insect-bite
 // flag, the data kind and the tan.
 struct MapSelectExtras {

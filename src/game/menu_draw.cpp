@@ -1,4 +1,5 @@
 #include "game/menu_draw.h"
+#include "assets/data_tables.h"
 
 #include "game/gfx_list.h"
 #include "game/graph.h"
@@ -82,6 +83,33 @@ const GfxCommand* menu_asset(const char* name) {
 }
 
 void menu_assets_clear(void) { g_asset_count = 0; }
+
+namespace {
+
+// The named lists as the data file gives them (a name of up to 63 characters ended by 0, and its
+// list), and the ones registered from it, to take back when the file is gone.
+AssetEntry g_menu_file_assets[kAssetCapacity];
+AssetEntry g_menu_file_registered[kAssetCapacity];
+
+void menu_file_assets_loaded() {
+    for (int32_t i = 0; i < kAssetCapacity; i++) {
+        const AssetEntry& given = g_menu_file_assets[i];
+        AssetEntry& registered = g_menu_file_registered[i];
+        if (registered.list != nullptr && menu_asset(registered.name) == registered.list)
+            menu_asset_register(registered.name, nullptr);
+        registered = {};
+        if (given.list != nullptr && given.name[0] != 0 && given.name[kAssetNameBytes - 1] == 0 &&
+            menu_asset_register(given.name, given.list))
+            registered = given;
+    }
+}
+
+} // namespace
+
+void menu_draw_data_tables(void) {
+    data_type<AssetEntry>("MenuAsset", "u8[64] ref:GfxCommand");
+    data_table("menu_assets", "MenuAsset", g_menu_file_assets, menu_file_assets_loaded);
+}
 
 void menu_text(PlayState* play, const uint8_t* text, int32_t n, float x, float y, uint8_t r, uint8_t g, uint8_t b,
                float scale) {

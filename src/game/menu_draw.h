@@ -26,6 +26,8 @@ void menu_call_asset(TwoEndArena* list, const char* name);
 int32_t menu_asset_register(const char* name, const GfxCommand* list);
 const GfxCommand* menu_asset(const char* name);
 void menu_assets_clear(void);
+// Declares the named lists as game data (registered while the data file gives them).
+void menu_draw_data_tables(void);
 
 // Game text at font position (x, y) in the colour, at the scale on both axes, alpha 255. The
 // observer (when set) sees every text drawn this way.

@@ -3,6 +3,7 @@
 // window, post office, train, balloons, board, link image, houses) join its steps as they land.
 #include "game/play.h"
 
+#include "assets/data_file.h"
 #include "assets/data_tables.h"
 
 #include "game/camera_field.h"
@@ -47,6 +48,7 @@
 #include "static/gamemath/matrix.h"
 
 #include <cstring>
+#include <string>
 
 const SceneTableRow* play_scene_table[kSceneCount];
 Arena* tovarin_arena = nullptr;
@@ -57,8 +59,21 @@ void play_data_tables(void) {
     // Kind 1 points at i16 profile ids, kind 2 at SceneActorEntry, kind 4 at SceneExit; others
     // hold a word.
     data_type<SceneCommand>("SceneCommand", "u8 u8 u8 u8[5] ref");
+    data_type_terminator("SceneCommand", [](const void* c) { return static_cast<const SceneCommand*>(c)->kind == 10; });
+    // The lists a command counts: control profiles (kind 1), actors (2) and doors (4).
+    data_type_check("SceneCommand", [](const void* record, std::string& reason) {
+        const auto& c = *static_cast<const SceneCommand*>(record);
+        const uint32_t size = c.kind == 1   ? 2
+                              : c.kind == 2 ? sizeof(SceneActorEntry)
+                              : c.kind == 4 ? sizeof(SceneExit)
+                                            : 0;
+        if (size == 0 || data_file_bytes_at(c.ptr) >= uint64_t{c.count} * size) return true;
+        reason = "a command of kind " + std::to_string(c.kind) + " counts " + std::to_string(c.count) +
+                 " records that its list does not hold";
+        return false;
+    });
     data_type<SceneExit>("SceneExit", "i32 u8 u8 i16 i16 i16 i16 u16 u8 u8[3]");
-    data_type<SceneTableRow>("SceneTableRow", "ref:SceneActorEntry ref:SceneActorEntry u8 ref:SceneCommand");
+    data_type<SceneTableRow>("SceneTableRow", "ref:SceneActorEntry ref:SceneActorEntry u8#1 ref:SceneCommand");
     data_table("play_scene_table", "ref:SceneTableRow", play_scene_table);
 }
 

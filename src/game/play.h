@@ -36,7 +36,7 @@ struct ActorPlacement {
     uint8_t entry_count;
     uint8_t control_count;
     uint8_t further_count;
-    const SceneActorEntry* player;
+    SceneActorEntry* player; // the scene data's own record: the arrival directors move the player's start
     const SceneActorEntry* entries;
     const int16_t* control_profiles;
 };
@@ -48,7 +48,7 @@ struct PlayPause {
 
 // One row of the static scene table and the per-scene status records (game data, registered).
 struct SceneTableRow {
-    const SceneActorEntry* player;
+    SceneActorEntry* player;
     const SceneActorEntry* entries;
     uint8_t entry_count;
     // The scene's data commands; when given they set the placement.

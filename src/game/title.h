@@ -60,6 +60,8 @@ struct TitleDemoData {
 inline constexpr int kTitleDemoCount = 5;
 inline constexpr int32_t kTitleDemoFrames = 1800;
 extern const TitleDemoData* title_demo_data[kTitleDemoCount];
+// Declares the recorded demos as game data.
+void title_demo_data_tables(void);
 
 struct TitleDemoTime {
     uint8_t month, day, hour, spare;

@@ -1,6 +1,7 @@
 // The recorded title demo played inside the play state: the demo order, its date and clock, the
 // player's recorded pad and the end after a minute of frame time.
 #include "game/title.h"
+#include "assets/data_tables.h"
 
 #include "game/common_block.h"
 #include "game/later_parts.h"
@@ -15,6 +16,12 @@
 #include <algorithm>
 
 const TitleDemoData* title_demo_data[kTitleDemoCount];
+
+void title_demo_data_tables(void) {
+    // The header's eight words, the pad words, the town record and the villager list.
+    data_type<TitleDemoData>("TitleDemoData", "ref:u16 ref:u16 i32 ref:u8 ref:u8");
+    data_table("title_demo_data", "ref:TitleDemoData", title_demo_data);
+}
 const TitleDemoTime title_demo_times[kTitleDemoCount] = {
     {4, 6, 13, 0, 3}, {6, 16, 13, 0, 1}, {8, 1, 6, 0, 0}, {11, 1, 16, 0, 0}, {2, 1, 2, 0, 2}};
 const uint8_t title_demo_music[kTitleDemoCount] = {'S', 'T', 'U', 'V', 'W'};

@@ -1,5 +1,6 @@
 // Screen transitions: the kind table, the three implementations and the play state's control.
 #include "game/m_lib.h"
+#include "assets/data_tables.h"
 #include "game/transition.h"
 
 #include "game/common_block.h"
@@ -18,6 +19,11 @@
 
 const GfxCommand* transition_wipe_models[3];
 const GfxCommand* transition_fan_model;
+
+void transition_data_tables(void) {
+    data_table("transition_wipe_models", "ref:GfxCommand", transition_wipe_models);
+    data_table("transition_fan_model", "ref:GfxCommand", transition_fan_model);
+}
 float transition_model_carry;
 float transition_fan_carry;
 float colour_fade_carry;

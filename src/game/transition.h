@@ -76,6 +76,8 @@ extern const TransitionProcs* const transition_kind_table[kTransitionKinds];
 // nothing of the model).
 extern const GfxCommand* transition_wipe_models[3];
 extern const GfxCommand* transition_fan_model;
+// Declares the wipe and fan models as game data.
+void transition_data_tables(void);
 // The fraction carried between frames by all model wipes and by all fan wipes.
 extern float transition_model_carry;
 extern float transition_fan_carry;

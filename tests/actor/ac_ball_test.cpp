@@ -2,6 +2,7 @@
 // contact, wall reflection, the z limit, water (one splash, ripples that stop), the player's tool
 // marks and the stored position kept or cleared.
 #include "support/game/effect_harness.h"
+#include "support/game/game_data_file.h"
 #include "support/game/town_play.h"
 
 #include "actor/ac_ball.h"
@@ -529,6 +530,21 @@ TEST_F(BallInTown, ABallLeftInAHoleIsRemovedOutOfView) {
     EXPECT_FLOAT_EQ(common_data.rt.ball_position.x, 0.0f);
     EXPECT_FLOAT_EQ(common_data.rt.ball_position.y, 0.0f);
     EXPECT_FLOAT_EQ(common_data.rt.ball_position.z, 0.0f);
+}
+
+} // namespace
+
+namespace {
+using namespace orv::game_test;
+
+TEST_F(BallTest, ItsKindsListIsTheDataFiles) {
+    GameDataFile data(data_list("ball_b", 0xB00) + data_list("ball_d", 0xB01) + data_list("ball_s", 0xB02) +
+                      "table ball_models\n  @ball_b @ball_d @ball_s\nend\n");
+    ASSERT_TRUE(data.applied()) << data.error();
+    make_at({300.0f, 0.0f, 900.0f}); // kind 1
+    fx.shell().new_frame();
+    a().draw(&a(), fx.play());
+    EXPECT_EQ(called_markers(fx.commands(kListOpaque)), std::vector<uint32_t>{0xB01});
 }
 
 } // namespace

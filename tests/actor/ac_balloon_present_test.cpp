@@ -1,8 +1,9 @@
 // The balloon present: the start point by the wind's top bits and the spread along the edge, the
 // grace time before it may leave the town, catching in a tree within 15 (22 for the palm), the
-// shake that drops the present onto the unit below, the timeout that leaves with it, and whether
-// the player saw it go.
+// shake that drops the present from the crown onto the unit in front of the tree (through the real
+// field item layer), the timeout that leaves with it, and whether the player saw it go.
 #include "support/game/effect_harness.h"
+#include "support/game/field_item_harness.h"
 
 #include "actor/ac_balloon_present.h"
 #include "bg_item/bg_item_service.h"
@@ -28,50 +29,44 @@ using namespace orv::game_test;
 float g_balloon_random = 0.5f;
 float balloon_random() { return g_balloon_random; }
 
-struct Drop {
-    uint16_t item;
-    int32_t ux, uz;
-};
-std::vector<Drop> g_drops;
-
 const GfxCommand kPresentList[1] = {{kGfxEndList, 0, 0}};
 
 class BalloonPresentTest : public ::testing::Test {
 protected:
     FakeNeighbours fakes;
-    PlayShell shell;
-    CollisionField field{7, 8};
+    // The real field item layer over a field of 7 x 8 blocks, the player in block (3, 3).
+    FieldItemShell items{fakes, 1, 7, 8, {2000.0f, 0.0f, 2000.0f}};
+    CollisionField& field = items.field();
     std::unique_ptr<PlayerActor> player{new PlayerActor{}};
-    field_item_service_table items{};
-    field_item_service_table* saved_items = service_table_pointers().field_item_service;
     WindState saved_wind = wind_state;
 
     void SetUp() override {
-        shell.play()->actors.lists[kPartPlayer].head = &player->actor;
+        items.construct();
+        items.move();
+        play()->actors.lists[kPartPlayer].head = &player->actor;
         player->actor.world.pos = {2000, 0, 2000};
         // Every point projects to the middle of the screen.
-        std::memset(&shell.play()->view_projection[0], 0, sizeof(Matrix4f));
-        shell.play()->view_projection[0].m[3][3] = 1.0f;
+        std::memset(&play()->view_projection[0], 0, sizeof(Matrix4f));
+        play()->view_projection[0].m[3][3] = 1.0f;
         g_balloon_random = 0.5f;
         random_set_source(&balloon_random);
         wind_state.direction = 0.0f;
         wind_state.strength = 0.0f;
-        g_drops.clear();
-        items.drop_item_at_unit = [](PlayState*, uint16_t code, int32_t ux, int32_t uz, int32_t) -> int32_t {
-            g_drops.push_back({code, ux, uz});
-            return 1;
-        };
-        service_table_pointers().field_item_service = &items;
         balloon_record.state = 2;
         balloon_present_models = {nullptr, nullptr, {kPresentList, nullptr}};
     }
     void TearDown() override {
         random_set_source(nullptr);
         wind_state = saved_wind;
-        service_table_pointers().field_item_service = saved_items;
         balloon_present_models = {};
     }
-    PlayState* play() { return shell.play(); }
+    PlayState* play() { return items.play(); }
+    // No present is on its way down from a tree.
+    bool nothing_falls() {
+        for (const field_item_flight& f : items.data().flights_b)
+            if (f.move != nullptr) return false;
+        return true;
+    }
     // A balloon held in place over a tree unit, the catch point `catch_at` away.
     std::unique_ptr<LoneActor> caught_balloon(int ux, int uz, uint16_t tree = 0x804) {
         field.item(ux, uz, tree);
@@ -98,7 +93,7 @@ protected:
         player->anime_main.frame.end = 30.0f;
     }
     int present_calls(Actor* actor) {
-        shell.new_frame();
+        items.shell().new_frame();
         actor->draw(actor, play());
         const TwoEndArena* arena = graph_list(graph_context(), kListOpaque);
         const auto* begin = reinterpret_cast<const GfxCommand*>(arena->base);
@@ -212,7 +207,7 @@ TEST_F(BalloonPresentTest, CaughtWithinFifteenOfTheCatchPointTwentyTwoForThePalm
     }
 }
 
-TEST_F(BalloonPresentTest, AShakeDropsThePresentOnTheUnitBelow) {
+TEST_F(BalloonPresentTest, AShakeDropsThePresentFromTheCrownInFrontOfTheTree) {
     auto lone = caught_balloon(50, 50);
     BalloonPresent* b = lone->as<BalloonPresent>();
     // A shake under way wobbles the balloon: 0 and 500 every four frames.
@@ -236,17 +231,28 @@ TEST_F(BalloonPresentTest, AShakeDropsThePresentOnTheUnitBelow) {
     EXPECT_EQ(b->present_done, 0);
     EXPECT_EQ(present_calls(lone->get()), 1);
     lone->move();
-    ASSERT_EQ(g_drops.size(), 1u);
-    EXPECT_EQ(g_drops[0].item, 9500);
-    EXPECT_EQ(g_drops[0].ux, 50);
-    EXPECT_EQ(g_drops[0].uz, 50);
     EXPECT_FLOAT_EQ(b->actor.world.pos.x, 50 * 40.0f + 20.0f);
     EXPECT_FLOAT_EQ(b->actor.world.pos.z, 50 * 40.0f + 20.0f);
+    EXPECT_EQ(b->present_done, 1);
     EXPECT_EQ(present_calls(lone->get()), 0) << "the present is no longer under the balloon";
+    // The present falls from the top of the crown (-2.5, 97.5, 7.5 from the tree's unit centre)
+    // onto the unit in front of the tree, which is held for it while it falls.
+    const field_item_flight& fall = items.data().flights_b[0];
+    ASSERT_NE(fall.move, nullptr);
+    EXPECT_EQ(fall.landing_code, 9500);
+    EXPECT_FLOAT_EQ(fall.start.x, 50 * 40.0f + 20.0f - 2.5f);
+    EXPECT_FLOAT_EQ(fall.start.z, 50 * 40.0f + 20.0f + 7.5f);
+    EXPECT_EQ(code_at(50, 51), 0xFFFF);
+    items.move(80);
+    EXPECT_EQ(code_at(50, 51), 9500);
+    EXPECT_EQ(code_at(50, 50), 0x804) << "the tree stays";
+    EXPECT_TRUE(nothing_falls());
     player->action = 0;
     b->move_delay = 0.0f; // free to rise
     lone->move(200);
-    EXPECT_EQ(g_drops.size(), 1u);
+    items.move(80);
+    EXPECT_EQ(code_at(50, 51), 9500) << "one present only";
+    EXPECT_TRUE(nothing_falls());
     EXPECT_EQ(lone->get()->move, nullptr) << "gone 500 above the ground";
     EXPECT_EQ(b->seen, 0);
     lone.reset();
@@ -261,7 +267,6 @@ TEST_F(BalloonPresentTest, ATimeoutLeavesWithThePresentSeenOnlyWithin640) {
     } cases[] = {{639.0f, 1, 3}, {641.0f, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.player_dx);
-        g_drops.clear();
         balloon_record.state = 2;
         auto lone = caught_balloon(50, 50);
         BalloonPresent* b = lone->as<BalloonPresent>();
@@ -274,7 +279,9 @@ TEST_F(BalloonPresentTest, ATimeoutLeavesWithThePresentSeenOnlyWithin640) {
         EXPECT_EQ(b->present_done, 1);
         EXPECT_EQ(b->seen, c.seen);
         lone->move(200);
-        EXPECT_TRUE(g_drops.empty()) << "the present stays with the balloon";
+        EXPECT_TRUE(nothing_falls()) << "the present stays with the balloon";
+        items.move(80);
+        EXPECT_EQ(code_at(50, 51), 0);
         EXPECT_EQ(present_calls(lone->get()), 1);
         lone.reset();
         EXPECT_EQ(balloon_record.state, c.spawner);

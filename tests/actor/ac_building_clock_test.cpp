@@ -2,6 +2,7 @@
 // hidden on the last day of the month, the ticks at a quarter and three quarters of each two-second
 // cycle (once for a step crossing both), and the hands drawn in place of their joints.
 #include "support/game/effect_harness.h"
+#include "support/game/game_data_file.h"
 
 #include "actor/ac_building_clock.h"
 #include "game/common_block.h"
@@ -126,6 +127,24 @@ TEST_F(BuildingClockTest, HandsDrawnInPlaceOfTheirJoints) {
     EXPECT_EQ(calls_of(words, kParts[3]), 0);
     EXPECT_EQ(calls_of(words, kParts[4]), 0);
     EXPECT_EQ(calls_of(words, kParts[2]), 1);
+}
+
+} // namespace
+
+namespace {
+using namespace orv::game_test;
+
+TEST_F(BuildingClockTest, TheDataFilesClockIsTheOneDrawn) {
+    // The police box (kind 6): a five-joint skeleton, its animation and two hands from the file.
+    GameDataFile data(data_skeleton("clock", 5) + data_animation("ticking", 5, 20) + data_list("hour", 0x600) +
+                      data_list("minute", 0x601) +
+                      "table building_clock_models 6 1\n  @clock @ticking @hour @minute\nend\n");
+    ASSERT_TRUE(data.applied()) << data.error();
+    auto clock = clock_in(17);
+    shell.new_frame();
+    clock->draw();
+    // The hands in place of joints 3 and 4.
+    EXPECT_EQ(called_markers(opaque()), (std::vector<uint32_t>{0x600, 0x601}));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // and state, the talk variants and the menus on a scripted window, the walk to the door that
 // gives up after 160 steps, the unsaved-reset press, and the talking figure's talk.
 #include "support/game/effect_harness.h"
+#include "support/game/game_data_file.h"
 
 #include "actor/ac_house_figure.h"
 #include "actor/ac_talking_figure.h"
@@ -336,6 +337,37 @@ TEST_F(ClayFigureTest, TheTalkingFigureSaysMessage9AndTurnsToThePlayer) {
     fakes.demo_running = 0;
     lone.move();
     EXPECT_EQ(t->talk_state, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ClayFigureTest, TheTalkingFigureDancesTheDataFilesModelAndTakesItsWords) {
+    {
+        GameDataFile data(data_skeleton("figure", 4) + data_animation("dance", 4, 30) +
+                          "table clay_figure_models\n  @figure @dance - - -\nend\n"
+                          "table talking_figure_file_words\n  65 66 67 68 69 70 0 0  71 72 73 74 75 0 0 0\nend\n");
+        ASSERT_TRUE(data.applied()) << data.error();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(talking_figure_words[0]), 6), "ABCDEF");
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(talking_figure_words[1]), 5), "GHIJK");
+        LoneActor lone(play(), talking_figure_profile, Vec3f{0, 0, 0});
+        auto* t = lone.as<TalkingFigure>();
+        ASSERT_NE(t->skeleton.skeleton, nullptr);
+        EXPECT_EQ(t->skeleton.skeleton->joint_count, 4);
+        ASSERT_NE(t->skeleton.animation, nullptr);
+        EXPECT_EQ(t->skeleton.animation->frame_count, 30);
+    }
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(talking_figure_words[0]), 8), std::string(8, ' '))
+        << "blank again once the file is gone";
+    // Words put in place after the file's stay.
+    {
+        GameDataFile data("table talking_figure_file_words\n  " + data_repeat("65", 16) + "\nend\n");
+        ASSERT_TRUE(data.applied()) << data.error();
+        talking_figure_words[0][0] = 'Z';
+    }
+    EXPECT_EQ(talking_figure_words[0][0], 'Z');
+    std::memset(talking_figure_words, ' ', sizeof talking_figure_words);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The event rope: its three raised units, the marked vertices that slide by the event-14 value
 // (the low 16 bits kept), unshifted without the slot, and its draw with the shadow.
 #include "support/game/effect_harness.h"
+#include "support/game/game_data_file.h"
 
 #include "actor/ac_event_rope.h"
 #include "game/common_block.h"
@@ -93,6 +94,37 @@ TEST_F(EventRopeTest, DrawsTheShiftedCopyAndItsShadow) {
     const std::vector<GfxCommand> shadows(reinterpret_cast<const GfxCommand*>(s->base),
                                           reinterpret_cast<const GfxCommand*>(s->head));
     EXPECT_EQ(calls_of(shadows, shadow), 1);
+}
+
+} // namespace
+
+namespace {
+using namespace orv::game_test;
+
+TEST_F(EventRopeTest, TheDataFilesRopeIsTheOneDrawn) {
+    // The file's 60 vertices at x = 3i, its list and its shadow.
+    std::string body = "record rope_vertices GfxVertex 60\n";
+    for (int i = 0; i < kEventRopeVertices; i++) body += "  " + std::to_string(3 * i) + " 0 0 0 0 0 0 0 0 0\n";
+    body += "end\n" + data_list("rope_list", 0x300) + data_list("rope_shadow", 0x301);
+    body += "table event_rope_model\n  @rope_vertices @rope_list @rope_shadow\nend\n";
+    GameDataFile data(body);
+    ASSERT_TRUE(data.applied()) << data.error();
+    set_value(0.5f);
+    LoneActor rope(shell.play(), event_rope_profile, {100.0f, 0.0f, 100.0f});
+    shell.new_frame();
+    rope.draw();
+    const TwoEndArena* a = graph_list(graph_context(), kListOpaque);
+    const std::vector<GfxCommand> opaque(reinterpret_cast<const GfxCommand*>(a->base),
+                                         reinterpret_cast<const GfxCommand*>(a->head));
+    const auto* copy = static_cast<const GfxVertex*>(segment_pointer(opaque, 8));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy[17].x, 51 + 50) << "a marked vertex, shifted";
+    EXPECT_EQ(copy[15].x, 45);
+    EXPECT_EQ(called_markers(opaque), std::vector<uint32_t>{0x300});
+    const TwoEndArena* s = graph_list(graph_context(), kListShadow);
+    EXPECT_EQ(called_markers(std::vector<GfxCommand>(reinterpret_cast<const GfxCommand*>(s->base),
+                                                     reinterpret_cast<const GfxCommand*>(s->head))),
+              std::vector<uint32_t>{0x301});
 }
 
 } // namespace

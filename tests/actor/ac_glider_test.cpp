@@ -2,6 +2,7 @@
 // parity) turned by the weak or strong offsets, the ease, the lean on the ground and the landing's
 // dust counter.
 #include "support/game/effect_harness.h"
+#include "support/game/game_data_file.h"
 
 #include "actor/ac_glider.h"
 #include "game/game.h"
@@ -165,6 +166,18 @@ TEST_F(GliderTest, AimedThenFlickedOrReturnedToTheHand) {
     pad.now.buttons = 0;
     actor->move();
     EXPECT_EQ(g()->state, kGliderHeld) << "released without a flick";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GliderTest, OnTheGroundItDrawsTheDataFilesList) {
+    GameDataFile data(data_list("glider", 0xB10) + "table glider_model\n  @glider\nend\n");
+    ASSERT_TRUE(data.applied()) << data.error();
+    fx.shell().new_frame();
+    actor->draw();
+    EXPECT_EQ(called_markers(fx.commands(kListOpaque)), std::vector<uint32_t>{0xB10});
 }
 
 } // namespace

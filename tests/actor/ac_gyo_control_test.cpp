@@ -11,6 +11,7 @@
 #include "game/service_tables.h"
 #include "game/svc_port.h"
 #include "support/game/creature_rig.h"
+#include "support/game/game_data_file.h"
 
 namespace {
 using namespace orv::game_test;
@@ -198,6 +199,33 @@ TEST(FishControl, TheDrawShowsTheWaterShadowThenTheCaughtModel) {
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(r->cycle_step, 1); // one 60 Hz step of the eight-step cycle
     for (int i = 0; i < 3; ++i) fish_kind_models[0][i] = nullptr;
+}
+
+} // namespace
+
+namespace {
+using namespace orv::game_test;
+
+TEST(FishControl, TheCaughtModelIsTheDataFilesList) {
+    CreatureRig rig;
+    {
+        GameDataFile data(data_list("swim0", 0x200) + data_list("swim1", 0x201) + data_list("swim2", 0x202) +
+                          "table fish_kind_models 0 3\n  @swim0 @swim1 @swim2\nend\n");
+        ASSERT_TRUE(data.applied()) << data.error();
+        FishRecord* r = start(rig, 0, {100, 0, 100});
+        r->actor.flags |= kActorInView;
+        r->draw_mode = 1;
+        rig.shell.new_frame();
+        TwoEndArena* opaque = graph_list(graph_context(), kListOpaque);
+        GfxCommand* model_at = gfx_list_cursor(opaque);
+        fish_control_draw(&rig.fish->actor, rig.play());
+        // One list of the kind's three, the one of the swim cycle's frame.
+        const std::vector<uint32_t> drawn = called_markers(model_at, gfx_list_cursor(opaque));
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_GE(drawn[0], 0x200u);
+        EXPECT_LE(drawn[0], 0x202u);
+    }
+    EXPECT_EQ(fish_kind_models[0][0], nullptr);
 }
 
 } // namespace

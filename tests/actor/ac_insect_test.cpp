@@ -11,6 +11,7 @@
 #include "game/play.h"
 #include "game/service_tables.h"
 #include "support/game/creature_rig.h"
+#include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
 
 namespace {
@@ -322,6 +323,33 @@ TEST(InsectManager, TheDrawCallsBothPartsOfAVisibleRecordAndClearsTheHeldFlag) {
     EXPECT_EQ(r->held, 0);
     EXPECT_EQ(r->actor.world.pos.y, 6.0f);
     for (int i = 0; i < 4; ++i) insect_model_table[13][i] = nullptr;
+}
+
+} // namespace
+
+namespace {
+using namespace orv::game_test;
+
+TEST(InsectManager, TheFramesOfTheDataFileAreTheOnesDrawn) {
+    CreatureRig rig;
+    std::string body;
+    for (int i = 0; i < 4; ++i) body += data_list("frame" + std::to_string(i), 0x100 + i);
+    // Kind 13 starts at entry 13 x 6 of the table.
+    body += "table insect_model_table 78 4\n  @frame0 @frame1 @frame2 @frame3\nend\n";
+    {
+        GameDataFile data(body);
+        ASSERT_TRUE(data.applied()) << data.error();
+        const InsectSpawnRecord spawn = {13, {100, 0, 100}, 0, rig.play()};
+        InsectRecord* r = service_table_pointers().insect->make_insect(&spawn, 0);
+        r->actor.flags |= kActorInView;
+        r->anime_frame = 1.5f; // frames 2 and 3
+        rig.shell.new_frame();
+        TwoEndArena* list = graph_list(graph_context(), kListTranslucent);
+        GfxCommand* start = gfx_list_cursor(list);
+        insect_manager_draw(&rig.insects->actor, rig.play());
+        EXPECT_EQ(called_markers(start, gfx_list_cursor(list)), (std::vector<uint32_t>{0x102, 0x103}));
+    }
+    EXPECT_EQ(insect_model_table[13][2], nullptr) << "cleared with the file";
 }
 
 } // namespace

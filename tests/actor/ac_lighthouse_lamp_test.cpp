@@ -2,6 +2,7 @@
 // switched off once at 5:00 and run down until the lever returns; the speed curve by hand; the
 // switch zone.
 #include "support/game/effect_harness.h"
+#include "support/game/game_data_file.h"
 
 #include "actor/ac_lighthouse_lamp.h"
 #include "game/common_block.h"
@@ -139,6 +140,23 @@ TEST_F(LighthouseTest, SwitchZone) {
                           {{180, 0, 100}, 0x7FFF, true}};
     for (const Case& c : cases)
         EXPECT_EQ(lighthouse_in_switch_zone(&c.at, c.facing), c.in) << c.at.z << " " << c.facing;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LighthouseTest, TheLampAndTheLeverAreBuiltOnTheDataFilesSkeletons) {
+    GameDataFile data(data_skeleton("pole", 3) + data_animation("turning", 3, 90) + data_skeleton("lever", 2) +
+                      data_animation("lever_on", 2, 10) + data_animation("lever_off", 2, 12) +
+                      "table lighthouse_models\n  @pole @turning - @lever @lever_on @lever_off\nend\n");
+    ASSERT_TRUE(data.applied()) << data.error();
+    LoneActor lamp(fx.play(), lighthouse_lamp_profile, {0.0f, 0.0f, 0.0f});
+    auto* h = lamp.as<LighthouseActor>();
+    ASSERT_NE(h->lamp.anime.skeleton, nullptr);
+    EXPECT_EQ(h->lamp.anime.skeleton->joint_count, 3);
+    ASSERT_NE(h->lever.anime.skeleton, nullptr);
+    EXPECT_EQ(h->lever.anime.skeleton->joint_count, 2);
 }
 
 } // namespace

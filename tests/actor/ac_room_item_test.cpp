@@ -10,6 +10,7 @@
 #include "game/graph.h"
 #include "game/play.h"
 #include "game/service_tables.h"
+#include "support/game/game_data_file.h"
 #include "support/game/furniture_room.h"
 
 using namespace orv::game_test;
@@ -149,6 +150,33 @@ TEST(RoomItems, AnItemWithoutARowDrawsOnlyTheModeWords) {
     ASSERT_EQ(reinterpret_cast<const GfxCommand*>(list->head) - c, 2);
     EXPECT_EQ(c[0].w0, 0xD5020001u);
     EXPECT_EQ(c[1].w0, 0xD5020000u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RoomItems, TheDataFilesListsFillTheRowsAndGoWithTheFile) {
+    // The first row (items 0x2000-0x20FF): its opaque a list of column 1 and translucent b of column 0.
+    {
+        GameDataFile data(data_list("row0_opaque", 0x810) + data_list("row0_xlu", 0x811) +
+                          "table room_item_model_lists\n  - @row0_opaque - - - - @row0_xlu - " +
+                          data_repeat("-", 89 * 8) + "\nend\n");
+        ASSERT_TRUE(data.applied()) << data.error();
+        const RoomItemModelRow* row = room_item_row(0x2040);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->first, 0x2000);
+        ASSERT_NE(row->opaque_a[1], nullptr);
+        EXPECT_EQ(row->opaque_a[1]->w1, 0x810u);
+        ASSERT_NE(row->xlu_b[0], nullptr);
+        EXPECT_EQ(row->xlu_b[0]->w1, 0x811u);
+        EXPECT_EQ(row->opaque_a[0], nullptr);
+    }
+    const RoomItemModelRow* row = room_item_row(0x2040);
+    ASSERT_NE(row, nullptr) << "the rows' codes stay";
+    EXPECT_EQ(row->last, 0x20FF);
+    EXPECT_EQ(row->opaque_a[1], nullptr) << "the lists go with the file";
+    EXPECT_EQ(row->xlu_b[0], nullptr);
 }
 
 } // namespace

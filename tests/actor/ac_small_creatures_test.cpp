@@ -11,6 +11,7 @@
 #include "game/play.h"
 #include "game/service_tables.h"
 #include "support/game/creature_rig.h"
+#include "support/game/game_data_file.h"
 
 using namespace orv::game_test;
 
@@ -209,6 +210,25 @@ TEST(SmallCreatures, NothingIsDrawnAtANegativeXOrZ) {
         EXPECT_EQ(list->head != before, at.x >= 0.0f && at.z >= 0.0f) << at.x << "," << at.z;
     }
     small_creature_models = {};
+}
+
+} // namespace
+
+namespace {
+using namespace orv::game_test;
+
+TEST(SmallCreatures, TheAntIsDrawnWithTheDataFilesModel) {
+    {
+        GameDataFile data(data_list("ant", 0x500) + "table small_creature_models\n  @ant - - - - -\nend\n");
+        ASSERT_TRUE(data.applied()) << data.error();
+        SmallCreatureRig r;
+        SmallCreature* ant = r.spawn(kAntProfile, {140.0f, 0.0f, 140.0f});
+        TwoEndArena* list = graph_list(graph_context(), kListTranslucent);
+        GfxCommand* before = gfx_list_cursor(list);
+        ant->actor.draw(&ant->actor, r.rig.play());
+        EXPECT_EQ(called_markers(before, gfx_list_cursor(list)), std::vector<uint32_t>{0x500});
+    }
+    EXPECT_EQ(small_creature_models.ant, nullptr);
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 // step below a phase), the crackle and the puff every 8 frames, its moving collision, and the
 // room, fire and glow rings drawn.
 #include "support/game/effect_harness.h"
+#include "support/game/game_data_file.h"
 
 #include "actor/ac_snow_hut.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -89,6 +91,38 @@ TEST(SnowHut, CracklesPuffsEvery8FramesAndDraws) {
         EXPECT_EQ(segment_pointer(opaque, 11), &textures[(80 / 6) % 2]);
     }
     snow_hut_models = {};
+}
+
+} // namespace
+
+namespace {
+using namespace orv::game_test;
+
+TEST(SnowHut, TheDataFilesModelsAreTheOnesDrawn) {
+    FakeNeighbours fakes;
+    CollisionField field{1, 1};
+    EffectShell fx;
+    EffectRequests made;
+    {
+        GameDataFile data("record hut_textures u8 2\n  7 9\nend\n" + data_list("hut_room", 0x400) +
+                          data_list("hut_fire", 0x401) + data_list("hut_ring", 0x402) +
+                          "table snow_hut_models\n  @hut_textures[0] @hut_textures[1] - - - @hut_room @hut_fire "
+                          "@hut_ring\nend\n");
+        ASSERT_TRUE(data.applied()) << data.error();
+        LoneActor hut(fx.play(), snow_hut_profile, {0.0f, 0.0f, 0.0f});
+        hut.move(6); // one texture step
+        fx.shell().new_frame();
+        hut.draw();
+        const std::vector<GfxCommand> opaque = fx.commands(kListOpaque), translucent = fx.commands(kListTranslucent);
+        EXPECT_EQ(called_markers(opaque), std::vector<uint32_t>{0x400});
+        std::vector<uint32_t> fire_and_ring = called_markers(translucent);
+        std::sort(fire_and_ring.begin(), fire_and_ring.end());
+        EXPECT_EQ(fire_and_ring, (std::vector<uint32_t>{0x401, 0x402, 0x402}));
+        const auto* texture = static_cast<const uint8_t*>(segment_pointer(opaque, 11));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(*texture, 9) << "the second texture after six frames";
+    }
+    EXPECT_EQ(snow_hut_models.room, nullptr);
 }
 
 } // namespace

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "actor/ac_room_item.h"
+#include "support/game/game_data_file.h"
 #include "game/common_block.h"
 #include "game/m_field_make.h"
 #include "game/play.h"
@@ -338,3 +340,20 @@ TEST(FurnitureMoving, APushNeedsTheStickHeldForMoreThanSixteenSteps) {
 }
 
 } // namespace
+
+TEST(FurnitureMoving, TheMotionSkeletonIsTheDataFilesAndGoesWithTheFile) {
+    auto m = std::make_unique<FurnitureManager>();
+    {
+        GameDataFile data(data_skeleton("carrier", 3) + data_animation("base", 3, 12) + data_animation("push", 3, 24) +
+                          data_animation("pull", 3, 36) +
+                          "table furniture_motion\n  @carrier @base @push @pull\nend\n");
+        ASSERT_TRUE(data.applied()) << data.error();
+        furniture_motion_ct(m.get());
+        ASSERT_NE(m->motion.skeleton, nullptr);
+        EXPECT_EQ(m->motion.skeleton->joint_count, 3);
+        ASSERT_NE(m->motion.animation, nullptr);
+        EXPECT_EQ(m->motion.animation->frame_count, 12) << "built on the base animation";
+    }
+    furniture_motion_ct(m.get());
+    EXPECT_EQ(m->motion.skeleton, nullptr) << "no motion once the file is gone";
+}

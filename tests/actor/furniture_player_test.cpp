@@ -102,7 +102,7 @@ TEST(FurnitureIntegration, ThePlayerHoldsAndPushesALadenTableAndARoachLeavesTheU
     service_table_pointers().room_item_service = &g_upper_angles;
     room.shell().ready_for_actions(anims);
     install_small_creatures();
-    furniture_roach_day_reset();
+    common_data.save.roach_day_flag = 0; // no startle yet today
     pest_counter_reset();
     pest_level_reduce(10, 20);
 

@@ -2,6 +2,7 @@
 // furniture copy, the lamp palette blend, the house palette choice, scroll and colour lists, the
 // swing kick of a turn, the counter-turn under a carry and the switch and object sounds.
 #include "support/game/effect_harness.h"
+#include "support/game/game_data_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -517,6 +518,59 @@ TEST_F(FurnitureHelpersTest, SwitchAndObjectSoundsAndDistance) {
 
     slot.last_position = {57.0f, 9.0f, 104.0f};
     EXPECT_FLOAT_EQ(furniture_moved_distance_xz(&slot), 5.0f);
+}
+
+} // namespace
+
+namespace {
+using namespace orv::game_test;
+
+TEST(FurnitureProcData, TheDataFilesModelsAndSharedDataAreInstalledAndGoWithTheFile) {
+    // Number 9: a skeleton, its lists 0 and 2, a texture set of two and the on palette, facing 3;
+    // shared: the third small texture and the idle animation.
+    const std::string body = data_skeleton("clock", 2) + data_list("face", 0x820) + data_list("hands", 0x821) +
+                             data_animation("idle", 2, 9) + "record set_textures ref 2\n  1 2\nend\n" +
+                             "record on_palette u16 16\n  " + data_repeat("0x7FFF", 16) + "\nend\n" +
+                             "record clock_model FurnitureProcModel 1\n"
+                             "  @clock - - @face - @hands - - - - - - @set_textures 2 - @on_palette 3\nend\n"
+                             "table furniture_proc_models 9 1\n  @clock_model\nend\n"
+                             "record small_texture u8 4\n  1 2 3 4\nend\n"
+                             "table furniture_proc_shared_data\n  - - @small_texture " +
+                             data_repeat("-", 7 + 24) + " @idle\nend\n";
+    {
+        GameDataFile data(body);
+        ASSERT_TRUE(data.applied()) << data.error();
+        const FurnitureProcModel* m = furniture_proc_model(9);
+        ASSERT_NE(m->skeleton, nullptr);
+        EXPECT_EQ(m->skeleton->joint_count, 2);
+        ASSERT_NE(m->lists[0], nullptr);
+        EXPECT_EQ(m->lists[0]->w1, 0x820u);
+        ASSERT_NE(m->lists[2], nullptr);
+        EXPECT_EQ(m->lists[2]->w1, 0x821u);
+        EXPECT_EQ(m->lists[1], nullptr);
+        EXPECT_EQ(m->texture_count, 2);
+        EXPECT_EQ(m->palettes[0], nullptr);
+        ASSERT_NE(m->palettes[1], nullptr);
+        EXPECT_EQ(m->palettes[1][15], 0x7FFF);
+        EXPECT_EQ(m->facing, 3);
+        EXPECT_EQ(furniture_proc_model(8)->skeleton, nullptr);
+        const FurnitureProcShared* s = furniture_proc_shared();
+        ASSERT_NE(s->small_textures[2], nullptr);
+        EXPECT_EQ(static_cast<const uint8_t*>(s->small_textures[2])[3], 4);
+        ASSERT_NE(s->figure_idle, nullptr);
+        EXPECT_EQ(s->figure_idle->frame_count, 9);
+    }
+    EXPECT_EQ(furniture_proc_model(9)->skeleton, nullptr) << "the file's models go with it";
+    EXPECT_EQ(furniture_proc_shared()->figure_idle, nullptr);
+    // Data installed after the file's stays.
+    static const FurnitureProcShared mine{};
+    {
+        GameDataFile data(body);
+        ASSERT_TRUE(data.applied()) << data.error();
+        furniture_proc_models_install(nullptr, &mine);
+    }
+    EXPECT_EQ(furniture_proc_shared(), &mine);
+    furniture_proc_models_install(nullptr, nullptr);
 }
 
 } // namespace

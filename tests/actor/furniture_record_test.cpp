@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "actor/furniture_record.h"
+#include "support/game/game_data_file.h"
 #include "support/game/furniture_room.h"
 
 using namespace orv::game_test;
@@ -101,4 +102,43 @@ TEST(FurnitureCodes, PerNumberTables) {
         EXPECT_EQ(furniture_music_kind(r.number), r.music) << r.number;
         EXPECT_EQ(furniture_is_draw_exception(r.number), r.exception) << r.number;
     }
+}
+
+TEST(FurnitureCodes, TheDataFilesRecordsAndTopKindsAreInstalledAndGoWithTheFile) {
+    // Number 5: a record with its model, scale and size kind and no procedures; number 7: a table.
+    const std::string body = data_list("lamp_model", 0x800) +
+                             "record lamp_record FurnitureRecord 1\n"
+                             "  @lamp_model - - - - - - - 12.5 0.75 4 1 0 2 0 0 0x0020 -\nend\n"
+                             "table furniture_records 5 1\n  @lamp_record\nend\n"
+                             "table furniture_top_kinds 7 1\n  1\nend\n";
+    {
+        GameDataFile data(body);
+        ASSERT_TRUE(data.applied()) << data.error();
+        const FurnitureRecord* r = furniture_record(5);
+        ASSERT_NE(r, furniture_default_record());
+        ASSERT_NE(r->dl_opaque_a, nullptr);
+        EXPECT_EQ(r->dl_opaque_a->w1, 0x800u);
+        EXPECT_FLOAT_EQ(r->top_height, 12.5f);
+        EXPECT_FLOAT_EQ(r->model_scale, 0.75f);
+        EXPECT_EQ(r->size_kind, 4);
+        EXPECT_EQ(r->light_kind, 2);
+        EXPECT_EQ(r->flags, kFurnitureSwitchKept);
+        EXPECT_NE(r->procs, nullptr) << "a record without procedures takes its number's set";
+        EXPECT_EQ(furniture_record(6), furniture_default_record());
+        EXPECT_EQ(furniture_top_kind(7), 1);
+    }
+    EXPECT_EQ(furniture_record(5), furniture_default_record()) << "the file's records go with it";
+    EXPECT_EQ(furniture_top_kind(7), 0);
+    // Records installed after the file's stay.
+    static const FurnitureRecord mine{};
+    const FurnitureRecord* records[kFurnitureNumbers] = {};
+    records[5] = &mine;
+    static uint8_t top_kinds[kFurnitureNumbers] = {};
+    {
+        GameDataFile data(body);
+        ASSERT_TRUE(data.applied()) << data.error();
+        furniture_install_records(records, top_kinds);
+    }
+    EXPECT_NE(furniture_record(5), furniture_default_record());
+    furniture_install_records(nullptr, nullptr);
 }

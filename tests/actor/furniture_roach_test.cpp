@@ -2,10 +2,12 @@
 // under furniture that is picked up, pushed or pulled, and their return when the room is left.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "actor/ac_small_creatures.h"
 #include "game/common_block.h"
+#include "game/m_clock.h"
 #include "game/m_house.h"
 #include "game/m_player.h"
 #include "game/play.h"
@@ -23,7 +25,7 @@ struct RoachRoom {
     explicit RoachRoom(int32_t scene = 22) : room(fakes, scene) {
         room.shell().ready_for_actions(anims); // the startle request reaches the player
         install_small_creatures();
-        furniture_roach_day_reset();
+        common_data.save.roach_day_flag = 0; // no startle yet today
         pest_counter_reset();
         pest_level_reduce(10, scene);
     }
@@ -70,6 +72,38 @@ TEST(FurnitureRoach, TheFirstRoachOfTheDayStartlesThePlayerOnce) {
     r.room.move();
     EXPECT_GT(pest_counter_get(), 0);
     EXPECT_EQ(r.room.manager()->player_request, 0u);
+}
+
+// The day flag is the town's: it goes into the saved common data with the startle, so a town
+// saved and loaded again on the same day does not startle again; the start of a new day (the game
+// clock's new-day flags) clears it and the next roach startles once more.
+TEST(FurnitureRoach, TheDayFlagIsSavedWithTheTownAndClearedByANewDay) {
+    RoachRoom r;
+    clock_flags_clear();
+    r.hide(9);
+    r.room.construct();
+    r.room.move();
+    EXPECT_EQ(r.room.manager()->player_request, 1u);
+    EXPECT_EQ(common_data.save.roach_day_flag, 1);
+    r.room.destruct();
+    // The saved area, as a reload on the same day brings it back: no second startle.
+    std::vector<uint8_t> kept(sizeof(SaveArea));
+    std::memcpy(kept.data(), &common_data.save, kept.size());
+    std::memset(&common_data.save, 0, kept.size());
+    std::memcpy(&common_data.save, kept.data(), kept.size());
+    r.room.construct();
+    r.room.move();
+    EXPECT_GT(pest_counter_get(), 0);
+    EXPECT_EQ(r.room.manager()->player_request, 0u);
+    r.room.destruct();
+    // A new day begins.
+    clock_flags_set();
+    r.room.construct();
+    r.room.move();
+    EXPECT_EQ(r.room.manager()->player_request, 1u);
+    EXPECT_EQ(common_data.save.roach_day_flag, 1);
+    EXPECT_EQ(clock_flag_test(2), 0);
+    clock_flags_clear();
 }
 
 TEST(FurnitureRoach, RoachesStillOutGoBackIntoHidingWhenTheRoomIsLeft) {

@@ -11,6 +11,7 @@
 #include "game/m_house.h"
 #include "game/m_message.h"
 #include "game/m_player_lib.h"
+#include "game/m_scene.h"
 #include "game/play.h"
 #include "game/player_records.h"
 #include "support/game/furniture_room.h"
@@ -31,6 +32,7 @@ struct FakeConsole {
     int32_t started_with = 999;
     int32_t save_result = 0;
     int32_t saves = 0;
+    int32_t import_result = 0;
 } g_side;
 
 FurnitureConsoleSide fake_side() {
@@ -48,6 +50,7 @@ FurnitureConsoleSide fake_side() {
         return g_side.save_result;
     };
     s.write_builtin_save = s.flush_cartridge_save;
+    s.import_saves = []() { return g_side.import_result; };
     s.go_to_console = [](PlayState*, int32_t game) {
         g_side.started_with = game;
         return true;
@@ -72,6 +75,7 @@ struct TalkRoom {
         furniture_console_side_install(FurnitureConsoleSide{});
         console_flags = 0;
         demo_reset();
+        mMsg_play_init(); // the window closed again for whoever comes next
     }
     FurnitureManager* m() { return room.manager(); }
     // The demo manager starts the queued talk, so that the state's frame runs.
@@ -81,6 +85,12 @@ struct TalkRoom {
         if (fakes.demo_start != nullptr) fakes.demo_start(fakes.demo_actor, room.play());
     }
     void talk_ends() { fakes.demo_running_types = {-1}; }
+    // The card state text for a card that is not ready.
+    void card_not_ready_text() {
+        messages.strings[1741] = "CARD NOT READY";
+        messages.install();
+        mMsg_play_init();
+    }
     void choose(int32_t answer) { mMsg_get_window()->choice.chosen_answer = answer; }
     void use(FurnitureSlot* s, int16_t talk) {
         m()->using_furniture = 1;
@@ -400,6 +410,106 @@ TEST(FurnitureTalk, PuttingAnItemIntoAnEmptyStorageFillsTheFirstContent) {
     EXPECT_EQ(s->stored_items[0], 0x2100);
     EXPECT_EQ(s->use_state, 5); // closing
     EXPECT_EQ(r.m()->next_talk_state, 16);
+}
+
+} // namespace
+
+namespace {
+
+// Both the program's console side and a side without a start of its own start a built-in game
+// through the play state: the scene and the player's position become the return point, the game
+// (3) is remembered and the play state switches by its transition request 3.
+TEST(FurnitureTalk, AGameStartRecordsTheReturnPointAndTheGame) {
+    struct Case {
+        const char* name;
+        FurnitureConsoleSide side;
+    } cases[] = {{"no start of its own", FurnitureConsoleSide{}},
+                 {"the program's side", furniture_console_program_side()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TalkRoom r;
+        furniture_console_side_install(c.side);
+        r.room.put(0, 5, 6, code(kLamp));
+        r.room.construct();
+        r.room.play()->scene = 20;
+        r.room.player()->actor.world.pos = {123.75f, 40.5f, 456.25f};
+        scene_return_record = {};
+        scene_return_record.scene = 99;
+        scene_return_value = -99;
+        r.room.play()->transition_request = 0;
+        furniture_console_start(r.room.slot_at(5, 6), r.m(), 3, 255); // built-in game 3, no link image
+        r.room.move();
+        ASSERT_EQ(r.m()->talk_state, 40);
+        r.talk_runs();
+        r.choose(0); // start it
+        r.room.move();
+        EXPECT_EQ(r.m()->next_talk_state, 41);
+        r.talk_ends();
+        r.room.move(3);
+        EXPECT_EQ(r.m()->console_active, 0);
+        EXPECT_EQ(console_flags & 0x08, 0x08);
+        EXPECT_EQ(scene_return_record.scene, 20);
+        EXPECT_EQ(scene_return_record.x, 123);
+        EXPECT_EQ(scene_return_record.y, 40);
+        EXPECT_EQ(scene_return_record.z, 456);
+        EXPECT_EQ(scene_return_value, 3);
+        EXPECT_EQ(r.room.play()->transition_request, 3);
+        EXPECT_EQ(r.room.play()->transition_type, 3);
+    }
+}
+
+std::string word(int n) { return std::string(reinterpret_cast<const char*>(mMsg_get_window()->insert_words[n]), 16); }
+
+// Result 6 of the save import before a game (message 15189) and of the save after it (message
+// 11121) names the card state in insert word 0; word 4 holds it as always.
+TEST(FurnitureTalk, ResultSixNamesTheCardStateInWordZero) {
+    {
+        SCOPED_TRACE("the import before a built-in game");
+        TalkRoom r;
+        r.card_not_ready_text();
+        r.room.put(0, 5, 6, code(kLamp));
+        r.room.construct();
+        g_side.import_result = 6;
+        furniture_console_start(r.room.slot_at(5, 6), r.m(), 3, 255);
+        r.room.move();
+        ASSERT_EQ(r.m()->talk_state, 40);
+        r.talk_runs();
+        std::memset(mMsg_get_window()->insert_words[0], 'x', 16);
+        said().clear();
+        message_load_watch = [](int32_t n) { said().push_back(n); };
+        r.choose(0);
+        r.room.move();
+        message_load_watch = nullptr;
+        EXPECT_EQ(said(), std::vector<int32_t>{15189});
+        EXPECT_EQ(r.m()->next_talk_state, 41);
+        EXPECT_EQ(word(0), "CARD NOT READY  ");
+        EXPECT_EQ(word(4), "CARD NOT READY  ");
+    }
+    {
+        SCOPED_TRACE("the save after a cartridge game");
+        TalkRoom r;
+        r.card_not_ready_text();
+        r.room.construct();
+        g_side.save_result = 6;
+        console_flags = 0x10;
+        r.room.move(2);
+        ASSERT_EQ(r.m()->talk_state, 57);
+        r.talk_runs(8);
+        message_window* w = mMsg_get_window();
+        ASSERT_NE(w->text, nullptr);
+        w->state = kMsgWaiting;
+        w->text_position = 0;
+        w->text->text[0] = 0x7F;
+        w->text->text[1] = 1;
+        std::memset(w->insert_words[0], 'x', 16);
+        said().clear();
+        message_load_watch = [](int32_t n) { said().push_back(n); };
+        r.room.move(240);
+        message_load_watch = nullptr;
+        EXPECT_EQ(said(), std::vector<int32_t>{11121});
+        EXPECT_EQ(word(0), "CARD NOT READY  ");
+        EXPECT_EQ(word(4), "CARD NOT READY  ");
+    }
 }
 
 } // namespace

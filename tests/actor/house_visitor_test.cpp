@@ -2,6 +2,7 @@
 // staying visitor's triggers, the word game's judgement and the blackout's weather, fade and
 // draw commands.
 #include "actor/ac_house_visitor.h"
+#include "game/camera.h"
 #include "game/common_block.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
@@ -315,6 +316,59 @@ TEST(HouseVisitor, BlackoutDrawCommands) {
             EXPECT_EQ(list[i].w1, expected[i].w1) << i << " " << c.t;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Request-board cell (4, 4): 1 moves the camera to a close-up of the caller's face once, 255
+// returns it to the camera on the player and the visitor.
+TEST(HouseVisitor, CallerCloseUpCameraFollowsTheBoard) {
+    VisitorRig r(kCallerVisitorProfile, kCallerVisitorId);
+    ASSERT_NE(r.v, nullptr);
+    visitor_set_row(r.v, r.play(), 2);
+    r.actor()->eye.pos = {2180.0f, 50.0f, 1460.0f};
+    r.actor()->shape_angle.y = -11235;
+    Camera& camera = r.play()->camera;
+    const auto forget_request = [&camera] {
+        camera.request_pending = 0;
+        camera.request_priority = 0;
+        camera.requested_mode = 0;
+    };
+    forget_request();
+
+    demo_board_set(4, 4, 1);
+    visitor_talk_end(r.actor());
+    EXPECT_EQ(demo_board_get(4, 4), 0);
+    ASSERT_EQ(camera.request_pending, 1);
+    EXPECT_EQ(camera.requested_mode, 4);
+    EXPECT_EQ(camera.request_priority, 9);
+    const CameraScriptWork& s = camera.request.script;
+    EXPECT_FLOAT_EQ(s.end_center.x, 2180.0f);
+    EXPECT_FLOAT_EQ(s.end_center.y, 27.0f); // the head height less 23
+    EXPECT_FLOAT_EQ(s.end_center.z, 1460.0f);
+    EXPECT_FLOAT_EQ(s.end_distance, 182.0f);
+    EXPECT_EQ(static_cast<uint16_t>(s.end_angles.x), 0x9000);
+    EXPECT_EQ(s.end_angles.y, static_cast<int16_t>(-11235 - 0x8000)); // facing away from the visitor's facing
+    EXPECT_EQ(s.end_angles.z, 0);
+    EXPECT_FLOAT_EQ(s.frames, 28.0f);
+    EXPECT_FLOAT_EQ(s.accel, 10.0f);
+    EXPECT_FLOAT_EQ(s.decel, 10.0f);
+
+    // A second 1 while the close-up is on asks for nothing.
+    forget_request();
+    demo_board_set(4, 4, 1);
+    visitor_talk_end(r.actor());
+    EXPECT_EQ(camera.request_pending, 0);
+
+    demo_board_set(4, 4, 255);
+    visitor_talk_end(r.actor());
+    ASSERT_EQ(camera.request_pending, 1);
+    EXPECT_EQ(camera.requested_mode, 3);
+    EXPECT_EQ(camera.request_priority, 9);
+    EXPECT_EQ(camera.request.look.a, r.play()->actors.lists[kPartPlayer].head);
+    EXPECT_EQ(camera.request.look.b, r.actor());
 }
 
 } // namespace

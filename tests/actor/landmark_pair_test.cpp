@@ -7,6 +7,7 @@
 #include "game/m_field_info.h"
 #include "game/play.h"
 #include "static/gamemath/gamemath.h"
+#include "support/game/effect_harness.h"
 #include "support/game/game_harness.h"
 #include "support/game/shop_harness.h"
 
@@ -231,6 +232,31 @@ TEST(LandmarkPair, WorkCountsThreeAndTheFinishingMotionsCountDownWithAnEffectEac
     EXPECT_EQ(t.tools.states[first], (std::vector<int32_t>{0, 1, 0, 1, 0, 1, 0}));
     // One effect per motion, with the name bit as its second value.
     EXPECT_EQ(t.rig.fakes.log.starting("effect_make(91,1)").size() - effects_before, 3u);
+}
+
+// A finishing motion's ball through the real effect controller: made at priority 1 with the
+// visitor's name id, its name bit and the angle 0x3000 + 3000 r (r = 0.5), it holds a slot,
+// flies and draws.
+TEST(LandmarkPair, TheFinishingMotionsBallTakesItsSlotFliesAndDraws) {
+    Pair t;
+    landmark_pair* v = t.spawn(kRightId);
+    ASSERT_NE(v, nullptr);
+    EffectController fx(t.play());
+    landmark_pair_set_row(v, t.play(), 9);
+    ASSERT_EQ(v->effect_pending, 1);
+    Pair::animate(v, 14.0f, 15.5f);
+    t.think(v);
+    effect_instance* ball = fx.first(91);
+    ASSERT_NE(ball, nullptr);
+    EXPECT_EQ(EffectController::slot_priority(ball), 1);
+    EXPECT_EQ(ball->argument, kRightId);
+    EXPECT_EQ(ball->param_a, 1);
+    EXPECT_EQ(ball->param_b, 0x3000 + 1500);
+    const Vec3f thrown = ball->pos;
+    fx.move(1);
+    EXPECT_EQ(fx.first(91), ball);
+    EXPECT_NE(ball->pos.y, thrown.y);
+    EXPECT_FALSE(fx.draw().empty());
 }
 
 TEST(LandmarkPair, RestClearsTheOwnBusyBitAndLooksAtThePlace) {

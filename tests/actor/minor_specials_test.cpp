@@ -7,6 +7,7 @@
 #include "game/m_event_talk.h"
 #include "game/m_message.h"
 #include "game/player_records.h"
+#include "support/game/effect_harness.h"
 #include "support/game/game_harness.h"
 #include "support/game/shop_harness.h"
 
@@ -85,6 +86,34 @@ TEST(ShrineVisitor, ComesForwardOnTheFlagAndLeavesWhenItClears) {
     rig.world.frame();
     rig.world.frame();
     EXPECT_FALSE(alive(rig, a));
+}
+
+// The visitor's leaving light through the real effect controller: made at priority 2 with
+// argument -1 and param_a 0 at its place, it holds a slot, steps and draws; as the appear light is
+// one per argument, the visitor asks none while another light of argument -1 still lives.
+TEST(ShrineVisitor, ItsLeavingLightTakesItsSlotStepsAndDraws) {
+    ShopFloorRig rig;
+    install_minor_specials();
+    Actor* a = spawn(rig, kShrineVisitorProfile, kShrineVisitorId);
+    ASSERT_NE(a, nullptr);
+    EffectController fx(rig.world.play());
+    using Action = void (*)(Actor*, PlayState*, int32_t);
+    const auto action = reinterpret_cast<Action>(npc_of(a)->own_action);
+    ASSERT_NE(action, nullptr);
+    shrine_of(a)->effect = 1;
+    action(a, rig.world.play(), 0);
+    effect_instance* light = fx.first(123);
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(EffectController::slot_priority(light), 2);
+    EXPECT_EQ(light->argument, 0xFFFF);
+    EXPECT_EQ(light->param_a, 0);
+    const float left = light->time_left;
+    fx.move(1);
+    EXPECT_EQ(fx.first(123), light);
+    EXPECT_LT(light->time_left, left);
+    EXPECT_FALSE(fx.draw().empty());
+    action(a, rig.world.play(), 0);
+    EXPECT_EQ(fx.live(123).size(), 1u);
 }
 
 TEST(StillFigure, DeletedAtItsFirstMoveWhenTheEventBitIsSet) {

@@ -4,7 +4,9 @@
 #include "actor/npc_procs.h"
 #include "game/common_block.h"
 #include "game/m_collision_bg.h"
+#include "support/game/effect_harness.h"
 #include "support/game/game_harness.h"
+#include "support/game/game_data_file.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +170,36 @@ TEST(NpcAnimation, FootstepsMakePrintsAndDustOnTheGroundOutsideThreeScenes) {
     EXPECT_TRUE(fakes.log.starting("Vx_SourceSeStart").empty());
 }
 
+// A step on sand through the real effect controller: both effects are made at priority 1 for the
+// villager; the dust keeps its slot (160 frames), steps and draws, the step set ends at its first
+// step.
+TEST(NpcAnimation, FootstepEffectsTakeTheirSlotsStepAndDraw) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    world.field.flat_rect(0, 0, 47, 47, kGroundSand, 0);
+    npc_actor* npc = villager(world);
+    Actor* v = npc_base(npc);
+    EffectController fx(world.play());
+    world.play()->scene = 7;
+    npc->flags = 0;
+    npc_set_animation(v, 1, 0);
+    npc->anime[0].frame.current = 9.75f;
+    v->bg.flags = kBgOnGround;
+    npc_anime_update(npc, world.play());
+    effect_instance* dust = fx.first(44);
+    effect_instance* set = fx.first(68);
+    ASSERT_NE(dust, nullptr);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(EffectController::slot_priority(dust), 1);
+    EXPECT_EQ(EffectController::slot_priority(set), 1);
+    EXPECT_EQ(dust->argument, v->name_id);
+    fx.move(1);
+    EXPECT_EQ(fx.first(44), dust);
+    EXPECT_FLOAT_EQ(dust->time_left, 159.0f);
+    EXPECT_EQ(fx.first(68), nullptr);
+    EXPECT_FALSE(fx.draw().empty());
+}
+
 std::vector<int> eye_textures(npc_actor* npc, VillagerWorld& world, int frames) {
     std::vector<int> out;
     for (int i = 0; i < frames; i++) {
@@ -316,6 +348,42 @@ TEST(NpcHead, ThePlayerInViewAndAttentionEventsChooseTheTarget) {
     EXPECT_EQ(npc->look_priority, 2);
     v->name_id = 0xE005;
     t->attention = {};
+}
+
+} // namespace
+
+namespace {
+using namespace orv::game_test;
+
+TEST(NpcModelData, TheDataFileGivesTheAnimationRecordsAndFootstepSounds) {
+    // Animation 7: from frame 1 to 20 in mode 1, morph -5, an eye track of three frames from
+    // texture 1, both feet's event frames; footstep sound 700 on ground kind 2 of the ordinary set.
+    std::string animations = data_repeat("-", 7) + " @walk " + data_repeat("-", kNpcAnimations - 8);
+    std::string sounds = "0 0 700 " + data_repeat("0", 29) + " " + data_repeat("0", 32);
+    {
+        GameDataFile data("record eye_frames u8 3\n  1 2 1\nend\n"
+                          "record foot_a i16 2\n  10 -1\nend\n"
+                          "record foot_b i16 2\n  25 -1\nend\n"
+                          "record walk NpcAnimation 1\n"
+                          "  - 1.0 20 1 -5.0  @eye_frames 3 1 0  - 0 0 0  0 0 - @foot_a @foot_b -\nend\n"
+                          "table npc_model_data\n  - 0 " +
+                          animations + " " + sounds + " -\nend\n");
+        ASSERT_TRUE(data.applied()) << data.error();
+        const NpcAnimation* walk = npc_animation_record(7);
+        ASSERT_NE(walk, nullptr);
+        EXPECT_FLOAT_EQ(walk->start, 1.0f);
+        EXPECT_EQ(walk->end, 20);
+        EXPECT_EQ(walk->mode, 1);
+        EXPECT_FLOAT_EQ(walk->morph, -5.0f);
+        ASSERT_NE(walk->eye.frames, nullptr);
+        EXPECT_EQ(walk->eye.count, 3);
+        EXPECT_EQ(walk->eye.frames[1], 2);
+        ASSERT_NE(walk->foot_frames[1], nullptr);
+        EXPECT_EQ(walk->foot_frames[1][0], 25);
+        EXPECT_EQ(npc_animation_record(6), nullptr);
+        EXPECT_EQ(npc_model_data.footstep_sounds[0][2], 700);
+    }
+    EXPECT_EQ(npc_animation_record(7), nullptr) << "the records go with the file";
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 #include "game/m_field_info.h"
 #include "game/m_message.h"
 #include "game/m_demo.h"
+#include "support/game/effect_harness.h"
+#include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +30,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -439,6 +442,44 @@ TEST(NpcReveller, AnEvenMemberWandersWithinSixtyOfItsSpotThenFacesTheFrontInTheL
     EXPECT_EQ(v->shape_angle.y, 0);
 }
 
+// At midnight the reveller cheers: the cracker burst of its first cheer, made through the real
+// effect controller at priority 1 for the reveller, holds a slot and throws its pieces in its 4th
+// frame, which draw.
+TEST(NpcReveller, TheMidnightCrackerBurstTakesItsSlotAndThrowsItsPieces) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    ScriptedRandom random(7);
+    set_game_now(rtc_at(2026, 12, 31, 23, 59, 30));
+    world.start();
+    Actor* v = world.make(0xD045, 255, 1, 1, 5, 5);
+    ASSERT_NE(v, nullptr);
+    NpcEventActor* e = npc_event_of(v);
+    world.frames(400);
+    ASSERT_EQ(e->step, 4);
+    EffectController fx(world.play());
+    // The player watches from beside the reveller (nearer than the burst's cull distance).
+    world.player()->world.pos = {v->world.pos.x + 40.0f, v->world.pos.y, v->world.pos.z};
+    set_game_now(rtc_at(2026, 12, 31, 23, 59, 55));
+    world.frames(2);
+    set_game_now(rtc_at(2027, 1, 1, 0, 0, 0));
+    effect_instance* burst = nullptr;
+    for (int i = 0; i < 60 && burst == nullptr; i++) {
+        world.frame();
+        burst = fx.first(88);
+    }
+    ASSERT_NE(burst, nullptr);
+    EXPECT_EQ(e->step, 6);
+    EXPECT_EQ(EffectController::slot_priority(burst), 1);
+    EXPECT_EQ(burst->argument, 0xD045);
+    // The pieces fly in its 4th frame: three tapes and twenty confetti.
+    fx.move(3);
+    EXPECT_TRUE(fx.live(87).empty());
+    fx.move(1);
+    EXPECT_EQ(fx.live(87).size(), 3u);
+    EXPECT_EQ(fx.live(89).size(), 20u);
+    EXPECT_FALSE(fx.draw().empty());
+}
+
 // The shrine event control's own records: a row's wait value and walk state become the member's
 // script state and value, its next value the row a run pushed off its point returns to, and its
 // end value the talk it offers.
@@ -636,6 +677,31 @@ TEST(NpcGroup, ThePlayersAction74AndTheSlotsSignWordMoveTheScript) {
     EXPECT_TRUE(FakeRowTable::was_asked(0xD059, 10));
     EXPECT_EQ(g.slot()->bits_a, 0x4000u);
     EXPECT_EQ(g.slot()->bits_b, 0x1u);
+}
+
+// A row of script state 7 throws a coin when frame 33 of the member's animation passes: made
+// through the real effect controller at priority 1 for the member, it holds a slot, flies and
+// draws.
+TEST(NpcGroup, TheCoinOfState7TakesItsSlotFliesAndDraws) {
+    GroupStage g;
+    ASSERT_NE(g.member, nullptr);
+    EffectController fx(g.world.play());
+    FakeRowTable::rows[80] = {7, 0, 81, 0, 0};
+    g.set_row(g.member, 80);
+    effect_instance* coin = nullptr;
+    for (int f = 0; f < 120 && coin == nullptr; f++) {
+        g.world.frame();
+        coin = fx.first(118);
+    }
+    ASSERT_NE(coin, nullptr);
+    EXPECT_EQ(npc_event_of(g.member)->npc.frame, 33);
+    EXPECT_EQ(EffectController::slot_priority(coin), 1);
+    EXPECT_EQ(coin->argument, 0xD059);
+    const Vec3f thrown = coin->pos;
+    fx.move(1);
+    EXPECT_EQ(fx.first(118), coin);
+    EXPECT_NE(coin->pos.y, thrown.y);
+    EXPECT_FALSE(fx.draw().empty());
 }
 
 TEST(NpcGroup, ARunEndsOnItsPointOrWalksBackAndTakesTheRowAgain) {
@@ -929,6 +995,30 @@ TEST(NpcShrineGroup, TheTalkStepRunsTheControlsAnswerAndWait) {
         EXPECT_EQ(e->script_row, 34);
         EXPECT_EQ(e->script_state, 14);
     }
+}
+
+} // namespace
+
+namespace {
+using namespace orv::game_test;
+
+TEST(NpcEvent, TheSoundKindsOfOtherActorsComeFromTheDataFile) {
+    auto npc = std::make_unique<npc_actor>();
+    npc_base(npc.get())->name_id = 0xD030;
+    EXPECT_EQ(npc_actor_sound_kind(npc.get()), 2) << "no rows: 2";
+    {
+        GameDataFile data("record sound_rows NpcSoundKindRow 2\n  0xD010 3\n  0xD030 4\nend\n"
+                          "table npc_sound_kinds\n  @sound_rows 2\nend\n");
+        ASSERT_TRUE(data.applied()) << data.error();
+        EXPECT_EQ(npc_actor_sound_kind(npc.get()), 4);
+        npc_base(npc.get())->name_id = 0xD010;
+        EXPECT_EQ(npc_actor_sound_kind(npc.get()), 3);
+        npc_base(npc.get())->name_id = 0xD011;
+        EXPECT_EQ(npc_actor_sound_kind(npc.get()), 2);
+    }
+    npc_base(npc.get())->name_id = 0xD010;
+    EXPECT_EQ(npc_actor_sound_kind(npc.get()), 2) << "the rows go with the file";
+    EXPECT_EQ(npc_sound_kind_rows, nullptr);
 }
 
 } // namespace

@@ -3,10 +3,16 @@
 // publishes its record while the scene lives, asks for the event scene at 8:00 and, in the scene
 // built again, summons the event's character at the landmark block.
 #include "support/game/effect_harness.h"
+#include "support/game/game_data_file.h"
 #include "support/game/town_play.h"
 
+#include "actor/ac_balloon_present.h"
 #include "actor/ac_creatures.h"
 #include "actor/ac_field_background.h"
+#include "actor/ac_snowman.h"
+#include "actor/ac_tree_effect.h"
+#include "actor/ac_turi.h"
+#include "actor/ac_uki.h"
 #include "actor/control/ac_morning_event.h"
 #include "actor/control/control_actors.h"
 #include "game/m_clock.h"
@@ -166,6 +172,46 @@ TEST(OutdoorScene, TheMorningControlReachesTheSummonsInAPlayedTown) {
     int32_t word = -1;
     std::memcpy(&word, event_slot_b_data(7, 0), sizeof word);
     EXPECT_EQ(word, 0) << "the slot word cleared";
+}
+
+} // namespace
+
+namespace {
+using namespace orv::game_test;
+
+// The models the float, the trees, the fishing stand, the balloon and the snowballs draw from.
+TEST(OutdoorModels, TheDataFileFillsTheTablesTheActorsDrawFrom) {
+    {
+        GameDataFile data(data_list("float_a", 0xB20) + data_list("float_b", 0xB21) + data_list("line", 0xB22) +
+                          data_skeleton("oak", 2) + data_animation("oak_shake", 2, 16) + data_list("stand", 0xB23) +
+                          data_skeleton("balloon", 2) + data_animation("sway", 2, 40) + data_list("present", 0xB24) +
+                          data_list("head", 0xB25) + data_list("body", 0xB26) +
+                          "table float_models\n  @float_a @float_b\nend\n"
+                          "table float_line_model\n  @line\nend\n"
+                          "table tree_effect_models\n  @oak " +
+                          data_repeat("-", 14) + " @oak_shake " + data_repeat("-", 14 + 30 * 6) +
+                          "\nend\n"
+                          "table turi_stand_models\n  - @stand - -\nend\n"
+                          "table balloon_present_models\n  @balloon @sway @present -\nend\n"
+                          "table snowball_model_head\n  @head\nend\n"
+                          "table snowball_model_ball\n  @body\nend\n");
+        ASSERT_TRUE(data.applied()) << data.error();
+        EXPECT_EQ(float_models[1]->w1, 0xB21u);
+        EXPECT_EQ(float_line_model->w1, 0xB22u);
+        ASSERT_NE(tree_effect_models.broadleaf[0].skeletons[0], nullptr);
+        EXPECT_EQ(tree_effect_models.broadleaf[0].skeletons[0]->joint_count, 2);
+        EXPECT_EQ(tree_effect_models.broadleaf[0].animations[0]->frame_count, 16);
+        EXPECT_EQ(tree_effect_models.broadleaf[0].skeletons[1], nullptr);
+        EXPECT_EQ(turi_stand_models.list[1]->w1, 0xB23u);
+        EXPECT_EQ(balloon_present_models.animation->frame_count, 40);
+        EXPECT_EQ(balloon_present_models.present[0]->w1, 0xB24u);
+        EXPECT_EQ(snowball_model_head->w1, 0xB25u);
+        EXPECT_EQ(snowball_model_ball->w1, 0xB26u);
+    }
+    EXPECT_EQ(float_models[1], nullptr);
+    EXPECT_EQ(tree_effect_models.broadleaf[0].skeletons[0], nullptr);
+    EXPECT_EQ(balloon_present_models.skeleton, nullptr);
+    EXPECT_EQ(snowball_model_head, nullptr);
 }
 
 } // namespace

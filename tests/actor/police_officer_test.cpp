@@ -4,7 +4,10 @@
 #include "actor/ac_police_officer.h"
 #include "actor/ac_post_clerk.h"
 #include "game/common_block.h"
+#include "game/m_clock.h"
+#include "game/m_demo.h"
 #include "game/m_event.h"
+#include "game/m_event_local.h"
 #include "game/m_field_info.h"
 #include "game/m_message.h"
 #include "game/m_police.h"
@@ -56,7 +59,7 @@ TEST(PoliceOfficer, EventMessageByNoticeStateAndType) {
     struct Case {
         int state, kind;
         bool placed;
-        int column, number;
+        int row, number;
         bool flag;
         int message;
     } cases[] = {
@@ -68,10 +71,10 @@ TEST(PoliceOfficer, EventMessageByNoticeStateAndType) {
         {3, 75, true, 3, 4, false, 11299},
     };
     for (const Case& c : cases) {
-        police_event_notice n{c.state, c.kind, 0x0A0C, c.placed, c.number, c.column};
+        police_event_notice n{c.state, c.kind, 0x0A0C, c.placed, c.number, c.row};
         EXPECT_EQ(police_event_message(n, c.flag), c.message) << c.state << " " << c.kind;
     }
-    // The place words of the last case: column 3 is "C", the number five wide.
+    // The place words of the last case: row 3 is "C", the number five wide.
     EXPECT_EQ(OfficerRig::word(2), "C");
     EXPECT_EQ(OfficerRig::word(3), "    4");
 }
@@ -121,6 +124,108 @@ TEST(PoliceOfficer, GivesHimselfUpWhileEvent35Or13HasFlag1) {
         EXPECT_EQ(*field_item_ptr_at_pos(&post), 0x1234);
         event_clear_flags(type, 1);
         event_switch_off(type);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The visitor of the visit period 10-13 June (its day the 12th) as the event manager keeps it,
+// today being `day`; `on` switches its event on, `placed` gives it the place of block (3, 2).
+void announce_visitor(int visitor, int day, bool on, bool placed) {
+    EventSaveArea& save = event_save_area();
+    save.visitor = static_cast<uint8_t>(visitor);
+    save.dates[3] = 0x060A;
+    save.dates[4] = 0x060C;
+    save.dates[5] = 0x060D;
+    game_clock().now.year = 2027;
+    game_clock().now.month = 6;
+    game_clock().now.day = static_cast<uint8_t>(day);
+    game_clock().now.hour = 12;
+    event_clear_active();
+    if (!on) return;
+    const EventScheduleRow row{{0x06, static_cast<uint8_t>(day), 0x00},
+                               {0x06, static_cast<uint8_t>(day), 0x17},
+                               static_cast<uint8_t>(visitor)};
+    event_activate(static_cast<uint16_t>(0x0600 | day), &row);
+    event_set_flags_real(visitor, 1);
+    if (!placed) return;
+    event_set_flags_real(visitor, 16);
+    EventPlace* place = event_slot_c_open(visitor, 81);
+    ASSERT_NE(place, nullptr);
+    place->block_x = 3;
+    place->block_z = 2;
+}
+
+// Answer 0 tells of the travelling visitor the event manager has announced: its day while it is
+// ahead, the between line on its day before it is on, its place while it is on.
+TEST(PoliceOfficer, TheEventAnswerTellsOfTheAnnouncedVisitor) {
+    struct Case {
+        const char* name;
+        int visitor, day;
+        bool on, placed;
+        int message;
+        const char* letter;
+        const char* number;
+    } cases[] = {
+        {"its day ahead", 75, 10, false, false, 11305, nullptr, nullptr},
+        {"its day, not yet on", 75, 12, false, false, 11315, nullptr, nullptr},
+        {"on at block (3, 2)", 75, 12, true, true, 11299, "B", "    3"},
+        {"on, no place yet", 75, 12, true, false, 11319, nullptr, nullptr},
+        {"visitor 78 on", 78, 12, true, false, 11297, nullptr, nullptr},
+        {"no visitor", 0, 12, false, false, 11319, nullptr, nullptr},
+        {"after the period", 75, 20, false, false, 11319, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OfficerRig rig;
+        announce_visitor(c.visitor, c.day, c.on, c.placed);
+        EXPECT_EQ(police_answer_message(0), c.message);
+        if (c.letter != nullptr) EXPECT_EQ(OfficerRig::word(2), c.letter);
+        if (c.number != nullptr) EXPECT_EQ(OfficerRig::word(3), c.number);
+        event_clear_active();
+        event_save_area().visitor = 0;
+    }
+}
+
+// Coming out of the police box through its door, the player is greeted once with a talk the
+// officer starts (type 8); after that, and without the door arrival, the player starts the talk.
+TEST(PoliceOfficer, GreetsThePlayerComingOutOfThePoliceBoxOnce) {
+    struct Case {
+        const char* name;
+        uint8_t door_arrival;
+        uint16_t last_field;
+        int first_talk;
+    } cases[] = {
+        {"out of the police box's door", 1, kPoliceRoomField, 8},
+        {"not through a door", 0, kPoliceRoomField, 7},
+        {"out of another building", 1, 0x3001, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OfficerRig rig;
+        PlayState* p = rig.world.play();
+        common_data.save.header.scene = 17;
+        common_data.rt.last_field = c.last_field;
+        common_data.rt.door_arrival = c.door_arrival;
+        Actor* a = rig.make(140.0f, 140.0f);
+        ASSERT_NE(a, nullptr);
+        npc_actor* n = npc_of(a);
+        ASSERT_NE(n->talk_request, nullptr);
+        const auto talk_offered = [&] {
+            rig.fakes.log.clear();
+            n->talk_request(a, p);
+            if (rig.fakes.log.has("demo_queue_request(8)")) return 8;
+            if (rig.fakes.log.has("demo_queue_request(7)")) return 7;
+            return 0;
+        };
+        EXPECT_EQ(talk_offered(), c.first_talk);
+        EXPECT_EQ(police_officer_talk_ready(a, p), 1);
+        // Getting ready in scene 17 after a door arrival marks him as having greeted.
+        EXPECT_EQ(police_officer_of(a)->greeted, c.door_arrival == 1 ? 1u : 0u);
+        EXPECT_EQ(talk_offered(), 7) << "greeted at most once";
+        common_data.rt.door_arrival = 0;
     }
 }
 

@@ -31,6 +31,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -551,6 +552,9 @@ TEST(StartupHost, ExitsToTheHouseTheStationAndTheNewPlayerScene) {
 TEST(FirstStartHost, CountdownsAtFrameFactorsStartTheMusicOnce) {
     for (float f : {1.0f, 2.0f, 3.0f}) {
         HostRig r(0);
+        startup_card_calls.save_step = &save_answer; // saved at once
+        g_card_answer = 0;
+        g_card_out = 0;
         first_start_host h{};
         h.talk_over = 1;
         h.start_countdown = 150.0f;
@@ -601,6 +605,60 @@ TEST(FirstStartHost, StartCountdownInstallsTheTalkOnceAndTheLeaveWaitsForTheSave
     first_start_think(&h, r.play(), 1.0f);
     EXPECT_EQ(h.start_countdown, -1.0f);
     EXPECT_EQ(scene_pending.scene_plus_1, 16);
+}
+
+// A save the save layer refused (the request ended with outcome 2) is no save: the host does not
+// go on to the new-player scene. It tells the player with the start-up host's line for a refused
+// save (file message -7: the negative base of its kind + 6) with the picture faded back in, and
+// when that talk ends play starts over (transition 4), as after the start-up host's refusal.
+TEST(FirstStartHost, ARefusedSaveIsToldAndPlayStartsOver) {
+    HostRig r(0);
+    PlayState* p = r.play();
+    Actor* a = m_actor_spawn(&p->actors, p, kFirstStartHostProfile, 100, 0, 130, 0, 0, 0, 1, 1, -1, kFirstStartHostId,
+                             -1, 255, -1);
+    ASSERT_NE(a, nullptr);
+    r.rig.world.frame();
+    first_start_host* h = first_start_host_of(a);
+    static int saves = 0;
+    saves = 0;
+    startup_card_calls.save_step = [](int32_t, int32_t, int32_t, int32_t* out) -> int32_t {
+        saves++;
+        *out = 2;
+        return 0;
+    };
+    h->talk_over = 1;
+    h->start_countdown = 0.0f;
+    h->npc.talk_request = nullptr;
+    scene_pending.scene_plus_1 = 0;
+    p->transition_type = 0;
+    p->fade_overlay.colour[3] = 0xFF;
+    first_start_think(h, p, 1.0f);
+    first_start_think(h, p, 1.0f);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(scene_pending.scene_plus_1, 0);
+    EXPECT_EQ(h->start_countdown, -1.0f);
+    EXPECT_EQ(p->fade_overlay.colour[3], 0);
+    ASSERT_NE(h->npc.talk_request, nullptr);
+
+    static std::map<std::string, int32_t> words;
+    words.clear();
+    demo_talk_observer = [](const char* name, int32_t value) { words[name] = value; };
+    h->npc.talk_request(a, p);
+    ASSERT_NE(r.rig.fakes.demo_start, nullptr);
+    r.rig.fakes.demo_start(a, p);
+    demo_talk_observer = nullptr;
+    const int32_t kNegativeBases[6] = {14830, 14840, 14850, 14860, 14870, 14880};
+    const int32_t kind = npc_actor_kind(&h->npc);
+    ASSERT_GE(kind, 0);
+    ASSERT_LE(kind, 5);
+    EXPECT_EQ(words["demo_set_talk_message"], kNegativeBases[kind] + 6);
+    EXPECT_EQ(words["demo_set_talk_camera"], 1);
+
+    mMsg_get_window()->flags |= kMsgFlagEndKept;
+    EXPECT_EQ(first_start_talk_end(a), 1);
+    EXPECT_EQ(p->transition_type, 4);
+    EXPECT_EQ(scene_pending.scene_plus_1, 0);
+    EXPECT_EQ(saves, 1);
 }
 
 TEST(FirstStartHost, IdleTimerWritesTheBoard) {

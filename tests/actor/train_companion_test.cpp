@@ -1,10 +1,12 @@
 // The train companions: the sway of the car, the looks rule, the founder's talk through the
-// clock and name windows, its arrival's town set-up, and the guide's refusal of a repeated name.
+// clock and name windows, its arrival's town set-up, the guide's refusal of a repeated name, and
+// the traveller's whole ride frame by frame, with and without its slot.
 #include "actor/ac_startup_host.h"
 #include "actor/ac_train_companion.h"
 #include "game/common_block.h"
 #include "game/m_demo.h"
 #include "game/m_message.h"
+#include "game/m_npc_schedule.h"
 #include "game/m_scene.h"
 #include "game/m_sound.h"
 #include "game/menu_runtime.h"
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -29,9 +32,16 @@ std::vector<std::string> g_calls;
 // as "menu(kind,use)".
 class TrainRig {
 public:
-    explicit TrainRig(int16_t profile) {
+    // With a guest slot of its own name the traveller rides as the first of the three speakers.
+    explicit TrainRig(int16_t profile, bool with_slot = false) {
         install_train_companions();
         g_calls.clear();
+        for (int32_t g = 0; g < kNpcGuestSlots; g++) npc_guest_slot_clear(g);
+        if (with_slot) {
+            NpcGuestSlot& slot = npc_runtime().guests[0];
+            slot.name_id = slot.villager_id = kTrainTravellerId;
+            slot.use = 0x100;
+        }
         saved_menus_ = menu_runtime();
         MenuRuntime menus = saved_menus_;
         menus.submenu_set_request = [](submenu_manager*, int32_t kind, int32_t a, int32_t, void*, int64_t) {
@@ -50,6 +60,7 @@ public:
     ~TrainRig() {
         install_menu_runtime(saved_menus_);
         train_town_routines = {};
+        for (int32_t g = 0; g < kNpcGuestSlots; g++) npc_guest_slot_clear(g);
     }
     PlayState* play() { return rig.world.play(); }
     void process(int n) { train_set_process(tc, play(), n); }
@@ -385,6 +396,95 @@ TEST(TrainTraveller, ArrivalTalkByWhoThePlayerIs) {
         common_data.rt.player_no = 0;
         common_data.rt.player_record = ::player_record(0);
     }
+}
+
+// The traveller's ride, frame by frame until its arrival, with the model's animations played once:
+// a queued talk starts at once; the talk ends when the traveller waits for its end (processes 3, 7
+// and 23); the message window waits at a continue point, with the board cell set where the
+// traveller asks for it (1, 5 and 19), and shows suspended while the traveller hides it for the
+// design editor (20); the trip save succeeds; the design is drawn while its editor is asked for.
+struct Ride {
+    std::vector<int> processes; // each process entered, in order
+    std::vector<int32_t> talks; // the message of each talk started
+    float z_at_talk = 0.0f;     // where the walk down the car ended
+    float walk_speed = 0.0f;    // the fastest step of that walk (process 14)
+    int frames = 0;
+};
+
+int32_t g_ride_save_kind = -1;
+
+Ride ride(TrainRig& r, int limit) {
+    Ride out;
+    train_companion* tc = r.tc;
+    Actor* a = npc_base(&tc->npc);
+    FakeNeighbours& fakes = r.rig.fakes;
+    startup_card_calls.save_step = [](int32_t, int32_t, int32_t kind, int32_t* result) -> int32_t {
+        g_ride_save_kind = kind;
+        *result = 0;
+        return 0;
+    };
+    // The model's animations play once, so the poses the traveller waits out come to an end.
+    for (NpcAnimation& animation : r.rig.world.animations) animation.mode = 0;
+    out.processes.push_back(tc->state.process);
+    for (; out.frames < limit && tc->state.process != 24; out.frames++) {
+        if (fakes.demo_start != nullptr) {
+            auto* start = fakes.demo_start;
+            fakes.demo_start = nullptr;
+            demo_record.talker_ready = 0;
+            start(a, r.play());
+            out.talks.push_back(r.rig.talk_message);
+            fakes.demo_running_types = {8};
+            if (out.talks.size() > 1) out.z_at_talk = a->world.pos.z;
+        }
+        const int p = tc->state.process;
+        if (p == 3 || p == 7 || p == 23) fakes.demo_running_types = {99};
+        r.rig.window_waits(1, 0);
+        if (p == 1 || p == 5 || p == 19) demo_board_set(4, 9, 1);
+        if (p == 20) mMsg_get_window()->state = kMsgSuspended;
+        if (p == 21 && !g_calls.empty() && g_calls.back() == "menu(25,0)") common_data.rt.train.design[100] = 0x21;
+        r.rig.world.frame();
+        if (tc->state.process == 14) out.walk_speed = std::max(out.walk_speed, a->speed);
+        if (tc->state.process != out.processes.back()) out.processes.push_back(tc->state.process);
+    }
+    startup_card_calls = startup_card_program_calls();
+    return out;
+}
+
+TEST(TrainTraveller, WithItsSlotItRidesThroughItsTalksAndTheDesignToTheArrival) {
+    TrainRig r(kTrainTravellerProfile, true);
+    ASSERT_NE(r.tc, nullptr);
+    ASSERT_EQ(r.tc->with_slot, 1);
+    make_town_player(0, "BEN", 0xF001, true);
+    const Ride trip = ride(r, 3000);
+    const std::vector<int> order = {0, 1, 2, 3, 8, 9, 12, 14, 15, 17, 18, 19, 20, 21, 22, 23, 24};
+    EXPECT_EQ(trip.processes, order);
+    EXPECT_EQ(g_ride_save_kind, 4) << "the travel save";
+    // The greeting, then, at the end of the walk down the car at z 290, the first meeting.
+    EXPECT_EQ(trip.talks, (std::vector<int32_t>{13743, 13298}));
+    EXPECT_EQ(trip.z_at_talk, 290.0f);
+    EXPECT_FLOAT_EQ(trip.walk_speed, 1.5f);
+    EXPECT_EQ(g_calls.back(), "menu(25,0)");
+    // Thanks for the drawing (one of three).
+    EXPECT_GE(mMsg_get_window()->next_message, 12769);
+    EXPECT_LE(mMsg_get_window()->next_message, 12771);
+    EXPECT_EQ(common_data.rt.train.design[100], 0x21);
+    EXPECT_EQ(common_data.rt.scene_entry_kind, 4);
+    EXPECT_EQ(common_data.rt.arrival, 1);
+    EXPECT_EQ(common_data.rt.entry_word, 23);
+}
+
+TEST(TrainTraveller, WithoutItsSlotItRidesThroughItsTalksToTheArrival) {
+    TrainRig r(kTrainTravellerProfile);
+    ASSERT_NE(r.tc, nullptr);
+    ASSERT_EQ(r.tc->with_slot, 0);
+    const Ride trip = ride(r, 3000);
+    const std::vector<int> order = {4, 5, 6, 7, 10, 11, 13, 14, 16, 17, 18, 23, 24};
+    EXPECT_EQ(trip.processes, order);
+    EXPECT_EQ(trip.talks, (std::vector<int32_t>{13743, train_arrival_talk_message()}));
+    EXPECT_EQ(trip.z_at_talk, 290.0f);
+    EXPECT_FLOAT_EQ(trip.walk_speed, 1.5f);
+    EXPECT_EQ(common_data.rt.scene_entry_kind, 4);
+    EXPECT_EQ(common_data.rt.arrival, 1);
 }
 
 } // namespace

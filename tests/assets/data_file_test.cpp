@@ -41,7 +41,16 @@ struct Nested {
     const Mixed* next;
 };
 
+// A list with its count and a command list the program runs up to its end (kind 10).
+struct Listed {
+    const Entry* entries;
+    int16_t count;
+    const Command* commands;
+    const Entry* pair; // the program reads two entries here
+};
+
 const Row* g_rows[8];
+Listed g_listed[2];
 Mixed g_mixed[4];
 int g_loaded_calls = 0;
 
@@ -56,6 +65,10 @@ protected:
         ASSERT_TRUE(data_type<Nested>("Nested", "u8 Mixed[2] ref:Mixed"));
         ASSERT_TRUE(data_table("rows", "ref:Row", g_rows, [] { ++g_loaded_calls; }));
         ASSERT_TRUE(data_table("mixed", "Mixed", g_mixed, [] { ++g_loaded_calls; }));
+        ASSERT_TRUE(data_type<Listed>("Listed", "ref:Entry i16#0 ref:Command ref:Entry{2}"));
+        ASSERT_TRUE(
+            data_type_terminator("Command", [](const void* c) { return static_cast<const Command*>(c)->kind == 10; }));
+        ASSERT_TRUE(data_table("listed", "Listed", g_listed));
         g_loaded_calls = 0;
     }
     void TearDown() override {
@@ -107,11 +120,12 @@ end
 record town_controls i16 3
   33 34 x0023
 end
-record town_commands Command 4
+record town_commands Command 5
   0 0 0 0 0 0 0 0 @town_player
   2 2 0 0 0 0 0 0 @town_actors[1]
   1 3 0 0 0 0 0 0 @town_controls
   5 0 1 0 0 0 0 0 0x12340000
+  10 0 0 0 0 0 0 0 0
 end
 record town_row Row 1
   @town_player @town_commands 1
@@ -253,6 +267,62 @@ TEST_F(DataFile, ABadFileIsRefusedWholeWithTheLineThatBreaksTheRule) {
     // Nothing was written and no hook ran: the first file's values stay.
     EXPECT_EQ(g_mixed[0].a, 9);
     EXPECT_EQ(g_loaded_calls, 0);
+}
+
+TEST_F(DataFile, CountsMinimumsAndListEndsKeepTheProgramInsideTheRecords) {
+    const std::string records = "orvelan-game-data 1\n"
+                                "record three Entry 3\n1 1 1 1  2 2 2 2  3 3 3 3\nend\n"
+                                "record cmds Command 3\n1 0 0 0 0 0 0 0 0  2 0 0 0 0 0 0 0 0  10 0 0 0 0 0 0 0 0\nend\n"
+                                "record open Command 2\n1 0 0 0 0 0 0 0 0  2 0 0 0 0 0 0 0 0\nend\n";
+    // Worked by hand: three entries from [0] lead to 3, from [1] to 2; the commands end at [2].
+    DataFileError error;
+    ASSERT_TRUE(apply(records + "table listed\n@three 3 @cmds @three[1]   @three[1] 2 @cmds[2] -\nend\n", &error))
+        << error.line << ": " << error.reason;
+    EXPECT_EQ(g_listed[0].count, 3);
+    EXPECT_EQ(g_listed[1].commands->kind, 10);
+    EXPECT_EQ(g_listed[0].pair->x, 2);
+    struct Case {
+        const char* table;
+        uint32_t line; // a count names its table's line, a reference its own
+        const char* reason_has;
+    };
+    const Case cases[] = {
+        // A count past what its reference leads to, a count with a null reference, a negative one.
+        {"@three[1] 3 @cmds - - 0 - -", 11, "record 0: a count of 3 for a reference that leads to 2 records"},
+        {"- 1 - - - 0 - -", 11, "a count of 1 for a reference that leads to 0 records"},
+        {"@three -1 - - - 0 - -", 11, "a count of -1"},
+        // Fewer records than the field needs after the one named.
+        {"- 0 - @three[2] - 0 - -", 12, "\"@three\" leads to 1 records; the field needs 2"},
+        // A command list that never ends.
+        {"- 0 @open - - 0 - -", 12, "\"@open\" leads to Command records that do not end"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(apply(records + "table listed\n" + c.table + "\nend\n", &error)) << c.table;
+        EXPECT_EQ(error.line, c.line) << c.table;
+        EXPECT_NE(error.reason.find(c.reason_has), std::string::npos) << c.table << "\n" << error.reason;
+    }
+    // The marks themselves: a count must name one reference field, a minimum marks a reference.
+    EXPECT_FALSE(data_type<Listed>("BadCount", "ref:Entry i16#1 ref:Command ref:Entry"));
+    EXPECT_FALSE(data_type<Listed>("BadMinimum", "ref:Entry i16{2} ref:Command ref:Entry"));
+}
+
+TEST_F(DataFile, ATypesOwnCheckSeesHowFarItsReferencesLead) {
+    // Rows whose flag is 2 want two entries behind their player reference (32 bytes).
+    ASSERT_TRUE(data_type_check("Row", [](const void* record, std::string& reason) {
+        const auto* row = static_cast<const Row*>(record);
+        if (row->flag != 2 || data_file_bytes_at(row->player) >= 2 * sizeof(Entry)) return true;
+        reason =
+            "a row of flag 2 needs two entries, it has " + std::to_string(data_file_bytes_at(row->player)) + " bytes";
+        return false;
+    }));
+    const std::string entries = "orvelan-game-data 1\nrecord e Entry 2\n1 2 3 4 5 6 7 8\nend\n";
+    EXPECT_TRUE(apply(entries + "record r Row 1\n@e - 2\nend\n"));
+    DataFileError error;
+    EXPECT_FALSE(apply(entries + "record r Row 1\n@e[1] - 2\nend\n", &error));
+    EXPECT_EQ(error.line, 5u);
+    EXPECT_EQ(error.reason, "record \"r\" record 0: a row of flag 2 needs two entries, it has 8 bytes");
+    // Outside a check nothing is being read.
+    EXPECT_EQ(data_file_bytes_at(g_mixed), 0u);
 }
 
 TEST_F(DataFile, ANewFileClearsWhatThePreviousOneFilled) {

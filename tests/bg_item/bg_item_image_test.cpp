@@ -47,7 +47,7 @@ public:
         // List 0 is the material, every other index the geometry (whatever the unit's variant).
         segments_.fill(geometry_.data());
         segments_[0] = material_.data();
-        part_ = {&field_item_part_draw, 0, 1};
+        part_ = {FIELD_ITEM_PART_BODY, 0, 1};
         parts_[0] = &part_;
         model_ = {segments_.data(), 1, parts_.data(), 0, nullptr, 0.0f, nullptr, nullptr};
     }

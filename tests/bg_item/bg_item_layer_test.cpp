@@ -2,6 +2,7 @@
 // blocks move or the items change, the budgets that move with their blocks, and the draw walk
 // with its palettes, one material call per kind and block, and the inline shadow list.
 #include "support/game/field_item_harness.h"
+#include "support/game/game_data_file.h"
 
 #include "game/m_collision_bg.h"
 #include "game/m_field_near.h"
@@ -218,6 +219,107 @@ TEST(FieldItemLayer, DrawsPalettesOneMaterialPerKindAndInlineShadows) {
         EXPECT_TRUE(std::any_of(cs.begin(), cs.end(), [](const GfxCommand& c) { return c.w0 == 0xD5020001u; }));
         EXPECT_EQ(cs.back().w0, 0xD5020000u);
     }
+}
+
+TEST(FieldItemLayer, ModelsAndHolePalettesComeFromTheGameDataFile) {
+    // Kind 16 (the stone) a model of one body part and a shadow of four vertices, two of them
+    // skewed; kind 34 (the flower) a part whose procedure number is past the table; kinds 6-15
+    // nothing; the first hole palette.
+    const char* text = R"(orvelan-game-data 1
+record stone_lists GfxCommand 4
+  0xE0000000 0xD1 -  0xE0000000 0xD2 -  0xE0000000 0xD3 -  0xE0000000 0xD4 -
+end
+record stone_segments field_item_segment 4
+  @stone_lists[0] @stone_lists[1] @stone_lists[2] @stone_lists[3]
+end
+record stone_parts field_item_model_part 2
+  0 0 1
+  1 2 3
+end
+record stone_part_list field_item_part_ref 1
+  @stone_parts[0]
+end
+record stone_shadow GfxVertex 4
+  100 0 0 0 0 0 0 0 0 0
+  100 0 0 0 0 0 0 0 0 0
+  100 0 0 0 0 0 0 0 0 0
+  100 0 0 0 0 0 0 0 0 0
+end
+record stone_flags u8 4
+  1 0 1 0
+end
+record stone field_item_model 1
+  @stone_segments 1 @stone_part_list 4 @stone_shadow 30.0 @stone_flags @stone_parts[1]
+end
+record odd_lists GfxCommand 2
+  0xE0000000 0xD5 -  0xE0000000 0xD6 -
+end
+record odd_segments field_item_segment 2
+  @odd_lists[0] @odd_lists[1]
+end
+record odd_parts field_item_model_part 1
+  9 0 1
+end
+record odd_part_list field_item_part_ref 1
+  @odd_parts
+end
+record odd field_item_model 1
+  @odd_segments 1 @odd_part_list 0 - 0.0 - -
+end
+record hole_palette u8 32
+  1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 32
+end
+table field_item_draw_kinds_plain 6 11
+  - 0  - 0  - 0  - 0  - 0  - 0  - 0  - 0  - 0  - 0
+  @stone 0
+end
+table field_item_draw_kinds_plain 34 1
+  @odd 0
+end
+table field_item_hole_palettes
+  @hole_palette -
+end
+)";
+    FakeNeighbours fakes;
+    FieldItemShell items(fakes);
+    {
+        GameDataFile file(text);
+        ASSERT_TRUE(file.applied()) << file.error();
+        EXPECT_EQ(field_item_draw_kinds_plain[6].flags, 2) << "the jittered kinds keep their mark";
+        items.field().item(16 + 3, 16 + 2, 0x06A);
+        items.field().item(16 + 8, 16 + 9, 0x845);
+        items.construct();
+        items.move();
+        items.play()->env.shadow_direction = 0.5f;
+        items.draw();
+        const std::vector<GfxCommand> opaque = items.commands(kListOpaque);
+        std::vector<uint32_t> markers;
+        for (uint32_t m : FieldItemShell::markers_of(opaque))
+            if ((m & 0xFFFFFFF0u) == 0xD0u) markers.push_back(m);
+        // The body's material and geometry, then the inline shadow's material and geometry; nothing
+        // of the flower.
+        EXPECT_EQ(markers, (std::vector<uint32_t>{0xD1, 0xD2, 0xD3, 0xD4}));
+        const void* hole_palette = nullptr;
+        const GfxVertex* skewed = nullptr;
+        for (const GfxCommand& c : opaque) {
+            if (c.w0 == 0xF0844010u) hole_palette = reinterpret_cast<const void*>(c.ptr);
+            if (c.w0 == ((4u + 4096u) << 12 | 4u << 1)) skewed = reinterpret_cast<const GfxVertex*>(c.ptr);
+        }
+        ASSERT_NE(hole_palette, nullptr) << "palette slot 4";
+        EXPECT_EQ(static_cast<const uint8_t*>(hole_palette)[31], 0x20);
+        ASSERT_NE(skewed, nullptr);
+        // Flagged vertices move by int(0.5 x 30) = 15.
+        EXPECT_EQ(skewed[0].x, 115);
+        EXPECT_EQ(skewed[1].x, 100);
+        EXPECT_EQ(skewed[2].x, 115);
+        EXPECT_EQ(skewed[3].x, 100);
+        items.destruct();
+    }
+    // The file's records are gone again; the jitter marks stay.
+    EXPECT_EQ(field_item_draw_kinds_plain[16].model, nullptr);
+    EXPECT_EQ(field_item_hole_palettes[0], nullptr);
+    EXPECT_EQ(field_item_draw_kinds_plain[6].flags, 2);
+    EXPECT_EQ(field_item_draw_kinds_plain[92].flags, 2);
 }
 
 TEST(FieldItemLayer, AFullTailDrawsTheShadowUnskewed) {

@@ -1,5 +1,6 @@
 // The police box's item display and the letter display.
 #include "support/game/field_item_harness.h"
+#include "support/game/game_data_file.h"
 
 #include "bg_item/bg_police_item.h"
 #include "game/common_block.h"
@@ -108,6 +109,58 @@ TEST(LetterDisplay, CountFixedWhileItLivesAndAtMostTwelvePlaces) {
         else
             EXPECT_EQ(xs, (std::vector<float>{80, 120, 160, 200, 240, 0, 0, 0, 0, 0, 0, 0}));
     }
+}
+
+// The lists called into the opaque list, by their marker words.
+std::vector<uint32_t> called_markers(FieldItemShell& items) {
+    std::vector<uint32_t> calls;
+    for (const GfxCommand& c : items.commands(kListOpaque))
+        if (c.w0 == 0xDE000000u && c.ptr != 0 && reinterpret_cast<const GfxCommand*>(c.ptr)->w0 == 0xE0000000u)
+            calls.push_back(reinterpret_cast<const GfxCommand*>(c.ptr)->w1);
+    return calls;
+}
+
+TEST(PoliceItemDisplay, TheDisplayModelsComeFromTheGameDataFile) {
+    for (police_display_model& m : police_display_models) m = {};
+    // Icon kind 4 (entry 4 of the table; entry 0 is unused) and the letter.
+    GameDataFile file("orvelan-game-data 1\n"
+                      "record lists GfxCommand 4\n"
+                      "  0xE0000000 0x104 -  0xE0000000 0x204 -  0xE0000000 0x1FF -  0xE0000000 0x2FF -\n"
+                      "end\n"
+                      "table police_display_models 4 1\n"
+                      "  @lists[0] @lists[1]\n"
+                      "end\n"
+                      "table letter_display_model\n"
+                      "  @lists[2] @lists[3]\n"
+                      "end\n");
+    ASSERT_TRUE(file.applied()) << file.error();
+    EXPECT_EQ(police_display_models[3].material, nullptr);
+    EXPECT_EQ(police_display_models[5].material, nullptr);
+    FakeNeighbours fakes;
+    fakes.icon_kinds[0x2100] = 4;
+    FieldItemShell items(fakes, 1, 1, 1, {320.0f, 0.0f, 320.0f});
+    uint16_t* lost = common_data.save.lost_and_found;
+    std::memset(lost, 0, 20 * sizeof(uint16_t));
+    lost[0] = 0x2100;
+    items.field().item(1, 1, 0xF128);
+    Instance<police_item_display> display;
+    field_views_init(&display.p->near);
+    field_set_near_blocks_changed();
+    police_item_display_move(&display.p->actor, items.play());
+    items.shell().new_frame();
+    police_item_display_draw(&display.p->actor, items.play());
+    EXPECT_EQ(called_markers(items), (std::vector<uint32_t>{0x104, 0x204}));
+
+    PostOfficeRecord* po = post_office_record();
+    po->player_letter_count = 2;
+    po->other_letter_count = 0;
+    Instance<letter_display> letters;
+    letter_display_ct(&letters.p->actor, items.play());
+    items.shell().new_frame();
+    letter_display_draw(&letters.p->actor, items.play());
+    EXPECT_EQ(called_markers(items), (std::vector<uint32_t>{0x1FF, 0x2FF, 0x2FF})) << "one material, two letters";
+    std::memset(lost, 0, 20 * sizeof(uint16_t));
+    po->player_letter_count = 0;
 }
 
 TEST(LetterDisplay, NightFlagAtItsEdges) {

@@ -2,6 +2,7 @@
 // wood chips that bounce and step back, rain drops only in rain, the cockroach's growth and sway,
 // the furniture's arc and the floor runner in a house room.
 #include "support/game/effect_harness.h"
+#include "support/game/game_data_file.h"
 
 #include "effect/ef_flying.h"
 #include "effect/ef_flying_assets.h"
@@ -287,6 +288,31 @@ TEST(EffectFlying, FurnitureDrawsTheClampedModelsListsInTheOpaqueList) {
         EXPECT_EQ(calls_of(opaque, lists[m][1]), 1);
     }
     furniture_flight_models = {};
+}
+
+TEST(EffectFlying, FurnitureModelsComeFromTheGameDataFile) {
+    // Model 3's two lists and model 5's first; the table holds the models' pairs in order.
+    GameDataFile file("orvelan-game-data 1\n"
+                      "record lists GfxCommand 3\n"
+                      "  0xE0000000 0xB1 -  0xE0000000 0xB2 -  0xE0000000 0xB3 -\n"
+                      "end\n"
+                      "table furniture_flight_models\n"
+                      "  - -  - -  - -  @lists[0] @lists[1]  - -  @lists[2] -\n"
+                      "end\n");
+    ASSERT_TRUE(file.applied()) << file.error();
+    EXPECT_EQ(furniture_variant_dl_a(2), nullptr);
+    ASSERT_NE(furniture_variant_dl_a(9), nullptr);
+    EXPECT_EQ(furniture_variant_dl_a(9)->w1, 0xB3u) << "clamped to model 5";
+    EXPECT_EQ(furniture_variant_dl_b(9), nullptr);
+    EffectShell fx;
+    fx.make(FURNITURE_FLIGHT, {0.0f, 0.0f, 0.0f}, 2, 0, 0, 3);
+    fx.move(5);
+    fx.draw();
+    std::vector<uint32_t> called;
+    for (const GfxCommand& c : fx.commands(kListOpaque))
+        if (c.w0 == kGfxCallList && reinterpret_cast<const GfxCommand*>(c.ptr)->w0 == 0xE0000000u)
+            called.push_back(reinterpret_cast<const GfxCommand*>(c.ptr)->w1);
+    EXPECT_EQ(called, (std::vector<uint32_t>{0xB1, 0xB2}));
 }
 
 class FloorRunnerTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 // The window-light patches by the time of day, side and weather; museum room 4's shared parts, the
 // police box's view test; the room light's fade and its rules; the event flag actor.
 #include "support/game/effect_harness.h"
+#include "support/game/game_data_file.h"
 
 #include "effect/ef_room_lights.h"
 #include "game/common_block.h"
@@ -222,6 +223,43 @@ TEST_F(RoomLightsTest, MuseumRoom4DrawsItsRoomPartsOnceAFrameFromItsTwoWindows) 
                 << "the second pass into the opaque list";
         }
     }
+}
+
+TEST_F(RoomLightsTest, TheModelsComeFromTheGameDataFile) {
+    // The house's texture and left patch, and the post office's three lists (the last row of the
+    // other profiles); every other model is left out.
+    GameDataFile file("orvelan-game-data 1\n"
+                      "record lists GfxCommand 5\n"
+                      "  0xE0000000 0xA1 -  0xE0000000 0xA2 -  0xE0000000 0xA3 -  0xE0000000 0xA4 -\n"
+                      "  0xE0000000 0xA5 -\n"
+                      "end\n"
+                      "table window_light_models\n"
+                      "  @lists[0] - @lists[1]\n"
+                      "  - - -  - - -  - - -  @lists[2] @lists[3] @lists[4]\n"
+                      "  - -\n"
+                      "end\n");
+    ASSERT_TRUE(file.applied()) << file.error();
+    const WindowLightModels& m = window_light_models;
+    EXPECT_EQ(m.house_patch[0], nullptr) << "the file's models replace the ones set before";
+    EXPECT_EQ(m.shine[0][0], nullptr);
+    EXPECT_EQ(m.museum4_walls, nullptr);
+    ASSERT_NE(m.shine[3][2], nullptr);
+    EXPECT_EQ(m.shine[3][2]->w1, 0xA5u);
+    at(hms(16)); // the left patches
+    LoneActor house(fx.play(), window_light_profile, {100.0f, 0.0f, 200.0f}, 0);
+    LoneActor post(fx.play(), post_window_light_profile, {300.0f, 0.0f, 200.0f}, 0);
+    house.move();
+    post.move();
+    fx.shell().new_frame();
+    house.draw();
+    post.draw();
+    const std::vector<GfxCommand> drawn = fx.commands(kListTranslucent);
+    std::vector<uint32_t> called;
+    for (const GfxCommand& c : drawn)
+        if (c.w0 == kGfxCallList && reinterpret_cast<const GfxCommand*>(c.ptr)->w0 == 0xE0000000u)
+            called.push_back(reinterpret_cast<const GfxCommand*>(c.ptr)->w1);
+    // The house: texture, left patch; the post office: first texture, patch, second texture, patch.
+    EXPECT_EQ(called, (std::vector<uint32_t>{0xA1, 0xA2, 0xA3, 0xA5, 0xA4, 0xA5}));
 }
 
 class RoomLightTest : public RoomLightsTest {

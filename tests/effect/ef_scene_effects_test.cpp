@@ -1,6 +1,7 @@
 // The effects of single scenes: the ball's bounces, walls and basket, the tape's widths and alpha,
 // the tent lamp by day and night and the screen texts.
 #include "support/game/effect_harness.h"
+#include "support/game/game_data_file.h"
 
 #include "effect/ef_scene_assets.h"
 #include "effect/ef_scene_effects.h"
@@ -244,6 +245,41 @@ TEST(EffectScreenText, DrawsItsTextAtTheCentreOfItsCountForTwentyFrames) {
         EXPECT_EQ(fx.first(SCREEN_TEXT), nullptr) << "20 frames";
     }
     effect_scene_data = {};
+}
+
+TEST_F(TentLampTest, TheLampAndTheScreenTextsComeFromTheGameDataFile) {
+    // The lamp, and text 0 of three characters in its colour; text 1 is left out.
+    GameDataFile file("orvelan-game-data 1\n"
+                      "record lamp GfxCommand 2\n"
+                      "  0xE0000000 0xC1 -  0xDF000000 0 -\n"
+                      "end\n"
+                      "record words u8 3\n"
+                      "  0x41 0x42 0x43\n"
+                      "end\n"
+                      "table effect_scene_data\n"
+                      "  @lamp  @words 3 0x10203040  - 0 0\n"
+                      "end\n");
+    ASSERT_TRUE(file.applied()) << file.error();
+    const EffectScreenText& text = effect_scene_data.screen_texts[0];
+    ASSERT_NE(text.text, nullptr);
+    EXPECT_EQ(text.text[2], 0x43);
+    EXPECT_EQ(text.length, 3);
+    EXPECT_EQ(effect_scene_data.screen_texts[1].text, nullptr);
+    game_clock().day_seconds = 12 * 3600;
+    EffectShell fx;
+    fx.make(TENT_LAMP, {0.0f, 0.0f, 0.0f}, 3);
+    fx.make(SCREEN_TEXT, {0.0f, 0.0f, 0.0f}, 2, 0, 0xFFFF, 0, 0);
+    fx.draw();
+    EXPECT_EQ(calls_of(fx.commands(kListOpaque), effect_scene_data.tent_lamp), 1);
+    EXPECT_EQ(effect_scene_data.tent_lamp->w1, 0xC1u);
+    bool coloured = false;
+    for (const GfxCommand& c : fx.commands(kListFont)) coloured |= c.w0 == 0xFA000000u && c.w1 == 0x10203040u;
+    EXPECT_TRUE(coloured) << "the text in the file's colour";
+    // Text 1 has nothing to draw.
+    EffectShell second;
+    second.make(SCREEN_TEXT, {0.0f, 0.0f, 0.0f}, 2, 0, 0xFFFF, 1, 0);
+    second.draw();
+    EXPECT_TRUE(second.commands(kListFont).empty());
 }
 
 } // namespace

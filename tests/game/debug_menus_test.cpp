@@ -1,5 +1,7 @@
 // The debug menu states: cursor movement and wrapping, the chosen row's start and the end with
 // map select; the two-option menu's choices and leaving for the title.
+#include "assets/data_file.h"
+#include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
 
 #include "game/common_block.h"
@@ -9,6 +11,8 @@
 #include "game/title.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -79,6 +83,30 @@ TEST_F(DebugMenuTest, TwoOptionChoices) {
             EXPECT_EQ(state_->next_init, trademark_init);
         }
     }
+}
+
+TEST_F(DebugMenuTest, TheDataFileGivesTheMenusTheirTextsAndColours) {
+    std::string text = "orvelan-game-data 1\n" + game_data_record("fifth", "NEW GAME  ") +
+                       game_data_record("choice", "YES") +
+                       "table player_select_texts\n  - - - @fifth\nend\n"
+                       "table two_option_texts 0 1\n  @choice 3 4 1 2 3\nend\n"
+                       "table two_option_cycle 0 2\n  9 8 7  6 5 4\nend\n";
+    GameDataFile game_data(text);
+    ASSERT_TRUE(game_data.applied());
+    start(player_select_init);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(storage_.select.rows[4]), 10), "NEW GAME  ");
+    // The cursor row takes the cycle's colour of its frame: frame 0, the first colour.
+    start(two_option_menu_init);
+    press(0);
+    const TwoOptionColour c = storage_.menu.colours[storage_.menu.cursor];
+    EXPECT_EQ(c.r, 9);
+    EXPECT_EQ(c.g, 8);
+    EXPECT_EQ(c.b, 7);
+    EXPECT_EQ(two_option_texts[0].row, 4);
+    data_file_unload();
+    EXPECT_EQ(two_option_texts, nullptr);
+    EXPECT_EQ(two_option_cycle, nullptr);
+    EXPECT_EQ(player_select_texts.fifth_row, nullptr);
 }
 
 } // namespace

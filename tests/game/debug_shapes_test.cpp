@@ -1,5 +1,7 @@
 // Debug shapes: queued from the opaque list's tail, newest first, and drawn into the translucent
 // list as coloured, camera-facing textured models.
+#include "assets/data_file.h"
+#include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
 
 #include "game/debug_registers.h"
@@ -160,6 +162,38 @@ TEST_F(DebugShapes, KindsWithoutAModelDrawNothing) {
     uint8_t* const head = graph_list(g, kListTranslucent)->head;
     debug_display_draw(shell.play());
     EXPECT_EQ(graph_list(g, kListTranslucent)->head, head);
+}
+
+TEST_F(DebugShapes, TheDataFileGivesTheShapesTheirModelsAndTexture) {
+    // Kind 0: a model and a 16 x 16 texture; kind 1: a model without a texture.
+    std::string text = "orvelan-game-data 1\n"
+                       "record shape_models GfxCommand 4\n"
+                       "  0xE3000A01 0x5EED0 -  0xDF000000 0 -\n"
+                       "  0xE3000A01 0x5EED1 -  0xDF000000 0 -\n"
+                       "end\n"
+                       "record shape_texels u16 256\n";
+    for (int i = 0; i < 256; i++) text += " 0";
+    text += "\nend\n";
+    text += "table debug_shape_models\n  @shape_models[0] @shape_models[2]\nend\n"
+            "table debug_shape_textures\n  @shape_texels 16 16  - 0 0\nend\n";
+    GameDataFile game_data(text);
+    ASSERT_TRUE(game_data.applied());
+    PlayShell shell;
+    GraphContext* g = graph_context();
+    debug_display_add(0, 0, 0, 1, 1, 1, 0, 0, 0, 0x11, 0x22, 0x33, 0x44, 0, g);
+    debug_display_add(0, 0, 0, 1, 1, 1, 0, 0, 0, 0xAA, 0xBB, 0xCC, 0xDD, 1, g);
+    TwoEndArena* translucent = graph_list(g, kListTranslucent);
+    auto* start = gfx_list_cursor(translucent);
+    debug_display_draw(shell.play());
+    gfx_list_append(translucent, kGfxEndList, 0, nullptr);
+    std::vector<uint32_t> models;
+    int texture_loads = 0;
+    for (const GfxCommand& c : walk_gfx(start)) {
+        if (c.w0 == 0xE3000A01u) models.push_back(c.w1);
+        if (c.w0 == 0xFD100000u) texture_loads++;
+    }
+    EXPECT_EQ(models, (std::vector<uint32_t>{0x5EED1, 0x5EED0})); // newest first
+    EXPECT_EQ(texture_loads, 1);
 }
 
 } // namespace

@@ -1,15 +1,23 @@
-// The program's declarations of game data: every module's types and tables are accepted, and
-// the shipped data file lists them all and fills nothing.
+// The program's declarations of game data: every module's types and tables are accepted, the
+// shipped data file lists them all and fills nothing, and the synthetic disc's game data file
+// fills the scene table, the field's data and the player's animations.
 #include "assets/data_file.h"
 #include "assets/data_tables.h"
+#include "fixtures/town_world.h"
 #include "game/game_data_tables.h"
+#include "game/keyframe.h"
+#include "game/m_field_make.h"
+#include "game/m_player_anime.h"
+#include "game/play.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,6 +65,199 @@ TEST(GameDataTables, EveryModulesDeclarationsAreAcceptedAndTheShippedFileListsTh
     EXPECT_EQ(summary.tables, 0u);
     data_file_unload();
     data_tables_clear();
+}
+
+} // namespace
+
+namespace {
+
+namespace fx = orv::fixtures;
+
+// The synthetic disc's game data file against the program's declarations: it is accepted whole
+// and fills the scene table, the field's data and the player's animations.
+class WorldGameData : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data_tables_clear();
+        game_data_declare_all();
+        text = fx::game_data_text(fx::town_world());
+        ok = data_file_apply(text.data(), text.size(), &error, &summary);
+    }
+    void TearDown() override {
+        data_file_unload();
+        data_tables_clear();
+    }
+    std::string text;
+    DataFileError error;
+    DataFileSummary summary;
+    bool ok = false;
+};
+
+std::vector<int> command_kinds(const SceneTableRow* row) {
+    std::vector<int> kinds;
+    for (const SceneCommand* c = row->commands; c != nullptr && kinds.size() < 16; c++) {
+        kinds.push_back(c->kind);
+        if (c->kind == 10) break;
+    }
+    return kinds;
+}
+
+const SceneCommand* command_of(const SceneTableRow* row, int kind) {
+    for (const SceneCommand* c = row->commands; c != nullptr && c->kind != 10; c++)
+        if (c->kind == kind) return c;
+    return nullptr;
+}
+
+std::vector<int16_t> controls_of(const SceneTableRow* row) {
+    const SceneCommand* c = command_of(row, 1);
+    if (c == nullptr) return {};
+    const auto* ids = static_cast<const int16_t*>(c->ptr);
+    return std::vector<int16_t>(ids, ids + c->count);
+}
+
+TEST_F(WorldGameData, TheFileIsAcceptedAndFillsTheThreeTables) {
+    ASSERT_TRUE(ok) << error.line << ": " << error.reason;
+    EXPECT_EQ(summary.tables, 3u);
+    for (int s = 0; s < kSceneCount; s++)
+        EXPECT_EQ(play_scene_table[s] != nullptr, s == 7 || s == 9 || s == 27 || s == 33) << "scene " << s;
+    ASSERT_NE(field_game_data(), nullptr);
+    for (const KeyAnimation* a : m_player_anime_table) {
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->frame_count, 20);
+        EXPECT_EQ(a->keys[0].frame, 1);
+    }
+}
+
+// Every field scene's shape is the field's own: the town 7 x 10, the demonstration town 7 x 8,
+// the shop's interior 0x3001, the host's room 0x5002, ...
+TEST_F(WorldGameData, TheFieldScenesHaveTheFieldsShapes) {
+    ASSERT_TRUE(ok) << error.line << ": " << error.reason;
+    const FieldGameData* data = field_game_data();
+    for (int32_t s = 0; s < kFieldScenes; s++) {
+        uint16_t id = 0;
+        uint8_t columns = 0, rows = 0;
+        ASSERT_TRUE(field_scene_shape(s, &id, &columns, &rows));
+        EXPECT_EQ(data->scenes[s].id, id) << "scene " << s;
+        EXPECT_EQ(data->scenes[s].columns, columns) << "scene " << s;
+        EXPECT_EQ(data->scenes[s].rows, rows) << "scene " << s;
+    }
+    EXPECT_EQ(data->scenes[9].id, 0x3001);
+    EXPECT_EQ(data->scenes[27].id, 0x5002);
+    // Row 0 is the empty block: model 292, layout 203, no kind.
+    ASSERT_GT(data->type_row_count, 0);
+    EXPECT_EQ(data->type_rows[0].model, 292);
+    EXPECT_EQ(data->type_rows[0].layout, 203);
+    EXPECT_EQ(data->type_rows[0].kind, 255);
+    // The demonstration town's block (2, 2) takes the shop's layout.
+    ASSERT_NE(data->demo_layouts, nullptr);
+    EXPECT_EQ(data->demo_layouts[2 + 7 * 2], fx::kWorldShopLayout);
+}
+
+// The town's scene data: the player at unit centre (8, 8) of block (2, 2), 2 x 640 + 8 x 40 + 20
+// = 1620 on both axes; the control actors; the field set-up with the season's field item layer.
+TEST_F(WorldGameData, TheTownSceneEntersThePlayerAndSpawnsTheTownsControlActors) {
+    ASSERT_TRUE(ok) << error.line << ": " << error.reason;
+    const SceneTableRow* town = play_scene_table[7];
+    ASSERT_NE(town, nullptr);
+    EXPECT_EQ(command_kinds(town), (std::vector<int>{0, 1, 5, 10}));
+    const auto* player = static_cast<const SceneActorEntry*>(command_of(town, 0)->ptr);
+    EXPECT_EQ(player->profile, 0);
+    EXPECT_EQ(player->x, 1620);
+    EXPECT_EQ(player->z, 1620);
+    EXPECT_EQ(controls_of(town), (std::vector<int16_t>{32, 33, 52, 55, 4, 69, 49, 41}));
+    const SceneCommand* field = command_of(town, 5);
+    EXPECT_EQ(field->count, 0) << "the season's field item layer";
+    EXPECT_EQ(field->extra, 4) << "four near-block slots";
+    EXPECT_EQ(field->word >> 16, 0x1000u);
+    // The title demo's town: the title logo first, then the town's control actors.
+    const SceneTableRow* demo = play_scene_table[33];
+    ASSERT_NE(demo, nullptr);
+    EXPECT_EQ(controls_of(demo), (std::vector<int16_t>{171, 32, 33, 52, 55, 4, 69, 49, 41}));
+    EXPECT_NE(command_of(demo, 0), nullptr);
+}
+
+// The shop's interior: the furniture manager and the shop keeper among its actors, the player
+// entering at (160, 300), and one door back to the town at the shop's door spot: the shop of
+// unit (8, 4) of block (2, 2) stands at (1600, 1480), its door spot (x - 68.29, z + 68.29) is
+// (1531.71, 1548.29), kept in whole units, facing 7 with start argument 3.
+TEST_F(WorldGameData, TheShopsInteriorHasItsActorsAndADoorBackToTheShop) {
+    ASSERT_TRUE(ok) << error.line << ": " << error.reason;
+    const SceneTableRow* shop = play_scene_table[9];
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(command_kinds(shop), (std::vector<int>{0, 1, 2, 4, 5, 10}));
+    const auto* player = static_cast<const SceneActorEntry*>(command_of(shop, 0)->ptr);
+    EXPECT_EQ(player->x, 160);
+    EXPECT_EQ(player->z, 300);
+    const SceneCommand* actors = command_of(shop, 2);
+    ASSERT_EQ(actors->count, 2);
+    const auto* entries = static_cast<const SceneActorEntry*>(actors->ptr);
+    EXPECT_EQ(entries[0].profile, 11);
+    EXPECT_EQ(entries[1].profile, 66);
+    const SceneCommand* doors = command_of(shop, 4);
+    ASSERT_EQ(doors->count, 1);
+    const auto* exit = static_cast<const SceneExit*>(doors->ptr);
+    EXPECT_EQ(exit->scene, 7);
+    EXPECT_EQ(exit->x, 1531);
+    EXPECT_EQ(exit->z, 1548);
+    EXPECT_EQ(exit->direction, 7);
+    EXPECT_EQ(exit->argument, 3);
+    EXPECT_EQ(exit->door_name, 0x5804);
+    // The start-up host's room: the host (profile 102) is the scene's actor.
+    const SceneTableRow* host = play_scene_table[27];
+    ASSERT_NE(host, nullptr);
+    const SceneCommand* guests = command_of(host, 2);
+    ASSERT_NE(guests, nullptr);
+    ASSERT_EQ(guests->count, 1);
+    EXPECT_EQ(static_cast<const SceneActorEntry*>(guests->ptr)[0].profile, 102);
+    EXPECT_NE(command_of(host, 0), nullptr);
+}
+
+// The ground's display list draws: it makes the 8 x 8 texture current (its 128 bytes), loads the
+// four corners of the block's square and draws two triangles over them.
+TEST_F(WorldGameData, AModelsDisplayListSetsItsTextureAndDrawsTwoTriangles) {
+    ASSERT_TRUE(ok) << error.line << ": " << error.reason;
+    const FieldGameData* data = field_game_data();
+    const FieldModelRecord* flat = nullptr;
+    for (int i = 0; i < data->model_count; i++)
+        if (data->models[i].model == 1) flat = &data->models[i];
+    ASSERT_NE(flat, nullptr);
+    const auto* list = static_cast<const GfxCommand*>(flat->display[0]);
+    ASSERT_NE(list, nullptr);
+    std::vector<uint8_t> opcodes;
+    const GfxCommand* texture = nullptr;
+    const GfxCommand* vertices = nullptr;
+    for (const GfxCommand* c = list; opcodes.size() < 32; c++) {
+        opcodes.push_back(static_cast<uint8_t>(c->w0 >> 24));
+        if ((c->w0 >> 24) == 0xFD) texture = c;
+        if ((c->w0 >> 24) == 0x01) vertices = c;
+        if ((c->w0 >> 24) == 0xDF) break;
+    }
+    EXPECT_EQ(opcodes.back(), 0xDF);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_NE(texture->ptr, 0u);
+    ASSERT_NE(vertices, nullptr);
+    EXPECT_EQ((vertices->w0 >> 12) & 0xFF, 4u) << "four vertices";
+    const auto* corners = reinterpret_cast<const GfxVertex*>(vertices->ptr);
+    EXPECT_EQ(corners[2].x, 640);
+    EXPECT_EQ(corners[2].z, 640);
+    EXPECT_EQ(opcodes[opcodes.size() - 2], 0x06) << "two triangles";
+}
+
+// The layout resources the disc's archives carry: 518-byte big-endian records from layout 0 to the
+// last one below 416 (358) in resource 0, the villager room layout 416 alone in resource 24. The
+// shop's block layout (4) holds 0x5804 at unit 8 + 16 x 4 = 72.
+TEST(WorldLayouts, TheLayoutResourcesHoldEveryLayoutInTheFieldsFormat) {
+    const std::map<int, fx::Bytes> resources = fx::world_layout_resources(fx::town_world());
+    ASSERT_EQ(resources.size(), 2u);
+    EXPECT_EQ(resources.at(0).size(), 359u * 518u);
+    EXPECT_EQ(resources.at(24).size(), 518u);
+    const fx::Bytes& first = resources.at(0);
+    const size_t shop = 4 * 518;
+    EXPECT_EQ(first[shop], 0);
+    EXPECT_EQ(first[shop + 1], 4);
+    EXPECT_EQ(first[shop + 2 + 2 * 72], 0x58);
+    EXPECT_EQ(first[shop + 2 + 2 * 72 + 1], 0x04);
+    EXPECT_EQ(resources.at(24)[0] << 8 | resources.at(24)[1], 416);
 }
 
 } // namespace

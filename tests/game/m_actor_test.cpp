@@ -263,7 +263,7 @@ TEST_F(Actors, MoveWalkClampsAndMovesVillagersOutOfView) {
 }
 
 TEST_F(Actors, SceneStartOrderAndAMissingPlayer) {
-    const SceneActorEntry player{3, 10, 20, 30, 0, 0x100, 0, 7};
+    SceneActorEntry player{3, 10, 20, 30, 0, 0x100, 0, 7};
     const SceneActorEntry entries[] = {{12, 0, 0, 0, 0, 0, 0, 1}, {13, 0, 0, 0, 0, 0, 0, 2}};
     const int16_t controls[] = {15};
     common_data.rt.pending_extra_actor[0] = 17;

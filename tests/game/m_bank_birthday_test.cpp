@@ -2,17 +2,20 @@
 // pointer digits) and the birthday window (date rules, cursor, confirming).
 #include "support/game/game_harness.h"
 #include "support/game/menu_harness.h"
+#include "support/game/game_data_file.h"
 
 #include "game/m_bank_window.h"
 #include "game/m_birthday_window.h"
 #include "game/gfx_list.h"
 #include "game/m_font.h"
+#include "assets/data_file.h"
 #include "game/player_records.h"
 #include "game/menu_window_table_designs.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -474,6 +477,53 @@ TEST(BirthdayWindowDraw, MonthNameAndFieldColour) {
         EXPECT_EQ(cmds[3].ptr, reinterpret_cast<uintptr_t>(lists[1]));
     }
     mBD_set_graphics(nullptr);
+}
+
+// The tag a synthetic list of the data files below carries in its first command.
+uint32_t list_tag(const GfxCommand& call) {
+    return call.w0 == kGfxCallList && call.ptr != 0 ? reinterpret_cast<const GfxCommand*>(call.ptr)->w1 : 0;
+}
+
+TEST(BankWindowDraw, TheDataFileGivesTheWindowsTheirListsAndTakingItBackDrawsNone) {
+    // Three tagged lists, two month-name textures; the bank's three lists and the birthday's frame,
+    // month field and names of January and March.
+    std::string text = "orvelan-game-data 1\n"
+                       "record bank_lists GfxCommand 6\n"
+                       "  0xE0000000 0xB001 -  0xDF000000 0 -\n"
+                       "  0xE0000000 0xB002 -  0xDF000000 0 -\n"
+                       "  0xE0000000 0xB003 -  0xDF000000 0 -\n"
+                       "end\n"
+                       "record month_names u8 8\n  1 1 1 1 3 3 3 3\nend\n"
+                       "table mBK_graphics\n  @bank_lists[0] @bank_lists[2] @bank_lists[4]\nend\n"
+                       "table mBD_graphics\n  @bank_lists[4] @bank_lists[2]  @month_names[0] - @month_names[4]";
+    for (int m = 3; m < 12; m++) text += " -";
+    text += "\nend\n";
+    orv::game_test::GameDataFile game_data(text);
+    ASSERT_TRUE(game_data.applied());
+
+    mBK_window bank{99'999, 500, 500, 1'000, 0, 0};
+    std::vector<GfxCommand> cmds(kBankCommands);
+    GfxCommand* cursor = cmds.data();
+    mBK_draw_commands(&bank, &cursor);
+    std::vector<uint32_t> tags;
+    for (GfxCommand* c = cmds.data(); c != cursor; c++)
+        if (list_tag(*c) != 0) tags.push_back(list_tag(*c));
+    EXPECT_EQ(tags, (std::vector<uint32_t>{0xB001, 0xB002, 0xB003})); // frame, deposit, withdrawal
+
+    mBD_window birthday{3, 14, 0}; // March
+    std::vector<GfxCommand> bd(kBirthdayCommands);
+    GfxCommand* c = bd.data();
+    mBD_draw_commands(&birthday, &c);
+    ASSERT_EQ(c - bd.data(), 4);
+    EXPECT_EQ(list_tag(bd[0]), 0xB003u);
+    EXPECT_EQ(bd[2].w0, kGfxMoveWordSegment0 | 32u);
+    EXPECT_EQ(*reinterpret_cast<const uint8_t*>(bd[2].ptr), 3); // the file's March texture
+    EXPECT_EQ(list_tag(bd[3]), 0xB002u);
+
+    data_file_unload();
+    cursor = cmds.data();
+    mBK_draw_commands(&bank, &cursor);
+    for (GfxCommand* k = cmds.data(); k != cursor; k++) EXPECT_NE(k->w0, kGfxCallList);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The catalogue window on synthetic bit sets and tables: lists and counts, the complete star, the
 // category lists, scrolling, page turns, display kinds and prices, the blink and the choice, and
 // a window that cannot get its memory.
+#include "assets/data_file.h"
+#include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
 #include "support/game/menu_harness.h"
 
@@ -566,6 +568,40 @@ TEST_F(Catalogue, FurnitureStandsOnTheSideItFaces) {
     for (int f = 0; f < 4; f++) catalogue_animate(work.get(), 1, 1.0f);
     EXPECT_EQ(work->models[0].texanim_frame, 1);
     catalogue_set_profile_lookup(nullptr);
+}
+
+TEST_F(Catalogue, TheDataFileGivesTheCategoryZeroListAndThePage) {
+    // Two entries, furniture 700 of display class 5 and 701 of class 0, and the page's list.
+    std::string text = "orvelan-game-data 1\n"
+                       "record page GfxCommand 2\n  0xE0000000 0xCA7 -  0xDF000000 0 -\nend\n"
+                       "table catalogue_category0_list 0 4\n  700 5 701 0\nend\n"
+                       "table catalogue_category0_count\n  2\nend\n"
+                       "table catalogue_graphics\n  @page";
+    for (int i = 1; i < 1 + 9 + 1 + 7 + 5 + 9; i++) text += " -";
+    text += "\nend\n";
+    float scale = 0, offset = 0;
+    {
+        orv::game_test::GameDataFile game_data(text);
+        ASSERT_TRUE(game_data.applied());
+        catalogue_display_class(700, &scale, &offset);
+        EXPECT_FLOAT_EQ(scale, 0.82f);
+        EXPECT_FLOAT_EQ(offset, -9.0f);
+        catalogue_display_class(12, &scale, &offset); // not in the file's list: class 0
+        EXPECT_FLOAT_EQ(scale, 0.90f);
+        EXPECT_FLOAT_EQ(offset, -3.0f);
+        std::vector<GfxCommand> cmds(kCatalogueCommands);
+        GfxCommand* c = cmds.data();
+        catalogue_draw_commands(work.get(), &c);
+        ASSERT_GT(c - cmds.data(), 0);
+        ASSERT_EQ(cmds[0].w0, kGfxCallList);
+        EXPECT_EQ(reinterpret_cast<const GfxCommand*>(cmds[0].ptr)->w1, 0xCA7u);
+    }
+    // Taken back: the known first rows again (furniture 12 of class 13).
+    catalogue_display_class(12, &scale, &offset);
+    EXPECT_FLOAT_EQ(scale, 0.90f);
+    EXPECT_FLOAT_EQ(offset, -13.0f);
+    catalogue_display_class(700, &scale, &offset);
+    EXPECT_FLOAT_EQ(offset, -3.0f);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The design editor: opening in normal and event mode, cursor steps and pen limits, frame-corner
 // pushes, colour steps and wrap, undo and redo, tools through pad input, the pointer's mode
 // rectangles, the step timer and saving through the confirmation.
+#include "assets/data_file.h"
+#include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
 #include "support/game/menu_harness.h"
 
@@ -685,6 +687,41 @@ TEST_F(DesignEditor, DebugRegistersReplaceTheDefaults) {
     EXPECT_EQ(w->step_interval, 2u);
     reg(2904) = 0;
     reg(2905) = 0;
+}
+
+TEST_F(DesignEditor, TheDataFileGivesTheEditorsLists) {
+    // The body and the first panel: tagged lists; the first panel is tinted in canvas mode.
+    std::string text = "orvelan-game-data 1\n"
+                       "record editor_lists GfxCommand 4\n"
+                       "  0xE0000000 0xED0 -  0xDF000000 0 -\n"
+                       "  0xE0000000 0xED1 -  0xDF000000 0 -\n"
+                       "end\n"
+                       "table design_editor_graphics\n  @editor_lists[0] @editor_lists[2]";
+    for (int i = 0; i < 3 + 1 + 15 + 2 + 15; i++) text += " -";
+    text += "\nend\n";
+    auto draw = [&] {
+        std::vector<GfxCommand> out(kDesignEditorCommands);
+        GfxCommand* c = out.data();
+        design_editor_draw_commands(w, &c);
+        out.resize(static_cast<size_t>(c - out.data()));
+        return out;
+    };
+    {
+        orv::game_test::GameDataFile game_data(text);
+        ASSERT_TRUE(game_data.applied());
+        const auto cmds = draw();
+        std::vector<uint32_t> tags;
+        uint32_t panel_prim = 0;
+        for (size_t i = 0; i < cmds.size(); i++) {
+            if (cmds[i].w0 != kGfxCallList) continue;
+            const uint32_t tag = reinterpret_cast<const GfxCommand*>(cmds[i].ptr)->w1;
+            tags.push_back(tag);
+            if (tag == 0xED1 && i > 0 && cmds[i - 1].w0 == 0xFA000000u) panel_prim = cmds[i - 1].w1;
+        }
+        EXPECT_EQ(tags, (std::vector<uint32_t>{0xED0, 0xED1}));
+        EXPECT_EQ(panel_prim, 0x28EBA0B4u);
+    }
+    for (const GfxCommand& c : draw()) EXPECT_NE(c.w0, kGfxCallList);
 }
 
 } // namespace

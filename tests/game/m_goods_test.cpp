@@ -1,4 +1,6 @@
 // Goods lists, prices and the wallet over synthetic goods and price tables made here.
+#include "assets/data_file.h"
+#include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
 
 #include "game/m_clock.h"
@@ -8,6 +10,8 @@
 #include "game/player_records.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include <algorithm>
 #include <cstring>
@@ -287,6 +291,33 @@ TEST_F(Goods, DebugItemToolStepsAndGives) {
     ftr_install_tables(nullptr, nullptr);
     press(0x1000);
     EXPECT_EQ(item_debug_tool().on, 0);
+}
+
+TEST_F(Goods, TheDataFileGivesTheListsAndPrices) {
+    // Kind 0's list type 5, the first furniture prices and category 0's 64 paper prices (40 each).
+    std::string text = "orvelan-game-data 1\n"
+                       "record kind0_special u16 3\n  0x11FC 0x1200 0\nend\n"
+                       "table goods_lists 0 1\n  - - - - - @kind0_special";
+    for (int t = 6; t < kGoodsListTypes; t++) text += " -";
+    text += "\nend\ntable goods_furniture_prices 0 5\n  41240 2560 0 0 48960\nend\n"
+            "table goods_category_prices 0 64\n";
+    for (int i = 0; i < 64; i++) text += " 40";
+    text += "\nend\ntable goods_category_price_counts 0 1\n  64\nend\n";
+    {
+        GameDataFile game_data(text);
+        ASSERT_TRUE(game_data.applied());
+        EXPECT_TRUE(shop_sells_item(0x11FC, 0, 5));
+        EXPECT_TRUE(shop_sells_item(0x1200, 0, 5));
+        EXPECT_FALSE(shop_sells_item(0x1204, 0, 5));
+        const struct {
+            uint16_t item;
+            int price;
+        } rows[] = {{0x1000, 41240}, {0x1004, 2560}, {0x1010, 48960}, {0x2000, 40}, {0x2080, 120}, {0x2040, 80}};
+        for (const auto& row : rows) EXPECT_EQ(shop_item_price(row.item), row.price) << std::hex << row.item;
+    }
+    EXPECT_EQ(goods_list(0, 5), nullptr);
+    EXPECT_EQ(shop_item_price(0x1000), 0);
+    EXPECT_EQ(shop_item_price(0x2000), 0);
 }
 
 } // namespace

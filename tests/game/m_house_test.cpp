@@ -1,5 +1,7 @@
 // Player houses: the house map, set-up, ordered size changes with synthetic layout templates,
 // the furniture rating with a synthetic rating table, and pests.
+#include "assets/data_file.h"
+#include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
 
 #include "game/m_clock.h"
@@ -10,6 +12,8 @@
 #include "game/player_records.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include <algorithm>
 #include <cstring>
@@ -235,6 +239,29 @@ TEST_F(Houses, CottageAndUnownedPestResets) {
     EXPECT_EQ(house_record(1)[kHousePestLevel], 5);
     EXPECT_EQ(house_record(0)[kHousePestLevel], 0);
     EXPECT_EQ(house_record(3)[kHousePestLevel], 0);
+}
+
+TEST_F(Houses, TheDataFileGivesTheTemplatesAndRoomLayouts) {
+    house_install_data(nullptr);
+    // Template 0 starts with 0xABCD, the two room layouts with 0x1234 and 0x5678; the rest is 0.
+    auto grids = [](int n, const char* first) {
+        std::string hex = std::string("x") + first;
+        hex.append(static_cast<size_t>(4 * 256 * n - 4), '0');
+        return hex;
+    };
+    const std::string text = "orvelan-game-data 1\ntable house_data\n" + grids(4, "ABCD") + " " + grids(1, "1234") +
+                             grids(1, "5678").substr(1) + " x" + std::string(4 * 1266, '0') + "\nend\n";
+    {
+        GameDataFile game_data(text);
+        ASSERT_TRUE(game_data.applied());
+        house_init(1);
+        EXPECT_EQ(layer(1, 0, 0)[0], 0xABCD);
+        EXPECT_EQ(layer(1, 1, 0)[0], 0x1234);
+        EXPECT_EQ(layer(1, 2, 0)[0], 0x5678);
+    }
+    house_init(1); // no data: the rooms stay empty
+    EXPECT_EQ(layer(1, 0, 0)[0], 0);
+    EXPECT_EQ(layer(1, 1, 0)[0], 0);
 }
 
 } // namespace

@@ -4,14 +4,18 @@
 #include "game/m_hud.h"
 #include "game/m_shop.h"
 
+#include "assets/data_file.h"
 #include "game/camera.h"
 #include "game/graph.h"
 #include "game/m_clock.h"
 #include "game/m_field_info.h"
 #include "game/player_records.h"
+#include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -196,6 +200,42 @@ TEST_F(ClockWindowTest, PlayStateHideFlagFadesThePanel) {
     frames(120);
     EXPECT_GT(clock_window_state().alpha, 0.99f);
     EXPECT_FALSE(drawn().empty());
+}
+
+TEST_F(ClockWindowTest, TheDataFileGivesThePanelItsListsAndTextures) {
+    clock_window_set_graphics(nullptr);
+    // Every list is one tagged no-op; the AM label is a texture of four bytes 7.
+    std::string text =
+        "orvelan-game-data 1\n"
+        "record clock_lists GfxCommand 4\n"
+        "  0xE0000000 0xC001 -  0xDF000000 0 -\n"
+        "  0xE0000000 0xC002 -  0xDF000000 0 -\n"
+        "end\n"
+        "record clock_am u8 4\n  7 7 7 7\nend\n"
+        "table clock_window_graphics\n"
+        "  @clock_lists[0] @clock_lists[0] @clock_lists[0] - - - - - - -\n"
+        "  @clock_lists[0] @clock_lists[2] @clock_am - @clock_lists[0] @clock_lists[0] @clock_lists[0]\n";
+    for (int i = 0; i < 31 + 11; i++) text += " -";
+    text += "\nend\n";
+    orv::game_test::GameDataFile game_data(text);
+    ASSERT_TRUE(game_data.applied());
+    at(rtc_at(2026, 6, 3, 0, 30, 0, 3));
+    clock_window_init(shell.play());
+    frames(40);
+    const void* label = nullptr;
+    int plates = 0;
+    for (const GfxCommand& c : drawn()) {
+        if (c.w0 == (kGfxMoveWordSegment0 | 32)) label = ptr_of(c);
+        if (c.w0 != kGfxCallList || c.ptr == 0) continue;
+        if (static_cast<const GfxCommand*>(ptr_of(c))->w1 == 0xC002) {
+            plates++;
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(*static_cast<const uint8_t*>(label), 7); // half past midnight shows the AM label
+        }
+    }
+    EXPECT_EQ(plates, 1);
+    data_file_unload();
+    EXPECT_TRUE(drawn().empty()); // no lists: nothing drawn
 }
 
 class HudTest : public ::testing::Test {
@@ -383,6 +423,32 @@ TEST_F(HudTest, BalloonFlipsLeftAndBelowInTheUpperRight) {
     EXPECT_EQ(hud_state().balloon.step, 4);
     frames(30);
     EXPECT_EQ(hud_state().balloon.step, 0);
+}
+
+TEST_F(HudTest, TheDataFileGivesTheMoneyWindowItsList) {
+    std::string text = "orvelan-game-data 1\n"
+                       "record money GfxCommand 2\n  0xE0000000 0x30E1 -  0xDF000000 0 -\nend\n"
+                       "table hud_graphics\n  @money";
+    for (int i = 0; i < 4 + 4 + 3; i++) text += " -";
+    text += "\nend\n";
+    orv::game_test::GameDataFile game_data(text);
+    ASSERT_TRUE(game_data.applied());
+    common_data.save.header.scene = 9;
+    wallet(5000);
+    hud_init(shell.play());
+    frames(3);
+    ASSERT_TRUE(hud_state().money.draw); // shown in the shop
+    TwoEndArena* list = graph_list(graph_context(), kListOverlay);
+    auto* before = reinterpret_cast<GfxCommand*>(list->head);
+    hud_draw(shell.play());
+    int money_calls = 0;
+    for (auto* c = before; c < reinterpret_cast<GfxCommand*>(list->head); c++)
+        money_calls += c->w0 == kGfxCallList && static_cast<const GfxCommand*>(ptr_of(*c))->w1 == 0x30E1;
+    EXPECT_EQ(money_calls, 1);
+    data_file_unload();
+    before = reinterpret_cast<GfxCommand*>(list->head);
+    hud_draw(shell.play());
+    EXPECT_EQ(reinterpret_cast<GfxCommand*>(list->head), before); // no lists: nothing drawn
 }
 
 } // namespace

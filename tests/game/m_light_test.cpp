@@ -1,5 +1,7 @@
 // Point lights: the node pool, the lights that reach a position and their fall-off, the
 // record's commands.
+#include "assets/data_file.h"
+#include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
 
 #include "game/m_light.h"
@@ -116,6 +118,42 @@ TEST_F(LightTest, EmitWritesCountLightsAndAmbient) {
         EXPECT_EQ(c[3].w0, 0xDC080C0Au);
         EXPECT_EQ(c[3].ptr, reinterpret_cast<uintptr_t>(record.ambient));
     }
+}
+
+TEST_F(LightTest, TheDataFileGivesTheHaloLists) {
+    PlayShell shell;
+    PlayState* play = shell.play();
+    PointLight glow{};
+    light_init_point(&glow, 10, 20, 30, 200, 100, 50, 100);
+    glow.kind = kLightGlow;
+    glow.point.halo = 1;
+    LightNode* node = light_list_add(play, &play->lights.list, &glow);
+    ASSERT_NE(node, nullptr);
+    auto drawn = [&] {
+        std::vector<uint32_t> out;
+        TwoEndArena* list = graph_list(play->state.graph, kListTranslucent);
+        auto* start = reinterpret_cast<GfxCommand*>(list->head);
+        light_draw_halos(play);
+        for (auto* c = start; c < reinterpret_cast<GfxCommand*>(list->head); c++) {
+            if (c->w0 == kGfxCallList) out.push_back(reinterpret_cast<const GfxCommand*>(c->ptr)->w1);
+            if (c->w0 == 0xFA000000u) out.push_back(c->w1);
+        }
+        return out;
+    };
+    {
+        GameDataFile game_data("orvelan-game-data 1\n"
+                               "record halo_lists GfxCommand 4\n"
+                               "  0xE0000000 0x4A1 -  0xDF000000 0 -\n"
+                               "  0xE0000000 0x4A2 -  0xDF000000 0 -\n"
+                               "end\n"
+                               "table light_halo_setup_list\n  @halo_lists[0]\nend\n"
+                               "table light_halo_list\n  @halo_lists[2]\nend\n");
+        ASSERT_TRUE(game_data.applied());
+        // The set-up once, then per glowing light its colour at alpha 50 and the sprite.
+        EXPECT_EQ(drawn(), (std::vector<uint32_t>{0x4A1, 0xC8643232u, 0x4A2}));
+    }
+    EXPECT_TRUE(drawn().empty());
+    light_list_remove(&play->lights.list, node);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <map>
 
+#include "assets/data_file.h"
+#include "support/game/game_data_file.h"
 #include "game/common_block.h"
 #include "game/later_parts.h"
 #include "game/m_font.h"
@@ -540,4 +542,24 @@ TEST_F(CodesTest, PointerHoverMovesAndClickTakes) {
 }
 
 } // namespace
+TEST(ItemNameTest, TheDataFileGivesTheArticles) {
+    FakeNeighbours fakes;
+    ScriptedMessages msgs{fakes};
+    ItemNameTables& t = item_name_tables;
+    std::memset(t.furniture_articles, 0, sizeof t.furniture_articles);
+    t.fixed_article = 0;
+    // Furniture 2 (item 0x1008) takes article 2, the fixed items article 5.
+    const std::string text = "orvelan-game-data 1\n"
+                             "table item_name_tables_furniture_articles 2 1\n  2\nend\n"
+                             "table item_name_tables_fixed_article\n  5\nend\n";
+    {
+        GameDataFile game_data(text);
+        ASSERT_TRUE(game_data.applied());
+        EXPECT_EQ(item_name_article(0x1008), 2);
+        EXPECT_EQ(item_name_article(0x0905), 5);
+    }
+    EXPECT_EQ(item_name_article(0x1008), 0);
+    EXPECT_EQ(item_name_article(0x0905), 0);
+}
+
 } // namespace orv::game_test

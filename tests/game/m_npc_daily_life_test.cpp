@@ -1,5 +1,7 @@
 // The villagers' day: schedules, walkers, request counters, home positions, event and guest
 // slots, event villagers, the island villager's furniture and the debug pages.
+#include "assets/data_file.h"
+#include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
 
 #include "game/later_parts.h"
@@ -739,4 +741,25 @@ TEST_F(DebugPages, TheTravellingVillagerLine) {
 }
 
 } // namespace
+TEST_F(EventVillagers, TheDataFileGivesTheEventsLayouts) {
+    event_npc_layout_data[1] = nullptr;
+    // Event type 20 (table index 1): the same layout as the fixture's, given by the file.
+    orv::game_test::GameDataFile game_data("orvelan-game-data 1\n"
+                                           "record ids u16 8\n"
+                                           "  0xD032 0xD033 0xD034 0xD035 0xD036 0xD074 0x582B 0x582A\nend\n"
+                                           "record places u8 16\n  2 2 4 2 6 2 8 2 10 2 6 6 3 10 10 10\nend\n"
+                                           "record event20 EventNpcLayoutData 1\n"
+                                           "  0x001B 0x2414  @ids - - - - - - -  @places - - - - - - -\nend\n"
+                                           "table event_npc_layout_data 1 1\n  @event20\nend\n");
+    ASSERT_TRUE(game_data.applied());
+    for (int i = 0; i < 3; i++) town_.put(i, 10 + i);
+    random_.queue({0.9f, 0.0f, 0.0f});
+    event_npc_choose(list_, 20);
+    const uint8_t expected[5] = {2, 0, 1, 255, 255};
+    EXPECT_EQ(std::memcmp(list_, expected, 5), 0);
+    EXPECT_EQ(event_npc_participant_count(1), 5);
+    data_file_unload();
+    EXPECT_EQ(event_npc_layout_data[1], nullptr);
+}
+
 } // namespace orv::game_test

@@ -1,6 +1,8 @@
 // The player's held items: tool kinds of item codes and their tables, which actions show a tool,
 // scenes without tools, the tool change filter, the held-item states (balloon entry), the pose
 // chooser, the axe's target search, wear and stage change, and the tool uses.
+#include "assets/data_file.h"
+#include "support/game/game_data_file.h"
 #include "player_tools_fixture.h"
 #include "actor/tool/held_tool.h"
 
@@ -1073,6 +1075,28 @@ TEST(HeldItemHooks, TheRealHooksAreInPlaceFromTheStart) {
     EXPECT_EQ(player_frame_hooks.tool_switch, real.tool_switch);
     EXPECT_EQ(player_frame_hooks.draw_held_item, real.draw_held_item);
     EXPECT_EQ(real.tool_kind, &m_player_tool_kind_shown);
+}
+
+TEST_F(HeldItems, TheDataFileGivesTheCarriedProp) {
+    auto props = [&] {
+        std::vector<uint32_t> tags;
+        TwoEndArena* list = graph_list(play->state.graph, kListOpaque);
+        auto* start = reinterpret_cast<GfxCommand*>(list->head);
+        m_player_item_draw(p, play);
+        for (auto* c = start; c < reinterpret_cast<GfxCommand*>(list->head); c++)
+            if (c->w0 == kGfxCallList) tags.push_back(reinterpret_cast<const GfxCommand*>(c->ptr)->w1);
+        return tags;
+    };
+    in_action(84); // carried
+    p->item_state = 0;
+    {
+        GameDataFile game_data("orvelan-game-data 1\n"
+                               "record prop GfxCommand 2\n  0xE0000000 0x960 -  0xDF000000 0 -\nend\n"
+                               "table m_player_carried_prop\n  @prop\nend\n");
+        ASSERT_TRUE(game_data.applied());
+        EXPECT_EQ(props(), std::vector<uint32_t>{0x960});
+    }
+    EXPECT_TRUE(props().empty());
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // The player library and the query slots: answers without a player, pending requests raised to
 // 19, pocket searches, the title demo's pad record, the border mode and the slots that other
 // actors ask.
+#include "assets/data_file.h"
+#include "game/m_player_anime.h"
+#include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
 
 #include "game/m_demo.h"
@@ -478,6 +481,29 @@ TEST_F(PlayerLib, ActionClassesSlowWalkAndTouchedUnits) {
     EXPECT_FALSE(m_player_touched_unit_free(p, 4, 5, 10.0f, true));
     EXPECT_TRUE(m_player_touched_unit_free(p, 4, 6, 0.0f, true));
     EXPECT_FALSE(m_player_touched_unit_free(p, -1, 6, 0.0f, false));
+}
+
+TEST_F(PlayerLib, TheDataFileGivesTheFaceTracksAndTheBodySkeleton) {
+    std::string text = "orvelan-game-data 1\n"
+                       "record eye_track u8 4\n  1 2 6 7\nend\n"
+                       "record body Skeleton 1\n  21 9 -\nend\n"
+                       "table player_lib_eye_tracks 11 1\n  @eye_track\nend\n"
+                       "table m_player_skeletons 0 1\n  @body\nend\n";
+    {
+        orv::game_test::GameDataFile game_data(text);
+        ASSERT_TRUE(game_data.applied());
+        p->anime_main_index = 11;
+        p->anime_main.frame.count = 4.0f;
+        p->mouth_texture = 4;
+        p->anime_main.frame.current = 3.5f;
+        m_player_face_track(p);
+        EXPECT_EQ(p->eye_texture, 6);
+        EXPECT_EQ(p->mouth_texture, 4); // no mouth tracks given
+        ASSERT_NE(player_lib_skeleton(), nullptr);
+        EXPECT_EQ(player_lib_skeleton()->joint_count, 21);
+    }
+    EXPECT_EQ(player_lib_eye_track(11), nullptr);
+    EXPECT_EQ(m_player_skeletons[0], nullptr);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Room rating on a synthetic furniture table: base points, colour and theme series bonuses,
 // collections, lucky pieces, pieces facing a wall, clutter, the size-3 second floor, the prize
 // letters, the hints and the daily step.
+#include "assets/data_file.h"
+#include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
 
 #include "game/m_room.h"
@@ -10,6 +12,8 @@
 #include "game/player_records.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include <cstring>
 #include <vector>
@@ -262,6 +266,34 @@ TEST_F(RatingTest, DailyStepIntroductionRatingAndHints) {
     fakes.event_flag_a_c_d = 1;
     set_game_now(rtc_at(2002, 3, 3, 9));
     EXPECT_FALSE(rating_needed(0));
+}
+
+TEST_F(RatingTest, TheDataFileGivesTheRatingAndFurnitureTables) {
+    rating_install_tables(nullptr);
+    // The synthetic tables written out as the file's values; furniture index 10 of class 4 and
+    // index 2 linked by type 1.
+    auto values = [](const uint8_t* bytes, size_t n) {
+        std::string out;
+        for (size_t i = 0; i < n; i++) out += (i % 32 == 0 ? "\n " : " ") + std::to_string(bytes[i]);
+        return out;
+    };
+    const std::string text = "orvelan-game-data 1\n"
+                             "table rating_furniture\n" +
+                             values(synthetic.furniture.data(), synthetic.furniture.size()) +
+                             "\nend\ntable rating_paper_categories\n" +
+                             values(synthetic.paper.data(), synthetic.paper.size()) +
+                             "\nend\ntable rating_series_names\n" + values(&synthetic.names[0][0], 60 * 16) +
+                             "\nend\ntable ftr_classes 10 1\n 4\nend\ntable ftr_links 2 1\n 1\nend\n";
+    {
+        GameDataFile game_data(text);
+        ASSERT_TRUE(game_data.applied());
+        colour_set();
+        EXPECT_EQ(score(), 10000 + 16000 + 48000);
+        EXPECT_EQ(ftr_index_class(10), 4);
+        EXPECT_EQ(ftr_linked_index(2, 0), 1055);
+    }
+    EXPECT_EQ(ftr_index_class(10), 16); // no class table
+    EXPECT_EQ(ftr_linked_index(2, 0), -1);
 }
 
 } // namespace

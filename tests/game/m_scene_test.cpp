@@ -116,6 +116,10 @@ TEST_F(SceneTest, DoorsTransitionsAndTheReturnRecord) {
     EXPECT_EQ(play->next_scene, 9);
     EXPECT_EQ(scene_pending.scene_plus_1, 10);
     EXPECT_TRUE(fakes.log.has("player_lib_request_service_2"));
+    EXPECT_EQ(common_data.rt.door_arrival, 1) << "a change through a door";
+    play->transition_state = 0;
+    ASSERT_EQ(scene_request_change(play.get(), &doors[0], 0), 1);
+    EXPECT_EQ(common_data.rt.door_arrival, 0) << "a change of any other kind";
 
     scene_pending = {};
     play->scene = 12;

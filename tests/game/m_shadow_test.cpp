@@ -1,5 +1,7 @@
 // Actor shadows: the height fade, the light angle by time of day, indoor shadows, the clamped
 // scales and a switched-off shadow, read from the shadow list.
+#include "assets/data_file.h"
+#include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
 
 #include "game/m_clock.h"
@@ -117,6 +119,31 @@ TEST_F(ShadowTest, SwitchedOffShadowDrawsNothing) {
     EXPECT_EQ(shadow_colours().size(), 1u);
     EXPECT_EQ(actor_->shadow_pos_mode, 0);
     EXPECT_EQ(actor_->shadow_pos, &actor_->world.pos);
+}
+
+TEST_F(ShadowTest, TheDataFileGivesTheShadowModels) {
+    // The plain model (indoors) and the textured one (outdoors), each a tagged no-op.
+    orv::game_test::GameDataFile game_data("orvelan-game-data 1\n"
+                                           "record shadow_lists GfxCommand 4\n"
+                                           "  0xE0000000 0x5A01 -  0xDF000000 0 -\n"
+                                           "  0xE0000000 0x5A02 -  0xDF000000 0 -\n"
+                                           "end\n"
+                                           "table shadow_plain_model\n  @shadow_lists[0]\nend\n"
+                                           "table shadow_textured_model\n  @shadow_lists[2]\nend\n");
+    ASSERT_TRUE(game_data.applied());
+    auto called = [] {
+        std::vector<uint32_t> tags;
+        TwoEndArena* list = graph_list(graph_context(), kListShadow);
+        for (auto* c = reinterpret_cast<GfxCommand*>(list->base); c < reinterpret_cast<GfxCommand*>(list->head); c++)
+            if (c->w0 == kGfxCallList) tags.push_back(reinterpret_cast<const GfxCommand*>(c->ptr)->w1);
+        return tags;
+    };
+    shadow_circle(actor_, nullptr, shell_->play());
+    EXPECT_EQ(called(), std::vector<uint32_t>{0x5A02});
+    data_file_unload();
+    shell_->new_frame();
+    shadow_circle(actor_, nullptr, shell_->play());
+    EXPECT_TRUE(called().empty());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // Letters: the cleared record, paper numbers, building, delivery to the house or the post office,
 // the savings letters and the letter text checks.
+#include "assets/data_file.h"
+#include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
 
 #include "game/native_fields.h"
@@ -259,6 +261,23 @@ TEST(MailText, TrimmedLengthAndFindChar) {
     EXPECT_EQ(found, 1);
     EXPECT_EQ(text_find_char(&found, t, 4, 'z'), 4);
     EXPECT_EQ(found, 0);
+}
+
+TEST_F(MailDelivery, TheDataFileGivesTheBanksNameForTheSavingsLetters) {
+    {
+        GameDataFile game_data("orvelan-game-data 1\ntable mail_bank_name\n  0x4F 0x52 0x42 0x45 32 32 32 0xFF\nend\n");
+        ASSERT_TRUE(game_data.applied());
+        EXPECT_EQ(std::memcmp(mail_bank_name, "ORBE   \xFF", 8), 0);
+        uint8_t* alice = ::player_record(0);
+        const int32_t balance = 1'000'001;
+        std::memcpy(alice + kPlayerBankBalance, &balance, 4);
+        const uint32_t mask = 1;
+        std::memcpy(alice + kPlayerSavingsMask, &mask, 4);
+        mail_send_savings_letters();
+        const uint8_t* box = mailbox(house_of_player(0));
+        EXPECT_EQ(std::memcmp(box + kMailSender + kPersonName, "ORBE   \xFF", 8), 0);
+    }
+    EXPECT_EQ(std::memcmp(mail_bank_name, "        ", 8), 0); // blank again
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // The map-select state: its start, the scene list's wrap and scrolling with key repeat, the menu,
 // the date and clothes editors, and choosing a scene.
+#include "assets/data_file.h"
+#include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
 
 #include "game/m_clock.h"
@@ -259,6 +261,33 @@ TEST(MapSelectState, RunsFramesThroughThePadsUntilASceneIsChosen) {
     EXPECT_EQ(storage->state.next_init, play_init);
     runner.stop();
     map_select_texts = {};
+}
+
+TEST_F(MapSelect, TheDataFileGivesTheLabelsAndTheMenuHeader) {
+    using orv::game_test::game_data_record;
+    std::string text = "orvelan-game-data 1\n" + game_data_record("label_a", "0:A") +
+                       game_data_record("label_b", "1:B") + game_data_record("header", "SETTINGS") +
+                       game_data_record("sunny", "SUN") + "table map_select_texts\n  @label_a @label_b";
+    for (int i = 2; i < kMapSelectScenes; i++) text += " -";
+    // No step line or weather label; four of the five weather names: a list with a gap is not taken.
+    text += "  - -  @sunny @sunny @sunny @sunny -  -";
+    for (int i = 0; i < 12; i++) text += " -";
+    text += "  @header\nend\n";
+    orv::game_test::GameDataFile game_data(text);
+    ASSERT_TRUE(game_data.applied());
+    EXPECT_EQ(map_select_texts.weather_names, nullptr);
+    EXPECT_EQ(map_select_texts.waiting, nullptr);
+    RecordingPrinter printer;
+    map_select_print(s, printer.get());
+    const auto has = [&](const std::string& line) {
+        return std::find(printer.lines.begin(), printer.lines.end(), line) != printer.lines.end();
+    };
+    EXPECT_TRUE(has("26,4,ffffffff:SETTINGS"));
+    EXPECT_TRUE(has("5,4,c8c837ff:1:B")); // the kept top row 1
+    EXPECT_TRUE(has("5,5,c8c837ff:**Null**"));
+    data_file_unload();
+    EXPECT_EQ(map_select_texts.scene_labels, nullptr);
+    EXPECT_EQ(map_select_texts.menu_header, nullptr);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // Villager records: clearing, emptiness and freedom, id search and equality, counts by kind,
 // names from the name resource, and a record's trip through the save layer's byte order.
+#include "assets/data_file.h"
+#include "support/game/game_data_file.h"
 #include "actor/npc_actor.h"
 #include "support/game/game_harness.h"
 
@@ -302,6 +304,25 @@ TEST_F(NpcRecords, SaveRoundTripKeepsReservedBitsAndBytes) {
     pc_bswap_save(save.get(), 1, 0);       // back
     const uint8_t* back = reinterpret_cast<const uint8_t*>(save.get()) + kVillagerRecordsAt + 3 * 2440;
     EXPECT_EQ(std::vector<uint8_t>(back, back + kVillagerRecordLayoutBytes), before);
+}
+
+TEST_F(NpcRecords, TheDataFileGivesTheVillagerTableAndTheKnownFirstRowsReturnAfter) {
+    {
+        // Rows 0 and 5 of the villager table: clothing, catchphrase string, accessory, zero.
+        GameDataFile game_data("orvelan-game-data 1\n"
+                               "table npc_villager_table 0 1\n  0x2401 7 1 0\nend\n"
+                               "table npc_villager_table 5 1\n  0x2411 9 3 0\nend\n");
+        ASSERT_TRUE(game_data.applied());
+        std::vector<uint8_t> record(kVillagerRecordLayoutBytes);
+        npc_record_fill(record.data(), static_cast<uint16_t>(0xE000 + 5));
+        EXPECT_EQ(npc_record_clothing(record.data()), 0x2411);
+        EXPECT_EQ(record[kVrAccessory], 3);
+        EXPECT_EQ(npc_villager_table[0].clothing, 0x2401);
+    }
+    // Taken back: row 5 is empty again and row 0 holds the known row.
+    EXPECT_EQ(npc_villager_table[5].clothing, 0);
+    EXPECT_EQ(npc_villager_table[0].clothing, 9254);
+    EXPECT_EQ(npc_villager_table[0].catchphrase, 119);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // Secret codes: making and reading back every kind, typing errors, the code in a letter, the
 // checks and item rules, and the villagers' answers to code letters.
+#include "assets/data_file.h"
+#include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
 
 #include "game/native_fields.h"
@@ -378,6 +380,22 @@ TEST_F(CodeLetters, FailedSumGetsThePlainAnswerAndEntriesClearPerPlayer) {
     std::memset(entry, 7, kCodeEntryBytes);
     npc_code_entries_clear_player(0);
     EXPECT_EQ(std::vector<uint8_t>(entry, entry + kCodeEntryBytes), std::vector<uint8_t>(kCodeEntryBytes, 0));
+}
+
+TEST(Password, TheDataFileGivesTheGiftList) {
+    GameDataFile game_data("orvelan-game-data 1\n"
+                           "record gifts u16 2\n  0x2100 0x1234\nend\n"
+                           "table password_gift_list\n  @gifts 2\nend\n");
+    ASSERT_TRUE(game_data.applied());
+    PasswordFields f{};
+    f.kind = 0;
+    for (const auto& [item, allowed] : {std::pair<uint16_t, int>{0x1234, 1}, {0x2100, 1}, {0x2101, 0}}) {
+        f.item = item;
+        EXPECT_EQ(password_item_allowed(&f), allowed) << std::hex << item;
+    }
+    data_file_unload();
+    EXPECT_EQ(password_item_data.gift_list, nullptr);
+    EXPECT_EQ(password_item_data.gift_count, 0);
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 // The game's services to the save layer as the boot installs them: every service of the save
 // layer's game interface answers as the game's own call does (or reaches its registered least form),
 // and the save layer's paths reach the game: the kept blocks' blank forms, the town change, the
-// start of a save request and the day's save.
+// start of a save request and the day's save, and a save and reload of the whole save area.
 #include "support/game/game_harness.h"
 #include "support/game/save_folder.h"
 
+#include "fixtures/save_image.h"
 #include "game/common_block.h"
 #include "game/later_parts.h"
 #include "game/later_parts_registry.h"
@@ -40,8 +41,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <set>
@@ -800,6 +803,117 @@ TEST_F(SaveBridge, SaveRequestsStartTheGameAndTheDaysSaveGrowsTheTown) {
     EXPECT_EQ(common_data.save.last_growth.year, 2026);
     EXPECT_EQ(common_data.save.last_growth.month, 5);
     EXPECT_EQ(common_data.save.last_growth.day, 20);
+}
+
+Bytes read_file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+void write_file_bytes(const std::string& path, const Bytes& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The first byte at which two save areas differ and how many differ, skipping the checksum word.
+struct AreaDiff {
+    std::size_t first = 0;
+    std::size_t count = 0;
+};
+AreaDiff diff_areas(const Bytes& a, const uint8_t* b) {
+    AreaDiff d;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (i == 0x12 || i == 0x13 || a[i] == b[i]) continue;
+        if (d.count++ == 0) d.first = i;
+    }
+    return d;
+}
+
+// A save and a reload give back the whole 0x26000-byte save area, byte for byte: the town flag's
+// picture (0x24228-0x24429) and the reserved bytes after the 148,128-byte record included. The
+// file's main and backup slots carry the same bytes, the flag stored as it is (bytes only).
+TEST_F(SaveBridge, ASaveAndReloadGiveBackEveryByteOfTheSaveArea) {
+    SaveFolder folder("whole_area");
+    install_save_bridge();
+    pc_keep_blocks_alloc();
+    hmts::save::home_state().save_allowed = true;
+    town();
+    common_data.rt.player_no = 0;
+    auto* area = reinterpret_cast<uint8_t*>(&common_data.save);
+    // A step of 7 between neighbours never forms a valid date, so the loader's date repair leaves
+    // every byte alone; the block number keeps 256-byte blocks apart.
+    for (std::size_t i = 0; i < sizeof(SaveArea); ++i) area[i] = static_cast<uint8_t>(i * 7 + (i >> 8) * 3 + 1);
+    common_data.save.town.town_id = 0x3052;
+    TownFlagDesign& flag = common_data.save.town_flag_design;
+    flag.palette = 9;
+    flag.design_set = 1;
+    for (int i = 0; i < 512; ++i) flag.texture[i] = static_cast<uint8_t>(0xA0 + i % 13);
+
+    ASSERT_TRUE(pc_save_home_town());
+    const Bytes saved = bytes_of(&common_data.save, sizeof(SaveArea));
+    const Bytes file = read_file_bytes(folder.data("save/card_a/Hollowmeresave_RIZA.tsi"));
+    ASSERT_EQ(file.size(), 64u + 0x72000u);
+    const uint8_t* main = file.data() + 64 + 0x26000;
+    const uint8_t* backup = file.data() + 64 + 0x4C000;
+    EXPECT_EQ(std::memcmp(main, backup, 0x26000), 0) << "the backup slot is a copy of the main slot";
+    EXPECT_EQ(Bytes(main + 0x24228, main + 0x2442A), Bytes(saved.begin() + 0x24228, saved.begin() + 0x2442A))
+        << "the flag's palette, design-set byte and texture are stored as they are";
+    EXPECT_EQ(Bytes(main + 0x2442A, main + 0x26000), Bytes(saved.begin() + 0x2442A, saved.end()));
+
+    std::memset(&common_data.save, 0xEE, sizeof(SaveArea));
+    ASSERT_TRUE(pc_load_home_town());
+    const AreaDiff d = diff_areas(saved, area);
+    EXPECT_EQ(d.count, 0u) << "first differing byte at 0x" << std::hex << d.first;
+    EXPECT_EQ(common_data.save.town_flag_design.design_set, 1);
+    EXPECT_EQ(common_data.save.town_flag_design.palette, 9);
+    EXPECT_EQ(common_data.save.town_flag_design.texture[511], 0xA0 + 511 % 13);
+    // The checksum word comes back as the file carries it (big-endian there).
+    EXPECT_EQ(common_data.save.header.flag, main[0x12] << 8 | main[0x13]);
+}
+
+// A town saved before the whole save area was stored (the earlier writer's file: zeros after
+// the 148,128-byte record, the slot sealed over the record) still loads, and everything after the
+// record comes from the file, not from the town loaded before. Its flag is what the file kept: a
+// town that never put up a design shows the blank picture; one that did gets back the palette,
+// the design-set byte and the 118 texture bytes that lay inside the record, the rest colour 0.
+TEST_F(SaveBridge, ATownSavedWithZerosAfterTheRecordStillLoads) {
+    struct Case {
+        const char* name;
+        uint8_t palette, design_set, texture_head;
+    };
+    const Case cases[] = {{"no design put up", 0, 0, 0}, {"a design put up", 7, 1, 0x4D}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveFolder folder("earlier_file");
+        install_save_bridge();
+        town();
+        orv::fixtures::TownSaveSpec spec;
+        spec.land_id = 0x3041;
+        Bytes image = orv::fixtures::build_town_save(spec);
+        // The flag's bytes inside the record, as the earlier writer stored them.
+        for (std::size_t slot : {orv::fixtures::TownSaveLayout::kMain, orv::fixtures::TownSaveLayout::kBackup}) {
+            image[slot + 0x24228] = c.palette;
+            image[slot + 0x24229] = c.design_set;
+            std::memset(&image[slot + 0x2422A], c.texture_head, 0x242A0 - 0x2422A);
+            orv::fixtures::seal_slot(image, slot);
+        }
+        write_file_bytes(folder.data("save/card_a/Hollowmeresave_RIZA.tsi"), image);
+        TownFlagDesign& flag = common_data.save.town_flag_design;
+        flag.palette = 4;
+        flag.design_set = 1;
+        std::memset(flag.texture, 0x5C, sizeof flag.texture);
+        std::memset(common_data.save.reserved, 0x33, sizeof common_data.save.reserved);
+
+        ASSERT_TRUE(pc_load_home_town());
+        EXPECT_EQ(std::memcmp(common_data.save.town.name, "Mossby", 6), 0);
+        EXPECT_EQ(common_data.save.town.town_id, 0x3041);
+        EXPECT_EQ(flag.palette, c.palette);
+        EXPECT_EQ(flag.design_set, c.design_set);
+        EXPECT_TRUE(std::all_of(flag.texture, flag.texture + 118, [&](uint8_t b) { return b == c.texture_head; }));
+        const auto* area = reinterpret_cast<const uint8_t*>(&common_data.save);
+        EXPECT_TRUE(std::all_of(area + 148128, area + sizeof(SaveArea), [](uint8_t b) { return b == 0; }))
+            << "everything after the record comes from the file";
+    }
 }
 
 } // namespace

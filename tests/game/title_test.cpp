@@ -1,5 +1,7 @@
 // The initial, title and pre-reset states frame by frame, and the title demo's order, clock,
 // pad playback and end.
+#include "assets/data_file.h"
+#include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
 
 #include "game/common_block.h"
@@ -309,6 +311,28 @@ TEST_F(TitleDemoPlayback, DemoEndsAfterSixtySecondsOfFrameTime) {
     title_demo_seconds = 100.0f;
     title_demo_step(play);
     EXPECT_EQ(play->transition_request, 0);
+}
+
+TEST_F(TitleDemoPlayback, TheDataFileGivesTheRecordedDemo) {
+    title_demo_data[0] = nullptr;
+    // Header word 3 the facing 0x2000, word 4 the demo value 55; two pad words: button 2 with
+    // stick x 5, then button 1 with stick y -1.
+    GameDataFile game_data("orvelan-game-data 1\n"
+                           "record demo_header u16 8\n  0 0 0 0x2000 55 0 0 0\nend\n"
+                           "record demo_pads u16 2\n  0x0B00 0x00FF\nend\n"
+                           "record demo TitleDemoData 1\n  @demo_header @demo_pads 2 - -\nend\n"
+                           "table title_demo_data 0 1\n  @demo\nend\n");
+    ASSERT_TRUE(game_data.applied());
+    PlayShell shell;
+    title_demo_setup(shell.play());
+    EXPECT_TRUE(fakes_.log.has("player_lib_demo_value_set(55)"));
+    EXPECT_EQ(shell.player()->world.angle.y, 0x2000);
+    title_demo_pad_playback(1.0f / 30.0f);
+    EXPECT_EQ(fakes_.log.starting("player_lib_demo_pad_set").back(), "player_lib_demo_pad_set(0,1,5,0)");
+    title_demo_pad_playback(1.0f / 30.0f);
+    EXPECT_EQ(fakes_.log.starting("player_lib_demo_pad_set").back(), "player_lib_demo_pad_set(1,0,0,-1)");
+    data_file_unload();
+    EXPECT_EQ(title_demo_data[0], nullptr);
 }
 
 } // namespace

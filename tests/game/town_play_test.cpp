@@ -5,20 +5,31 @@
 // exit to the spot the shop remembered.
 #include "support/game/town_play.h"
 
+#include "actor/ac_creatures.h"
+#include "actor/ac_npc.h"
+#include "actor/ac_shop_owner.h"
+#include "actor/control/control_actors.h"
 #include "actor/structure/ac_block_spawner.h"
 #include "actor/structure/ac_structure.h"
 #include "actor/structure/structure_actors.h"
+#include "actor/furniture_manager.h"
+#include "bg_item/bg_item_common.h"
+#include "effect/ef_control.h"
 #include "game/graph.h"
 #include "game/m_field_info.h"
 #include "game/m_field_item.h"
 #include "game/m_field_make.h"
+#include "game/m_player.h"
+#include "game/m_player_lib.h"
 #include "game/m_scene.h"
 #include "game/m_shop.h"
 #include "game/svc_player.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -52,6 +63,16 @@ TEST(TownPlay, ThePlayerWalksWhileTheStickIsHeldAndStandsAfter) {
         }
         return std::hypot(player->world.pos.x - from.x, player->world.pos.z - from.z);
     };
+    // The first frame's start action builds the body skeleton of the player's sex over both
+    // animations, with the player's own joint and morph tables.
+    frames(1);
+    auto* body = reinterpret_cast<PlayerActor*>(player);
+    ASSERT_NE(player_lib_skeleton(), nullptr);
+    for (const SkeletonAnime* anime : {&body->anime_main, &body->anime_part}) {
+        EXPECT_EQ(anime->skeleton, player_lib_skeleton());
+        EXPECT_EQ(anime->joints, body->joint_table);
+        EXPECT_EQ(anime->morph_table, body->morph_table);
+    }
     town.stick(0, 100);
     EXPECT_GT(frames(60), 60.0f);
     town.stick(0, 0);
@@ -128,6 +149,228 @@ TEST(TownPlay, ThePlayerGoesIntoTheShopByItsDoorAndComesBackOutByTheExit) {
     EXPECT_FLOAT_EQ(player->world.pos.x, 1531.0f);
     EXPECT_FLOAT_EQ(player->world.pos.z, 1548.0f);
     scene_return_record = {};
+}
+
+} // namespace
+
+namespace {
+
+using namespace orv::game_test;
+
+// What a built field holds, block by block: the type word, the kind, the layout number, the 256
+// unit attribute words and the 256 items.
+struct BuiltBlock {
+    uint16_t type, layout;
+    uint8_t kind;
+    std::vector<uint32_t> attrs;
+    std::vector<uint16_t> items;
+    bool operator==(const BuiltBlock&) const = default;
+};
+
+std::vector<BuiltBlock> built_field() {
+    std::vector<BuiltBlock> blocks;
+    if (field_current == nullptr) return blocks;
+    for (int i = 0; i < field_current->columns * field_current->rows; i++) {
+        const field_block& b = field_current->blocks[i];
+        BuiltBlock out{b.type, b.layout, b.kind, std::vector<uint32_t>(b.attrs, b.attrs + 256), {}};
+        if (b.items != nullptr) out.items.assign(b.items, b.items + 256);
+        blocks.push_back(std::move(out));
+    }
+    return blocks;
+}
+
+// The town's stored layout as a new town makes it: each town block's items are its type row's
+// layout.
+void store_town_layouts() {
+    const orv::fixtures::TownWorld w = orv::fixtures::town_world();
+    for (int row = 1; row <= 6; row++)
+        for (int column = 1; column <= 5; column++) {
+            const uint16_t block = w.town_blocks[static_cast<size_t>(column + TownPlay::kColumns * row)];
+            const orv::fixtures::WorldLayout* layout = w.layout(w.type_rows[block & 0x3FFF].layout);
+            ASSERT_NE(layout, nullptr);
+            std::copy(layout->items.begin(), layout->items.end(), town_block(column, row));
+        }
+}
+
+// An actor of the profile has been constructed and steps.
+bool has_actor(PlayState* play, int16_t profile) {
+    for (const ActorList& list : play->actors.lists)
+        for (const Actor* a = list.head; a != nullptr; a = a->next)
+            if (a->profile_id == profile && a->construct == nullptr) return true;
+    return false;
+}
+
+// The profiles of the world's scenes.
+void install_world_profiles() {
+    effect_control_install();
+    install_creature_actors();
+    install_control_actors();
+    install_structure_actors();
+    install_villager_actors();
+    install_shop_actors();
+    field_item_layers_install();
+    m_actor_register_profile(furniture_manager_profile.id, &furniture_manager_profile);
+}
+
+// The town played from the synthetic disc's game data file (the scene table, the field's data and
+// the player's animations installed by the file, the layouts from the disc's layout resources)
+// builds the field that the harness builds through its fixture: the same blocks, unit attributes
+// and items. The hill block (row 2) at cell (3, 1) (3 + 2 x 1 is a multiple of 5) rises towards
+// its far corner: its unit (15, 15) has all five heights 15 / 6 + 15 / 6 = 4, word
+// 4 << 21 | 4 << 16 | 4 << 11 | 4 << 6 | 4 << 1. The town's stored layout is its blocks' layouts,
+// as a new town's is; the shop in the layout of block (2, 2) stands on unit (8, 4), whose centre
+// (2 x 640 + 8 x 40 + 20, 2 x 640 + 4 x 40 + 20) the shop shifts by (-20, +20) to (1600, 1480).
+TEST(TownPlay, TheTownPlayedFromTheGameDataFileBuildsTheHarnessTownAndSpawnsItsControlActors) {
+    std::vector<BuiltBlock> harness;
+    {
+        FakeNeighbours fakes;
+        TownPlay town(fakes);
+        store_town_layouts();
+        town.start({});
+        harness = built_field();
+    }
+    ASSERT_EQ(harness.size(), size_t{TownPlay::kColumns * TownPlay::kRows});
+    const BuiltBlock& hill = harness[3 + TownPlay::kColumns * 1];
+    EXPECT_EQ(hill.type, 2);
+    EXPECT_EQ(hill.attrs[255], 0x842108u);
+
+    FakeNeighbours fakes;
+    FixedClock clock;
+    TownPlay town(fakes);
+    install_world_profiles();
+    store_town_layouts();
+    town.start_from_game_data({});
+    ASSERT_NE(play_scene_table[kFieldTownScene], nullptr);
+    ASSERT_NE(field_game_data(), nullptr);
+    EXPECT_NE(field_game_data(), &town.field.data) << "the field's data is the file's";
+    const std::vector<BuiltBlock> played = built_field();
+    ASSERT_EQ(played.size(), harness.size());
+    for (size_t i = 0; i < played.size(); i++) EXPECT_TRUE(played[i] == harness[i]) << "block " << i;
+
+    // The player enters at the unit centre (8, 8) of block (2, 2): 2 x 640 + 8 x 40 + 20 = 1620.
+    Actor* player = player_lib_get_actor(town.play());
+    ASSERT_NE(player, nullptr);
+    EXPECT_FLOAT_EQ(player->world.pos.x, 1620.0f);
+    EXPECT_FLOAT_EQ(player->world.pos.z, 1620.0f);
+    town.frames(clock, 2);
+    // Villager controller, effect controller, event manager, weather, field background, structure
+    // control, block spawner and shop renovation.
+    for (int16_t profile : {32, 33, 52, 55, 4, 69, 49, 41}) EXPECT_TRUE(has_actor(town.play(), profile)) << profile;
+    // The field set-up's extra actor: the field item layer of the season (one of 1, 79, 80, 81).
+    EXPECT_TRUE(has_actor(town.play(), 1) || has_actor(town.play(), 79) || has_actor(town.play(), 80) ||
+                has_actor(town.play(), 81));
+    const Actor* shop = m_actor_find_name(&town.play()->actors, kShop, kPartStructures);
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(shop->profile_id, 42);
+    EXPECT_FLOAT_EQ(shop->world.pos.x, 1600.0f);
+    EXPECT_FLOAT_EQ(shop->world.pos.z, 1480.0f);
+}
+
+} // namespace
+
+namespace {
+
+using namespace orv::game_test;
+
+// The shop from the game data file: the block spawner makes the shop of the stored layout; the
+// player, come into the town at the shop's door area (1562, 1522) facing 0x6000 (direction 3), walks
+// in by its door into the file's scene 9, where the indoor villager controller (profile 32 from
+// slot 34), the effect controller, the shop goods, the shop room, the room items and the furniture
+// manager run; the interior's exit unit (4, 8) of its layout leads back out to the shop's door
+// spot (1531.71, 1548.29) in whole units.
+TEST(TownPlay, TheShopOfTheGameDataFileIsEnteredByItsDoorAndLeftByItsExit) {
+    FakeNeighbours fakes;
+    RealDemoAndEvents demos;
+    FixedClock clock;
+    TownPlay town(fakes);
+    scene_return_record = {};
+    install_world_profiles();
+    store_town_layouts();
+    set_game_now(rtc_at(2003, 5, 10, 12));
+    scene_pending = {};
+    scene_pending.scene_plus_1 = kFieldTownScene + 1;
+    scene_pending.record.x = 1562;
+    scene_pending.record.z = 1522;
+    scene_pending.record.direction = 3;
+    town.start_from_game_data({});
+    scene_pending = {};
+    Actor* player = player_lib_get_actor(town.play());
+    ASSERT_NE(player, nullptr);
+    town.frames(clock, 2);
+    town.stick(60, 60);
+    int frames = 0;
+    for (; frames < 600 && town.play()->scene != kShopScene; frames++) town.frames(clock, 1);
+    ASSERT_EQ(town.play()->scene, kShopScene) << "in the shop after " << frames << " frames";
+    player = player_lib_get_actor(town.play());
+    ASSERT_NE(player, nullptr);
+    EXPECT_FLOAT_EQ(player->world.pos.x, 160.0f);
+    EXPECT_FLOAT_EQ(player->world.pos.z, 300.0f);
+    town.stick(0, 0);
+    town.frames(clock, 30);
+    for (int16_t profile : {32, 33, 37, 51, 53, 11}) EXPECT_TRUE(has_actor(town.play(), profile)) << profile;
+    const auto wiping = [&] { return town.play()->transition_request != 0 || town.play()->transition_state != 0; };
+    for (frames = 0; frames < 120 && wiping(); frames++) town.frames(clock, 1);
+    town.stick(0, -100);
+    for (frames = 0; frames < 600 && town.play()->scene != kFieldTownScene; frames++) town.frames(clock, 1);
+    ASSERT_EQ(town.play()->scene, kFieldTownScene) << "back in the town after " << frames << " frames";
+    player = player_lib_get_actor(town.play());
+    ASSERT_NE(player, nullptr);
+    EXPECT_FLOAT_EQ(player->world.pos.x, 1531.0f);
+    EXPECT_FLOAT_EQ(player->world.pos.z, 1548.0f);
+    scene_return_record = {};
+}
+
+} // namespace
+
+namespace {
+
+using namespace orv::game_test;
+
+// Waits for the running wipe, then changes to the scene (player at x, z) and runs until it plays.
+void change_scene(TownPlay& town, FixedClock& clock, int32_t scene, int16_t x, int16_t z) {
+    const auto wiping = [&] { return town.play()->transition_request != 0 || town.play()->transition_state != 0; };
+    for (int f = 0; f < 600 && wiping(); f++) town.frames(clock, 1);
+    SceneExit exit{};
+    exit.scene = scene;
+    exit.x = x;
+    exit.z = z;
+    ASSERT_EQ(scene_request_change(town.play(), &exit, 0), 1);
+    for (int f = 0; f < 600 && town.play()->scene != scene; f++) town.frames(clock, 1);
+    ASSERT_EQ(town.play()->scene, scene);
+    town.frames(clock, 2);
+}
+
+// The title demo's town of the game data file (scene 33, 7 x 8 blocks): its blocks take their
+// items from the demonstration town's layouts, so block (2, 2) has layout 4 with the shop at unit
+// (8, 4), which the block spawner makes; the title logo (171) runs beside the town's control
+// actors. The start-up host's room (scene 27) is one block of field id 0x5002 run by the indoor
+// villager controller (profile 32 from slot 34) and the effect controller.
+TEST(TownPlay, TheTitleDemosTownAndTheHostsRoomOfTheGameDataFileBuildAndRunTheirControlActors) {
+    FakeNeighbours fakes;
+    RealDemoAndEvents demos;
+    FixedClock clock;
+    TownPlay town(fakes);
+    install_world_profiles();
+    town.start_from_game_data({});
+    town.frames(clock, 2);
+
+    change_scene(town, clock, 33, 1620, 1620);
+    ASSERT_NE(field_current, nullptr);
+    EXPECT_EQ(field_current->columns, 7);
+    EXPECT_EQ(field_current->rows, 8);
+    EXPECT_EQ(field_current->blocks[2 + 7 * 2].layout, 4);
+    for (int16_t profile : {171, 32, 33, 52, 55, 4, 69, 49, 41, 0})
+        EXPECT_TRUE(has_actor(town.play(), profile)) << profile;
+    EXPECT_NE(m_actor_find_name(&town.play()->actors, kShop, kPartStructures), nullptr);
+
+    change_scene(town, clock, 27, 100, 140);
+    ASSERT_NE(field_current, nullptr);
+    EXPECT_EQ(field_current->id, 0x5002);
+    for (int16_t profile : {32, 33, 0}) EXPECT_TRUE(has_actor(town.play(), profile)) << profile;
+    Actor* player = player_lib_get_actor(town.play());
+    ASSERT_NE(player, nullptr);
+    EXPECT_FLOAT_EQ(player->world.pos.x, 100.0f);
+    EXPECT_FLOAT_EQ(player->world.pos.z, 140.0f);
 }
 
 } // namespace

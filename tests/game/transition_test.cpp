@@ -1,5 +1,7 @@
 // Screen transitions: colour fade, model wipe and fan wipe progress per frame at frame factors
 // 1 and 2, the kind table, and the control that waits for the sound and chooses the successor.
+#include "assets/data_file.h"
+#include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
 
 #include "game/common_block.h"
@@ -288,6 +290,36 @@ TEST_F(TransitionControlTest, SceneExitRequestWithAndWithoutProcedure) {
     EXPECT_EQ(frames_until_end(100), 32);
     EXPECT_EQ(g_exit_calls, 1);
     service_table_pointers().title_end_service = nullptr;
+}
+
+TEST_F(TransitionTest, TheDataFileGivesTheWipeModelsByVariant) {
+    orv::game_test::GameDataFile game_data("orvelan-game-data 1\n"
+                                           "record wipes GfxCommand 6\n"
+                                           "  0xE0000000 0x71 -  0xDF000000 0 -\n"
+                                           "  0xE0000000 0x72 -  0xDF000000 0 -\n"
+                                           "  0xE0000000 0x73 -  0xDF000000 0 -\n"
+                                           "end\n"
+                                           "table transition_wipe_models\n  @wipes[0] @wipes[2] @wipes[4]\nend\n");
+    ASSERT_TRUE(game_data.applied());
+    // Types 2, 0x82 and 0x41 are variants 0, 1 and 2.
+    const struct {
+        int type;
+        uint32_t tag;
+    } cases[] = {{2, 0x71}, {0x82, 0x72}, {0x41, 0x73}};
+    for (const auto& c : cases) {
+        StateShell shell(1.0);
+        TransitionRecord r{};
+        transition_model_procs.init(&r.area);
+        transition_model_procs.set_type(&r.area, c.type);
+        transition_model_procs.start(&r.area);
+        std::vector<GfxCommand> cmds(256);
+        GfxCommand* cursor = cmds.data();
+        transition_model_procs.draw(&r.area, &cursor);
+        std::vector<uint32_t> tags;
+        for (GfxCommand* k = cmds.data(); k != cursor; k++)
+            if (k->w0 == kGfxCallList) tags.push_back(reinterpret_cast<const GfxCommand*>(k->ptr)->w1);
+        EXPECT_EQ(tags, std::vector<uint32_t>{c.tag}) << c.type;
+    }
 }
 
 } // namespace

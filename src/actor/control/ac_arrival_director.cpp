@@ -63,12 +63,17 @@ void music_check(ArrivalDirector* d) {
 
 // ---- Steps -------------------------------------------------------------------------------------
 
-void enter_0(ArrivalDirector* d, PlayState*) {
+void enter_0(ArrivalDirector* d, PlayState* play) {
     if (move_in(d)) {
         bgm_start_kind3(47, 360);
         sound_set_scene_mode(9);
     } else {
         bgm_start_kind4(47, 360);
+    }
+    // The player starts on the platform.
+    if (SceneActorEntry* start = play->placement.player) {
+        start->x = 1970;
+        start->z = 760;
     }
 }
 void move_0(ArrivalDirector* d, PlayState* play) {
@@ -195,7 +200,10 @@ void move_8(ArrivalDirector* d, PlayState* play) {
     }
 }
 
-void enter_10(ArrivalDirector*, PlayState*) { player_lib_event_flag_set(); }
+void enter_10(ArrivalDirector*, PlayState*) {
+    player_lib_event_flag_set();
+    m_collision_bg_set_inner_area(1);
+}
 void move_10(ArrivalDirector* d, PlayState* play) {
     if (d->arrived == 1) arrival_director_set_step(d, play, 11);
 }
@@ -222,14 +230,17 @@ void enter_12(ArrivalDirector* d, PlayState*) {
     const uint32_t kind = word & 0xFC;
     if (kind == 12 || kind == 56 || (kind == 16 && ((word >> 9) & 0xF) == 1)) closing_song(d);
 }
-void move_12(ArrivalDirector* d, PlayState*) {
+void move_12(ArrivalDirector* d, PlayState* play) {
     if (d->done != 1) {
         music_check(d);
         return;
     }
     if (uint8_t* quest = quest_find_active()) quest_clear_list_big(quest, 1);
+    event_player_move_in_done();
     clock_flag_clear(1);
     m_actor_delete_request(&d->actor);
+    common_data.rt.player.player_intro_stage = 1;
+    play->event_record[0] = 0;
 }
 
 struct Step {
@@ -307,10 +318,13 @@ void move_in_hand_over(ArrivalDirector* d, PlayState* play) {
     player_catalog_mark(static_cast<uint16_t>(0x2700 + room[2209]));
     house_select_current();
     player_lib_event_flag_clear();
+    m_collision_bg_set_inner_area(0);
+    event_player_moved_in();
     if (player >= 0 && player < 4) {
         const int32_t loan = kMoveInLoan;
         std::memcpy(player_record(player) + kPrLoan, &loan, sizeof loan);
     }
+    quest_mark_delivered(quest_find_active());
 }
 
 void move_in_director_ct(Actor* actor, PlayState* play) {

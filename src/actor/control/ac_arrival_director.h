@@ -46,7 +46,8 @@ extern const float move_in_offset_x[4];
 // Step n: its move becomes the step procedure and its entry runs at once.
 void arrival_director_set_step(ArrivalDirector* director, PlayState* play, int32_t n);
 // The house hand-over of the move-in: the picked house to the current player, the four catalogue
-// marks, the loan.
+// marks, the player moved in (the event flags and the narrowed block edges released), the loan and
+// the shop's work waiting in the active errand.
 void move_in_hand_over(ArrivalDirector* director, PlayState* play);
 
 void move_in_director_ct(Actor* actor, PlayState* play);

@@ -1,7 +1,10 @@
 #include "actor/control/ac_event_day.h"
 
+#include "actor/ac_item_trader.h"
+#include "actor/tent_shop_record.h"
 #include "game/common_block.h"
 #include "game/m_clock.h"
+#include "game/m_clock_setting.h"
 #include "game/m_event.h"
 #include "game/m_event_links.h"
 #include "game/m_goods.h"
@@ -25,8 +28,6 @@ int32_t stamp_month(uint32_t s) { return static_cast<int32_t>((s >> 16) & 0xFF);
 
 bool passed(uint32_t a, uint32_t s, uint32_t n) { return a < s && s <= n; }
 
-void put_u16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
-
 // Letter words: a string of the archive, or a number as text.
 void word_string(int32_t slot, int32_t n) {
     uint8_t text[16];
@@ -45,16 +46,25 @@ uint16_t pick_one(int32_t list, int32_t grade, int32_t flag, const uint16_t* exc
     return item;
 }
 
-// Kind 0: the shop's items on the special day, named in the notice letter.
-void notice_items(EventNoticeRecord& notice, const RtcDateTime& now, int32_t special_month, int32_t special_day) {
+RtcDateTime date_at(int32_t year, int32_t month, int32_t day, int32_t hour) {
+    RtcDateTime t{};
+    t.hour = static_cast<uint8_t>(hour);
+    t.day = static_cast<uint8_t>(day);
+    t.month = static_cast<uint8_t>(month);
+    t.year = static_cast<uint16_t>(year);
+    return t;
+}
+
+// Kind 0: the shop's items on the special day, named in the notice letter; the shop's event
+// day keeps them with its dates and, as its floor's variant, the list they come from.
+void notice_items(const RtcDateTime& now, int32_t special_month, int32_t special_day) {
     const int32_t level = std::clamp(shop_level(), 0, 3);
     constexpr int32_t kLimits[4] = {1, 2, 3, 5};
     constexpr int32_t kLists[4] = {0, 3, 4, 2};
     const int32_t count = std::min(now.sec % 3 + 1, kLimits[level]);
     const int32_t list = kLists[special_day & 3];
-    uint8_t* d = notice.data;
-    std::memset(d, 0, sizeof notice.data);
-    uint16_t items[5] = {};
+    EventShopDayTail tail{};
+    uint16_t* items = tail.goods;
     constexpr int32_t kModes[3][2] = {{2, 1}, {1, 1}, {0, 1}};
     for (const auto& mode : kModes) {
         items[0] = pick_one(list, mode[0], mode[1], nullptr, 0);
@@ -65,11 +75,10 @@ void notice_items(EventNoticeRecord& notice, const RtcDateTime& now, int32_t spe
     } else {
         for (int32_t i = 0; i < count; i++) items[i] = pick_one(list, 2, 0, items, i);
     }
-    for (int32_t i = 0; i < 5; i++) put_u16(d + 2 * i, items[i]);
-    d[10] = static_cast<uint8_t>(count);
-    put_u16(d + 12, now.year);
-    d[14] = static_cast<uint8_t>(special_month);
-    d[15] = static_cast<uint8_t>(special_day);
+    tail.start = date_at(now.year, special_month, special_day, kStartHours[0]);
+    tail.end = tail.start;
+    tail.variant = list;
+    std::memcpy(event_notice_tail(), &tail, sizeof tail);
     const uint8_t digit = static_cast<uint8_t>('0' + count);
     text_set_letter_word(0, &digit, 1);
     for (int32_t i = 0; i < count; i++) {
@@ -83,23 +92,19 @@ void notice_items(EventNoticeRecord& notice, const RtcDateTime& now, int32_t spe
     event_mail_notice(2 + 4 * level + (special_day & 3), 55, 2);
 }
 
-// Kind 2: three prizes chosen by the player's fortune.
-void notice_prizes(EventNoticeRecord& notice, const RtcDateTime& now, int32_t special_month, int32_t special_day) {
-    uint8_t* d = notice.data;
-    std::memset(d, 0, sizeof notice.data);
+// Kind 2: three prizes chosen by the player's fortune, the travelling sale's goods, with the
+// day at the sale's hour.
+void notice_prizes(const RtcDateTime& now, int32_t special_month, int32_t special_day) {
+    tent_shop_record& sale = *tent_shop();
+    std::memset(&sale, 0, sizeof sale);
     const bool before_today = special_month < now.month || (special_month == now.month && special_day < now.day);
-    put_u16(d, static_cast<uint16_t>(now.year + (before_today ? 1 : 0)));
-    d[2] = static_cast<uint8_t>(special_month);
-    d[3] = static_cast<uint8_t>(special_day);
-    d[4] = 18;
+    sale.sold_out = date_at(now.year + (before_today ? 1 : 0), special_month, special_day, kStartHours[2]);
     const int32_t f = player_bonus_a();
     const int32_t base = f >= 30 ? 2 : f >= 25 ? 1 : 0;
     const int32_t chance = f < 0 ? 50 : f <= 20 ? f + 50 : 70;
-    uint16_t items[3] = {};
     for (int32_t k = 0; k < 3; k++) {
         const int32_t grade = static_cast<float>(chance) >= random_float01() * 100.0f ? 3 : base;
-        items[k] = pick_one(k, grade, 0, items, k);
-        put_u16(d + 6 + 2 * k, items[k]);
+        sale.goods[k] = pick_one(k, grade, 0, sale.goods, k);
     }
     word_string(0, 1644 + special_month);
     word_string(1, 1613 + special_day);
@@ -107,6 +112,14 @@ void notice_prizes(EventNoticeRecord& notice, const RtcDateTime& now, int32_t sp
     constexpr int32_t kTemplates[3] = {49, 50, 51};
     const int32_t pick = std::min(static_cast<int32_t>(random_float01() * 3.0f), 2);
     event_mail_notice(kTemplates[pick], 54, 3);
+}
+
+// Kind 3: the item trader's two traders and their trades.
+void notice_trades() {
+    item_trade_record trades{};
+    player_id_clear(trades.trader[0]);
+    player_id_clear(trades.trader[1]);
+    item_trade_store(trades);
 }
 
 } // namespace
@@ -122,9 +135,10 @@ void event_daily_check(void) {
     const uint32_t n = event_stamp_now();
     const uint32_t a = w.check_stamp;
     const uint32_t a_date = a & 0xFFFFFF;
-    // A set clock or a last stamp out of the year skips only the letters: the stamp and both
+    // A clock set in the clock window or a last stamp out of the year skips only the letters: the stamp and both
     // bytes are still renewed, so the next date change is checked again.
-    const bool letters = w.clock_changed == 0 && a_date >= 0x010100 && a_date <= 0x0C1F17;
+    uint8_t& clock_changed = clock_setting_pending().changed;
+    const bool letters = clock_changed == 0 && a_date >= 0x010100 && a_date <= 0x0C1F17;
     if (letters) {
         const int32_t a_year = stamp_year(a), a_month = stamp_month(a);
         const int32_t year = now.year % 100;
@@ -149,7 +163,7 @@ void event_daily_check(void) {
     }
     w.check_stamp = n;
     if (w.pending_event == 1) event_clear_pending();
-    w.clock_changed = 0;
+    clock_changed = 0;
     w.pending_event = 0;
 }
 
@@ -178,10 +192,11 @@ void event_mail_notice(int32_t letter_template, uint8_t kind, uint8_t value) {
 }
 
 void event_special_day_prepare(void) {
-    EventManagerWords& w = event_manager_words();
+    // The calendar's chosen visit: its visitor's type (74-79) and the visit date.
+    const EventSaveArea& calendar = event_save_area();
     const RtcDateTime& now = game_clock().now;
     int32_t kind;
-    switch (w.special_code) {
+    switch (calendar.visitor) {
     case 0x48:
     case 0x4B: kind = 2; break;
     case 0x4A: kind = 3; break;
@@ -190,7 +205,7 @@ void event_special_day_prepare(void) {
     case 0x4F: kind = 4; break;
     default: kind = 0; break;
     }
-    const int32_t month = w.special_date >> 8, day = w.special_date & 0xFF;
+    const int32_t month = calendar.dates[4] >> 8, day = calendar.dates[4] & 0xFF;
     EventNoticeRecord& notice = event_notice_record();
     notice.zero = 0;
     notice.start_hour = static_cast<uint8_t>(kStartHours[kind]);
@@ -199,14 +214,9 @@ void event_special_day_prepare(void) {
     notice.year = static_cast<uint16_t>(now.year + (month < now.month ? 1 : 0));
     notice.kind = static_cast<uint32_t>(kind);
     switch (kind) {
-    case 0: notice_items(notice, now, month, day); break;
-    case 2: notice_prizes(notice, now, month, day); break;
-    case 3:
-        player_id_clear(notice.data);
-        put_u16(notice.data + 20, 0);
-        player_id_clear(notice.data + 24);
-        put_u16(notice.data + 44, 0);
-        break;
+    case 0: notice_items(now, month, day); break;
+    case 2: notice_prizes(now, month, day); break;
+    case 3: notice_trades(); break;
     case 4: std::memset(notice.data, 0, 6); break;
     case 5: std::memset(notice.data, 0, 4); break;
     default: break;

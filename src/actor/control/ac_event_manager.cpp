@@ -209,10 +209,11 @@ void event_manager_move(Actor* actor, PlayState* play) {
     const int32_t hour = record->day * 256 + record->hour;
     const int32_t counter = record->change_count & 0xFFFF;
     const bool ok = may_run(play);
-    EventManagerWords& words = event_manager_words();
-    if (words.special_request == 1) {
+    // The calendar chose a new visit: its day is prepared.
+    EventSaveArea& calendar = event_save_area();
+    if (calendar.new_period == 1) {
         event_special_day_prepare();
-        words.special_request = 0;
+        calendar.new_period = 0;
     }
     if (!demo_is_active()) {
         if (date != m->date_key) {
@@ -280,9 +281,8 @@ void event_manager_walk(EventManagerActor* m, PlayState* play) {
 int32_t event_manager_goto_event_scene(Actor* actor, int32_t event_type, int32_t code, int32_t landmark_kind) {
     EventManagerActor* m = of(actor);
     PlayState* play = play_running;
-    EventManagerWords& words = event_manager_words();
-    if (play == nullptr || demo_blocks_event_scene() || !player_lib_free_for_event(play) || words.hold != 0 ||
-        event_manager_blocked(play) || (words.scene_option & 4) != 0)
+    if (play == nullptr || demo_blocks_event_scene() || !player_lib_free_for_event(play) ||
+        event_manager_words().hold != 0 || event_manager_blocked(play) || (common_data.rt.scene_option & 4) != 0)
         return 0;
     SceneExit exit{};
     exit.scene = 7;
@@ -304,8 +304,8 @@ int32_t event_manager_goto_event_scene(Actor* actor, int32_t event_type, int32_t
                 exit.z = static_cast<int16_t>(exit.z + 120);
                 exit.argument = 5;
             }
-        } else if (gathering == nullptr) {
-            if (uint8_t* b = event_slot_b_data(7, 0)) b[0] = b[1] = 0;
+        } else if (uint8_t* b = event_slot_b_data(7, 0)) {
+            b[0] = b[1] = 0;
         }
     }
     // The event-scene kind is kept only for a change that was accepted: a kind left behind by a

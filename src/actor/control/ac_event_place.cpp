@@ -643,7 +643,8 @@ void make_effect(int32_t effect_type) {
     PlayState* p = play();
     Actor* player = p != nullptr ? player_lib_get_actor(p) : nullptr;
     if (fx == nullptr || fx->make == nullptr || player == nullptr) return;
-    fx->make(effect_type, &player->world.pos, 0, 0, p, 0, 0, 0);
+    // Long-lived: priority 3, and argument -1, which the finish's kill names.
+    fx->make(effect_type, &player->world.pos, 3, 0, p, 0xFFFF, 0, 0);
 }
 
 void event_kill_effect(int32_t effect_type) {

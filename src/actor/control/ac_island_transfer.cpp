@@ -71,6 +71,7 @@ uint8_t* resident(void) { return npc_island_record(); }
 int32_t resident_remove(void) {
     const uint8_t* r = resident();
     if (!field_block_remove_record(npc_record_id(r), r[kVrHomeBlockX], r[kVrHomeBlockZ])) return 0;
+    npc_schedule_slot_release(r);
     npc_clear_slots(kNpcIslandPosition, 1);
     return 1;
 }
@@ -270,8 +271,9 @@ void visitor_check(island_transfer_actor* d, PlayState* play) {
     if (d->step < 2 || d->step > 12) return;
     if (!event_is_flagged(kVisitorEvent, kVisitorEventFlag)) return;
     if ((common_data.rt.visitor_flags & kIslandVisitorSpawnedBit) != 0) return;
+    // Only a slot record of the visit with bit 0 set stops it; a missing record does not.
     const uint8_t* slot = event_slot_data(kVisitorEvent, kVisitorSlotKind);
-    if (slot == nullptr || (slot[0] & 1) != 0) return;
+    if (slot != nullptr && (slot[0] & 1) != 0) return;
     if (common_data.rt.runtime_mode == 1 || d->visitor != nullptr) return;
     if (npc_make(play, kIslandVisitorNameId) == 1)
         d->visitor = m_actor_find_name(&play->actors, kIslandVisitorNameId, kPartVillagers);

@@ -72,8 +72,8 @@ struct IslandTransferCalls {
     void (*sound_at)(uint16_t number, const Vec3f* position);
     // The world switch towards the town (to_island 0) or the island (1).
     void (*world_switch)(int32_t to_island);
-    // The island resident's home record removed from the island side (1 when removed) or placed
-    // on the town side (1 when placed).
+    // The island resident's home record removed from the island side, its walking slot released
+    // (1 when removed), or placed on the town side (1 when placed).
     int32_t (*resident_remove)(void);
     int32_t (*resident_place)(void);
 };

@@ -172,6 +172,7 @@ int32_t letters_seen() {
     choose_memory(m);
     mLd_set_insert_town_name(m + kPmTownName, 14);
     mMsg_set_insert_word(15, m + kPmPerson, 8);
+    mLd_set_insert_town_name(m + kPmPerson + 8, 16);
     insert_string(17, month_string(m[kPmLetterMonth]));
     insert_string(18, day_string(m[kPmLetterDay]));
     insert_number(19, u16_at(m + kPmLetterYear));
@@ -215,7 +216,8 @@ int32_t small_talk_group() {
     const int32_t k = kind();
     switch (request_weighted_pick(kWeights, 4)) {
     case 1: return kTimeOfDay2[k] + 6 * hour_class() + random_below(2) + 2 * weather();
-    case 2: return kWeather[k] + 5 * weather() + (mLd_player_is_visitor() ? random_below(4) : random_below(5) + 1);
+    // Each weather has five lines: 0-3 for a visitor, 1-4 for a town player.
+    case 2: return kWeather[k] + 5 * weather() + random_below(4) + (mLd_player_is_visitor() ? 0 : 1);
     case 3: return kMonth[k] + kMonthOffset[(game_clock().now.month + 11) % 12];
     default: return kSmallTalk[k] + random_below(10);
     }

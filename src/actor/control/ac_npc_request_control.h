@@ -234,14 +234,22 @@ struct request_chat_state {
 };
 request_chat_state& request_chat_b_state(void);
 void request_chat_state_reset(request_chat_state* state);
-// Chat B's trade offer of a topic value (1-17) and trade action (1-23); 0 for a value outside.
+// Chat B's trade offer of a topic value (1-17) and trade action (1-23); 0 for a value outside
+// (and for an offer withdrawn because its price could not be paid).
 int32_t request_chat_b_offer(npc_request_control* control, int32_t value);
 int32_t request_chat_b_trade(npc_request_control* control, int32_t value);
 // The price paid to the player: above the wallet's limit in money bags, the first into the slot
-// of the item in question when there is one, then into free slots; without one the rest is lost.
-void request_offer_pay(request_chat_state* state);
+// of the item in question when there is one, then into free slots. A payment whose bags do not
+// fit is refused beforehand (0, nothing changes): no money is lost.
+int32_t request_offer_pay(request_chat_state* state);
+// Whether the offer's price could be paid that way with the pockets as they are, the free slot
+// kept for an item the villager hands over left out. An offer that could not is withdrawn: no
+// price, no item in question, no items offered.
+bool request_offer_payable(const request_chat_state* state);
+void request_offer_withdraw(request_chat_state* state);
 // Chat A's state, its trade offer of a topic value (1-21) and trade action (1-24), 0 for a value
-// outside; the pocket tests 0-8 of its pocket topic over the island villager's room and record.
+// outside (or an offer withdrawn as chat B's); the pocket tests 0-8 of its pocket topic over the
+// island villager's room and record.
 request_chat_state& request_chat_a_state(void);
 int32_t request_chat_a_offer(npc_request_control* control, int32_t value);
 int32_t request_chat_a_trade(npc_request_control* control, int32_t value);

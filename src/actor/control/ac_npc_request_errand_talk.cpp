@@ -477,8 +477,9 @@ int32_t request_reward_give(npc_request_control* c) {
     }
     int32_t wallet = static_cast<int32_t>(u32_at(p + kPrWallet));
     int32_t sum = wallet + c->copy.money;
+    // As at the shop: a wallet that would reach its limit gives 30,000 over to a bag.
     int32_t bags = 0;
-    while (sum > kWalletMax) {
+    while (sum >= kWalletMax) {
         sum -= kBagValue;
         bags++;
     }

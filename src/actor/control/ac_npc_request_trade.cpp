@@ -159,27 +159,61 @@ void request_chat_state_reset(request_chat_state* s) {
 int32_t request_chat_b_offer(npc_request_control* c, int32_t value) {
     if (value < 1 || value > 17) return 0;
     offer_setup(c, &g_chat_b, kOffers[value - 1]);
-    return 1;
+    if (request_offer_payable(&g_chat_b)) return 1;
+    request_offer_withdraw(&g_chat_b);
+    return 0;
 }
 
-void request_offer_pay(request_chat_state* s) {
+namespace {
+
+// The wallet after paying the price (not below 0) and the bags it gives over above the limit.
+int32_t paid_sum(const request_chat_state* s, int32_t* bags) {
     int32_t sum = wallet() + s->price;
     if (sum < 0) sum = 0;
-    uint8_t* p = player();
-    if (sum > kWalletMax && slot_ok(s->first_slot) && p != nullptr) {
-        player_pocket_set(p, s->first_slot, kBag, 0);
-        sum -= kBagWorth;
-    }
+    *bags = 0;
     while (sum > kWalletMax) {
-        const int32_t slot = p != nullptr ? player_pocket_find(p, 0) : -1;
-        if (slot < 0) {
-            sum = kWalletMax;
-            break;
-        }
-        player_pocket_set(p, slot, kBag, 0);
         sum -= kBagWorth;
+        ++*bags;
+    }
+    return sum;
+}
+
+// The pocket slots a payment's bags may go to: the slot of the item in question, then the free
+// slots other than `kept` (-1: none kept).
+int32_t bag_room(const request_chat_state* s, int32_t kept) {
+    const uint8_t* p = player();
+    if (p == nullptr) return 0;
+    int32_t n = slot_ok(s->first_slot) ? 1 : 0;
+    for (int32_t slot = 0; slot < kErrandSlots; slot++)
+        if (slot != s->first_slot && slot != kept && player_pocket_item(p, slot) == 0) n++;
+    return n;
+}
+
+} // namespace
+
+bool request_offer_payable(const request_chat_state* s) {
+    int32_t bags = 0;
+    paid_sum(s, &bags);
+    return bags <= bag_room(s, s->second_slot);
+}
+
+void request_offer_withdraw(request_chat_state* s) {
+    s->price = 0;
+    s->first_slot = -1;
+    for (uint16_t& item : s->items) item = 0;
+}
+
+int32_t request_offer_pay(request_chat_state* s) {
+    int32_t bags = 0;
+    const int32_t sum = paid_sum(s, &bags);
+    if (bags > bag_room(s, -1)) return 0;
+    uint8_t* p = player();
+    for (int32_t b = 0; b < bags; b++) {
+        const int32_t slot = b == 0 && slot_ok(s->first_slot) ? s->first_slot : player_pocket_find(p, 0);
+        player_pocket_set(p, slot, kBag, 0);
     }
     set_wallet(sum);
+    return 1;
 }
 
 int32_t request_chat_b_trade(npc_request_control* c, int32_t value) {

@@ -225,7 +225,9 @@ request_chat_state& request_chat_a_state(void) { return g_chat_a; }
 int32_t request_chat_a_offer(npc_request_control* c, int32_t value) {
     if (value < 1 || value > 21) return 0;
     offer_setup(c, &g_chat_a, kOffers[value - 1]);
-    return 1;
+    if (request_offer_payable(&g_chat_a)) return 1;
+    request_offer_withdraw(&g_chat_a);
+    return 0;
 }
 
 int32_t request_chat_a_trade(npc_request_control* c, int32_t value) {

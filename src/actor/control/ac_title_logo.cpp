@@ -1,5 +1,6 @@
 #include "actor/control/ac_title_logo.h"
 
+#include "assets/data_tables.h"
 #include "game/common_block.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
@@ -34,6 +35,28 @@
 #include <cstring>
 
 const TitleLogoModels* title_logo_models = nullptr;
+
+namespace {
+
+// The models a game data file gives; installed while it holds any.
+TitleLogoModels g_file_models{};
+
+void title_logo_file_models_loaded() {
+    const TitleLogoModels empty{};
+    if (std::memcmp(&g_file_models, &empty, sizeof empty) != 0)
+        title_logo_models = &g_file_models;
+    else if (title_logo_models == &g_file_models)
+        title_logo_models = nullptr;
+}
+
+} // namespace
+
+void title_logo_data_tables(void) {
+    data_type<TitleLogoModels>("TitleLogoModels",
+                               "ref:Skeleton[3] ref:KeyAnimation[3] ref:GfxCommand ref:GfxCommand "
+                               "ref:GfxCommand[4] ref:GfxCommand ref:GfxCommand ref:u8[3] ref:u8[2]");
+    data_table("title_logo_models", "TitleLogoModels", g_file_models, title_logo_file_models_loaded);
+}
 
 const uint8_t title_logo_press_start_colours[5][6] = {
     {70, 40, 40, 255, 90, 30},   {60, 50, 30, 255, 135, 0}, {60, 40, 60, 255, 100, 255},

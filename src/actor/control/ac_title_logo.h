@@ -53,6 +53,8 @@ struct TitleLogoModels {
     const uint8_t* press_start[2];
 };
 extern const TitleLogoModels* title_logo_models;
+// Declares the models' record type and table; a file that fills it installs it.
+void title_logo_data_tables(void);
 
 // The press-start colours by index: primitive and environment red, green, blue.
 extern const uint8_t title_logo_press_start_colours[5][6];

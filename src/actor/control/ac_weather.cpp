@@ -58,6 +58,8 @@ WeatherActor* current() {
 }
 
 bool in_room() { return camera_field_kind() != 0; }
+// Blocks whose kind flags hold this bit keep their weather: no decision is taken there.
+constexpr uint32_t kNoWeatherDecision = 0x400000;
 bool quiet_scene(const PlayState* play) {
     return play != nullptr && (play->scene == 15 || play->scene == 16 || play->scene == 49);
 }
@@ -410,7 +412,9 @@ void kind_change_step(WeatherActor* w, PlayState* play) {
 }
 
 void decision_step(WeatherActor* w, PlayState* play) {
-    if (pc_override_weather >= 0 || in_title_demo() || quiet_scene(play) || !clock_flag_test(0)) return;
+    if (pc_override_weather >= 0 || in_title_demo() || quiet_scene(play) ||
+        (field_current_block_flags() & kNoWeatherDecision) != 0 || !clock_flag_test(0))
+        return;
     int16_t kind = 0, level = 0;
     weather_pick(&kind, &level);
     int16_t forced = -1, forced_level = 3;
@@ -427,7 +431,8 @@ void decision_step(WeatherActor* w, PlayState* play) {
     const int16_t stored = packed_kind();
     if ((kind == 0 || kind == kPetals) && (stored == kRain || stored == kSnow)) weather_note_rain_end();
     common_data.save.weather = static_cast<uint8_t>(kind * 16 + level);
-    if (!(event_get_demo_play_no() == -9 && w->suspend_state == 1) && !in_room()) svc_change(&w->actor, kind, level);
+    if (!(event_get_demo_play_no() == -9 && w->suspend_state == 1) && !field_is_special_area())
+        svc_change(&w->actor, kind, level);
     common_data.rt.weather_decided = game_clock().now;
 }
 

@@ -1,5 +1,6 @@
 #include "actor/museum/design_mural.h"
 
+#include "assets/data_tables.h"
 #include "game/debug_registers.h"
 #include "game/gfx_list.h"
 #include "game/graph.h"
@@ -86,3 +87,5 @@ void design_mural_draw(Actor* actor, PlayState* play) {
             gfx_list_append(opaque, kGfxCallList, gfx_addr32(design_mural_tile_list), design_mural_tile_list);
     }
 }
+
+void design_mural_data_tables(void) { data_table("design_mural_tile_list", "ref:GfxCommand", design_mural_tile_list); }

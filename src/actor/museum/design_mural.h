@@ -51,3 +51,6 @@ void design_mural_draw(Actor* actor, PlayState* play);
 void design_mural_debug_reload(DesignMural* mural);
 // Tile j's matrix as the current matrix.
 void design_mural_tile_matrix(const DesignMural* mural, int32_t j);
+
+// Declares the tile's display list as a game data table.
+void design_mural_data_tables(void);

@@ -1,6 +1,7 @@
 #include "actor/museum/museum_building.h"
 
 #include "actor/structure/svc_bg_item.h"
+#include "assets/data_tables.h"
 #include "game/common_block.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
@@ -127,4 +128,10 @@ void museum_building_draw(Actor* actor, PlayState* play) {
     if (set[4] != nullptr) gfx_list_append(translucent, kGfxCallList, gfx_addr32(set[4]), set[4]);
     if (museum_building_models.shadow != nullptr)
         bg_item_services().draw_shadow(play, museum_building_models.shadow, 1);
+}
+
+void museum_building_data_tables(void) {
+    data_type<MuseumBuildingModels>("MuseumBuildingModels",
+                                    "ref:GfxCommand[2][5] ref:structure_shadow_record ref:GfxCommand[2]");
+    data_table("museum_building_models", "MuseumBuildingModels", museum_building_models);
 }

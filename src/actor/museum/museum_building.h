@@ -57,3 +57,6 @@ void museum_room_wall_ct(Actor* actor, PlayState* play);
 void museum_room_wall_move(Actor* actor, PlayState* play);
 void museum_room_wall_draw(Actor* actor, PlayState* play);
 extern const ActorProfile museum_room_wall_profile;
+
+// Declares the building's and the room walls' models as a game data table.
+void museum_building_data_tables(void);

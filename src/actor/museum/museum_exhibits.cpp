@@ -2,6 +2,7 @@
 
 #include "actor/museum/museum_plaque.h"
 #include "actor/structure/structure_actor.h"
+#include "assets/data_tables.h"
 #include "game/gfx_list.h"
 #include "game/m_demo.h"
 #include "game/m_message.h"
@@ -139,4 +140,9 @@ void museum_painting_draw(Actor*, PlayState* play) {
         const GfxCommand* model = museum_painting_models[i][donor >= 1 && donor <= 5 ? 0 : 1];
         if (model != nullptr) gfx_list_append(opaque, kGfxCallList, gfx_addr32(model), model);
     }
+}
+
+void museum_exhibits_data_tables(void) {
+    data_table_declare("museum_painting_models", "ref:GfxCommand", museum_painting_models, kMuseumPaintings * 2,
+                       nullptr);
 }

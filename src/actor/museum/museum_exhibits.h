@@ -48,3 +48,6 @@ void museum_painting_draw(Actor* actor, PlayState* play);
 
 extern const ActorProfile museum_fossil_profile;
 extern const ActorProfile museum_painting_profile;
+
+// Declares the paintings' models (painting by painting, donated first) as a game data table.
+void museum_exhibits_data_tables(void);

@@ -276,3 +276,6 @@ int32_t museum_fish_weed_joint(PlayState* play, SkeletonAnime* anime, int32_t jo
                                uint8_t* flags, void* arg, RotAngles* rotation, Vec3f* translation);
 // The per-frame joint matrices of a skeleton, from the opaque list's tail (null when no room).
 Q64Mtx* museum_joint_matrices(PlayState* play, const SkeletonAnime* anime);
+
+// Declares the aquarium's models as a game data table.
+void museum_fish_data_tables(void);

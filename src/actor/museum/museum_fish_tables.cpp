@@ -16,6 +16,7 @@
 #include "actor/museum/museum_fish_ugui.h"
 #include "actor/museum/museum_fish_unagi.h"
 #include "actor/museum/museum_fish_zari.h"
+#include "assets/data_tables.h"
 
 // tank, group, {scale, half_height, radius, depth, cruise_speed, burst_speed, drag, keep_turning,
 // weight, pivot_offset, tail_offset, timer_base, timer_range, turn_range}
@@ -208,3 +209,12 @@ MuseumFishProcessTable build_process_table() {
 MuseumFishProcessTable museum_fish_process_table = build_process_table();
 
 MuseumFishModels museum_fish_models{};
+
+void museum_fish_data_tables(void) {
+    data_type<MuseumFishModels>(
+        "MuseumFishModels", "ref:Skeleton[40] ref:KeyAnimation[40] ref:Skeleton[3] ref:KeyAnimation[3] ref:Skeleton "
+                            "ref:KeyAnimation ref:GfxCommand ref:GfxCommand ref:GfxCommand ref:GfxCommand "
+                            "ref:GfxCommand ref:TexAnimEntry ref:TexAnimEntry ref:KeyAnimation ref:GfxCommand "
+                            "ref:GfxCommand");
+    data_table("museum_fish_models", "MuseumFishModels", museum_fish_models);
+}

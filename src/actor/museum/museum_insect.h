@@ -162,3 +162,6 @@ void insect_exhibit_plaque_talk_start(Actor* actor, PlayState* play);
 // without a player).
 bool insect_player_pos(PlayState* play, Vec3f* out);
 float insect_player_distance_xz(PlayState* play, const Vec3f* at);
+
+// Declares the insect room's models as a game data table.
+void insect_exhibit_data_tables(void);

@@ -1,5 +1,6 @@
 #include "actor/museum/museum_insect.h"
 #include "actor/museum/museum_insect_kinds.h"
+#include "assets/data_tables.h"
 
 InsectExhibitModels insect_exhibit_models = {};
 
@@ -93,3 +94,12 @@ InsectKindProcs insect_exhibit_procs[kExhibitKinds] = {
     kAnts,                                                            // 38 ants
     kMosquito,                                                        // 39 mosquito
 };
+
+void insect_exhibit_data_tables(void) {
+    // A kind's frames: a null-ended list of display lists.
+    data_type<const GfxCommand*>("InsectExhibitFrame", "ref:GfxCommand");
+    data_type<InsectExhibitModels>("InsectExhibitModels",
+                                   "ref:InsectExhibitFrame[40] ref:GfxCommand ref:TexAnimEntry ref:GfxCommand "
+                                   "ref:GfxCommand ref:GfxCommand ref:Skeleton[4] ref:KeyAnimation[4]");
+    data_table("insect_exhibit_models", "InsectExhibitModels", insect_exhibit_models);
+}

@@ -3,8 +3,10 @@
 // applied once the menu has closed, and the staircases.
 #include "actor/room/room_surfaces.h"
 
+#include "actor/file_models.h"
 #include "actor/shop_room_displays.h"
 
+#include "assets/data_tables.h"
 #include "game/common_block.h"
 #include "game/game_arena.h"
 #include "game/gfx_list.h"
@@ -333,4 +335,21 @@ void room_surfaces_reload(void) {
     const ServiceTablePointers& p = service_table_pointers();
     if (p.home_room_service != nullptr && p.home_room_service->reload != nullptr) p.home_room_service->reload();
     if (p.room_service != nullptr && p.room_service->reload != nullptr) p.room_service->reload();
+}
+
+namespace {
+
+FileModels<RoomSurfaceModels> room_surface_file_models;
+
+void room_surface_models_loaded() { file_models_loaded(room_surface_file_models, g_models, &room_surface_set_models); }
+
+} // namespace
+
+void room_surface_data_tables(void) {
+    data_type<RoomModelRecord>("RoomModelRecord",
+                               "ref:GfxCommand ref:GfxCommand ref:GfxCommand[2] ref:GfxCommand[2] u32");
+    data_type<RoomSurfaceModels>("RoomSurfaceModels",
+                                 "RoomModelRecord[6] ref:GfxCommand ref:GfxCommand ref:GfxCommand ref:GfxCommand");
+    data_table("room_surface_file_models", "RoomSurfaceModels", room_surface_file_models.file,
+               &room_surface_models_loaded);
 }

@@ -103,3 +103,6 @@ void villager_room_draw(Actor* actor, PlayState* play);
 
 // What the after-menu hook calls: both houses' surfaces loaded again.
 void room_surfaces_reload(void);
+
+// Declares the room models as a game data table; the hook installs them.
+void room_surface_data_tables(void);

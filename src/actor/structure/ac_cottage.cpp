@@ -22,7 +22,10 @@
 
 #include <cmath>
 
-uint8_t island_resident_home = 0;
+int32_t island_resident_at_home(void) {
+    const uint8_t* record = npc_island_record();
+    return record != nullptr ? record[kVrActorFlag] : 0;
+}
 
 namespace {
 

@@ -15,9 +15,9 @@ inline constexpr uint16_t kResidentCottageItem = 0x5851;
 
 extern const ActorProfile cottage_profile, resident_cottage_profile;
 
-// The island resident's at-home byte of the island data: non-zero while the resident is in.
-extern uint8_t island_resident_home;
-inline int32_t island_resident_at_home(void) { return island_resident_home; }
+// Non-zero while the island resident is at home: the resident record's actor flag, which the
+// villager framework keeps.
+int32_t island_resident_at_home(void);
 
 // The cottage kind (0 for 202, 1 for 203) and the last door-check result kept in the work word.
 int32_t cottage_kind(const StructureActor* cottage);

@@ -1,5 +1,6 @@
 #include "actor/structure/ac_countdown.h"
 
+#include "assets/data_tables.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/m_clock.h"
@@ -9,6 +10,8 @@
 #include "static/gamemath/matrix.h"
 
 const void* countdown_digit_textures[10];
+
+void countdown_data_tables(void) { data_table("countdown_digit_textures", "ref", countdown_digit_textures); }
 
 namespace {
 

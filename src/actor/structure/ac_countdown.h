@@ -48,6 +48,8 @@ static_assert(sizeof(CelebrationActor) <= kBuildingInstanceBytes);
 
 // The digit textures 0-9 (game data; null until the asset set fills them).
 extern const void* countdown_digit_textures[10];
+// Declares the digit textures as game data.
+void countdown_data_tables(void);
 
 extern const ActorProfile countdown_digit_profile;
 extern const ActorProfile celebration_profile;

@@ -1,6 +1,7 @@
 #include "actor/structure/ac_festival_table.h"
 
 #include "actor/structure/svc_bg_item.h"
+#include "assets/data_tables.h"
 #include "game/game_arena.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
@@ -15,6 +16,11 @@
 #include <cstring>
 
 FestivalTableModels festival_table_models[kFestivalTableKinds]{};
+
+void festival_table_data_tables(void) {
+    data_type<FestivalTableModels>("FestivalTableModels", "ref:GfxCommand ref:GfxCommand ref:structure_shadow_record");
+    data_table("festival_table_models", "FestivalTableModels", festival_table_models);
+}
 
 // Ground attribute 100 keeps the unit's own.
 const StructureUnitHeights festival_table_heights_0[9] = {

@@ -41,6 +41,8 @@ struct FestivalTableModels {
     const structure_shadow_record* shadow;
 };
 extern FestivalTableModels festival_table_models[kFestivalTableKinds];
+// Declares the models' record type and table as game data.
+void festival_table_data_tables(void);
 
 // The unit heights of each kind: kinds 0 and 1 nine units (rows z - 40, 0, + 40, columns x - 40,
 // 0, + 40), kind 2 six units (rows z 0 and + 40).

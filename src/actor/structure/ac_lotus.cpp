@@ -2,6 +2,7 @@
 
 #include "actor/ac_uki.h"
 #include "assets/asset_read.h"
+#include "assets/data_tables.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/graph.h"
@@ -20,6 +21,14 @@ const uint8_t lotus_flower_months[12] = {0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0};
 ColliderPipe lotus_collider;
 ColliderPipeData lotus_collider_data{};
 ColliderStatusData lotus_status_data{};
+
+void lotus_data_tables(void) {
+    // The collision module's shape records, field by field as it declares them.
+    data_type<ColliderPipeData>("ColliderPipeData", "u8 u8 u8 u8 i16 i16 i16 i16 i16 i16");
+    data_type<ColliderStatusData>("ColliderStatusData", "u8 i16 i16 i16 u8");
+    data_table("lotus_collider_data", "ColliderPipeData", lotus_collider_data);
+    data_table("lotus_status_data", "ColliderStatusData", lotus_status_data);
+}
 
 namespace {
 

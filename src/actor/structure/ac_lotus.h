@@ -36,6 +36,8 @@ extern const uint8_t lotus_flower_months[12];
 extern ColliderPipe lotus_collider;
 extern ColliderPipeData lotus_collider_data;
 extern ColliderStatusData lotus_status_data;
+// Declares the collider's shapes as game data.
+void lotus_data_tables(void);
 
 extern const ActorProfile lotus_profile;
 void lotus_ct(Actor* actor, PlayState* play);

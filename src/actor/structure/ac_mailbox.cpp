@@ -1,6 +1,7 @@
 #include "actor/structure/ac_mailbox.h"
 
 #include "actor/structure/structure_actor.h"
+#include "assets/data_tables.h"
 #include "game/common_block.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
@@ -16,10 +17,34 @@
 #include "game/play.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 const MailboxData* mailbox_data = nullptr;
 MailboxProgress mailbox_progress;
+
+namespace {
+
+// The data a game data file gives; installed while it holds any.
+MailboxData g_file_data{};
+
+void mailbox_file_data_loaded() {
+    const MailboxData empty{};
+    if (std::memcmp(&g_file_data, &empty, sizeof empty) != 0)
+        mailbox_data = &g_file_data;
+    else if (mailbox_data == &g_file_data)
+        mailbox_data = nullptr;
+}
+
+} // namespace
+
+void mailbox_data_tables(void) {
+    data_type<MailboxAnimation>("MailboxAnimation", "ref:KeyAnimation f32 f32");
+    data_type<MailboxData>("MailboxData",
+                           "ref:Skeleton[2] MailboxAnimation[5] MailboxAnimation[4] ref:u8 i16[4] ref[2] "
+                           "ref:GfxCommand[2] ref:GfxCommand[2] ref:GfxCommand[2]");
+    data_table("mailbox_data", "MailboxData", g_file_data, mailbox_file_data_loaded);
+}
 
 const ActorProfile mailbox_profile = {
     kMailboxProfile,

@@ -64,6 +64,8 @@ struct MailboxData {
 };
 // Null until the asset set installs it; the logic runs on the frame counts alone without it.
 extern const MailboxData* mailbox_data;
+// Declares the data's record types and table; a file that fills it installs it.
+void mailbox_data_tables(void);
 
 // The shared progress gate: while the flag is set and the current player's progress value is
 // below 3, a mailbox the player faces only sets the shared request value to 5.

@@ -2,6 +2,7 @@
 
 #include "actor/control/ac_arrival_director.h"
 #include "actor/structure/door_building.h"
+#include "assets/data_tables.h"
 #include "game/common_block.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
@@ -167,6 +168,11 @@ void bracket(PlayState* play, GraphList list, uint32_t d5, uint32_t ce) {
 
 const uint8_t* house_default_design_texture;
 const uint16_t* house_default_design_palette;
+
+void my_house_data_tables(void) {
+    data_table("house_default_design_texture", "ref:u8", house_default_design_texture);
+    data_table("house_default_design_palette", "ref:u16", house_default_design_palette);
+}
 
 const ActorProfile my_house_profile = {
     kMyHouseProfile,

@@ -15,6 +15,8 @@ extern const ActorProfile my_house_profile;
 // The design shown on a house without an owner's design (game data, null until loaded).
 extern const uint8_t* house_default_design_texture;
 extern const uint16_t* house_default_design_palette;
+// Declares the default design as game data.
+void my_house_data_tables(void);
 
 // What the house reads of its record: the size (0-3), the colour (palette 25 + colour), the
 // design byte (255 none); the side: +1 for even houses, -1 for odd ones (mirrored).

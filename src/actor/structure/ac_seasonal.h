@@ -75,6 +75,8 @@ struct SeasonalModels {
     const void* carp_palettes[2];
 };
 extern SeasonalModels seasonal_models;
+// Declares the models' record type and table as game data.
+void seasonal_data_tables(void);
 
 // The unit heights: the mat's 3 x 3 by kind (rows z - 40 to z + 40, columns x - 40 to x + 40),
 // the fortune stand's four units and the ghog's two.

@@ -1,5 +1,6 @@
 #include "actor/structure/ac_shrine.h"
 
+#include "assets/data_tables.h"
 #include "effect/ef_service.h"
 #include "game/camera.h"
 #include "game/common_block.h"
@@ -201,6 +202,11 @@ void shrine_segment(TwoEndArena* list, uint32_t n, const void* data) {
 } // namespace
 
 ShrineModels shrine_models;
+
+void shrine_data_tables(void) {
+    data_type<ShrineModels>("ShrineModels", "ref:GfxCommand[2][6] ref:GfxCommand[2][3] ref[4] ref");
+    data_table("shrine_models", "ShrineModels", shrine_models);
+}
 
 const ActorProfile shrine_profile = {
     kShrineProfile,

@@ -43,6 +43,8 @@ struct ShrineModels {
     const void* field_texture;
 };
 extern ShrineModels shrine_models;
+// Declares the models' record type and table as game data.
+void shrine_data_tables(void);
 
 extern const ActorProfile shrine_profile;
 

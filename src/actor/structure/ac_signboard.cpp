@@ -1,5 +1,6 @@
 #include "actor/structure/ac_signboard.h"
 
+#include "assets/data_tables.h"
 #include "game/camera.h"
 #include "game/common_block.h"
 #include "game/debug_registers.h"
@@ -35,6 +36,12 @@ const ActorProfile signboard_profile = {
 };
 
 SignboardModels signboard_models;
+
+void signboard_data_tables(void) {
+    data_type<SignboardModels>("SignboardModels",
+                               "ref:GfxCommand ref:GfxCommand[2] ref ref ref:GfxVertex ref:GfxCommand");
+    data_table("signboard_models", "SignboardModels", signboard_models);
+}
 
 namespace {
 

@@ -77,6 +77,8 @@ struct SignboardModels {
     const GfxCommand* shadow_list;
 };
 extern SignboardModels signboard_models;
+// Declares the model's record type and table as game data.
+void signboard_data_tables(void);
 // The shadow vertices moved by the scene's shadow offset, and the offset's scale.
 inline constexpr uint8_t kSignboardShadowFlags[4] = {1, 0, 0, 1};
 inline constexpr float kSignboardShadowScale = 50.0f;

@@ -1,5 +1,6 @@
 #include "actor/structure/ac_station.h"
 
+#include "assets/data_tables.h"
 #include "game/common_block.h"
 #include "game/gfx_setup.h"
 #include "game/m_bgm.h"
@@ -276,6 +277,8 @@ void closing(StationTalk*, PlayState*) {
 } // namespace
 
 const StructureModels* station_models[3];
+
+void station_data_tables(void) { data_table("station_models", "ref:StructureModels", station_models); }
 
 const StationTalkProc station_talk_process_table[kStationTalkProcesses] = {
     &ask_travel, &confirm,    &closing,     &train_here, &ticket,         &wait_board_signal, &save_and_go,

@@ -55,6 +55,8 @@ extern const int8_t station_check_process[19];
 extern const int8_t station_check_message[19];
 // The three models of the station (game data, null until loaded); the profile's models stand in.
 extern const StructureModels* station_models[3];
+// Declares the station's models as game data.
+void station_data_tables(void);
 
 int32_t station_set_talk_process(StationTalk* talk, int32_t n);
 // The station byte (0-14) of the town: model byte / 5, palette 42 + byte.

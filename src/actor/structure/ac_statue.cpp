@@ -1,5 +1,6 @@
 #include "actor/structure/ac_statue.h"
 
+#include "assets/data_tables.h"
 #include "effect/ef_service.h"
 #include "game/common_block.h"
 #include "game/gfx_list.h"
@@ -23,6 +24,11 @@
 
 const StructureOffset statue_spots[kStatues] = {{0.0f, 200.0f}, {200.0f, 200.0f}, {-40.0f, 280.0f}, {160.0f, 280.0f}};
 const void* statue_textures[2][32];
+
+void statue_data_tables(void) {
+    // Both tables in a row: texture B of model n is entry 32 + n.
+    data_table_declare("statue_textures", "ref", statue_textures, 2 * 32, nullptr);
+}
 
 namespace {
 

@@ -25,6 +25,8 @@ extern const StructureOffset statue_spots[kStatues];
 // The statue textures A and B: 0-15 the normal models, 16-31 the winter ones (game data; null
 // until the asset set fills them).
 extern const void* statue_textures[2][32];
+// Declares the statue textures as game data.
+void statue_data_tables(void);
 
 // A statue stands for house n: outside a title-demo playback, owned by a town player with a valid
 // identity, the house's stage 4.

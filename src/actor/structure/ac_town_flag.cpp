@@ -1,6 +1,7 @@
 #include "actor/structure/ac_town_flag.h"
 
 #include "actor/structure/svc_bg_item.h"
+#include "assets/data_tables.h"
 #include "game/common_block.h"
 #include "game/debug_registers.h"
 #include "game/gfx_list.h"
@@ -25,6 +26,11 @@
 
 const uint8_t* town_flag_blank_texture = nullptr;
 const uint16_t* town_flag_blank_palette = nullptr;
+
+void town_flag_data_tables(void) {
+    data_table("town_flag_blank_texture", "ref:u8", town_flag_blank_texture);
+    data_table("town_flag_blank_palette", "ref:u16", town_flag_blank_palette);
+}
 
 namespace {
 

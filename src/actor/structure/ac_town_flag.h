@@ -40,6 +40,8 @@ static_assert(sizeof(TownFlagActor) <= kBuildingInstanceBytes);
 // The blank picture shown until a design is put up (game data; null until filled).
 extern const uint8_t* town_flag_blank_texture;
 extern const uint16_t* town_flag_blank_palette;
+// Declares the blank picture as game data.
+void town_flag_data_tables(void);
 
 // The curves' tuning values: bottom, top, first-pull height, hoist end, first-pull end, ease-in
 // end, second-pull bend, lowering end and lowering bend; each from its debug register when that

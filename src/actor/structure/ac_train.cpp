@@ -1,5 +1,6 @@
 #include "actor/structure/ac_train.h"
 
+#include "assets/data_tables.h"
 #include "effect/ef_service.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
@@ -144,6 +145,8 @@ const ActorProfile train_window_profile = {
 const uint8_t train_window_terms[15][2] = {{2, 3},   {2, 17}, {2, 24},  {4, 3},   {4, 8},   {7, 22},  {9, 15}, {10, 5},
                                            {10, 23}, {11, 7}, {11, 14}, {11, 28}, {12, 10}, {12, 17}, {12, 31}};
 const uint16_t* train_window_palettes[15];
+
+void train_data_tables(void) { data_table("train_window_palettes", "ref:u16", train_window_palettes); }
 
 void train_link(Actor* engine, Actor* car) {
     if (!is_train(engine, kTrainEngineProfile) || !is_train(car, kTrainCarProfile)) return;

@@ -54,6 +54,8 @@ extern const ActorProfile train_engine_profile, train_car_profile, train_door_pr
 extern const uint8_t train_window_terms[15][2];
 // The window's palettes (game data, 16 colours each; null until loaded).
 extern const uint16_t* train_window_palettes[15];
+// Declares the window's palettes as game data.
+void train_data_tables(void);
 
 // Links the engine and the car made by the train control (nothing unless both are train actors).
 void train_link(Actor* engine, Actor* car);

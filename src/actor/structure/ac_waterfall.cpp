@@ -1,6 +1,7 @@
 #include "actor/structure/ac_waterfall.h"
 
 #include "actor/structure/structure_actor.h"
+#include "assets/data_tables.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/graph.h"
@@ -61,6 +62,11 @@ void waterfall_draw_shine(Actor* actor, PlayState* play, float level) {
 } // namespace
 
 WaterfallModels waterfall_models[2];
+
+void waterfall_data_tables(void) {
+    data_type<WaterfallModels>("WaterfallModels", "ref:GfxCommand ref:GfxCommand");
+    data_table("waterfall_models", "WaterfallModels", waterfall_models);
+}
 
 const TexAnimEntry waterfall_texanim[4] = {
     {1, 1, &kWaterfallScrolls[0]},

@@ -25,6 +25,8 @@ struct WaterfallModels {
     const GfxCommand* shine;
 };
 extern WaterfallModels waterfall_models[2];
+// Declares the models' record type and table as game data.
+void waterfall_data_tables(void);
 
 // Segments 8 to 11: two texture layers scrolled together, the same for both kinds.
 extern const TexAnimEntry waterfall_texanim[4];

@@ -1,6 +1,7 @@
 #include "actor/structure/event_structures.h"
 
 #include "actor/structure/svc_bg_item.h"
+#include "assets/data_tables.h"
 #include "game/gfx_list.h"
 #include "game/m_collision_bg.h"
 #include "game/m_demo.h"
@@ -9,6 +10,12 @@
 #include <cstdlib>
 
 EventStructureData event_structure_data[6];
+
+void event_structure_data_tables(void) {
+    data_type<EventStructureData>("EventStructureData", "ref:GfxCommand[2][2] ref:structure_shadow_record[2] "
+                                                        "ref:Skeleton[2] ref:KeyAnimation[2]");
+    data_table("event_structure_data", "EventStructureData", event_structure_data);
+}
 
 // Rows z + 40, z, z - 40 of columns x - 40, x, x + 40; (+40, +40) and (-40, -40) left out.
 const EventStructureUnit car_units[7] = {

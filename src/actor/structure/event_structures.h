@@ -42,6 +42,8 @@ enum EventStructureMember : int32_t {
     kMemberStall
 };
 extern EventStructureData event_structure_data[6];
+// Declares the members' record type and table as game data.
+void event_structure_data_tables(void);
 
 // The radio keeps a record of its own after the actor head.
 struct radio_actor;

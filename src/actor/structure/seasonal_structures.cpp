@@ -1,9 +1,19 @@
 #include "actor/structure/ac_seasonal.h"
 
 #include "actor/structure/svc_bg_item.h"
+#include "assets/data_tables.h"
 #include "game/m_field_info.h"
 
 SeasonalModels seasonal_models;
+
+void seasonal_data_tables(void) {
+    data_type<SeasonalModels>("SeasonalModels",
+                              "ref:GfxCommand[2] ref:structure_shadow_record ref:GfxCommand[2] ref:GfxCommand[2] "
+                              "ref:structure_shadow_record[2] ref:GfxCommand[2] ref:structure_shadow_record "
+                              "ref:GfxCommand ref:structure_shadow_record ref:Skeleton ref:KeyAnimation "
+                              "ref:structure_shadow_record ref[2]");
+    data_table("seasonal_models", "SeasonalModels", seasonal_models);
+}
 
 void seasonal_first_move(Actor* actor, PlayState* play, uint16_t marker, ActorProc regular_move) {
     field_set_item_at_pos(marker, &actor->home.pos, 0);

@@ -97,6 +97,8 @@ struct StructureModels {
 // By profile id; null until the kind's data is loaded.
 extern const StructureModels* structure_models[kProfileSlots];
 const StructureModels* structure_models_of(const StructureActor* structure);
+// Declares the models' record types and the table by profile id as game data.
+void structure_data_tables(void);
 
 // The shared empty procedure of profiles whose destroy or draw does nothing.
 void structure_proc_empty(Actor* actor, PlayState* play);

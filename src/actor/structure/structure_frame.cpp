@@ -1,6 +1,7 @@
 #include "actor/structure/structure_actor.h"
 
 #include "actor/structure/svc_bg_item.h"
+#include "assets/data_tables.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/graph.h"
@@ -28,6 +29,14 @@ constexpr int32_t kNightStart = 64799, kNightEnd = 18000;
 } // namespace
 
 const StructureModels* structure_models[kProfileSlots];
+
+void structure_data_tables(void) {
+    data_type<StructureUnitHeights>("StructureUnitHeights", "u8[7]");
+    data_type<StructureModels>("StructureModels", "ref:Skeleton[2] ref:KeyAnimation[2][2] ref:GfxCommand[2] "
+                                                  "ref:GfxCommand[2] ref:structure_shadow_record "
+                                                  "ref:StructureUnitHeights[2]");
+    data_table("structure_models", "ref:StructureModels", structure_models);
+}
 
 void structure_proc_empty(Actor*, PlayState*) {}
 

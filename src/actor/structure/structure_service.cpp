@@ -1,5 +1,6 @@
 #include "actor/structure/structure_service.h"
 
+#include "assets/data_tables.h"
 #include "game/common_block.h"
 #include "game/game_arena.h"
 #include "game/m_actor.h"
@@ -36,6 +37,11 @@ const structure_profile_row structure_profile_table[kStructureProfileRows] = {
 const void* structure_palettes[2][kStructurePalettes];
 alignas(16) uint8_t structure_instance_slots[kStructureSlots][kStructureSlotBytes];
 alignas(16) uint8_t structure_bank_buffers[kStructureSlots][kStructureBankBytes];
+
+void structure_service_data_tables(void) {
+    // Both tables in a row: the winter table's entry n is entry 98 + n.
+    data_table_declare("structure_palettes", "ref", structure_palettes, 2 * kStructurePalettes, nullptr);
+}
 
 int16_t structure_profile_of(uint16_t item) {
     if (item >= 0x5000 && item <= kVillagerHouseLastItem) return kVillagerHouseProfile;

@@ -32,6 +32,8 @@ extern const structure_profile_row structure_profile_table[kStructureProfileRows
 // The palettes of the structures, 16 colours each: [0] the normal table, [1] the winter table.
 // Game data: the asset set fills them; an entry not filled is null.
 extern const void* structure_palettes[2][kStructurePalettes];
+// Declares the palette tables as game data.
+void structure_service_data_tables(void);
 
 // The storage the table lends; both live for the whole run.
 extern uint8_t structure_instance_slots[kStructureSlots][kStructureSlotBytes];

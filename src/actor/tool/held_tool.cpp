@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "actor/file_models.h"
+#include "assets/data_tables.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/graph.h"
@@ -280,4 +282,19 @@ int32_t held_tool_state(Actor* actor) { return actor != nullptr ? tool_of(actor)
 int32_t held_tool_busy(Actor* actor) {
     if (actor == nullptr || held_tool_family(actor->profile_id) != kFamilyUmbrella) return 0;
     return reinterpret_cast<UmbrellaToolActor*>(actor)->fully_open;
+}
+
+namespace {
+
+FileModels<HeldToolModels> held_tool_file_models;
+
+void held_tool_models_loaded() { file_models_loaded(held_tool_file_models, g_models, &held_tool_set_models); }
+
+} // namespace
+
+void held_tool_data_tables(void) {
+    data_type<HeldToolModels>("HeldToolModels",
+                              "ref:GfxCommand[68] ref:GfxCommand[40] ref:GfxCommand ref:GfxCommand "
+                              "ref:GfxVertex ref:TexAnimEntry ref:Skeleton ref:KeyAnimation[2] ref[4][3]");
+    data_table("held_tool_file_models", "HeldToolModels", held_tool_file_models.file, &held_tool_models_loaded);
 }

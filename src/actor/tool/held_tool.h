@@ -145,3 +145,6 @@ void held_tool_world_matrix(HeldToolActor* tool);
 void held_tool_append(PlayState* play, const GfxCommand* list);
 void held_tool_remove(HeldToolActor* tool, PlayState* play);
 void held_tool_nothing(HeldToolActor* tool, PlayState* play);
+
+// Declares the tools' models as a game data table; the hook installs them.
+void held_tool_data_tables(void);

@@ -48,6 +48,10 @@
 #include "game/m_message.h"
 #include "console/os/system_calls.h"
 #include "game/game_data_tables.h"
+#include "game/m_actor.h"
+#include "game/play.h"
+#include "port/main/pad_script.h"
+#include "console/pad/pad.h"
 #include "game/game_tables.h"
 #include "actor/structure/ac_block_spawner.h"
 #include "actor/structure/ac_station.h"
@@ -77,11 +81,55 @@
 #include <SDL3/SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <fmt/format.h>
 
 namespace hmts {
 
 namespace {
+
+#ifdef ORV_TEST_HOOKS
+// The pad of port 0 from a script file, one step per frame; a script that cannot be read ends
+// the program at its first frame.
+std::function<void()> pad_script_hook(const char* path) {
+    auto script = std::make_shared<hmts::PadScript>();
+    std::string text, error;
+    if (std::FILE* f = std::fopen(path, "rb")) {
+        char chunk[4096];
+        size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+        std::fclose(f);
+    } else {
+        error = "cannot be opened";
+    }
+    if (error.empty() && !hmts::PadScript::parse(text, *script, error)) script.reset();
+    if (!error.empty()) {
+        nimbrel::log::log("hmts::input", nimbrel::log::Level::error, "Pad script {} refused: {}", path, error);
+        return [] { pc_running = 0; };
+    }
+    nimbrel::log::log("hmts::input", nimbrel::log::Level::info, "Pad script from ORVELAN_PAD_SCRIPT: {}", path);
+    hmts::PadScript::Game game;
+    game.holds = [](hmts::PadScript::Condition c, int32_t value) {
+        if (c == hmts::PadScript::Condition::state) return game_current_row == value;
+        return game_current_row == 2 && play_running != nullptr && play_running->scene == value;
+    };
+    game.report = [](const std::string& text) { OSReport("[PC] pad script: %s\n", text.c_str()); };
+    game.quit = [] { pc_running = 0; };
+    return [script, game] {
+        const bool was_done = script->done();
+        const PADStatusRecord status = script->frame(game);
+        if (!script->done())
+            vantor::pad::pad_set_virtual_status(0, &status);
+        else if (!was_done)
+            vantor::pad::pad_clear_virtual_status(0);
+    };
+}
+#endif
 
 // The texture pack registered through the port; one pack at a time.
 std::vector<vantor::texture::RegistrationHandle>& pack_handles() {
@@ -375,8 +423,24 @@ Services program_services() {
     s.event_player_flag_b = [] { return ::event_player_flag_b() != 0; };
     s.block_spawner_request_rescan = [] { ::block_spawner_request_rescan(); };
     s.main2 = [] { main2(); };
+#ifdef ORV_TEST_HOOKS
+    // Test builds only: a scripted pad on port 0 for whole-program runs.
+    if (const char* path = std::getenv("ORVELAN_PAD_SCRIPT"); path != nullptr && *path != '\0')
+        s.pad_script_frame = pad_script_hook(path);
+#endif
     s.boot_main = [](int argc, char** argv) {
         const int code = boot_main(argc, argv);
+        // Which actor profiles the run constructed (with how many were moved), of those registered.
+        int registered = 0, constructed = 0;
+        std::string list;
+        for (int p = 0; p < kProfileSlots; p++) {
+            if (actor_profile_table[p].profile != nullptr) registered++;
+            if (actor_profile_census.constructed[p] == 0) continue;
+            constructed++;
+            list += fmt::format(" {}:{}/{}", p, actor_profile_census.constructed[p], actor_profile_census.moved[p]);
+        }
+        OSReport("[PC] actor profiles constructed: %d of %d registered (profile:constructed/moved)%s\n", constructed,
+                 registered, list.c_str());
         // What of the parts not built yet the run needed.
         OSReport("[PC] stand-ins reached: %d\n",
                  later_parts_reached_report([](const char* line) { OSReport("[PC] stand-in reached: %s\n", line); }));

@@ -17,7 +17,7 @@ public:
 
     // --- common block: live save and runtime members ---
     // The live save area (0x26000 bytes) at the start of the common block; the Save_t fills
-    // its first 148,128 bytes.
+    // its first 148,128 bytes. Saves and loads carry the whole area.
     virtual uint8_t* live_save();
     virtual uint8_t current_player_no();
     virtual void set_current_player_no(uint8_t number);

@@ -147,7 +147,7 @@ int32_t pc_load_town_into_game(const char* path) {
         return kResultIo;
     }
     uint8_t* live = game().live_save();
-    std::memcpy(live, loaded.save, kSaveSize);
+    std::memcpy(live, loaded.save, kSlotSize);
     std::memcpy(g_keep[kKeepMail], loaded.keep_mail, kKeepMailSize);
     std::memcpy(g_keep[kKeepOriginal], loaded.keep_original, kKeepOriginalSize);
     std::memcpy(g_keep[kKeepDiary], loaded.keep_diary, kKeepDiarySize);

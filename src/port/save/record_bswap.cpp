@@ -400,16 +400,11 @@ struct Conv {
         u32(s + 0x24180);
         u64(s + 0x24198);
         rtc(s + 0x241A0);
-        // The event manager's saved words: stamps, save and special-day dates, the markers'
-        // stamp, and the notice record's year and kind.
+        // The event manager's saved words: stamps, the save date and the markers' stamp.
         u32(s + 0x241B8);
         u32(s + 0x241BC);
         u16(s + 0x241C0);
-        u16(s + 0x241C6);
         u32(s + 0x241CC);
-        u16(s + 0x241D4);
-        u16(s + 0x241DA);
-        u32(s + 0x241DC);
     }
 };
 

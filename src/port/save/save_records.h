@@ -138,6 +138,7 @@ inline constexpr uint32_t kSaveSize = 148128;
 inline constexpr uint32_t kKeepMailSize = 47808;
 inline constexpr uint32_t kKeepOriginalSize = 52384;
 inline constexpr uint32_t kKeepDiarySize = 47648;
+// A slot holds the whole save area: the Save_t, then bytes stored as they are.
 inline constexpr uint32_t kSlotSize = 0x26000;
 inline constexpr uint32_t kBodySize = 0x72000;
 inline constexpr uint32_t kEntrySize = 64;
@@ -203,6 +204,7 @@ struct TownSaveImage {
 static_assert(sizeof(TownSaveImage) == hmts::save::kImageSize);
 
 // A validated image in memory; every record pointer is into `body` and in native order.
+// `save` is the chosen slot: the whole save area of kSlotSize bytes.
 struct LoadedTownSave {
     uint8_t* body;
     Save_t* save;

@@ -25,6 +25,7 @@ const char* pc_save_legacy_path(void);
 
 int32_t pc_save_combine_results(int32_t a, int32_t b);
 int32_t pc_save_load_with_recovery(const char* path, LoadedTownSave* result);
+// `save` is a whole save area (kSlotSize bytes), stored whole in both slots.
 bool pc_save_write_image(const char* path, const Save_t* save, const struct keep_mail* mail,
                          const struct keep_original* original, const struct keep_diary* diary);
 

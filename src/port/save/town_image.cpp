@@ -242,11 +242,13 @@ uint8_t* pc_save_assemble_image(CardDirEntry* entry, const Save_t* save, const s
     store_block(body, kKeepDiaryOffset, diary, kKeepDiarySize, pc_bswap_keep_diary);
     seal_block(body + kKeepDiaryOffset, kKeepDiarySize);
 
+    // The whole save area: the record, then bytes that are stored as they are. The checksum
+    // makes the whole slot sum to 0, as the slot test reads it.
     uint8_t* slot = body + kMainSlotOffset;
-    std::memcpy(slot, save, kSaveSize);
+    std::memcpy(slot, save, kSlotSize);
     pc_bswap_save(slot, 0, 0);
     pc_be16_store(slot + kSaveChecksum, 0);
-    pc_be16_store(slot + kSaveChecksum, pc_save_checksum(slot, kSaveSize, 0));
+    pc_be16_store(slot + kSaveChecksum, pc_save_checksum(slot, kSlotSize, 0));
     std::memcpy(body + kBackupSlotOffset, slot, kSlotSize);
 
     pc_save_build_header(entry, kTownFileName, kBodySize, 0xFFFFFFFFu, 0, 0, 0);

@@ -31,6 +31,7 @@ int32_t pc_save_load_image(const char* path, LoadedTownSave* result);
 void pc_save_release_loaded(LoadedTownSave* loaded);
 
 // Assembles the entry and a newly allocated body (free with std::free) from native records.
+// `save` is a whole save area (kSlotSize bytes): the Save_t and the bytes after it.
 uint8_t* pc_save_assemble_image(CardDirEntry* entry, const Save_t* save, const struct keep_mail* mail,
                                 const struct keep_original* original, const struct keep_diary* diary);
 

@@ -242,8 +242,7 @@ bool pc_load_visit_town(const char* path) {
     t.keep_valid = false;
     LoadedTownSave loaded{};
     if (pc_save_load_town(path, &loaded) != kResultOk) return false;
-    std::memset(t.keep_save, 0, sizeof t.keep_save);
-    std::memcpy(t.keep_save, loaded.save, kSaveSize);
+    std::memcpy(t.keep_save, loaded.save, kSlotSize);
     std::memcpy(t.visit_mail, loaded.keep_mail, kKeepMailSize);
     std::memcpy(t.visit_original, loaded.keep_original, kKeepOriginalSize);
     std::memcpy(t.visit_diary, loaded.keep_diary, kKeepDiarySize);

@@ -1,10 +1,14 @@
 // The arrival directors: the move-in by train through all its steps and from a house (the house
 // character placed at the house with its offsets), the player without the moving-in flag, the
-// hand-over of the house, the closing song after both music players fall idle, the train arrival
-// director's steps and the director records set while they live.
+// hand-over of the house (the player's event flags, the narrowed block edges and the shop's work
+// in the errand), the closing song after both music players fall idle, the closing that ends the
+// move-in, the train arrival director's steps and the director records set while they live.
 #include "actor/control/ac_arrival_director.h"
 #include "actor/structure/ac_train.h"
 #include "game/common_block.h"
+#include "game/m_collision_bg.h"
+#include "game/m_errand.h"
+#include "game/m_event.h"
 #include "game/m_house.h"
 #include "game/m_player.h"
 #include "game/m_post_office.h"
@@ -112,9 +116,23 @@ protected:
     }
 };
 
+// Word 1 of the event flags: player 0's bits of groups A (2), B (6) and C (10).
+constexpr uint32_t kGroupA = 1u << 2, kGroupB = 1u << 6, kGroupC = 1u << 10;
+uint32_t player_groups() { return common_data.rt.events.flag_words[1] & (kGroupA | kGroupB | kGroupC); }
+
 TEST_F(ArrivalDirectors, ThePlayerMovesInByTrain) {
     fakes.event_flag_b = 1;
+    // A new player: moving in (A) and still to arrive (B), no errand yet.
+    event_player_a_set();
+    event_player_b_set();
+    quest_clear_list_big(errand_delivery(0), 5);
+    SceneActorEntry start{0, 100, 0, 100, 0, 0, 0, 0};
+    play()->placement.player = &start;
+    play()->event_record[0] = 5;
     make(kMoveInDirectorProfile);
+    // The player starts on the platform.
+    EXPECT_EQ(start.x, 1970);
+    EXPECT_EQ(start.z, 760);
     ASSERT_NE(service_table_pointers().director_12, nullptr);
     EXPECT_EQ(service_table_pointers().director_12->actor, &d.actor);
     EXPECT_EQ(service_table_pointers().director_12->kind, 1);
@@ -186,9 +204,11 @@ TEST_F(ArrivalDirectors, ThePlayerMovesInByTrain) {
     move();
     EXPECT_EQ(d.step, 8);
     g_house_character.speed = 0.0f;
+    EXPECT_EQ(m_collision_bg_inner_area(), 0);
     move();
     EXPECT_EQ(d.step, 10);
     EXPECT_EQ(common_data.rt.player.player_event_flag, 1);
+    EXPECT_EQ(m_collision_bg_inner_area(), 1) << "flagged blocks keep 40 inside their edges";
     // The player picked house 1; the character reaches it.
     d.house_number = 1;
     d.arrived = 1;
@@ -206,6 +226,16 @@ TEST_F(ArrivalDirectors, ThePlayerMovesInByTrain) {
     std::memcpy(&loan, ::player_record(0) + kPrLoan, sizeof loan);
     EXPECT_EQ(loan, kMoveInLoan);
     EXPECT_EQ(common_data.rt.player.player_event_flag, 0);
+    EXPECT_EQ(m_collision_bg_inner_area(), 0);
+    EXPECT_EQ(player_groups(), kGroupA) << "moved in: group B cleared, the work (A) goes on";
+    // The active errand waits as the shop's work: a delivery (kind 2, no villager slot) of type
+    // 14 at step 0.
+    const uint8_t* job = quest_find_active();
+    ASSERT_EQ(job, errand_delivery(0));
+    EXPECT_EQ(errand_state(job), kErrandDelivery);
+    EXPECT_EQ(errand_type(job), 14);
+    EXPECT_EQ(errand_step(job), 0);
+    EXPECT_EQ(job[kDeliverySlotKind], 2 << 5 | 31);
     // The closing song waits for both music players to fall idle.
     move();
     EXPECT_EQ(d.music_state, 1);
@@ -213,11 +243,17 @@ TEST_F(ArrivalDirectors, ThePlayerMovesInByTrain) {
     move();
     EXPECT_EQ(d.music_state, 2);
     // Done: the director goes; its record is withdrawn by the dt.
+    EXPECT_EQ(common_data.rt.player.player_intro_stage, 0);
     d.done = 1;
     move();
     EXPECT_EQ(d.actor.move, nullptr);
+    EXPECT_TRUE(errand_is_empty(errand_delivery(0)));
+    EXPECT_EQ(player_groups(), kGroupC) << "the move-in is over: group A moved to C";
+    EXPECT_EQ(common_data.rt.player.player_intro_stage, 1);
+    EXPECT_EQ(play()->event_record[0], 0);
     move_in_director_dt(&d.actor, play());
     EXPECT_EQ(service_table_pointers().director_12, nullptr);
+    play()->placement.player = nullptr;
 }
 
 TEST_F(ArrivalDirectors, FromAHouseTheCharacterWaitsAtThatHouse) {
@@ -273,7 +309,12 @@ TEST_F(ArrivalDirectors, WithoutTheMovingInFlagOrIndoorsTheDirectorRests) {
 }
 
 TEST_F(ArrivalDirectors, TheTrainArrivalEndsOnThePlatform) {
+    SceneActorEntry start{0, 100, 0, 100, 0, 0, 0, 0};
+    play()->placement.player = &start;
     make(kTrainArrivalDirectorProfile);
+    EXPECT_EQ(start.x, 1970);
+    EXPECT_EQ(start.z, 760);
+    play()->placement.player = nullptr;
     ASSERT_NE(service_table_pointers().director_12, nullptr);
     EXPECT_EQ(service_table_pointers().director_12->kind, 2);
     move();

@@ -1,21 +1,34 @@
 // The event manager's day checks: birthdays passed between the last check and now sent once,
 // across the year's end too; the 25 December letter; the 14 February letters scheduled up to the
-// 21st, sent at 10:00 and dropped when the clock goes back; a set clock or an empty last stamp
-// skipping only the letters; and the special day's notice record by kind with its year.
+// 21st, sent at 10:00 and dropped when the clock goes back; a clock set in the clock window or an
+// empty last stamp skipping only the letters; the special day's notice record by kind with its
+// year, prepared when the calendar chose a new visit, and its visitors' records where the save
+// layer converts them.
 #include "support/game/event_town.h"
 
 #include "actor/ac_carpet_exchanger.h"
+#include "actor/ac_item_trader.h"
+#include "actor/ac_tent_shop.h"
+#include "actor/car_push_record.h"
 #include "actor/control/ac_event_day.h"
+#include "actor/tent_shop_record.h"
 #include "game/common_block.h"
+#include "game/m_clock_setting.h"
+#include "game/m_event.h"
 #include "game/m_event_links.h"
+#include "game/m_goods.h"
 #include "game/m_post_office.h"
+#include "game/m_shop.h"
 #include "game/mail_letter.h"
 #include "game/player_records.h"
+#include "port/save/record_bswap.h"
+#include "port/save/save_records.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +42,14 @@ protected:
     EventTown town{fakes};
     EventManagerWords& words = event_manager_words();
     EventNoticeRecord& notice = event_notice_record();
+    EventSaveArea& calendar = event_save_area();
+
+    void TearDown() override { clock_setting_pending() = {}; }
+    // The calendar's chosen visit: the visitor's type and the visit date.
+    void chosen(uint8_t visitor, int month, int day) {
+        calendar.visitor = visitor;
+        calendar.dates[4] = static_cast<uint16_t>(month << 8 | day);
+    }
 
     void birthday(int p, int month, int day) {
         uint8_t* r = ::player_record(p);
@@ -104,18 +125,44 @@ TEST_F(EventDayTest, ValentineLettersAreScheduledUntilThe21stAndSentAtTen) {
 
 TEST_F(EventDayTest, ASetClockOrAnEmptyStampSkipsOnlyTheLettersAndTheNextCheckRuns) {
     birthday(0, 5, 12);
-    // The clock was set: no letters, but the stamp moves on and both bytes are cleared.
-    words.clock_changed = 1;
+    // The clock was set in the clock window: no letters, but the stamp moves on and both bytes
+    // are cleared.
+    clock_setting_pending().changed = 1;
     words.pending_event = 1;
     EXPECT_EQ(check(event_stamp(2003, 5, 10, 12), 2003, 5, 15), Log{});
     EXPECT_EQ(words.check_stamp, event_stamp(2003, 5, 15, 0));
-    EXPECT_EQ(words.clock_changed, 0);
+    EXPECT_EQ(clock_setting_pending().changed, 0);
     EXPECT_EQ(words.pending_event, 0);
     // A new town's stamp 0: no letters, and the stamp is taken so later checks work.
     EXPECT_EQ(check(0, 2003, 5, 15), Log{});
     EXPECT_EQ(words.check_stamp, event_stamp(2003, 5, 15, 0));
     birthday(0, 5, 16);
     EXPECT_EQ(check(words.check_stamp, 2003, 5, 16), Log{"birthday(0)"});
+}
+
+// Played days: the manager checks each new date; a date reached by setting the clock in the clock
+// window sends no letters, and the next date change sends them again.
+TEST_F(EventDayTest, SettingTheClockSkipsThatDaysCheckInPlay) {
+    birthday(0, 5, 12);
+    birthday(1, 5, 20);
+    make_town_player(1, "BOB     ");
+    town.set_time(2003, 5, 10, 9);
+    town.make_manager();
+    town.frame();
+    ASSERT_EQ(words.check_stamp, event_stamp(2003, 5, 10, 9));
+    // The player sets the clock forward to 14 May, past the first birthday.
+    clock_setting_pending().changed = 1;
+    town.set_time(2003, 5, 14, 9);
+    town.log.clear();
+    town.frame();
+    EXPECT_EQ(std::count(town.log.begin(), town.log.end(), "birthday(0)"), 0);
+    EXPECT_EQ(clock_setting_pending().changed, 0);
+    EXPECT_EQ(words.check_stamp, event_stamp(2003, 5, 14, 9));
+    // Days played on from there: the second birthday comes on its day.
+    town.set_time(2003, 5, 20, 9);
+    town.frame();
+    EXPECT_EQ(std::count(town.log.begin(), town.log.end(), "birthday(0)"), 0);
+    EXPECT_EQ(std::count(town.log.begin(), town.log.end(), "birthday(1)"), 1);
 }
 
 TEST_F(EventDayTest, TheSpecialDaysNoticeRecordTakesItsKindStartHourAndYear) {
@@ -129,8 +176,7 @@ TEST_F(EventDayTest, TheSpecialDaysNoticeRecordTakesItsKindStartHourAndYear) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         std::memset(&notice, 0xAA, sizeof notice);
-        words.special_code = c.code;
-        words.special_date = 3 << 8 | 5; // 5 March: next year
+        chosen(c.code, 3, 5); // 5 March: next year
         event_special_day_prepare();
         EXPECT_EQ(notice.zero, 0);
         EXPECT_EQ(notice.kind, c.kind);
@@ -143,8 +189,7 @@ TEST_F(EventDayTest, TheSpecialDaysNoticeRecordTakesItsKindStartHourAndYear) {
     EXPECT_EQ(notice.data[5], 0);
     EXPECT_EQ(notice.data[6], 0xAA);
     std::memset(&notice, 0xAA, sizeof notice);
-    words.special_code = 0x4D;
-    words.special_date = 12 << 8 | 24; // later this year
+    chosen(0x4D, 12, 24); // later this year
     event_special_day_prepare();
     EXPECT_EQ(notice.year, 2003);
     EXPECT_EQ(notice.data[3], 0);
@@ -157,46 +202,219 @@ TEST_F(EventDayTest, TheNoticeIsTheEventDataAreaThatTheDaysVisitorKeeps) {
     EXPECT_EQ(reinterpret_cast<uint8_t*>(&notice), common_data.save.control_events);
     town.set_time(2003, 11, 20, 9);
     carpet_exchange_set_count(4);
-    words.special_code = 0x4F;
-    words.special_date = 11 << 8 | 23;
+    chosen(0x4F, 11, 23);
     event_special_day_prepare();
     EXPECT_EQ(carpet_exchange_count(), 0);
     EXPECT_EQ(notice.kind, 4u);
 }
 
-TEST_F(EventDayTest, TheManagerPreparesARequestedSpecialDayOnceAndChecksTheDateOnItsChange) {
+TEST_F(EventDayTest, TheManagerPreparesTheDayOfANewVisitOnceAndChecksTheDateOnItsChange) {
     town.make_manager();
-    words.special_request = 1;
-    words.special_code = 0x4C;
-    words.special_date = 12 << 8 | 1;
+    calendar.new_period = 1;
+    chosen(0x4C, 12, 1);
     birthday(0, 5, 10);
     words.check_stamp = event_stamp(2003, 5, 9, 20);
     town.frame();
-    EXPECT_EQ(words.special_request, 0);
+    EXPECT_EQ(calendar.new_period, 0);
     EXPECT_EQ(notice.kind, 1u);
     EXPECT_EQ(notice.start_hour, 6);
     EXPECT_EQ(std::count(town.log.begin(), town.log.end(), "birthday(0)"), 1);
+    notice.kind = 5;
     town.frame();
+    EXPECT_EQ(notice.kind, 5u);
     EXPECT_EQ(std::count(town.log.begin(), town.log.end(), "birthday(0)"), 1);
 }
 
+// Every goods list of the kinds given holds one item, so every draw is known; the lists before
+// come back afterwards.
+class OneItemGoods {
+public:
+    explicit OneItemGoods(std::initializer_list<std::pair<int, uint16_t>> items) {
+        for (int k = 0; k < kGoodsKinds; k++)
+            for (int t = 0; t < kGoodsListTypes; t++) saved_[k].lists[t] = goods_list(k, t);
+        for (auto [kind, item] : items) {
+            lists_[kind][0] = item;
+            GoodsKindLists l{};
+            for (const uint16_t*& list : l.lists) list = lists_[kind];
+            goods_install_lists(kind, l);
+        }
+    }
+    ~OneItemGoods() {
+        for (int k = 0; k < kGoodsKinds; k++) goods_install_lists(k, saved_[k]);
+    }
+
+private:
+    GoodsKindLists saved_[kGoodsKinds]{};
+    uint16_t lists_[kGoodsKinds][2]{};
+};
+
+// The event data area (0x20498-0x2054F) as the save layer stores it, and back.
+std::vector<uint8_t> stored_event_area() {
+    auto save = std::make_unique<Save_t>();
+    std::memcpy(save.get(), &common_data.save, sizeof(Save_t));
+    pc_bswap_save(save.get(), 0, 0);
+    const auto* area = reinterpret_cast<const uint8_t*>(save.get()) + 0x20498;
+    std::vector<uint8_t> stored(area, area + sizeof common_data.save.control_events);
+    pc_bswap_save(save.get(), 1, 0);
+    EXPECT_EQ(std::memcmp(area, common_data.save.control_events, sizeof common_data.save.control_events), 0)
+        << "the stored area does not load back as it was";
+    return stored;
+}
+using Bytes = std::vector<uint8_t>;
+Bytes bytes(const Bytes& area, size_t at, size_t n) {
+    return {area.begin() + static_cast<std::ptrdiff_t>(at), area.begin() + static_cast<std::ptrdiff_t>(at + n)};
+}
+
 TEST_F(EventDayTest, ThePrizeDayNoticeNotesItsDateAndMailsTheLetter) {
+    OneItemGoods goods{{0, 0x1100}, {1, 0x2010}, {2, 0x2410}};
     town.set_time(2003, 11, 20, 9);
-    words.special_code = 0x48;
-    words.special_date = 11 << 8 | 2; // already past this month: next year
+    chosen(0x48, 11, 2); // already past this month: next year
     std::memset(&notice, 0xAA, sizeof notice);
     post_office_record()->broadcast_b_done = 1;
     post_office_record()->broadcast_b[kMailSenderKind] = 0;
     event_special_day_prepare();
     EXPECT_EQ(notice.kind, 2u);
     EXPECT_EQ(notice.start_hour, 18);
-    uint16_t year = 0;
-    std::memcpy(&year, notice.data, 2);
-    EXPECT_EQ(year, 2004);
-    EXPECT_EQ(notice.data[2], 11);
-    EXPECT_EQ(notice.data[3], 2);
-    EXPECT_EQ(notice.data[4], 18);
+    // The sale's record: no buyers, no sales, the day at 18:00 and one prize of each category.
+    const tent_shop_record& sale = *tent_shop();
+    EXPECT_EQ(sale.sold_out.year, 2004);
+    EXPECT_EQ(sale.sold_out.month, 11);
+    EXPECT_EQ(sale.sold_out.day, 2);
+    EXPECT_EQ(sale.sold_out.hour, 18);
+    EXPECT_EQ(sale.sales, 0);
+    EXPECT_EQ(sale.goods[0], 0x1100);
+    EXPECT_EQ(sale.goods[1], 0x2010);
+    EXPECT_EQ(sale.goods[2], 0x2410);
     // The notice waits in the post office's second broadcast slot with its kind and value.
+    EXPECT_EQ(post_office_record()->broadcast_b_done, 0);
+    EXPECT_EQ(post_office_record()->broadcast_b[kMailSenderKind], 54);
+    EXPECT_EQ(post_office_record()->broadcast_b[kMailType], 3);
+    // Stored: the date at +0x34 (year at +0x3A), the goods at +0x44, each word big-endian.
+    const std::vector<uint8_t> stored = stored_event_area();
+    EXPECT_EQ(bytes(stored, 0x08, 4), (Bytes{0, 0, 0, 2}));
+    EXPECT_EQ(bytes(stored, 0x34, 8), (Bytes{0, 0, 18, 2, 0, 11, 0x07, 0xD4}));
+    EXPECT_EQ(bytes(stored, 0x44, 6), (Bytes{0x11, 0x00, 0x20, 0x10, 0x24, 0x10}));
+}
+
+// A shop event day: its start and end on the day, the goods named in the notice and the list they
+// come from as the floor's variant, stored where the shop and the save layer read them.
+TEST_F(EventDayTest, TheShopDaysNoticeKeepsItsDatesGoodsAndFloorVariant) {
+    // 13 November: day & 3 = 1 picks list 3; a shop of level 3 at second 2 names 3 goods.
+    OneItemGoods goods{{3, 0x2605}};
+    shop_record()->shop_flags = static_cast<uint16_t>((shop_record()->shop_flags & ~3u) | 3u);
+    town.set_time(2003, 11, 10, 9, 0, 2);
+    chosen(78, 11, 13);
+    std::memset(&notice, 0xAA, sizeof notice);
+    post_office_record()->broadcast_b_done = 1;
+    event_special_day_prepare();
+    EXPECT_EQ(notice.kind, 0u);
+    EXPECT_EQ(notice.start_hour, 0);
+    EXPECT_EQ(event_special_day(), 11 << 8 | 13);
+    EXPECT_EQ(post_office_record()->broadcast_b_done, 0);
+    EXPECT_EQ(post_office_record()->broadcast_b[kMailSenderKind], 55);
+    EXPECT_EQ(post_office_record()->broadcast_b[kMailType], 2);
+    const std::vector<uint8_t> stored = stored_event_area();
+    EXPECT_EQ(bytes(stored, 0x00, 12), (Bytes{0, 0, 0, 13, 0xAA, 11, 0x07, 0xD3, 0, 0, 0, 0}));
+    // Event start and end: 13 November 2003.
+    EXPECT_EQ(bytes(stored, 0x0C, 8), (Bytes{0, 0, 0, 13, 0, 11, 0x07, 0xD3}));
+    EXPECT_EQ(bytes(stored, 0x14, 8), (Bytes{0, 0, 0, 13, 0, 11, 0x07, 0xD3}));
+    EXPECT_EQ(bytes(stored, 0x1C, 10), (Bytes{0x26, 0x05, 0x26, 0x05, 0x26, 0x05, 0, 0, 0, 0}));
+    EXPECT_EQ(bytes(stored, 0x28, 4), (Bytes{0, 0, 0, 3}));
+    shop_record()->shop_flags = static_cast<uint16_t>(shop_record()->shop_flags & ~3u);
+}
+
+// Each visitor keeps its record after the notice's date and kind, as the save layer converts it:
+// the car-push game's three players, count and rewards (kind 1), the sale's buyers, sales,
+// bought items and goods (kind 2), the trader's traders, count and rewards (kind 3).
+TEST_F(EventDayTest, TheVisitorsRecordsAreStoredInTheLayoutOfTheirKind) {
+    town.set_time(2003, 11, 20, 9);
+    uint8_t* me = ::player_record(0);
+    common_data.rt.player_record = me;
+    // The player's two ids (u16 at +16 and +18 of an identity: 0x4321 and 0x3012), as stored.
+    const uint16_t native_ids[2] = {0x4321, 0x3012};
+    std::memcpy(me + 16, native_ids, 4);
+    const Bytes ids{0x43, 0x21, 0x30, 0x12};
+
+    // Kind 1: one rewarded player with reward 0x1234.
+    std::memset(common_data.save.control_events, 0, sizeof common_data.save.control_events);
+    notice.kind = 1;
+    car_push_rewards rewards{};
+    std::memcpy(rewards.player[0], me, 20);
+    rewards.count = 1;
+    rewards.reward[0] = 0x1234;
+    car_push_rewards_store(rewards);
+    std::vector<uint8_t> stored = stored_event_area();
+    EXPECT_EQ(bytes(stored, 0x0C + 16, 4), ids) << "the first player's ids";
+    EXPECT_EQ(bytes(stored, 0x48, 4), (Bytes{0, 0, 0, 1}));
+    EXPECT_EQ(bytes(stored, 0x4C, 2), (Bytes{0x12, 0x34}));
+
+    // Kind 2: the sale's preparation, then one sale of its second good.
+    chosen(0x4B, 11, 22);
+    event_special_day_prepare();
+    ASSERT_EQ(notice.kind, 2u);
+    tent_shop()->goods[1] = 0x2311;
+    tent_shop_record_sale(0x2311);
+    stored = stored_event_area();
+    EXPECT_EQ(bytes(stored, 0x0C + 16, 4), ids) << "the first buyer's ids";
+    EXPECT_EQ(bytes(stored, 0x3C, 4), (Bytes{0, 0, 0, 1}));
+    EXPECT_EQ(bytes(stored, 0x40, 2), (Bytes{0x23, 0x11}));
+    EXPECT_EQ(bytes(stored, 0x34, 8), (Bytes{0, 0, 18, 22, 0, 11, 0x07, 0xD3}));
+
+    // Kind 3: the trader's preparation, then two trades.
+    chosen(0x4A, 11, 22);
+    event_special_day_prepare();
+    ASSERT_EQ(notice.kind, 3u);
+    item_trade_record trades = item_trade_load();
+    EXPECT_EQ(trades.count, 0);
+    EXPECT_NE(player_id_is_empty(trades.trader[0]), 0);
+    EXPECT_NE(player_id_is_empty(trades.trader[1]), 0);
+    std::memcpy(trades.trader[1], me, 20);
+    trades.count = 2;
+    trades.reward[0] = 0x2501;
+    trades.reward[1] = 0x2502;
+    item_trade_store(trades);
+    stored = stored_event_area();
+    EXPECT_EQ(bytes(stored, 0x20 + 16, 4), ids) << "the second trader's ids";
+    EXPECT_EQ(bytes(stored, 0x34, 4), (Bytes{0, 0, 0, 2}));
+    EXPECT_EQ(bytes(stored, 0x38, 4), (Bytes{0x25, 0x01, 0x25, 0x02}));
+    common_data.rt.player_record = nullptr;
+}
+
+// A played day: the visit of type 0x4F ends at 18:00 on 27 November 2003; the calendar chooses the
+// next visit, which the day after the fourth Thursday of November (28 November) forces to the
+// travelling sale (75). The next frame prepares that day: a notice of kind 2 for 28 November at
+// 18:00, the sale's record with that date, and the notice letter at the post office.
+TEST_F(EventDayTest, AVisitEndingMakesTheCalendarChooseTheNextDayAndTheManagerPreparesIt) {
+    OneItemGoods goods{{0, 0x1100}, {1, 0x2010}, {2, 0x2410}};
+    town.make_manager();
+    calendar.visitor = 79;
+    calendar.new_period = 0;
+    town.set_time(2003, 11, 27, 9);
+    town.activate(0x4F, 1, 0x3FE00); // 9:00 to 17:59
+    town.record().change_count = 1;
+    town.frame();
+    ASSERT_EQ(town.raw_flags(0x4F), 1 | 16);
+    std::memset(&notice, 0xAA, sizeof notice);
+    post_office_record()->broadcast_b_done = 1;
+    post_office_record()->broadcast_b[kMailSenderKind] = 0;
+    town.set_time(2003, 11, 27, 18);
+    event_update_hour();
+    ASSERT_EQ(town.raw_flags(0x4F) & 1, 0);
+    town.record().change_count = 2;
+    town.frame();
+    EXPECT_EQ(calendar.visitor, 75);
+    EXPECT_EQ(calendar.dates[4], 11 << 8 | 28);
+    EXPECT_EQ(calendar.new_period, 1);
+    town.frame();
+    EXPECT_EQ(calendar.new_period, 0);
+    EXPECT_EQ(notice.kind, 2u);
+    EXPECT_EQ(notice.start_hour, 18);
+    EXPECT_EQ(notice.day, 28);
+    EXPECT_EQ(notice.month, 11);
+    EXPECT_EQ(notice.year, 2003);
+    EXPECT_EQ(tent_shop()->sold_out.day, 28);
+    EXPECT_EQ(tent_shop()->sold_out.hour, 18);
+    EXPECT_EQ(tent_shop()->goods[0], 0x1100);
     EXPECT_EQ(post_office_record()->broadcast_b_done, 0);
     EXPECT_EQ(post_office_record()->broadcast_b[kMailSenderKind], 54);
     EXPECT_EQ(post_office_record()->broadcast_b[kMailType], 3);

@@ -4,9 +4,11 @@
 // build waiting for its date and 6:00, the guest choice, and a scripted day of a visitor event
 // run by the manager from start to finish.
 #include "support/game/event_town.h"
+#include "support/game/effect_harness.h"
 
 #include "actor/control/ac_event_handlers.h"
 #include "actor/control/ac_event_place.h"
+#include "game/m_clock.h"
 #include "game/m_event_links.h"
 #include "game/m_field_info.h"
 #include "game/m_fieldgen.h"
@@ -155,6 +157,73 @@ TEST_F(EventHandlersTest, EffectsOfThePoolEventsAreMadeAndEnded) {
     town.log.clear();
     EXPECT_EQ(finish(0x20), 2);
     EXPECT_TRUE(town.log.empty());
+}
+
+// The pool events' effects through the real effect controller, at 19:30 with the camera on the
+// pool block: made at priority 3 with argument -1 they hold their slots, step, and draw (the
+// switch through its volley, the shower through its stars); the finish's kill(type, 0xFFFF) frees
+// the fireworks switch at once and gives the moon its 80 frames of ending.
+TEST_F(EventHandlersTest, ThePoolEventsEffectsLiveStepDrawAndEndWithTheFinish) {
+    EffectController fx(town.play());
+    town.shell.camera().center = {5 * 640 + 320.0f, 0.0f, 5 * 640 + 320.0f};
+    town.set_time(2003, 5, 10, 19, 30);
+    game_clock().day_seconds = 19 * 3600 + 30 * 60;
+    auto rebuilt = [&] {
+        town.delete_manager();
+        town.play()->transition_request = 0;
+        town.make_manager();
+    };
+    auto made = [](effect_instance* e) {
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(EffectController::slot_priority(e), 3);
+        EXPECT_EQ(e->argument, 0xFFFF);
+    };
+
+    // The fireworks switch asks its volley at its frame 40, with its own priority and argument.
+    town.activate(0x20);
+    ASSERT_EQ(start(0x20), 1);
+    made(fx.first(43));
+    fx.move(39);
+    EXPECT_EQ(fx.first(42), nullptr);
+    fx.move(1);
+    made(fx.first(42));
+    fx.move(2);
+    EXPECT_FALSE(fx.draw().empty()) << "the volley's first burst";
+    rebuilt();
+    ASSERT_EQ(finish(0x20), 1);
+    EXPECT_EQ(fx.first(43), nullptr);
+    fx.move(320);
+    ASSERT_TRUE(fx.live().empty()) << "the volley runs out";
+
+    // The moon: its phase angle moves 256 a frame; drawn on the lake; 80 frames of ending.
+    rebuilt();
+    town.activate(0x2B);
+    ASSERT_EQ(start(0x2B), 1);
+    effect_instance* moon = fx.first(65);
+    made(moon);
+    fx.move(3);
+    EXPECT_EQ(moon->work[2], 3 * 256);
+    EXPECT_FALSE(fx.draw().empty());
+    rebuilt();
+    ASSERT_EQ(finish(0x2B), 1);
+    fx.move(79);
+    EXPECT_EQ(fx.first(65), moon) << "ending";
+    fx.move(1);
+    EXPECT_EQ(fx.first(65), nullptr);
+    ASSERT_TRUE(fx.live().empty());
+
+    // The shower counts ten a frame towards its next star; at 19:30 a star comes within 180
+    // frames, made with the shower's priority and argument, and drawn.
+    rebuilt();
+    town.activate(0x25);
+    ASSERT_EQ(start(0x25), 1);
+    effect_instance* shower = fx.first(116);
+    made(shower);
+    fx.move(3);
+    EXPECT_FLOAT_EQ(shower->offset.x, 30.0f);
+    fx.move(177);
+    made(fx.first(115));
+    EXPECT_FALSE(fx.draw().empty());
 }
 
 TEST_F(EventHandlersTest, FireworksClearThePoolBlockIntoTheLostAndFoundBeforeTheSwitchEffect) {

@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -321,7 +323,7 @@ TEST_F(EventManagerTest, SceneRebuildIsRefusedWhileAnythingHoldsThePlayerOrTheTo
     };
     const Case cases[] = {
         {"hold byte", [](DirectorRecord*) { event_manager_words().hold = 1; }},
-        {"scene option bit 2", [](DirectorRecord*) { event_manager_words().scene_option = 4; }},
+        {"scene option bit 2", [](DirectorRecord*) { common_data.rt.scene_option = 4; }},
         {"guest director", [](DirectorRecord* d) { service_table_pointers().director_35 = d; }},
         {"player not free",
          [](DirectorRecord*) { event_link_hooks.player_lib_free_for_event = [](PlayState*) -> int32_t { return 0; }; }},
@@ -334,7 +336,7 @@ TEST_F(EventManagerTest, SceneRebuildIsRefusedWhileAnythingHoldsThePlayerOrTheTo
         EXPECT_EQ(common_data.rt.events.scene_exit.demo_type, 0);
         EXPECT_EQ(town.manager->busy, 0);
         event_manager_words().hold = 0;
-        event_manager_words().scene_option = 0;
+        common_data.rt.scene_option = 0;
         service_table_pointers().director_35 = nullptr;
         event_link_hooks.player_lib_free_for_event = [](PlayState*) -> int32_t { return 1; };
     }
@@ -401,19 +403,50 @@ TEST_F(EventManagerTest, TheMorningGatheringEntersAtItsLandmark) {
     EXPECT_EQ(scene_pending.record.z, 4 * 640 + 400 + 120);
     EXPECT_EQ(scene_pending.record.argument, 5);
 
-    // Without the gathering's record the event's second-set word is cleared.
-    town.delete_manager();
-    town.play()->transition_request = 0;
     service_table_pointers().morning_event = nullptr;
-    uint8_t* b = event_slot_b_open(7, 0);
-    ASSERT_NE(b, nullptr);
-    b[0] = b[1] = 0x12;
-    town.make_manager();
-    ASSERT_EQ(town.manager->service.goto_event_scene(&town.manager->actor, 7, 1, 4), 1);
-    EXPECT_EQ(b[0], 0);
-    EXPECT_EQ(b[1], 0);
-    EXPECT_EQ(common_data.rt.events.scene_exit.demo_type, 13);
-    EXPECT_EQ(scene_pending.record.x, 2320);
+}
+
+// Without the gathering's record of kind 1 at an existing landmark the plain event scene is asked
+// and the event's second-set first word is cleared: no record, a record of another kind, or no
+// landmark of kind 4. With both the word stays.
+TEST_F(EventManagerTest, WithoutTheGatheringAtItsLandmarkTheSecondSetWordIsCleared) {
+    struct Case {
+        const char* what;
+        bool record;
+        int32_t kind;
+        bool landmark;
+        uint8_t word;
+        int32_t scene_kind;
+    };
+    const Case cases[] = {
+        {"no record", false, 0, true, 0, 13},
+        {"a record of kind 2", true, 2, true, 0, 13},
+        {"a record of kind 0", true, 0, true, 0, 13},
+        {"no landmark of kind 4", true, 1, false, 0, 13},
+        {"the gathering at its landmark", true, 1, true, 0x12, 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::fill(std::begin(field_town_kind_flags), std::end(field_town_kind_flags), 0u);
+        if (c.landmark) town.landmark(2, 4, 4);
+        int32_t gathering = c.kind;
+        service_table_pointers().morning_event = c.record ? &gathering : nullptr;
+        uint8_t* b = event_slot_b_open(7, 0);
+        ASSERT_NE(b, nullptr);
+        b[0] = b[1] = 0x12;
+        b[2] = 0x34;
+        town.play()->transition_request = 0;
+        common_data.rt.events.scene_exit.demo_type = 0;
+        town.make_manager();
+        ASSERT_EQ(town.manager->service.goto_event_scene(&town.manager->actor, 7, 1, 4), 1);
+        EXPECT_EQ(b[0], c.word);
+        EXPECT_EQ(b[1], c.word);
+        EXPECT_EQ(b[2], 0x34);
+        EXPECT_EQ(common_data.rt.events.scene_exit.demo_type, c.scene_kind);
+        EXPECT_EQ(scene_pending.record.x, c.scene_kind == 14 ? 2 * 640 + 320 : 2320);
+        town.delete_manager();
+    }
+    service_table_pointers().morning_event = nullptr;
 }
 
 TEST_F(EventManagerTest, SaveWritesTheEventStructuresBackAndStampsTheDate) {

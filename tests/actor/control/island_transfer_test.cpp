@@ -6,7 +6,11 @@
 #include "assets/program_images.h"
 #include "game/common_block.h"
 #include "game/m_field_near.h"
+#include "game/m_field_item.h"
+#include "game/m_npc_fields.h"
 #include "game/m_npc_island.h"
+#include "game/m_npc_record.h"
+#include "game/m_npc_schedule.h"
 #include "game/play.h"
 #include "game/player_records.h"
 #include "support/game/game_harness.h"
@@ -260,6 +264,32 @@ TEST(IslandTransfer, IslandToTownSwitchesBackAndRemovesTheResidentOnce) {
     EXPECT_EQ(common_data.rt.boat_last_song[1], 0);
 }
 
+// With the program's removal: the resident's home record leaves the island block and his walking
+// slot is released with it, so no schedule keeps walking a resident who is not there.
+TEST(IslandTransfer, TheResidentsRemovalReleasesHisWalkingSlot) {
+    TripRig rig(true);
+    rig.calls.resident_remove = island_transfer_default_calls().resident_remove;
+    npc_runtime_clear();
+    uint8_t* r = npc_island_record();
+    npc_record_fill(r, 0xE00A);
+    r[kVrHomeBlockX] = 1;
+    r[kVrHomeBlockZ] = 2;
+    ASSERT_EQ(field_block_add_record(0xE00A, 1, 2, 5, 6, 241, 0), 1);
+    NpcScheduleSlot& slot = npc_runtime().schedule[kNpcExtraScheduleSlot];
+    slot = {};
+    slot.record = r;
+    slot.state = 1;
+    ASSERT_EQ(npc_schedule_slot_of(r), &slot);
+    rig.to_first_song({0.0f, 0.0f, 0.0f});
+    rig.through_messages();
+    ASSERT_EQ(rig.d.step, 9);
+    EXPECT_EQ(rig.d.resident_state, 0);
+    EXPECT_EQ(field_block_remove_record(0xE00A, 1, 2), 0); // already gone
+    EXPECT_EQ(npc_schedule_slot_of(r), nullptr);
+    EXPECT_TRUE(rig.fakes.log.has("npc_clear_slots"));
+    npc_runtime_clear();
+}
+
 TEST(IslandTransfer, RowsAndTables) {
     struct Case {
         int32_t on_island, form, row, first_song, a, b, c;
@@ -333,21 +363,24 @@ TEST(IslandTransfer, EventVisitorMadeAtMostOnce) {
     uint8_t slot[4] = {0};
     struct Case {
         const char* name;
+        bool slot_record;
         uint8_t slot_byte;
         uint8_t spawned_bit;
         bool event;
         size_t made;
     };
-    const Case cases[] = {{"event day", 0, 0, true, 1},
-                          {"slot bit 0 set", 1, 0, true, 0},
-                          {"visitor already came", 0, kIslandVisitorSpawnedBit, true, 0},
-                          {"no event", 0, 0, false, 0}};
+    // Only a slot record with bit 0 set stops the visit: without the record the visitor comes.
+    const Case cases[] = {{"event day", true, 0, 0, true, 1},
+                          {"no slot record", false, 0, 0, true, 1},
+                          {"slot bit 0 set", true, 1, 0, true, 0},
+                          {"visitor already came", true, 0, kIslandVisitorSpawnedBit, true, 0},
+                          {"no event", true, 0, 0, false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TripRig rig(false);
         slot[0] = c.slot_byte;
         if (c.event) rig.fakes.event_flags[68] = 16;
-        rig.fakes.event_slots[{68, 13}] = slot;
+        if (c.slot_record) rig.fakes.event_slots[{68, 13}] = slot;
         common_data.rt.visitor_flags = c.spawned_bit;
         rig.frame();
         rig.stage(1);

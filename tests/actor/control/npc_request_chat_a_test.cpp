@@ -422,6 +422,35 @@ TEST(ChatA, ShopOffersTakeAnySellableCandidate) {
     EXPECT_EQ(t.s->items[4], 0x2512);
 }
 
+// Offer 3 (the wallet, 80,000) paid would need three bags (160,000 to 70,000): with the piece's
+// slot and one free slot the offer is withdrawn and the payment moves nothing; with a second free
+// slot it is made and paid in full.
+TEST(ChatA, AnOfferIsMadeOnlyWhenItsPriceFitsThePockets) {
+    for (const bool room : {false, true}) {
+        SCOPED_TRACE(room);
+        IslandChat t;
+        t.goods.list(0, 0, {0x1100});
+        t.goods.list(3, 0, {0x2600});
+        t.goods.list(4, 0, {0x2700});
+        for (int i = 0; i < 15; i++) player_pocket_set(t.p, i, 0x2200, 0);
+        player_pocket_set(t.p, 4, 0x1400, 0);
+        player_pocket_set(t.p, 9, 0, 0);
+        if (room) player_pocket_set(t.p, 11, 0, 0);
+        set_u32(t.p + kPrWallet, 80000);
+        t.rig.random.queue_repeat(0.0f, 20);
+        t.topic(2, 3);
+        EXPECT_EQ(t.s->price, room ? 80000 : 0);
+        EXPECT_EQ(t.s->first_slot, room ? 4 : -1);
+        t.topic(3, 23);
+        t.topic(3, 22);
+        int32_t bags = 0;
+        for (int i = 0; i < 15; i++) bags += player_pocket_item(t.p, i) == 0x2102;
+        EXPECT_EQ(bags, room ? 3 : 0);
+        EXPECT_EQ(player_pocket_item(t.p, 4), room ? 0x2102 : 0x1400);
+        EXPECT_EQ(u32_at(t.p + kPrWallet), room ? 70000u : 80000u);
+    }
+}
+
 TEST(ChatA, TradeActionsBookFurnitureInTheRoom) {
     IslandChat t;
     t.remember(1, 1u << 0);

@@ -339,3 +339,74 @@ TEST(ChatB, HouseLookKeptByThePlayersFlag) {
 }
 
 } // namespace
+
+namespace {
+
+// Another player's memory with a letter in memory slot 6 of the chat's villager.
+uint8_t* letter_memory(ChatRig& t) {
+    uint8_t* m = t.record + kVrMemories + 6 * kPlayerMemoryBytes;
+    std::memset(m, 0, kPlayerMemoryBytes);
+    std::memcpy(m + kPmPerson, "BERTRAM FARAWAY ", 16);
+    m[kPmPerson + 16] = 0x12;
+    m[kPmPerson + 17] = 0x34;
+    m[kPmPerson + 18] = 0x30;
+    m[kPmPerson + 19] = 0x02;
+    std::memcpy(m + kPmTownName, "MEETTOWN", 8);
+    m[kPmFlags] = kPmLetterReceived;
+    m[kPmLetterStatus] = 0;
+    m[kPmLetterMonth] = 4;
+    m[kPmLetterDay] = 9;
+    return m;
+}
+
+// "Letters seen" names the remembered player, the town of the memory and the player's own town
+// (insert words 14, 15 and 16).
+TEST(ChatB, LettersSeenNamesTheLettersPlayerAndBothTowns) {
+    ChatRig t;
+    t.p[kIntroByte] = 0x80;
+    letter_memory(t);
+    t.rig.random.clear();
+    t.rig.random.queue_repeat(0.5f, 60);
+    t.rig.random.queue({0.0f}); // the mixed topic
+    t.rig.random.queue_repeat(0.5f, 60);
+    t.rig.random.queue({0.0f});                   // letters seen
+    t.rig.random.queue({0.0f, 0.0f});             // picker 0, the first memory with a letter
+    EXPECT_EQ(request_chat_b_opening(t.c), 7263); // letters-seen base of kind 3, picker 0
+    EXPECT_EQ(t.words()[14], "MEETTOWN");
+    EXPECT_EQ(t.words()[15], "BERTRAM ");
+    EXPECT_EQ(t.words()[16], "FARAWAY");
+}
+
+// The weather lines are five per weather kind: a town player gets lines 1-4 of the current
+// weather's five and never the first line of the next weather's; a visitor gets lines 0-3.
+TEST(ChatB, TheWeatherLineStaysInsideItsWeathersFive) {
+    struct Case {
+        int player_no;
+        float draw;
+        int message;
+    } cases[] = {
+        {0, 0.0f, 8362 + 5 + 1},
+        {0, 0.99f, 8362 + 5 + 4},
+        {4, 0.0f, 8362 + 5 + 0},
+        {4, 0.99f, 8362 + 5 + 3},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.player_no << " " << k.draw);
+        ChatRig t;
+        t.p[kIntroByte] = 0x80;
+        common_data.rt.player_no = static_cast<uint8_t>(k.player_no);
+        common_data.rt.weather_kind = 1; // rain: the second block of five
+        t.rig.random.clear();
+        t.rig.random.queue_repeat(0.5f, 60);
+        t.rig.random.queue({0.0f}); // the mixed topic
+        t.rig.random.queue_repeat(0.5f, 60);
+        t.rig.random.queue({0.2f}); // the small-talk group
+        t.rig.random.queue_repeat(0.5f, 60);
+        t.rig.random.queue({0.7f});   // the weather line
+        t.rig.random.queue({k.draw}); // the line within the weather's five
+        EXPECT_EQ(request_chat_b_opening(t.c), k.message);
+        common_data.rt.player_no = 0;
+    }
+}
+
+} // namespace

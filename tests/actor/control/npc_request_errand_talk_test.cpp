@@ -451,24 +451,38 @@ TEST(ErrandTalkReward, MoneyBagsAndTheRefusal) {
     auto wallet = [&] { return static_cast<int32_t>(u32_at(p + kPrWallet)); };
     c->copy.reward_kind = 5;
     c->copy.pocket_slot = -1;
-    // 99,999 + 30,000 with one free slot: one bag, 99,999 kept.
+    // A wallet that would reach 99,999 gives a bag: 69,999 + 30,000 with one free slot is one bag
+    // and 69,999 kept.
     for (int s = 0; s < 15; s++) player_pocket_set(p, s, 0x2200, 0);
     player_pocket_set(p, 5, 0, 0);
-    set_u32(p + kPrWallet, 99999);
+    set_u32(p + kPrWallet, 69999);
     c->copy.money = 30000;
     EXPECT_EQ(request_reward_give(c), 1);
-    EXPECT_EQ(wallet(), 99999);
+    EXPECT_EQ(wallet(), 69999);
     EXPECT_EQ(player_pocket_item(p, 5), 0x2102);
     EXPECT_EQ(t.rig.fakes.insert_words[9], "30,000");
-    // No free slot for the bag: refused, nothing changes.
+    // No free slot for the bag: refused, nothing changes; reaching 99,999 exactly needs one too.
     set_u32(p + kPrWallet, 90000);
     c->copy.money = 20000;
     EXPECT_EQ(request_reward_give(c), 0);
     EXPECT_EQ(wallet(), 90000);
-    // Below the limit: all into the wallet.
     c->copy.money = 9999;
+    EXPECT_EQ(request_reward_give(c), 0);
+    EXPECT_EQ(wallet(), 90000);
+    // Below the limit: all into the wallet.
+    c->copy.money = 9998;
     EXPECT_EQ(request_reward_give(c), 1);
-    EXPECT_EQ(wallet(), 99999);
+    EXPECT_EQ(wallet(), 99998);
+    // 99,999 + 30,000 needs two bags (129,999 to 99,999, then to 69,999): two free slots take them.
+    player_pocket_set(p, 5, 0, 0);
+    player_pocket_set(p, 9, 0, 0);
+    set_u32(p + kPrWallet, 99999);
+    c->copy.money = 30000;
+    EXPECT_EQ(request_reward_give(c), 1);
+    EXPECT_EQ(wallet(), 69999);
+    EXPECT_EQ(player_pocket_item(p, 5), 0x2102);
+    EXPECT_EQ(player_pocket_item(p, 9), 0x2102);
+    for (int s : {5, 9}) player_pocket_set(p, s, 0x2200, 0);
     // Items: the copy's pocket slot when free, else the first free slot; none free: refused.
     c->copy.reward_kind = 1;
     c->copy.reward_item = 0x1234;

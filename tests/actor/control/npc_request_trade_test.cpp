@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using namespace orv::game_test;
@@ -191,10 +193,12 @@ TEST(ChatTradeAction, MoneyBothWays) {
     EXPECT_EQ(t.wallet(), 99999);
     EXPECT_EQ(player_pocket_item(t.p, 7), 0x2102);
     EXPECT_EQ(t.c->wait_kind, 11);
-    // No free slot: the wallet stays at 99,999.
+    // No free slot for the two bags of 90,000 + 50,000: the payment is refused, nothing changes.
+    t.set_wallet(90000);
     t.s->price = 50000;
     request_chat_b_trade(t.c, 22);
-    EXPECT_EQ(t.wallet(), 99999);
+    EXPECT_EQ(t.wallet(), 90000);
+    for (int s = 0; s < 15; s++) EXPECT_EQ(player_pocket_item(t.p, s), s == 7 ? 0x2102 : 0x1111);
     // The slot of the item in question takes the first bag.
     player_pocket_set(t.p, 3, 0, 0);
     t.s->first_slot = 3;
@@ -208,6 +212,51 @@ TEST(ChatTradeAction, MoneyBothWays) {
     t.s->price = -500;
     request_offer_pay(t.s);
     EXPECT_EQ(t.wallet(), 0);
+}
+
+// Offer 3 (the wallet: 80,000) for the one sellable piece in slot 2: paid, 160,000 needs three
+// bags (to 130,000, 100,000 and 70,000). The offer is made only where the bags fit: the piece's
+// slot takes the first, free slots the others, a free slot kept for the villager's item never.
+// Withdrawn, the talk's hand-over and payment move nothing: no money and no piece is lost.
+TEST(ChatTradeOffer, AnOfferIsMadeOnlyWhenItsPriceFitsThePockets) {
+    struct Case {
+        const char* name;
+        std::vector<int> free;
+        int second_slot;
+        bool made;
+    };
+    const Case cases[] = {
+        {"no free slot", {}, -1, false},
+        {"one free slot", {9}, -1, false},
+        {"two free slots", {9, 12}, -1, true},
+        {"two free, one kept for the villager's item", {9, 12}, 12, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TradeRig t;
+        for (int s = 0; s < 15; s++) player_pocket_set(t.p, s, 0x2200, 0);
+        for (int s : k.free) player_pocket_set(t.p, s, 0, 0);
+        player_pocket_set(t.p, 2, 0x1300, 0);
+        t.s->second_slot = k.second_slot;
+        t.set_wallet(80000);
+        t.draws({0.0f});
+        EXPECT_EQ(request_chat_b_offer(t.c, 3), k.made ? 1 : 0);
+        EXPECT_EQ(t.s->price, k.made ? 80000 : 0);
+        EXPECT_EQ(t.s->first_slot, k.made ? 2 : -1);
+        request_chat_b_trade(t.c, 23); // the player hands the piece over
+        request_chat_b_trade(t.c, 22); // the villager pays
+        int32_t bags = 0;
+        for (int s = 0; s < 15; s++) bags += player_pocket_item(t.p, s) == 0x2102;
+        if (k.made) {
+            EXPECT_EQ(bags, 3);
+            EXPECT_EQ(player_pocket_item(t.p, 2), 0x2102);
+            EXPECT_EQ(t.wallet(), 70000);
+        } else {
+            EXPECT_EQ(bags, 0);
+            EXPECT_EQ(player_pocket_item(t.p, 2), 0x1300);
+            EXPECT_EQ(t.wallet(), 80000);
+        }
+    }
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // The title logo over a play state: the words' 240 frames, the skip to the finished title, the
 // wait without a controller, the press-start blink, the conditions of Start, the closing
 // request, the scene the game goes on in, the guest of the destructor, the debug prints and the
-// title's end always published.
+// title's end always published; the models a game data file gives.
 #include "support/game/game_harness.h"
+#include "support/game/game_data_file.h"
 
 #include "actor/control/ac_title_logo.h"
 #include "actor/control/control_actors.h"
@@ -292,6 +293,59 @@ TEST_F(TitleLogoTest, TheTitlesEndIsPublishedEvenWithoutArenaRoom) {
     aHL_actor_dt(&own->actor, play());
     EXPECT_EQ(service_table_pointers().title_end_service, nullptr);
     game_arena_init(arena.data(), static_cast<uint32_t>(arena.size()));
+}
+
+TEST_F(TitleLogoTest, TheModelsAGameDataFileGivesAreInstalledAndTheWordsBuiltOnThem) {
+    // Three word skeletons of two joints each with one 121-frame animation.
+    const std::string text = R"(orvelan-game-data 1
+record part GfxCommand 1
+  0xDF000000 1 -
+end
+record joints SkeletonJoint 2
+  @part 1 0 0 0 0   @part 0 0 0 0 0
+end
+record skeletons Skeleton 3
+  2 2 @joints   2 2 @joints   2 2 @joints
+end
+record flags u8 3
+  0 0 0
+end
+record still i16 9
+  0 0 0 0 0 0 0 0 0
+end
+record animation KeyAnimation 1
+  @flags - - @still 0 121
+end
+table title_logo_models
+  @skeletons[0] @skeletons[1] @skeletons[2]   @animation @animation @animation
+  - -   - - - -   - -   - - -   - -
+end
+)";
+    title_logo_models = nullptr;
+    {
+        GameDataFile file(text);
+        ASSERT_TRUE(file.applied());
+        ASSERT_NE(title_logo_models, nullptr);
+        ASSERT_NE(title_logo_models, &models);
+        make();
+        for (int n = 0; n < 3; n++) {
+            EXPECT_EQ(logo->words[n].skeleton, title_logo_models->words[n]) << n;
+            EXPECT_EQ(logo->words[n].skeleton->joint_count, 2) << n;
+            EXPECT_EQ(logo->words[n].animation, title_logo_models->word_animations[n]) << n;
+        }
+        m_actor_delete(&play()->actors, &logo->actor, play());
+        logo = nullptr;
+    }
+    // Emptied again, the file's models are taken away.
+    EXPECT_EQ(title_logo_models, nullptr);
+    // Models installed by another hand while the file holds its own stay installed after it.
+    {
+        GameDataFile file(text);
+        ASSERT_TRUE(file.applied());
+        ASSERT_NE(title_logo_models, nullptr);
+        title_logo_models = &models;
+    }
+    EXPECT_EQ(title_logo_models, &models);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "game/game_arena.h"
 #include "game/m_clock.h"
 #include "game/m_environment.h"
+#include "game/m_field_near.h"
 #include "game/m_weather.h"
 #include "game/play.h"
 #include "game/service_tables.h"
@@ -324,6 +325,49 @@ TEST_F(WeatherTest, ConstructionTakesTheTitleDemosWeatherAndKeepsTheAmbienceOver
         EXPECT_EQ(w->mode, 0);
         EXPECT_EQ(w->sound, c.sound);
         EXPECT_EQ(fakes.log.has("Vx_SubMusicStart(9)"), c.started);
+        m_actor_delete(&play()->actors, &w->actor, play());
+        w = nullptr;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The daily decision is not taken on a block whose kind flags hold 0x400000; in a special area
+// (block flag 0x100000, scenes 47 and 48) it is taken and stored but does not change the weather,
+// while an ordinary room does change it.
+TEST_F(WeatherTest, TheDecisionSkipsMarkedBlocksAndLeavesSpecialAreasUnchanged) {
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        int32_t scene;
+        uint16_t field_id;
+        bool decided, changed;
+    } cases[] = {
+        {"town block", 0, 6, 0, true, true},
+        {"block with 0x400000", 0x400000, 6, 0, false, false},
+        {"special-area block", 0x100000, 6, 0, true, false},
+        {"scene 47", 0, 47, 0, true, false},
+        {"scene 48", 0, 48, 0, true, false},
+        {"a room", 0, 6, 0x6000, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CollisionField room(2, 2, c.field_id);
+        room.kind_flags(0, 0, c.flags);
+        const Vec3f on_block{100.0f, 0.0f, 100.0f};
+        field_move(&on_block);
+        play()->scene = c.scene;
+        common_data.save.header.scene = static_cast<uint32_t>(c.scene);
+        make(0x10);
+        fakes.weather_override = 2; // the event's snow at level 3
+        clock_flags_set();
+        frame();
+        EXPECT_EQ(clock_flag_test(0), !c.decided);
+        EXPECT_EQ(common_data.save.weather, c.decided ? 0x23 : 0x10);
+        EXPECT_EQ(w->change_pending, c.changed ? 1 : 0);
+        EXPECT_EQ(w->target_kind, c.changed ? 2 : 1);
         m_actor_delete(&play()->actors, &w->actor, play());
         w = nullptr;
     }

@@ -9,6 +9,7 @@
 #include "game/keyframe.h"
 #include "game/play.h"
 #include "static/gamemath/matrix.h"
+#include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
 
 #include <vector>
@@ -133,6 +134,23 @@ TEST_F(Mural, TheTopRowIsDrawnAt140) {
         EXPECT_EQ(w[3]->w0, kGfxCallList);
         EXPECT_EQ(reinterpret_cast<const GfxCommand*>(w[3]->ptr), tile_list);
     }
+}
+
+} // namespace
+
+namespace {
+using namespace orv::game_test;
+
+TEST_F(Mural, EveryTileDrawsTheDataFilesList) {
+    GameDataFile data(data_list("tile", 0xA00) + "table design_mural_tile_list\n  @tile\nend\n");
+    ASSERT_TRUE(data.applied()) << data.error();
+    design_mural_move(&mural->actor, shell.play());
+    shell.new_frame();
+    design_mural_draw(&mural->actor, shell.play());
+    const TwoEndArena* opaque = graph_list(shell.play()->state.graph, kListOpaque);
+    EXPECT_EQ(called_markers(reinterpret_cast<const GfxCommand*>(opaque->base),
+                             reinterpret_cast<const GfxCommand*>(opaque->head)),
+              std::vector<uint32_t>(kMuralTiles, 0xA00));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "game/m_scene.h"
 #include "game/play.h"
 #include "game/service_tables.h"
+#include "support/game/game_data_file.h"
 #include "support/game/structure_world.h"
 
 #include <cmath>
@@ -262,6 +263,32 @@ TEST(MuseumRoomWall, FadesAsTheCameraLooksFromEitherSide) {
     EXPECT_EQ(cmds[1].w1 & 0xFFu, 100u);
     EXPECT_EQ(reinterpret_cast<const GfxCommand*>(cmds[2].ptr), wall_list);
     museum_building_models = {};
+    common_data.save.header.scene = 0;
+}
+
+} // namespace
+
+namespace {
+using namespace orv::game_test;
+
+TEST(MuseumRoomWall, TheWallDrawnIsTheDataFilesList) {
+    PlayShell shell;
+    PlayState* play = shell.play();
+    // The first room's wall: the 12th reference of the record.
+    GameDataFile data(data_list("room_wall", 0xA30) + "table museum_building_models\n  " + data_repeat("-", 11) +
+                      " @room_wall -\nend\n");
+    ASSERT_TRUE(data.applied()) << data.error();
+    common_data.save.header.scene = 38;
+    play->scene = 38;
+    MuseumRoomWall wall{};
+    museum_room_wall_ct(&wall.actor, play);
+    wall.alpha = 100.0f;
+    shell.new_frame();
+    museum_room_wall_draw(&wall.actor, play);
+    const TwoEndArena* l = graph_list(play->state.graph, kListTranslucent);
+    EXPECT_EQ(
+        called_markers(reinterpret_cast<const GfxCommand*>(l->base), reinterpret_cast<const GfxCommand*>(l->head)),
+        std::vector<uint32_t>{0xA30});
     common_data.save.header.scene = 0;
 }
 

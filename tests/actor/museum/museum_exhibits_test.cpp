@@ -11,6 +11,7 @@
 #include "game/m_message.h"
 #include "game/play.h"
 #include "game/svc_messages.h"
+#include "support/game/game_data_file.h"
 #include "support/game/museum_room.h"
 
 #include <cstring>
@@ -202,6 +203,26 @@ TEST_F(MuseumPlaques, PaintingsDrawTheirModelOnceDonated) {
         EXPECT_EQ(called[i], (i == 3 || i == 4) ? static_cast<const void*>(donated[i]) : blank[i]);
     }
     for (auto& m : museum_painting_models) m[0] = m[1] = nullptr;
+}
+
+} // namespace
+
+namespace {
+using namespace orv::game_test;
+
+TEST_F(MuseumPlaques, PaintingsDrawTheDataFilesModels) {
+    // Painting 3 once donated, painting 0 before: the 7th and 2nd entries of the table.
+    GameDataFile data(data_list("painting_3", 0xA13) + data_list("blank_0", 0xA20) +
+                      "table museum_painting_models\n  - @blank_0 - - - - @painting_3 - " + data_repeat("-", 22) +
+                      "\nend\n");
+    ASSERT_TRUE(data.applied()) << data.error();
+    MuseumRoom::donate_painting(3, 1);
+    room.shell.new_frame();
+    museum_painting_draw(actor, room.play());
+    const TwoEndArena* opaque = graph_list(room.play()->state.graph, kListOpaque);
+    EXPECT_EQ(called_markers(reinterpret_cast<const GfxCommand*>(opaque->base),
+                             reinterpret_cast<const GfxCommand*>(opaque->head)),
+              (std::vector<uint32_t>{0xA20, 0xA13}));
 }
 
 } // namespace

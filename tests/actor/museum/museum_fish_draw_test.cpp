@@ -8,6 +8,7 @@
 #include "game/graph.h"
 #include "game/play.h"
 #include "static/gamemath/matrix.h"
+#include "support/game/game_data_file.h"
 #include "support/game/museum_room.h"
 
 #include <cstring>
@@ -185,6 +186,38 @@ TEST(MuseumFishDraw, DrawOrder) {
         if (c->w0 == kGfxCallList && reinterpret_cast<const GfxCommand*>(c->ptr) == room.joint_list) lotus_joints++;
     // Weeds, four draws of the ten-joint lotus, fish 0 and 12 (the jellyfish draws translucent).
     EXPECT_EQ(lotus_joints, 14 * 3 + 4 * 10 + 2 * 3);
+}
+
+} // namespace
+
+namespace {
+using namespace orv::game_test;
+
+TEST(MuseumFishDraw, TheSetUpListAndTheTanksAreTheDataFilesModels) {
+    FakeNeighbours fakes;
+    MuseumRoom room;
+    MuseumRoom::donate_fish(0, 1);
+    // Every fish, weed and the lotus one skeleton and animation; then the set-up list, the small
+    // tank's body and the large tank's body.
+    GameDataFile data(data_skeleton("body", 3) + data_animation("swim", 3, 40) + data_list("setup", 0xA40) +
+                      data_list("small_body", 0xA41) + data_list("large_body", 0xA42) + "table museum_fish_models\n  " +
+                      data_repeat("@body", kMuseumFish) + " " + data_repeat("@swim", kMuseumFish) +
+                      " @body @body @body @swim @swim @swim @body @swim" +
+                      " @setup @small_body - @large_body - - - - - -\nend\n");
+    ASSERT_TRUE(data.applied()) << data.error();
+    MuseumFishExhibit* ex = room.build();
+    Matrix4f& vp = room.play()->view_projection[0];
+    mtxf_identity(&vp);
+    vp.m[0][0] = vp.m[1][1] = vp.m[2][2] = 1e-4f;
+    const MuseumFishProcessTable saved = museum_fish_process_table;
+    for (int i = 0; i < kMuseumFish; i++) museum_fish_process_table.draw[i] = [](MuseumFish*, PlayState*) {};
+    room.shell.new_frame();
+    museum_fish_draw(&ex->actor, room.play());
+    museum_fish_process_table = saved;
+    const TwoEndArena* opaque = graph_list(room.play()->state.graph, kListOpaque);
+    EXPECT_EQ(called_markers(reinterpret_cast<const GfxCommand*>(opaque->base),
+                             reinterpret_cast<const GfxCommand*>(opaque->head)),
+              (std::vector<uint32_t>{0xA40, 0xA42, 0xA41, 0xA41, 0xA41, 0xA41}));
 }
 
 } // namespace

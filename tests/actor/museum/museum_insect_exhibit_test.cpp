@@ -12,6 +12,7 @@
 #include "game/play.h"
 #include "game/svc_messages.h"
 #include "game/m_lib.h"
+#include "support/game/game_data_file.h"
 #include "support/game/museum_room.h"
 
 #include <cmath>
@@ -406,6 +407,33 @@ TEST(InsectExhibit, AFullRoomRunsTwentyThousandStepsInsideTheRoom) {
     EXPECT_GT(fireflies, 0);
     EXPECT_GT(ants, 0);
     room.destroy_insects();
+}
+
+} // namespace
+
+namespace {
+using namespace orv::game_test;
+
+TEST(InsectExhibitModels, AKindsFramesAreTheDataFilesListsUpToTheFirstMissingOne) {
+    int kind = 0;
+    while (kind < kExhibitKinds && insect_exhibit_frame_counts[kind] < 2) kind++;
+    ASSERT_LT(kind, kExhibitKinds);
+    // The kind's frames: two lists and the null that ends them.
+    std::string body = data_list("frame_0", 0xA50) + data_list("frame_1", 0xA51) +
+                       "record frames InsectExhibitFrame 3\n  @frame_0 @frame_1 -\nend\n" +
+                       "table insect_exhibit_models\n  ";
+    for (int k = 0; k < kExhibitKinds; k++) body += k == kind ? "@frames " : "- ";
+    body += data_repeat("-", 5 + 4 + 4) + "\nend\n";
+    {
+        GameDataFile data(body);
+        ASSERT_TRUE(data.applied()) << data.error();
+        const GfxCommand* second = insect_exhibit_model_frame(kind, 1);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->w1, 0xA51u);
+        EXPECT_EQ(insect_exhibit_model_frame(kind, 2), nullptr);
+        EXPECT_EQ(insect_exhibit_model_frame(kind == 0 ? 1 : 0, 0), nullptr);
+    }
+    EXPECT_EQ(insect_exhibit_model_frame(kind, 1), nullptr) << "the frames go with the file";
 }
 
 } // namespace

@@ -14,10 +14,12 @@
 #include "game/m_room.h"
 #include "game/m_tag_ground.h"
 #include "game/play.h"
+#include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -361,6 +363,41 @@ TEST_F(RoomSurfaces, TheVillagerHouseClampsItsNumbersTo66) {
     EXPECT_EQ(service_table_pointers().room_service, nullptr);
     rt.visited_house_id = 0;
     rt.homes[3] = NpcHomePosition{};
+}
+
+} // namespace
+
+namespace {
+using namespace orv::game_test;
+
+TEST_F(RoomSurfaces, TheDataFilesModelsAreDrawnAndOnlyTheyGoWithTheFile) {
+    // The smallest room's floor and wall, and the second size's staircase place 2 (1 by default).
+    const std::string body = data_list("room_floor", 0x740) + data_list("room_wall", 0x741) +
+                             "table room_surface_file_models\n"
+                             "  @room_floor @room_wall - - - - 0\n"
+                             "  - - - - - - 2\n  - - - - - - 2\n  - - - - - - 2\n  - - - - - - 1\n  - - - - - - 2\n"
+                             "  - - - -\nend\n";
+    {
+        GameDataFile data(body);
+        ASSERT_TRUE(data.applied()) << data.error();
+        EXPECT_EQ(room_surface_models().rooms[1].staircase, 2u);
+        set_room(20, 0, 1, 1, 0);
+        build();
+        std::vector<uint32_t> drawn = called_markers(draw());
+        std::sort(drawn.begin(), drawn.end());
+        EXPECT_EQ(drawn, (std::vector<uint32_t>{0x740, 0x741}));
+        EXPECT_TRUE(calls(draw()).empty()) << "the fixture's lists are replaced";
+    }
+    EXPECT_EQ(room_surface_models().rooms[0].floor, nullptr) << "the file's models go with it";
+    EXPECT_EQ(room_surface_models().rooms[1].staircase, 1u) << "and the staircase places come back";
+    EXPECT_TRUE(called_markers(draw()).empty());
+    // Models installed after the file's stay.
+    {
+        GameDataFile data(body);
+        ASSERT_TRUE(data.applied()) << data.error();
+        room_surface_set_models(&models_);
+    }
+    EXPECT_EQ(room_surface_models().rooms[0].floor, lists_[0][0]);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "game/graph.h"
 #include "game/m_shop.h"
 #include "game/play.h"
+#include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +144,31 @@ TEST(LotteryDrum, OutsideTheLotteryDayTheServiceIsThereButNothingShows) {
     s->spin(3);
     rig.drum.ball.state = 1;
     EXPECT_TRUE(rig.draw().empty());
+}
+
+} // namespace
+
+namespace {
+using namespace orv::game_test;
+
+TEST(LotteryDrum, TheDataFilesDrumIsTheOneBuiltAndItGoesWithTheFile) {
+    DrumRig rig; // its own models, replaced by the file's
+    LotteryDrumActor drum{};
+    {
+        GameDataFile data(data_skeleton("drum", 3) + data_animation("drum_turning", 3, 44) + data_list("ball", 0x720) +
+                          "table lottery_drum_file_models\n  @drum @drum_turning @ball - - - -\nend\n");
+        ASSERT_TRUE(data.applied()) << data.error();
+        lottery_drum_ct(&drum.actor, rig.shell.play());
+        ASSERT_NE(drum.anime.skeleton, nullptr);
+        EXPECT_EQ(drum.anime.skeleton->joint_count, 3);
+        ASSERT_NE(drum.anime.animation, nullptr);
+        EXPECT_EQ(drum.anime.animation->frame_count, 44);
+        lottery_drum_dt(&drum.actor, rig.shell.play());
+    }
+    LotteryDrumActor later{};
+    lottery_drum_ct(&later.actor, rig.shell.play());
+    EXPECT_EQ(later.anime.skeleton, nullptr) << "no model once the file is gone";
+    lottery_drum_dt(&later.actor, rig.shell.play());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "game/m_room.h"
 #include "game/m_shop.h"
 #include "game/play.h"
+#include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +203,50 @@ TEST(UmbrellaDisplay, ASoldUmbrellaShrinksAwayInTenFramesAndLeavesItsCollisionOn
     EXPECT_EQ(m_collision_bg_move_record(taken), &other);
     m_collision_bg_move_remove(taken);
     EXPECT_EQ(service_table_pointers().shop_umbrella, nullptr);
+}
+
+} // namespace
+
+namespace {
+using namespace orv::game_test;
+
+// The markers of the data file's lists that a shop room draw calls, opaque then translucent.
+std::vector<uint32_t> drawn_markers(ShopRig& rig, ShopRoomActor& room) {
+    TwoEndArena* o = graph_list(rig.play()->state.graph, kListOpaque);
+    TwoEndArena* t = graph_list(rig.play()->state.graph, kListTranslucent);
+    GfxCommand *o0 = gfx_list_cursor(o), *t0 = gfx_list_cursor(t);
+    shop_room_draw(&room.actor, rig.play());
+    std::vector<uint32_t> out = called_markers(o0, gfx_list_cursor(o));
+    for (uint32_t m : called_markers(t0, gfx_list_cursor(t))) out.push_back(m);
+    return out;
+}
+
+TEST(ShopRoom, TheDataFilesModelsAreInstalledAndGoWithTheFile) {
+    ShopRig rig(9, kShopDayMonthEnd);
+    // Only the first room's lottery-day models: the 21st and 22nd references of the record.
+    const std::string body = data_list("lottery_opaque", 0x710) + data_list("lottery_translucent", 0x711) +
+                             "table shop_room_file_models\n  " + data_repeat("-", 20) +
+                             " @lottery_opaque @lottery_translucent " + data_repeat("-", 73) + "\nend\n";
+    ShopRoomActor room{};
+    {
+        GameDataFile data(body);
+        ASSERT_TRUE(data.applied()) << data.error();
+        shop_room_ct(&room.actor, rig.play());
+        EXPECT_EQ(drawn_markers(rig, room), (std::vector<uint32_t>{0x710, 0x711}));
+        EXPECT_TRUE(rig.calls([&] { shop_room_draw(&room.actor, rig.play()); }).empty()) << "the rig's are replaced";
+    }
+    // The file gone, no model is left.
+    EXPECT_TRUE(drawn_markers(rig, room).empty());
+    EXPECT_TRUE(rig.calls([&] { shop_room_draw(&room.actor, rig.play()); }).empty());
+    // Models installed after the file's stay when the file goes.
+    {
+        GameDataFile data(body);
+        ASSERT_TRUE(data.applied()) << data.error();
+        shop_room_set_models(&rig.models);
+    }
+    EXPECT_EQ(rig.calls([&] { shop_room_draw(&room.actor, rig.play()); }),
+              (std::vector<const void*>{rig.lists[2][0][0], rig.lists[2][0][1]}));
+    shop_room_dt(&room.actor, rig.play());
 }
 
 } // namespace

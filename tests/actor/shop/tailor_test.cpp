@@ -7,6 +7,7 @@
 #include "game/m_collision_bg.h"
 #include "game/play.h"
 #include "game/player_records.h"
+#include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +181,34 @@ TEST(SewingMachine, ItsServiceStopsAndStartsTheMachineAndTheCloth) {
     EXPECT_EQ(machine.cloth.step, 4);
     sewing_machine_dt(&machine.actor, rig.play());
     EXPECT_EQ(service_table_pointers().sewing_service, nullptr);
+}
+
+} // namespace
+
+namespace {
+using namespace orv::game_test;
+
+TEST(SewingMachine, ItTurnsTheDataFilesSkeletonAndItGoesWithTheFile) {
+    TailorRig rig;
+    ScriptedRandom random;
+    random.queue({0.5f, 0.0f, 0.5f, 0.0f});
+    SewingMachineActor machine{};
+    {
+        GameDataFile data(data_skeleton("machine", 2) + data_animation("machine_turn", 2, 31) +
+                          "table tailor_file_models\n  - - - - @machine @machine_turn\nend\n");
+        ASSERT_TRUE(data.applied()) << data.error();
+        sewing_machine_ct(&machine.actor, rig.play());
+        const SkeletonAnime& anime = machine.machine.anime;
+        ASSERT_NE(anime.skeleton, nullptr);
+        EXPECT_EQ(anime.skeleton->joint_count, 2);
+        ASSERT_NE(anime.animation, nullptr);
+        EXPECT_EQ(anime.animation->frame_count, 31);
+        sewing_machine_dt(&machine.actor, rig.play());
+    }
+    SewingMachineActor later{};
+    sewing_machine_ct(&later.actor, rig.play());
+    EXPECT_EQ(later.machine.anime.skeleton, nullptr) << "no model once the file is gone";
+    sewing_machine_dt(&later.actor, rig.play());
 }
 
 } // namespace

@@ -35,23 +35,22 @@ protected:
         BuildingTest::SetUp();
         npc_runtime_clear();
         npc_record_fill(npc_island_record(), kResident);
-        island_resident_home = 0;
         room_light_off(8);
         game_current_state = &world.play()->state;
     }
     void TearDown() override {
         game_current_state = nullptr;
-        island_resident_home = 0;
         npc_runtime_clear();
         room_light_off(8);
     }
-    // The island resident's walking slot in state 1 (at home) or 2 (asleep), and the at-home byte.
+    // The island resident's walking slot in state 1 (at home) or 2 (asleep), and the at-home flag
+    // of his record (the villager framework's actor flag).
     void resident(uint8_t state, uint8_t home) {
         NpcScheduleSlot& slot = npc_runtime().schedule[0];
         slot = {};
         slot.record = npc_island_record();
         slot.state = state;
-        island_resident_home = home;
+        npc_island_record()[kVrActorFlag] = home;
     }
     void press_a(bool on) { world.play()->state.pads[0].on.buttons = on ? 0x8000 : 0; }
     // The player at (dx, dz) from cottage 202's door point (its drawn position + 20).
@@ -154,6 +153,34 @@ TEST_F(Cottages, TheResidentsDoorGivesHisTalkWhileHeSleepsAtHome) {
     demo_talk_observer = nullptr;
     EXPECT_EQ(words["demo_set_talk_message"], 11007 + npc_kind_of_id(kResident));
     EXPECT_EQ(words["demo_set_talk_camera"], 1);
+}
+
+// The at-home flag is the one the villager framework keeps in the record (set when the villager is
+// saved at its home unit, cleared when it goes out): nothing else needs writing.
+TEST_F(Cottages, TheResidentsAtHomeFlagIsTheOneHisRecordKeeps) {
+    StructureActor* s = make(kResidentCottageItem);
+    ASSERT_NE(s, nullptr);
+    world.frame();
+    world.place_player(s->actor.world.pos.x, s->actor.world.pos.z + 40.0f, static_cast<int16_t>(0x8000));
+    NpcScheduleSlot& slot = npc_runtime().schedule[0];
+    slot = {};
+    slot.record = npc_island_record();
+    slot.state = 2;
+    npc_island_record()[kVrActorFlag] = 1;
+    EXPECT_NE(island_resident_at_home(), 0);
+    world.player()->front_item = 0xF124;
+    press_a(true);
+    EXPECT_EQ(cottage_door_check(s, world.play()), 5);
+    npc_island_record()[kVrActorFlag] = 0;
+    EXPECT_EQ(island_resident_at_home(), 0);
+    EXPECT_EQ(cottage_door_check(s, world.play()), 1);
+    // At night in state 1 the window aims at full light only while the flag is set.
+    world.set_time(22);
+    slot.state = 1;
+    s->door_state = 0;
+    EXPECT_EQ(cottage_lights_on_value(s), 0.0f);
+    npc_island_record()[kVrActorFlag] = 1;
+    EXPECT_EQ(cottage_lights_on_value(s), 1.0f);
 }
 
 TEST_F(Cottages, TheCornerCottagesLightsFollowRoomLight8AtOnce) {

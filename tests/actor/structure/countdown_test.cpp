@@ -1,6 +1,7 @@
 // The year's-end count-down: the seconds left and their digits, the plates that flip and how long
 // a flip takes, the signal in the last seconds and the celebration board's opening, lights and
-// scroll, the published signal record and the keep-alive of both boards.
+// scroll, the published signal record and the keep-alive of both boards; the digit textures a
+// game data file gives.
 #include "landmark_test_support.h"
 
 #include "actor/structure/ac_countdown.h"
@@ -243,6 +244,36 @@ TEST_F(Countdown, BothBoardsGoOnceThePlayerLeavesTheirBlock) {
     EXPECT_EQ(world.find(kCelebrationItem), nullptr);
     EXPECT_EQ(world.find(kCountdownDigitItem), nullptr);
     EXPECT_EQ(service_table_pointers().countdown_service, nullptr);
+}
+
+TEST_F(Countdown, TheDigitTexturesAGameDataFileGivesAreTheOnesDrawn) {
+    for (const void*& t : countdown_digit_textures) t = nullptr;
+    // Each digit's texture is one byte holding the digit.
+    GameDataFile file(R"(orvelan-game-data 1
+record digits u8 10
+  0 1 2 3 4 5 6 7 8 9
+end
+table countdown_digit_textures
+  @digits[0] @digits[1] @digits[2] @digits[3] @digits[4]
+  @digits[5] @digits[6] @digits[7] @digits[8] @digits[9]
+end
+)");
+    ASSERT_TRUE(file.applied());
+    world.set_time(23, 58, 21, 12, 31); // 01:39 left
+    CountdownDigitActor* d = make_digits();
+    ASSERT_NE(d, nullptr);
+    near(&d->structure, 0.0f, 200.0f);
+    world.frame();
+    world.draw(&d->structure.actor);
+    // The plates, minutes tens first, show 0 1 3 9 on both sides.
+    for (uint32_t segment : {9u, 10u}) {
+        std::vector<int> shown;
+        for (const GfxCommand& c : with_opcode(list(kListOpaque), kGfxMoveWordSegment0))
+            if (c.w0 == (kGfxMoveWordSegment0 | (segment * 4)) && c.ptr != 0)
+                shown.push_back(*reinterpret_cast<const uint8_t*>(c.ptr));
+        EXPECT_EQ(shown, (std::vector<int>{0, 1, 3, 9})) << segment;
+    }
+    m_actor_delete(&world.play()->actors, &d->structure.actor, world.play());
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The small event structures: the keep-alive rules (within a block for the radio and the
 // moon-viewing stand, the same block for the car, the basket and the stall), the radio's notes,
 // the car's tint, gleam and destroy, the construction site's talk and draw by kind, the unit
-// heights and markers, and the windmill that only marks its unit.
+// heights and markers, and the windmill that only marks its unit; the models a game data file
+// gives.
 #include "structure_test_support.h"
 
 #include "actor/car_push_record.h"
@@ -466,6 +467,33 @@ TEST_F(EventStructures, TheWindmillMarksItsUnitOnceDrawsNothingAndLaysItsUnitsFl
     const uint32_t flat = word_after(StructureUnitHeights{100, 0, 0, 0, 0, 0, 0});
     for (int ux = 7; ux <= 9; ux++)
         for (int uz = 7; uz <= 9; uz++) EXPECT_EQ(world.field().at(ux, uz), flat) << ux << "," << uz;
+}
+
+TEST_F(EventStructures, TheModelsAGameDataFileGivesAreTheOnesDrawn) {
+    for (EventStructureData& d : event_structure_data) d = {};
+    // The construction site's group-0 models: marked 5 (normal) and 6 (winter); no shadow.
+    GameDataFile file(R"(orvelan-game-data 1
+record lists GfxCommand 2
+  0xDF000000 5 -   0xDF000000 6 -
+end
+table event_structure_data 1 1
+  @lists[0] @lists[1] - -   - -   - -   - -
+end
+)");
+    ASSERT_TRUE(file.applied());
+    for (int season : {0, 3}) {
+        game_clock().season = season;
+        StructureActor* site = make(0x5810, 8, 8);
+        ASSERT_NE(site, nullptr);
+        fakes.log.clear();
+        world.draw(&site->actor);
+        EXPECT_EQ(called_marks(graph_list(world.play()->state.graph, kListOpaque)),
+                  std::vector<uint32_t>{season == 3 ? 6u : 5u})
+            << season;
+        EXPECT_TRUE(fakes.log.starting("draw_shadow(").empty());
+        m_actor_delete(&world.play()->actors, &site->actor, world.play());
+    }
+    game_clock().season = 0;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The festival tables: each kind's unit heights, the kind-2 table's festival item and the record it
 // publishes for the player's pick-up, the unit closed after the pick-up, the look ahead of the
-// player and the draw.
+// player and the draw, with the lists a game data file gives.
 #include "structure_test_support.h"
 
 #include "actor/structure/ac_festival_table.h"
@@ -170,6 +170,28 @@ TEST_F(FestivalTable, TheDrawGivesTheKindsListsAndItsShadow) {
     world.draw(&t->structure.actor);
     EXPECT_EQ(fakes.log.count("draw_shadow(1)"), 1);
     festival_table_models[1] = {};
+    destroy(t);
+}
+
+TEST_F(FestivalTable, TheListsAGameDataFileGivesAreTheOnesDrawn) {
+    // Kind 1's opaque list marked 1 and translucent list marked 2; no shadow.
+    GameDataFile file(R"(orvelan-game-data 1
+record lists GfxCommand 2
+  0xDF000000 1 -   0xDF000000 2 -
+end
+table festival_table_models 1 1
+  @lists[0] @lists[1] -
+end
+)");
+    ASSERT_TRUE(file.applied());
+    FestivalTableActor* t = table(1, 8, 8);
+    ASSERT_NE(t, nullptr);
+    fakes.log.clear();
+    world.draw(&t->structure.actor);
+    GraphContext* graph = world.play()->state.graph;
+    EXPECT_EQ(called_marks(graph_list(graph, kListOpaque)), std::vector<uint32_t>{1});
+    EXPECT_EQ(called_marks(graph_list(graph, kListTranslucent)), std::vector<uint32_t>{2});
+    EXPECT_EQ(fakes.log.count("draw_shadow(1)"), 0);
     destroy(t);
 }
 

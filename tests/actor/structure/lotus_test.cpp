@@ -1,6 +1,6 @@
 // The lotus: its leaf palette by season term, the flower's days, the shake when the fishing float
 // touches it and the sway easing back, the palette segment of its draw and the asset step that
-// reads the nine palettes.
+// reads the nine palettes; the collider shapes a game data file gives.
 #include "structure_test_support.h"
 
 #include "actor/ac_uki.h"
@@ -183,6 +183,33 @@ TEST(LotusAssets, TheStepReadsNinePalettesFromTheModuleImage) {
     g_rel_image = saved;
     asset_reset_missing_count();
     std::memset(lotus_palettes, 0, sizeof lotus_palettes);
+}
+
+TEST_F(Lotus, TheColliderShapesAGameDataFileGivesAreTheOnesSetUp) {
+    GameDataFile file(R"(orvelan-game-data 1
+table lotus_collider_data
+  0x39 0x20 1 1   24 36 -4 0 0 0
+end
+table lotus_status_data
+  8 24 36 -4 120
+end
+)");
+    ASSERT_TRUE(file.applied());
+    LotusActor* l = lotus();
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(lotus_collider.head.flags_a, 0x39);
+    EXPECT_EQ(lotus_collider.head.flags_b, 0x20);
+    EXPECT_EQ(lotus_collider.head.owner, &l->structure.actor);
+    EXPECT_EQ(lotus_collider.cylinder.radius, 24);
+    EXPECT_EQ(lotus_collider.cylinder.height, 36);
+    EXPECT_EQ(lotus_collider.cylinder.y_offset, -4);
+    const ActorCollisionStatus& status = l->structure.actor.collision;
+    EXPECT_EQ(status.flag, 8);
+    EXPECT_EQ(status.radius, 24);
+    EXPECT_EQ(status.height, 36);
+    EXPECT_EQ(status.y_offset, -4);
+    EXPECT_EQ(status.weight, 120);
+    m_actor_delete(&world.play()->actors, &l->structure.actor, world.play());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The house mailbox: its flag follows the house's letters (raising, waving, lowering with their
 // sounds), only the owner standing in the angle window and facing the box gets it opened, the
-// shared progress gate only sets its request, and the menu opens once the opening has played.
+// shared progress gate only sets its request, and the menu opens once the opening has played;
+// the data a game data file gives.
 #include <gtest/gtest.h>
 
 #include "structure_test_support.h"
@@ -245,6 +246,53 @@ TEST_F(Mailbox, OpenRequestPlaysTheOpeningWithoutTheMenu) {
     EXPECT_EQ(count(heard, 326), 1);
     EXPECT_EQ(count(heard, 327), 1);
     EXPECT_EQ(world.play()->submenu.requested_kind, menu_before);
+}
+
+TEST_F(Mailbox, TheDataAGameDataFileGivesIsInstalledAndTheBoxBuiltOnIt) {
+    // A two-joint skeleton for each season, the four houses' facings and the frame counts.
+    const std::string text = R"(orvelan-game-data 1
+record part GfxCommand 1
+  0xDF000000 5 -
+end
+record joints SkeletonJoint 2
+  @part 1 0 0 0 0   @part 0 0 0 0 0
+end
+record skeletons Skeleton 2
+  2 2 @joints   2 2 @joints
+end
+table mailbox_data
+  @skeletons[0] @skeletons[1]
+  - 1 10   - 1 10   - 1 100   - 1 30   - 1 20
+  - 1 30   - 1 20   - 1 30    - 1 1
+  -
+  0 0x4000 -32768 0x2000
+  - -   - -   - -   - -
+end
+)";
+    mailbox_data = nullptr;
+    {
+        GameDataFile file(text);
+        ASSERT_TRUE(file.applied());
+        ASSERT_NE(mailbox_data, nullptr);
+        ASSERT_NE(mailbox_data, &data);
+        MailboxActor* m = spawn(1);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->body.skeleton, mailbox_data->skeleton[0]);
+        EXPECT_EQ(m->flag.skeleton, mailbox_data->skeleton[0]);
+        EXPECT_EQ(m->body.skeleton->joint_count, 2);
+        EXPECT_EQ(m->actor.shape_angle.y, 0x4000);
+        m_actor_delete(&world.play()->actors, &m->actor, world.play());
+    }
+    // Emptied again, the file's data is taken away.
+    EXPECT_EQ(mailbox_data, nullptr);
+    // Data installed by another hand while the file holds its own stays installed after it.
+    {
+        GameDataFile file(text);
+        ASSERT_TRUE(file.applied());
+        ASSERT_NE(mailbox_data, nullptr);
+        mailbox_data = &data;
+    }
+    EXPECT_EQ(mailbox_data, &data);
 }
 
 } // namespace

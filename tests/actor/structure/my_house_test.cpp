@@ -226,4 +226,33 @@ TEST_F(MyHouses, DuringTheMoveInAKnockPicksTheHouse) {
     service_table_pointers().director_12 = nullptr;
 }
 
+TEST_F(MyHouses, TheDefaultDesignAGameDataFileGivesIsDrawnOnAHouseWithoutADesign) {
+    GameDataFile file(R"(orvelan-game-data 1
+record texture u8 4
+  0x11 0x22 0x33 0x44
+end
+record palette u16 2
+  0x7FFF 0x1234
+end
+table house_default_design_texture
+  @texture
+end
+table house_default_design_palette
+  @palette
+end
+)");
+    ASSERT_TRUE(file.applied());
+    house_record(1)[kHouseFigure] = 255;
+    StructureActor* h = house(1);
+    ASSERT_NE(h, nullptr);
+    world.draw(&h->actor);
+    const TwoEndArena* opaque = graph_list(world.play()->state.graph, kListOpaque);
+    const std::vector<const void*> textures = segment_addresses(opaque, 9), palettes = segment_addresses(opaque, 10);
+    ASSERT_EQ(textures.size(), 1u);
+    ASSERT_EQ(palettes.size(), 1u);
+    EXPECT_EQ(*static_cast<const uint8_t*>(textures[0]), 0x11);
+    EXPECT_EQ(*static_cast<const uint16_t*>(palettes[0]), 0x7FFF);
+    m_actor_delete(&world.play()->actors, &h->actor, world.play());
+}
+
 } // namespace

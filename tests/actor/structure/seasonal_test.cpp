@@ -2,7 +2,7 @@
 // mat's two kinds as mirror images, the fortune stand's four units, the ghog inert after its
 // first frame with its shadow flag 1, the carp streamer's culling box, loop and palettes, the
 // draws that skip everything without a matrix, and which members vanish when the player leaves
-// their block.
+// their block; the models a game data file gives.
 #include <gtest/gtest.h>
 
 #include "structure_test_support.h"
@@ -268,6 +268,63 @@ TEST_F(Seasonal, TheCarpStreamerLoopsItsAnimationAndDrawsWithItsThreePalettes) {
     a = &make(0x583A, 10, 10)->actor;
     EXPECT_FLOAT_EQ(a->cull_down, 700.0f * 1.5f);
     EXPECT_FLOAT_EQ(a->cull_up, 350.0f * 1.5f);
+}
+
+TEST_F(Seasonal, TheModelsAGameDataFileGivesAreTheOnesBuiltAndDrawn) {
+    seasonal_models = {};
+    // The baskets' lists marked 1 and 2, the streamer's five-joint skeleton and palettes.
+    GameDataFile file(R"(orvelan-game-data 1
+record lists GfxCommand 3
+  0xDF000000 1 -   0xDF000000 2 -   0xDF000000 3 -
+end
+record joints SkeletonJoint 5
+  @lists[2] 4 0 0 0 0   @lists[2] 0 0 0 0 0   @lists[2] 0 0 0 0 0   @lists[2] 0 0 0 0 0   @lists[2] 0 0 0 0 0
+end
+record skeleton Skeleton 1
+  5 5 @joints
+end
+record flags u8 6
+  0 0 0 0 0 0
+end
+record still i16 18
+  0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+end
+record animation KeyAnimation 1
+  @flags - - @still 0 60
+end
+record palettes u8 2
+  0x91 0x92
+end
+table seasonal_models
+  @lists[0] @lists[1] -
+  - -   - -   - -
+  - - -
+  - -
+  @skeleton @animation -
+  @palettes[0] @palettes[1]
+end
+)");
+    ASSERT_TRUE(file.applied());
+    // The white basket (item 0x5837) calls the second list.
+    world.place_player(at_unit(20, 22).x, at_unit(20, 22).z);
+    auto* basket = reinterpret_cast<TossBasketActor*>(make(0x5837, 20, 20));
+    ASSERT_NE(basket, nullptr);
+    world.draw(&basket->actor);
+    EXPECT_EQ(called_marks(graph_list(world.play()->state.graph, kListOpaque)), std::vector<uint32_t>{2});
+    // The streamer is built on the file's skeleton and draws with its palettes.
+    auto* streamer = reinterpret_cast<StructureActor*>(make(0x583A, 10, 10));
+    ASSERT_NE(streamer, nullptr);
+    ASSERT_NE(streamer->anime.skeleton, nullptr);
+    EXPECT_EQ(streamer->anime.skeleton, seasonal_models.carp_skeleton);
+    EXPECT_EQ(streamer->anime.skeleton->joint_count, 5);
+    world.draw(&streamer->actor);
+    const std::vector<GfxCommand> list = opaque();
+    ASSERT_EQ(segment(list, 9).size(), 1u);
+    ASSERT_EQ(segment(list, 10).size(), 1u);
+    EXPECT_EQ(*static_cast<const uint8_t*>(segment(list, 9)[0]), 0x91);
+    EXPECT_EQ(*static_cast<const uint8_t*>(segment(list, 10)[0]), 0x92);
+    m_actor_delete(&world.play()->actors, &streamer->actor, world.play());
+    m_actor_delete(&world.play()->actors, &basket->actor, world.play());
 }
 
 } // namespace

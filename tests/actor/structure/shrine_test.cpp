@@ -8,6 +8,7 @@
 #include "game/m_demo.h"
 #include "game/m_errand.h"
 #include "game/m_event_talk.h"
+#include "game/m_clock.h"
 #include "game/m_message.h"
 #include "game/m_player.h"
 #include "game/m_town_eval.h"
@@ -353,6 +354,45 @@ TEST_F(Shrine, TheSpiritComesOnceWhenTheWindowCloses) {
     // With the spirit present the shrine does not talk again.
     at_angle(s, 0.0);
     EXPECT_FALSE(shrine_may_talk(s, world.play()));
+}
+
+TEST_F(Shrine, TheModelsAGameDataFileGivesAreTheOnesDrawn) {
+    // The normal model's six opaque lists marked 1-6 and three translucent ones marked 7-9, the
+    // four water palettes and the field texture as one byte each.
+    GameDataFile file(R"(orvelan-game-data 1
+record lists GfxCommand 9
+  0xDF000000 1 -   0xDF000000 2 -   0xDF000000 3 -   0xDF000000 4 -   0xDF000000 5 -
+  0xDF000000 6 -   0xDF000000 7 -   0xDF000000 8 -   0xDF000000 9 -
+end
+record bytes u8 5
+  0xA0 0xA1 0xA2 0xA3 0xF0
+end
+table shrine_models
+  @lists[0] @lists[1] @lists[2] @lists[3] @lists[4] @lists[5]   - - - - - -
+  @lists[6] @lists[7] @lists[8]   - - -
+  @bytes[0] @bytes[1] @bytes[2] @bytes[3]
+  @bytes[4]
+end
+)");
+    ASSERT_TRUE(file.applied());
+    game_clock().season = 1;
+    game_clock().term = 4; // palette kind 3
+    ShrineActor* s = shrine();
+    ASSERT_NE(s, nullptr);
+    world.frame();
+    world.draw(&s->structure.actor);
+    GraphContext* graph = world.play()->state.graph;
+    EXPECT_EQ(called_marks(graph_list(graph, kListOpaque)), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
+    std::vector<uint32_t> translucent;
+    for (uint32_t mark : called_marks(graph_list(graph, kListTranslucent)))
+        if (mark >= 7 && mark <= 9) translucent.push_back(mark);
+    EXPECT_EQ(translucent, (std::vector<uint32_t>{7, 8, 9}));
+    const TwoEndArena* opaque = graph_list(graph, kListOpaque);
+    ASSERT_EQ(segment_addresses(opaque, 9).size(), 1u);
+    ASSERT_EQ(segment_addresses(opaque, 10).size(), 1u);
+    EXPECT_EQ(*static_cast<const uint8_t*>(segment_addresses(opaque, 9)[0]), 0xF0);
+    EXPECT_EQ(*static_cast<const uint8_t*>(segment_addresses(opaque, 10)[0]), 0xA3);
+    m_actor_delete(&world.play()->actors, &s->structure.actor, world.play());
 }
 
 } // namespace

@@ -434,5 +434,48 @@ TEST_F(SignboardDraw, ABusySlotIsDrawnFirstAtItsUnitScaledByItsOwnScaleWithTheWi
     EXPECT_EQ(list(kListShadow).size(), 5u);
 }
 
+TEST_F(SignboardDraw, TheModelAGameDataFileGivesIsTheOneDrawn) {
+    signboard_models = {};
+    // The board marked 1, the frames 2 and 3, the default design's texture and palette as one
+    // byte each, four shadow vertices at x 7 and the shadow list marked 4.
+    GameDataFile file(R"(orvelan-game-data 1
+record lists GfxCommand 4
+  0xDF000000 1 -   0xDF000000 2 -   0xDF000000 3 -   0xDF000000 4 -
+end
+record design u8 2
+  0xD1 0xD2
+end
+record vertices GfxVertex 4
+  7 0 0 0 0 0 x00000000   7 0 0 0 0 0 x00000000   7 0 0 0 0 0 x00000000   7 0 0 0 0 0 x00000000
+end
+table signboard_models
+  @lists[0] @lists[1] @lists[2] @design[0] @design[1] @vertices @lists[3]
+end
+)");
+    ASSERT_TRUE(file.applied());
+    focus_at(20, 20);
+    put(kSignboardDefault, 22, 22);
+    screen_centred_on(at_unit(22, 22).x);
+    signboard_visibility_scan(sign, world.play());
+    world.play()->env.shadow_direction = 0.5f;
+    world.draw_scaled(&sign->actor);
+    const TwoEndArena* opaque = graph_list(world.play()->state.graph, kListOpaque);
+    EXPECT_EQ(called_marks(opaque), (std::vector<uint32_t>{1, 2}));
+    ASSERT_EQ(segment_addresses(opaque, 8).size(), 1u);
+    ASSERT_EQ(segment_addresses(opaque, 9).size(), 1u);
+    EXPECT_EQ(*static_cast<const uint8_t*>(segment_addresses(opaque, 8)[0]), 0xD2);
+    EXPECT_EQ(*static_cast<const uint8_t*>(segment_addresses(opaque, 9)[0]), 0xD1);
+    // The shadow: the file's vertices, the flagged ones moved by 0.5 x 50, and its list.
+    const TwoEndArena* shadow = graph_list(world.play()->state.graph, kListShadow);
+    EXPECT_EQ(called_marks(shadow), std::vector<uint32_t>{4});
+    const std::vector<const void*> moved = segment_addresses(shadow, 10);
+    ASSERT_EQ(moved.size(), 1u);
+    const auto* v = static_cast<const GfxVertex*>(moved[0]);
+    EXPECT_EQ(v[0].x, 32);
+    EXPECT_EQ(v[1].x, 7);
+    EXPECT_EQ(v[2].x, 7);
+    EXPECT_EQ(v[3].x, 32);
+}
+
 } // namespace
 } // namespace orv::game_test

@@ -445,4 +445,61 @@ TEST_F(StationTrain, TheTrainDoorOpensOnRequestWithItsSounds) {
     EXPECT_FLOAT_EQ(door->s.anime.frame.speed, 0.0f);
 }
 
+TEST_F(StationTrain, TheStationModelAndWindowPalettesAGameDataFileGivesAreTheOnesUsed) {
+    // Station model 1 (town bytes 5-9) with a seven-joint skeleton; the window palette of the
+    // term that ends on 22 July.
+    GameDataFile file(R"(orvelan-game-data 1
+record part GfxCommand 1
+  0xDF000000 7 -
+end
+record joints SkeletonJoint 7
+  @part 6 0 0 0 0   @part 0 0 0 0 0   @part 0 0 0 0 0   @part 0 0 0 0 0
+  @part 0 0 0 0 0   @part 0 0 0 0 0   @part 0 0 0 0 0
+end
+record skeleton Skeleton 1
+  7 7 @joints
+end
+record flags u8 8
+  0 0 0 0 0 0 0 0
+end
+record still i16 24
+  0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+end
+record animation KeyAnimation 1
+  @flags - - @still 0 60
+end
+record station StructureModels 1
+  @skeleton @skeleton   @animation @animation @animation @animation   - -   @part @part   -   - -
+end
+record window u16 1
+  0x7C1F
+end
+table station_models 1 1
+  @station
+end
+table train_window_palettes 5 1
+  @window
+end
+)");
+    ASSERT_TRUE(file.applied());
+    common_data.save.town.spare = 7;
+    StructureActor* s = make(kStationItem, 8, 8);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(station_models[1], nullptr);
+    EXPECT_EQ(s->anime.skeleton, station_models[1]->skeleton[0]);
+    EXPECT_EQ(s->anime.skeleton->joint_count, 7);
+    m_actor_delete(&world.play()->actors, &s->actor, world.play());
+    common_data.save.town.spare = 0;
+
+    // The window on 10 July draws with the palette of the term ending 22 July.
+    world.set_time(12, 0, 0, 7, 10);
+    TrainWindow window{};
+    window.actor.draw = &train_window_draw;
+    train_window_ct(&window.actor, world.play());
+    world.draw(&window.actor);
+    const std::vector<const void*> palettes = segment_addresses(graph_list(world.play()->state.graph, kListOpaque), 10);
+    ASSERT_EQ(palettes.size(), 1u);
+    EXPECT_EQ(*static_cast<const uint16_t*>(palettes[0]), 0x7C1F);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // The statues: which houses have one, the form and rank they show, their spots raised and
 // cleared, the reading in front of a statue (distance, side, facing, the lecture's report), the
-// reading's talk, the player turned toward the statue, the sparkles by rank and the draw.
+// reading's talk, the player turned toward the statue, the sparkles by rank and the draw; the
+// textures a game data file gives.
 #include "landmark_test_support.h"
 
 #include "actor/structure/ac_statue.h"
@@ -340,6 +341,46 @@ TEST_F(Statue, InWinterTheWinterModelsAreDrawn) {
     for (const GfxCommand& cmd : with_opcode(list(kListOpaque), kGfxMoveWordSegment0))
         if (cmd.w0 == (kGfxMoveWordSegment0 | 32)) seg8.push_back(reinterpret_cast<const void*>(cmd.ptr));
     EXPECT_EQ(seg8, (std::vector<const void*>{textures[0][29], textures[0][18]}));
+}
+
+TEST_F(Statue, TheTexturesAGameDataFileGivesAreTheOnesDrawn) {
+    for (auto& table : statue_textures)
+        for (const void*& t : table) t = nullptr;
+    // Models 13 and 2 (the two statues standing) of table A, then of table B (entries 32 on):
+    // each texture one byte, A's the model, B's the model + 0x80.
+    GameDataFile file(R"(orvelan-game-data 1
+record a u8 2
+  13 2
+end
+record b u8 2
+  0x8D 0x82
+end
+table statue_textures 2 1
+  @a[1]
+end
+table statue_textures 13 1
+  @a[0]
+end
+table statue_textures 34 1
+  @b[1]
+end
+table statue_textures 45 1
+  @b[0]
+end
+)");
+    ASSERT_TRUE(file.applied());
+    StatueActor* s = make_statues();
+    ASSERT_NE(s, nullptr);
+    world.draw(&s->structure.actor);
+    std::vector<int> seg8, seg9;
+    for (const GfxCommand& cmd : with_opcode(list(kListOpaque), kGfxMoveWordSegment0)) {
+        const auto* p = reinterpret_cast<const uint8_t*>(cmd.ptr);
+        if (cmd.w0 == (kGfxMoveWordSegment0 | 32)) seg8.push_back(p != nullptr ? *p : -1);
+        if (cmd.w0 == (kGfxMoveWordSegment0 | 36)) seg9.push_back(p != nullptr ? *p : -1);
+    }
+    EXPECT_EQ(seg8, (std::vector<int>{13, 2}));
+    EXPECT_EQ(seg9, (std::vector<int>{0x8D, 0x82}));
+    m_actor_delete(&world.play()->actors, &s->structure.actor, world.play());
 }
 
 } // namespace

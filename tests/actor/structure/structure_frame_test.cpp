@@ -1,7 +1,8 @@
 // What every structure kind shares, shown on the shop and the post office: the season's models
 // kept for the structure's life while the palette follows the season, the footprint's unit
 // heights, the door marker, the night light's fall, the draw without room for its matrices, the
-// two kinds of door entry and the coming-out sequence.
+// two kinds of door entry and the coming-out sequence; the models and palettes a game data file
+// gives.
 #include "structure_test_support.h"
 
 #include "actor/structure/door_building.h"
@@ -78,6 +79,93 @@ TEST_F(StructureFrame, ABuildingRaisesTheTwelveUnitsOfItsFootprint) {
     // The drawn position is shifted from the home unit.
     EXPECT_FLOAT_EQ(shop->actor.world.pos.x, shop->actor.home.pos.x - 20.0f);
     EXPECT_FLOAT_EQ(shop->actor.world.pos.z, shop->actor.home.pos.z + 20.0f);
+}
+
+TEST_F(StructureFrame, TheModelsAndPalettesAGameDataFileGivesAreTheOnesBuiltAndDrawn) {
+    // The shop's models (profile 42) and its palette 37 of both tables from the file: a
+    // seven-joint skeleton (the light on joint 6), a still 60-frame animation, light lists marked
+    // 8 and 9, the height sets raising every unit by 5 (set 0) and 6 (set 1).
+    GameDataFile file(R"(orvelan-game-data 1
+record part GfxCommand 1
+  0xDF000000 7 -
+end
+record lights GfxCommand 2
+  0xDF000000 8 -   0xDF000000 9 -
+end
+record joints SkeletonJoint 7
+  @part 6 0 0 0 0   @part 0 0 0 0 0   @part 0 0 0 0 0   @part 0 0 0 0 0
+  @part 0 0 0 0 0   @part 0 0 0 0 0   @part 0 0 0 0 0
+end
+record skeletons Skeleton 2
+  7 7 @joints   7 7 @joints
+end
+record flags u8 8
+  0 0 0 0 0 0 0 0
+end
+record still i16 24
+  0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+end
+record animation KeyAnimation 1
+  @flags - - @still 0 60
+end
+record raised StructureUnitHeights 24
+  100 5 5 5 5 5 0  100 5 5 5 5 5 0  100 5 5 5 5 5 0  100 5 5 5 5 5 0
+  100 5 5 5 5 5 0  100 5 5 5 5 5 0  100 5 5 5 5 5 0  100 5 5 5 5 5 0
+  100 5 5 5 5 5 0  100 5 5 5 5 5 0  100 5 5 5 5 5 0  100 5 5 5 5 5 0
+  100 6 6 6 6 6 0  100 6 6 6 6 6 0  100 6 6 6 6 6 0  100 6 6 6 6 6 0
+  100 6 6 6 6 6 0  100 6 6 6 6 6 0  100 6 6 6 6 6 0  100 6 6 6 6 6 0
+  100 6 6 6 6 6 0  100 6 6 6 6 6 0  100 6 6 6 6 6 0  100 6 6 6 6 6 0
+end
+record shop StructureModels 1
+  @skeletons[0] @skeletons[1]
+  @animation @animation @animation @animation
+  @lights[0] @lights[1]   @part @part   -   @raised[0] @raised[12]
+end
+record palettes u8 2
+  0xA1 0xB2
+end
+table structure_models 42 1
+  @shop
+end
+table structure_palettes 37 1
+  @palettes[0]
+end
+table structure_palettes 135 1
+  @palettes[1]
+end
+)");
+    ASSERT_TRUE(file.applied());
+    const StructureModels* models = structure_models[42];
+    ASSERT_NE(models, nullptr);
+    ASSERT_NE(models, &world.models);
+    const Skeleton* winter = models->skeleton[1];
+    ASSERT_NE(winter, nullptr);
+    EXPECT_EQ(winter->joint_count, 7);
+    EXPECT_EQ(winter->joints[0].child_count, 6);
+    EXPECT_EQ(models->light_list[1]->w1, 9u);
+    const auto* palettes = static_cast<const uint8_t*>(structure_palettes[0][37]);
+    ASSERT_NE(palettes, nullptr);
+    EXPECT_EQ(palettes[0], 0xA1);
+    EXPECT_EQ(structure_palettes[1][37], palettes + 1);
+
+    // Built in winter: the file's winter skeleton, its set-1 heights on the twelve units.
+    game_clock().season = 3;
+    world.set_time(21); // night: the light is drawn
+    StructureActor* shop = make(kShopCode);
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(shop->anime.skeleton, winter);
+    const uint32_t raised = CollisionField::word(0, 6, 6, 6, 6, 6);
+    int count = 0;
+    for (int uz = 0; uz < 16; uz++)
+        for (int ux = 0; ux < 16; ux++)
+            if (world.field().at(ux, uz) == raised) count++;
+    EXPECT_EQ(count, 12);
+    // Drawn with the file's winter palette and its winter light list.
+    world.draw(&shop->actor);
+    PlayState* play = world.play();
+    EXPECT_EQ(segment8_addresses(graph_list(play->state.graph, kListOpaque)), std::vector<const void*>{palettes + 1});
+    EXPECT_EQ(calls(graph_list(play->state.graph, kListShadow)).back(), models->light_list[1]);
+    m_actor_delete(&play->actors, &shop->actor, play); // before the file's records go
 }
 
 TEST_F(StructureFrame, TheDoorMarkerIsWrittenOnTheFirstMoveOnly) {

@@ -1,11 +1,13 @@
 // What the building tests share: a world with the structure control, buildings made through the
 // table at a unit, the door sounds and songs the fakes heard, the player placed relative to a
-// building.
+// building; game data files written by the tests; the segments and lists a draw gave.
 #pragma once
 
 #include "support/game/structure_world.h"
 
+#include "game/gfx_list.h"
 #include "game/service_tables.h"
+#include "support/game/game_data_file.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,28 @@ namespace orv::game_test {
 // The commands written into a frame's list so far, in order (sub-lists are not followed).
 inline std::vector<GfxCommand> written_commands(const TwoEndArena* list) {
     return {reinterpret_cast<const GfxCommand*>(list->base), reinterpret_cast<const GfxCommand*>(list->head)};
+}
+// The addresses a frame's list gave segment n so far, in order.
+inline std::vector<const void*> segment_addresses(const TwoEndArena* list, uint32_t n) {
+    std::vector<const void*> out;
+    for (const GfxCommand& c : written_commands(list))
+        if (c.w0 == (kGfxMoveWordSegment0 | (n * 4))) out.push_back(reinterpret_cast<const void*>(c.ptr));
+    return out;
+}
+// The display lists a frame's list called so far, in order.
+inline std::vector<const GfxCommand*> called_lists(const TwoEndArena* list) {
+    std::vector<const GfxCommand*> out;
+    for (const GfxCommand& c : written_commands(list))
+        if (c.w0 == kGfxCallList) out.push_back(reinterpret_cast<const GfxCommand*>(c.ptr));
+    return out;
+}
+// The marks the tests give their lists (a first command's non-zero second word) of the called
+// lists, in order; the draws' set-up lists carry none.
+inline std::vector<uint32_t> called_marks(const TwoEndArena* list) {
+    std::vector<uint32_t> out;
+    for (const GfxCommand* called : called_lists(list))
+        if (called != nullptr && called->w1 != 0) out.push_back(called->w1);
+    return out;
 }
 
 class BuildingTest : public ::testing::Test {

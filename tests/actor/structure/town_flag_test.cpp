@@ -1,6 +1,7 @@
 // The town flag: the hoisting and lowering curves by hand and with a tuning register, whole frame
 // steps at frame factor 2, the talk's answers, the design copied from the player's record (or the
-// old picture kept when the window is cancelled), and the picture the draw gives.
+// old picture kept when the window is cancelled), and the picture the draw gives (the blank one
+// from a game data file).
 #include "structure_test_support.h"
 
 #include "actor/structure/ac_town_flag.h"
@@ -198,6 +199,34 @@ TEST_F(TownFlag, ACancelledWindowStillHoistsTheOldPicture) {
     EXPECT_EQ(f->structure.action, kTownFlagHoisting);
     EXPECT_EQ(common_data.save.town_flag_design.design_set, 0);
     EXPECT_EQ(sounds(), std::vector<int>{355});
+}
+
+TEST_F(TownFlag, TheBlankPictureAGameDataFileGivesIsDrawnUntilADesignIsPutUp) {
+    GameDataFile file(R"(orvelan-game-data 1
+record texture u8 2
+  0x5B 0x5C
+end
+record palette u16 1
+  0x03E0
+end
+table town_flag_blank_texture
+  @texture
+end
+table town_flag_blank_palette
+  @palette
+end
+)");
+    ASSERT_TRUE(file.applied());
+    ASSERT_EQ(common_data.save.town_flag_design.design_set, 0);
+    TownFlagActor* f = flag();
+    ASSERT_NE(f, nullptr);
+    world.draw(&f->structure.actor);
+    const TwoEndArena* opaque = graph_list(world.play()->state.graph, kListOpaque);
+    ASSERT_EQ(segment_addresses(opaque, 8).size(), 1u);
+    ASSERT_EQ(segment_addresses(opaque, 9).size(), 1u);
+    EXPECT_EQ(*static_cast<const uint16_t*>(segment_addresses(opaque, 8)[0]), 0x03E0);
+    EXPECT_EQ(*static_cast<const uint8_t*>(segment_addresses(opaque, 9)[0]), 0x5B);
+    m_actor_delete(&world.play()->actors, &f->structure.actor, world.play());
 }
 
 } // namespace

@@ -204,5 +204,25 @@ TEST_F(Waterfall, TheDiagonalShineIsFirstTurnedAnEighthAndTheThirdItemIsMirrored
     }
 }
 
+TEST_F(Waterfall, TheModelsAGameDataFileGivesAreTheOnesDrawn) {
+    for (WaterfallModels& m : waterfall_models) m = {};
+    // The diagonal kind's fall marked 3 and shine marked 4.
+    GameDataFile file(R"(orvelan-game-data 1
+record lists GfxCommand 2
+  0xDF000000 3 -   0xDF000000 4 -
+end
+table waterfall_models 1 1
+  @lists[0] @lists[1]
+end
+)");
+    ASSERT_TRUE(file.applied());
+    StructureActor* s = make(0x580E);
+    ASSERT_NE(s, nullptr);
+    env_rainbow_level = 1.0f;
+    world.draw(&s->actor);
+    EXPECT_EQ(called_marks(graph_list(world.play()->state.graph, kListTranslucent)), (std::vector<uint32_t>{3, 4}));
+    m_actor_delete(&world.play()->actors, &s->actor, world.play());
+}
+
 } // namespace
 } // namespace orv::game_test

@@ -12,6 +12,7 @@
 #include "game/original_design.h"
 #include "game/play.h"
 #include "game/player_records.h"
+#include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
 
 #include <gtest/gtest.h>
@@ -431,6 +432,41 @@ TEST(HeldTools, ThePlayersQueriesReadItsUmbrellasStateAndOpenWord) {
     // A tool that is no umbrella is never busy.
     HeldToolActor* fan = rig.make(41, 4, &rig.villager);
     EXPECT_EQ(n.tool_actor_busy(&fan->head.actor), 0);
+}
+
+} // namespace
+
+namespace {
+using namespace orv::game_test;
+
+TEST(HeldTool, TheDataFilesModelsAreInstalledAndOnlyTheyGoWithTheFile) {
+    // Tool index 2's model and the rod's float.
+    const std::string body = data_list("umbrella_3", 0x730) + data_list("rod_float", 0x731) +
+                             "table held_tool_file_models\n  - - @umbrella_3 " + data_repeat("-", 65 + 40) +
+                             " @rod_float " + data_repeat("-", 1 + 1 + 1 + 1 + 2 + 12) + "\nend\n";
+    {
+        GameDataFile data(body);
+        ASSERT_TRUE(data.applied()) << data.error();
+        const HeldToolModels& m = held_tool_models();
+        ASSERT_NE(m.model[2], nullptr);
+        EXPECT_EQ(m.model[2]->w1, 0x730u);
+        ASSERT_NE(m.rod_float, nullptr);
+        EXPECT_EQ(m.rod_float->w1, 0x731u);
+        EXPECT_EQ(m.model[1], nullptr);
+    }
+    EXPECT_EQ(held_tool_models().model[2], nullptr) << "the file's models go with it";
+    EXPECT_EQ(held_tool_models().rod_float, nullptr);
+    // Models installed after the file's stay.
+    GfxCommand own[1] = {{kGfxEndList, 0, 0}};
+    HeldToolModels mine{};
+    mine.model[2] = own;
+    {
+        GameDataFile data(body);
+        ASSERT_TRUE(data.applied()) << data.error();
+        held_tool_set_models(&mine);
+    }
+    EXPECT_EQ(held_tool_models().model[2], own);
+    held_tool_set_models(nullptr);
 }
 
 } // namespace

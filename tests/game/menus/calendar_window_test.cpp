@@ -1,5 +1,7 @@
 // The calendar window: pages built from the player's masks and the event tables, scrolling, the
 // day panel and the way to the diary.
+#include "assets/data_file.h"
+#include "support/game/game_data_file.h"
 #include "game/m_calendar_window.h"
 #include "game/m_diary_question.h"
 #include "game/m_lunar.h"
@@ -353,4 +355,26 @@ TEST_F(CalendarTest, WithoutARecordThereIsNoWindow) {
 }
 
 } // namespace
+TEST_F(CalendarTest, TheDataFileGivesThePointerAreas) {
+    mCL_areas = {};
+    // The left arrow at (0, 0)-(10, 10); the other areas empty; the cells from (40, 60).
+    std::string text = "orvelan-game-data 1\ntable mCL_areas\n  0 0 10 10";
+    for (int i = 0; i < 8; i++) text += "  0 0 0 0";
+    text += "  40 60\nend\n";
+    GameDataFile game_data(text);
+    ASSERT_TRUE(game_data.applied());
+    open();
+    fakes.pointer.recent = 1;
+    fakes.pointer.inside = 1;
+    fakes.pointer.x = 11.0f; // inside the 2-unit margin
+    fakes.pointer.y = 5.0f;
+    fakes.pointer.pressed = kPointerPrimary;
+    frame();
+    fakes.pointer.pressed = 0;
+    EXPECT_EQ(c()->page, 18);
+    data_file_unload();
+    EXPECT_EQ(mCL_areas.left_arrow.x1, 0.0f);
+    EXPECT_EQ(mCL_areas.cells_x, 0.0f);
+}
+
 } // namespace orv::game_test

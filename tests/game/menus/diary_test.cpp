@@ -1,4 +1,6 @@
 // The diary window: its page in the kept block, line layout, scrolling, rewriting and saving.
+#include "assets/data_file.h"
+#include "support/game/game_data_file.h"
 #include "game/m_diary.h"
 #include "game/m_font.h"
 #include "menu_window_fixture.h"
@@ -408,4 +410,22 @@ TEST_F(DiaryTest, WithoutABlockTheWindowClosesAtOnce) {
 }
 
 } // namespace
+TEST_F(DiaryTest, TheDataFileGivesThePointerAreas) {
+    keep_page(0, 0, page_of_lines(20));
+    GameDataFile game_data("orvelan-game-data 1\ntable diary_close_areas 0 1\n  0 0 50 50\nend\n");
+    ASSERT_TRUE(game_data.applied());
+    fakes.pointer.recent = 1;
+    fakes.pointer.inside = 1;
+    open(0, 0, 0);
+    fakes.pointer.x = 10.0f;
+    fakes.pointer.y = 10.0f;
+    fakes.pointer.pressed = kPointerPrimary;
+    frame();
+    EXPECT_EQ(sounds(4099), 1); // a click on the close area is B
+    EXPECT_EQ(w()->next_state, 4);
+    diary_window_destruct(&menu.manager);
+    data_file_unload();
+    EXPECT_EQ(diary_close_areas[0].x1, 0.0f);
+}
+
 } // namespace orv::game_test

@@ -1,8 +1,13 @@
-// The hand: stack merges, puts into pockets, wallet and player, the present handed in through
+// The hand: stack merges, puts into pockets, wallet and player (what the player takes off going
+// back into the letter a present came from), the present handed in through
 // the pocket's mode 13, the clothes change at the picture's frame 36, the cursor's hot spot and
 // click timer, the hand as the mouse cursor and the one hand drawn against the tags.
+#include "static/libbrakon/gfxemu/copy_slots.h"
+#include "assets/data_file.h"
+#include "support/game/game_data_file.h"
 #include "game/gfx_list.h"
 #include "game/graph.h"
+#include "game/mail_letter.h"
 #include "game/m_hand_window.h"
 #include "game/m_item_tag.h"
 #include "game/m_player_lib.h"
@@ -14,6 +19,8 @@
 #include "menu_window_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -175,6 +182,39 @@ TEST_F(HandWindow, ClothesPutOnThePlayerWaitForTheChangesFrame36) {
     EXPECT_EQ(manager().overlay->picture.anim, 2);
     // The old cloth goes back to the pockets.
     EXPECT_EQ(menu_pocket(0), 0x2400);
+}
+
+TEST_F(HandWindow, WhatThePlayerTakesOffGoesIntoTheLetterThePresentCameFrom) {
+    struct Case {
+        const char* what;
+        uint16_t worn, present;
+    };
+    const Case cases[] = {{"tool", 0x2202, 0x2203}, {"cloth", 0x2400, 0x2401}};
+    open_pockets();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int32_t n = 0; n < kPockets; ++n) menu_pocket_write(n, 0, 0);
+        menu_set_tool(c.worn == 0x2202 ? c.worn : 0);
+        menu_set_cloth(c.worn == 0x2400 ? c.worn : 0x2410, 0);
+        // The player's own letter in the first letter cell carries the present.
+        uint8_t* letter = menu_letter(0);
+        std::memset(letter, 0, kMailLetterBytes);
+        letter[kMailStatus] = kMailStatusWritten;
+        std::memcpy(letter + kMailPresent, &c.present, 2);
+        item_tag_set_cursor(&manager(), kGridLetters, 0, 0);
+        item_tag_grab(&manager(), rig->window(kSubmenuPocket), &label(), 1);
+        ASSERT_EQ(hand()->held_item, c.present);
+        // The hand closes on it, then puts it on the player; the hand ends empty.
+        for (int i = 0; i < 60 && hand()->hand_anim != kHandClosed; ++i) rig->frame();
+        put_into(kGridTool, 0, 0);
+        for (int i = 0; i < 120 && hand() != nullptr && hand()->held_item != 0; ++i) rig->frame();
+        EXPECT_EQ(hand()->held_item, 0);
+        EXPECT_EQ(c.worn == 0x2202 ? menu_tool() : menu_cloth_item(), c.present);
+        uint16_t present = 0;
+        std::memcpy(&present, letter + kMailPresent, 2);
+        EXPECT_EQ(present, c.worn) << "the letter's present is empty: what was taken off goes there";
+        for (int32_t n = 0; n < kPockets; ++n) EXPECT_EQ(menu_pocket(n), 0) << n;
+    }
 }
 
 TEST(HandCursor, TheHotSpotIsTheTurnedGripOffset) {
@@ -363,6 +403,42 @@ TEST_F(HandWindow, OneHandIsDrawnBeforeTheTagsOrAfterThemWithThePointer) {
         EXPECT_EQ(item_tag_record(&manager())->pointer_active, pointer ? 1 : 0);
     }
     hand_set_model_data(nullptr);
+    fakes.pointer = {};
+}
+
+TEST_F(HandWindow, TheDataFileGivesTheHandModel) {
+    // Frame 0's back and front halves, each a tagged list.
+    std::string text = "orvelan-game-data 1\n"
+                       "record hand_lists GfxCommand 4\n"
+                       "  0xE0000000 0xBAC0 -  0xDF000000 0 -\n"
+                       "  0xE0000000 0xF207 -  0xDF000000 0 -\n"
+                       "end\n"
+                       "table hand_model\n  @hand_lists[0]";
+    for (int i = 1; i < kHandModelFrames; i++) text += " -";
+    text += "  @hand_lists[2]";
+    for (int i = 1; i < kHandModelFrames; i++) text += " -";
+    text += "\nend\n";
+    orv::game_test::GameDataFile game_data(text);
+    ASSERT_TRUE(game_data.applied());
+    fakes.pointer = {};
+    hand_pointer_step(); // without a pointer the timer starts again: frame 0
+    fakes.pointer.inside = fakes.pointer.recent = 1;
+    fakes.pointer.x = 40.0f, fakes.pointer.y = 50.0f;
+    play()->submenu.process_state = kSubmenuIdle;
+    play()->submenu.current_kind = 0;
+    graph_setup_lists(graph_context());
+    copy_slots_invalidate(); // the frame's slot is rendered again
+    hand_pointer_step();
+    hand_pointer_draw(&play()->state);
+    std::vector<uint32_t> tags;
+    for (const GraphList l : {kListFont, kListOverlay}) {
+        const TwoEndArena* list = graph_list(graph_context(), l);
+        for (auto* c = reinterpret_cast<const GfxCommand*>(list->base);
+             c < reinterpret_cast<const GfxCommand*>(list->head); ++c)
+            if (c->w0 == kGfxCallList && reinterpret_cast<const GfxCommand*>(c->ptr)->w0 == 0xE0000000u)
+                tags.push_back(reinterpret_cast<const GfxCommand*>(c->ptr)->w1);
+    }
+    EXPECT_EQ(tags, (std::vector<uint32_t>{0xBAC0, 0xF207})); // the back half, then the front
     fakes.pointer = {};
 }
 

@@ -1,5 +1,7 @@
 // The keyboard window: pad repeat, stick cursor, toggles, typed editor events, pointer quads,
 // frame-factor timing, and the diary's page.
+#include "assets/data_file.h"
+#include "support/game/game_data_file.h"
 #include "game/game_arena.h"
 #include "game/m_diary.h"
 #include "game/m_keyboard.h"
@@ -276,4 +278,24 @@ TEST_F(SubmenuTest, TheDiaryOpensTheKeyboardOnItsPageAndTypingEditsIt) {
 }
 
 } // namespace
+TEST_F(KeyboardTest, TheDataFileGivesTheKeyQuads) {
+    // Key 12's quad: the 10 x 10 box at (-80, -10) of the keyboard's frame, upper edge first.
+    orv::game_test::GameDataFile game_data("orvelan-game-data 1\n"
+                                           "table keyboard_key_vertices 48 4\n"
+                                           "  -80 0 0 0 0 0 x00000000\n"
+                                           "  -70 0 0 0 0 0 x00000000\n"
+                                           "  -80 -10 0 0 0 0 x00000000\n"
+                                           "  -70 -10 0 0 0 0 x00000000\n"
+                                           "end\n");
+    ASSERT_TRUE(game_data.applied());
+    open(kKeyboardName, 8, "", 80);
+    pointer_at(-75, -5);
+    frame();
+    EXPECT_EQ(k()->key_row, 1);
+    EXPECT_EQ(k()->key_column, 2);
+    pointer_press(kPointerPrimary);
+    frame();
+    EXPECT_EQ(text().substr(0, 1), "e");
+}
+
 } // namespace orv::game_test

@@ -1,6 +1,11 @@
 // The menu overlay: windows opened over each other and returned from, slides at any frame rate
 // with the interpolated draw, the key repeat, icons, the quad hit test, and a landed window opened
 // through the real window table.
+#include "game/menu_draw.h"
+#include "game/two_end_arena.h"
+#include "game/gfx_list.h"
+#include "assets/data_file.h"
+#include "support/game/game_data_file.h"
 #include "game/game_arena.h"
 #include "game/m_diary.h"
 #include "game/m_pocket_window.h"
@@ -10,6 +15,8 @@
 #include "port/save/home_town.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include <cstring>
 #include <vector>
@@ -249,6 +256,40 @@ TEST_F(SubmenuTest, TheDiaryOpensThroughTheWindowTableAndEndsTheMenu) {
     EXPECT_EQ(manager().overlay->stack_count, 0);
     rig.reset();
     game_arena_cleanup();
+}
+
+TEST(MenuAssets, TheDataFileRegistersTheNamedLists) {
+    menu_assets_clear();
+    // The name in its 64 bytes (ended by 0) as one hex value, then the list.
+    auto name_hex = [](const std::string& name) {
+        static const char* digits = "0123456789ABCDEF";
+        std::string hex = "x";
+        for (size_t i = 0; i < 64; i++) {
+            const unsigned char c = i < name.size() ? static_cast<unsigned char>(name[i]) : 0;
+            hex += digits[c >> 4];
+            hex += digits[c & 15];
+        }
+        return hex;
+    };
+    const std::string text = "orvelan-game-data 1\n"
+                             "record frame GfxCommand 2\n  0xE0000000 0xA55E7 -  0xDF000000 0 -\nend\n"
+                             "table menu_assets 3 1\n  " +
+                             name_hex("assets/lat_tegami_fusen_tex.bin") + " @frame\nend\n";
+    {
+        GameDataFile game_data(text);
+        ASSERT_TRUE(game_data.applied());
+        const GfxCommand* list = menu_asset("assets/lat_tegami_fusen_tex.bin");
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->w1, 0xA55E7u);
+        GfxCommand cmds[4];
+        TwoEndArena arena{};
+        two_end_arena_init(&arena, cmds, sizeof cmds);
+        menu_call_asset(&arena, "assets/lat_tegami_fusen_tex.bin");
+        ASSERT_EQ(reinterpret_cast<GfxCommand*>(arena.head) - cmds, 1);
+        EXPECT_EQ(cmds[0].w0, kGfxCallList);
+        EXPECT_EQ(cmds[0].ptr, reinterpret_cast<uintptr_t>(list));
+    }
+    EXPECT_EQ(menu_asset("assets/lat_tegami_fusen_tex.bin"), nullptr);
 }
 
 } // namespace

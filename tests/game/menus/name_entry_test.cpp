@@ -1,4 +1,6 @@
 // The name entry window: its seven uses, the blanked target, the song request and the word copy.
+#include "assets/data_file.h"
+#include "support/game/game_data_file.h"
 #include "game/m_land.h"
 #include "game/m_name_entry.h"
 #include "game/player_records.h"
@@ -98,4 +100,21 @@ TEST_F(NameEntryTest, TheWordOfUseTwoReachesTheCallerAtTheEnd) {
 }
 
 } // namespace
+TEST_F(NameEntryTest, TheDataFileGivesTheSongNames) {
+    // Song 7 is "Forest Waltz" and its blanks; the others are not given.
+    std::string text = "orvelan-game-data 1\ntable name_entry_song_names 112 16\n";
+    for (unsigned char c : std::string("Forest Waltz    ")) text += " " + std::to_string(c);
+    text += "\nend\n";
+    orv::game_test::GameDataFile game_data(text);
+    ASSERT_TRUE(game_data.applied());
+    uint8_t caller[16];
+    open(4, caller);
+    end_keyboard("Forest Waltz    ");
+    EXPECT_EQ(menu.manager.handover_list[0].item, 0x2A07);
+    data_file_unload();
+    open(4, caller);
+    end_keyboard("Forest Waltz    ");
+    EXPECT_EQ(menu.manager.handover_list[0].item, 0x2A37); // no names: no song matches
+}
+
 } // namespace orv::game_test

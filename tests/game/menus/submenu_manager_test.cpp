@@ -294,6 +294,34 @@ TEST_F(SubmenuPlayerTest, TheReleaseFilterLetsAFishGoWhereWaterLiesAheadAndKeeps
     EXPECT_LT(manager().release_position.z, 200.0f);
 }
 
+TEST_F(SubmenuPlayerTest, TheReleaseFilterLooksFromTheFirstStepAheadNotUnderThePlayer) {
+    // The player stands at z 75, near the far edge of unit row 1 (z 40-80), facing +z: the twelve
+    // points tested lie 10 apart at z 85, 95, ... 195.
+    struct Case {
+        int water_row;
+        int32_t mask;
+        float release_z;
+    };
+    const Case cases[] = {
+        {1, 0, 0.0f},   // water only under the player: not ahead
+        {2, 1, 85.0f},  // the first step
+        {4, 1, 165.0f}, // the first point in row 4 (z 160-200)
+        {5, 0, 0.0f},   // past the last step
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.water_row);
+        CollisionField field(2, 2);
+        field.flat_rect(0, 0, 31, 31, 0, 0);
+        field.flat(1, c.water_row, 12, 0);
+        fill_pockets({{0x2300, 0}});
+        actor()->actor.world.pos = {60.0f, 0.0f, 75.0f};
+        actor()->actor.shape_angle.y = 0;
+        manager().release_position = {};
+        EXPECT_EQ(submenu_item_filter_mask(13, 0), c.mask);
+        EXPECT_NEAR(manager().release_position.z, c.release_z, 0.001f);
+    }
+}
+
 TEST_F(SubmenuTest, CatchRecordsCompleteOnlyWithTheMissingEntry) {
     uint8_t* flags = player_current() + kPrFurnitureCatalog;
     std::memset(flags, 0, 106);

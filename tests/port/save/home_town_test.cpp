@@ -139,4 +139,33 @@ TEST_F(HomeTown, AllZeroLettersOrDesignsFallBackToAnIntactBackup) {
     EXPECT_EQ(game.common_block_checksum(original, kKeepOriginalSize, 0), 0);
 }
 
+// The live save area takes the whole slot, bytes after the 148,128-byte record included, from
+// whichever copy loads: the file itself, a rotated backup, or the embedded backup slot. The
+// live bytes that were there before (another town's) do not stay.
+TEST_F(HomeTown, EveryCopyGivesTheLiveSaveTheWholeSlot) {
+    struct Case {
+        const char* name;
+        const char* suffix;
+        bool main_slot_damaged;
+    };
+    const Case cases[] = {
+        {"the file", "", false}, {"a rotated backup", ".bak1", false}, {"the embedded backup slot", "", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_save_layer();
+        fs::remove_all(data("save"));
+        auto spec = town(0x3041, "Mossby", 5);
+        spec.slot_tail = true;
+        auto image = fixtures::build_town_save(spec);
+        if (c.main_slot_damaged) image[fixtures::TownSaveLayout::kMain + 0x100] ^= 1;
+        write_bytes(home_path() + c.suffix, image);
+        std::memset(game.live, 0xEE, kSlotSize);
+
+        ASSERT_TRUE(pc_load_home_town());
+        const size_t tail = fixtures::TownSaveLayout::kBackup + kSaveSize;
+        EXPECT_EQ(std::memcmp(game.live + kSaveSize, &image[tail], kSlotSize - kSaveSize), 0);
+        EXPECT_EQ(live_generation(), 5u);
+    }
+}
+
 } // namespace

@@ -109,22 +109,26 @@ TEST_F(TownImage, LoadsOurWriterImageIntoNativeRecords) {
 }
 
 // Loading an image and writing it back gives the same body, byte for byte, in both stored
-// block orders and with the earlier comment (the writer always uses the current form).
+// block orders and with the earlier comment (the writer always uses the current form). The
+// slot is stored whole and its checksum word makes the whole slot sum to 0: with zeros after
+// the record that is the word sealed over the record alone, as the earlier writer stored it.
 TEST_F(TownImage, LoadThenAssembleReproducesTheBody) {
-    for (uint32_t seed : {1u, 2u, 3u}) {
-        TownSaveSpec spec;
-        spec.seed = seed;
-        const Bytes image = orv::fixtures::build_town_save(spec);
-        Loaded l;
-        ASSERT_EQ(load(image, l), 0);
-        CardDirEntry entry;
-        uint8_t* body =
-            pc_save_assemble_image(&entry, l.value.save, l.value.keep_mail, l.value.keep_original, l.value.keep_diary);
-        ASSERT_NE(body, nullptr);
-        EXPECT_EQ(std::memcmp(body, image.data() + 64, kBodySize), 0) << "seed " << seed;
-        EXPECT_EQ(std::memcmp(&entry, image.data(), 0x28), 0);
-        std::free(body);
-    }
+    for (bool slot_tail : {false, true})
+        for (uint32_t seed : {1u, 2u, 3u}) {
+            TownSaveSpec spec;
+            spec.seed = seed;
+            spec.slot_tail = slot_tail;
+            const Bytes image = orv::fixtures::build_town_save(spec);
+            Loaded l;
+            ASSERT_EQ(load(image, l), 0);
+            CardDirEntry entry;
+            uint8_t* body = pc_save_assemble_image(&entry, l.value.save, l.value.keep_mail, l.value.keep_original,
+                                                   l.value.keep_diary);
+            ASSERT_NE(body, nullptr);
+            EXPECT_EQ(std::memcmp(body, image.data() + 64, kBodySize), 0) << "seed " << seed << " tail " << slot_tail;
+            EXPECT_EQ(std::memcmp(&entry, image.data(), 0x28), 0);
+            std::free(body);
+        }
     TownSaveSpec earlier;
     earlier.earlier_order = true;
     Loaded l;

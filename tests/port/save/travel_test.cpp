@@ -281,4 +281,30 @@ TEST_F(Travel, TravelRecordPresenceDoesNotHingeOnItsChecksumWord) {
     EXPECT_EQ(pc_travel_record_present(), -1);
 }
 
+// The visited town arrives with its whole save area, bytes after the 148,128-byte record
+// included, and the visitor's save stores them back into its file.
+TEST_F(Travel, TheVisitedTownArrivesAndIsSavedWithItsWholeSaveArea) {
+    auto spec = town(0x3052, "Ferncl", 20);
+    spec.slot_tail = true;
+    const auto image = fixtures::build_town_save(spec);
+    const std::string fern = data("save/card_b/QHW-fern.tsi");
+    write_bytes(fern, image);
+    const size_t tail = fixtures::TownSaveLayout::kMain + kSaveSize;
+    const uint32_t tail_size = kSlotSize - kSaveSize;
+
+    int32_t out = -1;
+    ASSERT_EQ(CheckStation(&out), 1);
+    ASSERT_EQ(SaveStation_NextLand(&out), 0);
+    toNextLand();
+    ASSERT_EQ(live_land_id(), 0x3052);
+    EXPECT_EQ(std::memcmp(game.live + kSaveSize, &image[tail], tail_size), 0);
+
+    game.live[kSlotSize - 1] ^= 0xFF;
+    EXPECT_EQ(mCD_SaveHome_bg(1, &out), 0);
+    const auto saved = read_bytes(fern);
+    ASSERT_EQ(saved.size(), fixtures::TownSaveLayout::kImageSize);
+    for (size_t slot : {fixtures::TownSaveLayout::kMain, fixtures::TownSaveLayout::kBackup})
+        EXPECT_EQ(std::memcmp(&saved[slot + kSaveSize], game.live + kSaveSize, tail_size), 0) << slot;
+}
+
 } // namespace

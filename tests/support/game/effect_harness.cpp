@@ -30,27 +30,64 @@ constexpr auto kRecordProcs = record_procs(std::make_index_sequence<kEffectTypes
 
 } // namespace
 
-void EffectShell::Free::operator()(EffectControlActor* p) const { ::operator delete (p, std::align_val_t{16}); }
+void EffectController::Free::operator()(EffectControlActor* p) const { ::operator delete (p, std::align_val_t{16}); }
 
-EffectShell::EffectShell(double frame_factor)
-    : shell_(frame_factor),
+EffectController::EffectController(PlayState* play)
+    : play_(play), replaced_(service_table_pointers().effect_service),
       control_(static_cast<EffectControlActor*>(::operator new (sizeof(EffectControlActor), std::align_val_t{16}))) {
     std::memset(static_cast<void*>(control_.get()), 0, sizeof(EffectControlActor));
     control_->actor.profile_id = kEffectControlProfile;
     effect_step_fraction = 0.0f;
     std::memset(effect_pool, 0, sizeof effect_pool);
-    effect_control_ct(&control_->actor, play());
+    effect_control_ct(&control_->actor, play_);
 }
 
-EffectShell::~EffectShell() { effect_control_dt(&control_->actor, play()); }
-
-void EffectShell::move(int frames) {
-    for (int i = 0; i < frames; i++) effect_control_move(&control_->actor, play());
+EffectController::~EffectController() {
+    effect_control_dt(&control_->actor, play_);
+    service_table_pointers().effect_service = replaced_;
 }
+
+void EffectController::move(int frames) {
+    for (int i = 0; i < frames; i++) effect_control_move(&control_->actor, play_);
+}
+
+std::vector<GfxCommand> EffectController::draw() {
+    const GraphList lists[2] = {kListOpaque, kListTranslucent};
+    uint8_t* heads[2];
+    for (int i = 0; i < 2; i++) heads[i] = graph_list(graph_context(), lists[i])->head;
+    effect_control_draw(&control_->actor, play_);
+    std::vector<GfxCommand> appended;
+    for (int i = 0; i < 2; i++) {
+        const auto* begin = reinterpret_cast<const GfxCommand*>(heads[i]);
+        const auto* end = reinterpret_cast<const GfxCommand*>(graph_list(graph_context(), lists[i])->head);
+        appended.insert(appended.end(), begin, end);
+    }
+    return appended;
+}
+
+std::vector<effect_instance*> EffectController::live(int type) const {
+    std::vector<effect_instance*> out;
+    for (int i = 0; i < kEffectPoolSize; i++)
+        if (effect_active[i] != 0 && (type < 0 || effect_pool[i].type == type)) out.push_back(&effect_pool[i]);
+    return out;
+}
+
+effect_instance* EffectController::first(int type) const {
+    const std::vector<effect_instance*> all = live(type);
+    return all.empty() ? nullptr : all.front();
+}
+
+uint8_t EffectController::slot_priority(const effect_instance* e) { return effect_active[e - effect_pool]; }
+
+EffectShell::EffectShell(double frame_factor) : shell_(frame_factor), control_(shell_.play()) {}
+
+EffectShell::~EffectShell() = default;
+
+void EffectShell::move(int frames) { control_.move(frames); }
 
 void EffectShell::draw() {
     shell_.new_frame();
-    effect_control_draw(&control_->actor, play());
+    effect_control_draw(control_.actor(), play());
 }
 
 std::vector<GfxCommand> EffectShell::commands(GraphList list) const {
@@ -85,17 +122,9 @@ int32_t EffectShell::make(int type, const Vec3f& position, int priority, int16_t
     return service()->make(type, &position, priority, angle, play(), argument, param_a, param_b);
 }
 
-std::vector<effect_instance*> EffectShell::live(int type) const {
-    std::vector<effect_instance*> out;
-    for (int i = 0; i < kEffectPoolSize; i++)
-        if (effect_active[i] != 0 && (type < 0 || effect_pool[i].type == type)) out.push_back(&effect_pool[i]);
-    return out;
-}
+std::vector<effect_instance*> EffectShell::live(int type) const { return control_.live(type); }
 
-effect_instance* EffectShell::first(int type) const {
-    const std::vector<effect_instance*> all = live(type);
-    return all.empty() ? nullptr : all.front();
-}
+effect_instance* EffectShell::first(int type) const { return control_.first(type); }
 
 EffectRequests::EffectRequests(std::initializer_list<int> kept) {
     g_requests = this;

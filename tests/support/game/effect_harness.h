@@ -27,6 +27,37 @@ struct EffectDrawWords {
 };
 EffectDrawWords effect_draw_words(const std::vector<GfxCommand>& commands);
 
+// The real controller constructed over the play state of another rig: its service table is
+// published while it lives (the table it replaced comes back afterwards), the pool's slot bytes,
+// ring position, step fraction and light request start cleared.
+class EffectController {
+public:
+    explicit EffectController(PlayState* play);
+    ~EffectController();
+    EffectController(const EffectController&) = delete;
+    EffectController& operator=(const EffectController&) = delete;
+
+    Actor* actor() { return &control_->actor; }
+    effect_service_table* service() { return &control_->service; }
+    // Frames of the controller's move.
+    void move(int frames = 1);
+    // The controller's draw: the commands it appended to the opaque and translucent lists.
+    std::vector<GfxCommand> draw();
+    // The live instances of a type (all types for -1), in slot order.
+    std::vector<effect_instance*> live(int type = -1) const;
+    effect_instance* first(int type) const;
+    // The slot byte of a live instance: the priority it was made with.
+    static uint8_t slot_priority(const effect_instance* e);
+
+private:
+    struct Free {
+        void operator()(EffectControlActor* p) const;
+    };
+    PlayState* play_;
+    effect_service_table* replaced_;
+    std::unique_ptr<EffectControlActor, Free> control_;
+};
+
 // The controller constructed over a play shell (player at the origin): its service table is
 // published while it lives, the pool's slot bytes, ring position, step fraction and light request
 // start cleared, and the models are built over the effect assets.
@@ -39,8 +70,8 @@ public:
 
     PlayShell& shell() { return shell_; }
     PlayState* play() { return shell_.play(); }
-    Actor* controller() { return &control_->actor; }
-    effect_service_table* service() { return &control_->service; }
+    Actor* controller() { return control_.actor(); }
+    effect_service_table* service() { return control_.service(); }
     void set_frame_factor(double factor) { shell_.set_frame_factor(factor); }
     // Frames of the controller's move.
     void move(int frames = 1);
@@ -57,11 +88,8 @@ public:
     effect_instance* first(int type) const;
 
 private:
-    struct Free {
-        void operator()(EffectControlActor* p) const;
-    };
     PlayShell shell_;
-    std::unique_ptr<EffectControlActor, Free> control_;
+    EffectController control_;
 };
 
 // One request seen by the recorder.

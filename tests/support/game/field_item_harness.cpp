@@ -37,8 +37,8 @@ std::array<SyntheticModel, kFieldItemKinds>& models() {
                                                    GfxCommand{0xDF000000u, 0, 0}};
                 s.segments[static_cast<size_t>(i)] = s.lists[static_cast<size_t>(i)].data();
             }
-            s.body = {&field_item_part_draw, 0, 1};
-            s.shadow = {&field_item_shadow_part_draw, 40, 41};
+            s.body = {FIELD_ITEM_PART_BODY, 0, 1};
+            s.shadow = {FIELD_ITEM_PART_SHADOW, 40, 41};
         }
         return all;
     }();
@@ -53,7 +53,7 @@ void install_models_of(const FieldItemVariant* v, bool on) {
     for (int k = 0; k <= v->kind_count; k++) {
         SyntheticModel& s = all[static_cast<size_t>(k)];
         s.parts[0] = &s.body;
-        s.body.draw = v->festive && (k == 33 || k == 55) ? &field_item_light_part_draw : &field_item_part_draw;
+        s.body.procedure = v->festive && (k == 33 || k == 55) ? FIELD_ITEM_PART_LIT : FIELD_ITEM_PART_BODY;
         s.model = {s.segments.data(), 1,     s.parts.data(), shadowed(k) ? kShadowVertices : 0,
                    g_shadow_vertices, 30.0f, g_shadow_flags, shadowed(k) ? &s.shadow : nullptr};
         v->kinds[k].model = on ? &s.model : nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/game/quiet_tables.h"
+#include "fixtures/town_world.h"
 #include "game/m_player_anime.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_services.h"
@@ -846,9 +847,7 @@ CollisionField::CollisionField(int columns, int rows, uint16_t id)
 CollisionField::~CollisionField() { field_current = previous_; }
 
 uint32_t CollisionField::word(uint32_t attribute, int centre, int a, int b, int c, int d, bool split) {
-    return (attribute << 26) | (static_cast<uint32_t>(d) << 21) | (static_cast<uint32_t>(c) << 16) |
-           (static_cast<uint32_t>(b) << 11) | (static_cast<uint32_t>(a) << 6) | (static_cast<uint32_t>(centre) << 1) |
-           (split ? 1u : 0u);
+    return orv::fixtures::unit_attribute_word(attribute, centre, a, b, c, d, split);
 }
 
 uint32_t& CollisionField::at(int ux, int uz) { return block(ux >> 4, uz >> 4).attrs[(ux & 15) + 16 * (uz & 15)]; }
@@ -1608,11 +1607,13 @@ PlayerAnimationSet::PlayerAnimationSet(std::initializer_list<std::pair<int, int1
         records[i] = {flags, keys, counts, constants, 0, 20};
         m_player_anime_table[i] = &records[i];
     }
+    m_player_skeletons[0] = m_player_skeletons[1] = &skeleton;
     for (auto [i, n] : frame_counts) records[i].frame_count = n;
 }
 
 PlayerAnimationSet::~PlayerAnimationSet() {
     for (auto& a : m_player_anime_table) a = nullptr;
+    m_player_skeletons[0] = m_player_skeletons[1] = nullptr;
 }
 
 bool pend_event_scene_exit(int32_t event_type, uint8_t exit_state, const void* exit_record, bool landmark_block) {

@@ -611,8 +611,8 @@ void use_real_letters();
 void letter_town(int players);
 
 // Synthetic player animations over a two-joint body: every record holds constant keys and 20
-// frames unless the list names another frame count; the player's animation table points at them
-// while the set lives.
+// frames unless the list names another frame count; the player's animation table and both body
+// skeletons point at them while the set lives.
 struct PlayerAnimationSet {
     explicit PlayerAnimationSet(std::initializer_list<std::pair<int, int16_t>> frame_counts);
     ~PlayerAnimationSet();

@@ -1,53 +1,35 @@
 #include "support/game/town_play.h"
 
+#include "assets/data_file.h"
 #include "console/os/retrace.h"
 #include "game/common_block.h"
 #include "game/game.h"
+#include "game/game_data_tables.h"
 #include "game/graph.h"
 #include "game/m_field_make.h"
 #include "game/m_player.h"
 #include "game/m_player_services.h"
 #include "game/svc_player.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace orv::game_test {
 
 namespace {
 
-constexpr uint16_t kTownFlatModel = 1, kTownHillModel = 2, kTownPondModel = 3;
-constexpr uint32_t kTownWater = 14;
+namespace fx = orv::fixtures;
+
 constexpr uint8_t kTownLandmarkKind = 66;
-constexpr uint16_t kTownTree = 0x0804, kTownFlower = 0x2100;
 
-// Hill blocks rise in steps of one height towards their far corner; pond blocks hold water in
-// their middle.
-void town_shape_models(FieldFixture& field) {
-    field.model(kTownFlatModel, 0);
-    field.model(kFieldEmptyModel, 0);
-    FieldModelRecord* hill = field.model_record(field.model(kTownHillModel, 0));
-    FieldModelRecord* pond = field.model_record(field.model(kTownPondModel, 0));
-    for (int u = 0; u < 256; u++) {
-        const int ux = u & 15, uz = u >> 4;
-        const int h = ux / 6 + uz / 6;
-        hill->attrs[u] = CollisionField::word(0, h, h, h, h, h);
-        const bool water = ux >= 5 && ux <= 10 && uz >= 5 && uz <= 10;
-        pond->attrs[u] = CollisionField::word(water ? kTownWater : 0, 0, 0, 0, 0, 0);
-    }
-}
-
-// Items of a layout: trees on a sparse town_lattice, flowers between them.
-std::vector<std::pair<int, uint16_t>> town_lattice(int seed) {
-    std::vector<std::pair<int, uint16_t>> units;
-    for (int u = 0; u < 256; u++) {
-        const int ux = u & 15, uz = u >> 4;
-        if ((ux * 7 + uz * 3 + seed) % 23 == 0)
-            units.emplace_back(u, kTownTree);
-        else if ((ux * 5 + uz * 11 + seed) % 37 == 0)
-            units.emplace_back(u, kTownFlower);
-    }
-    return units;
+// The synthetic world the town is played from (one for the whole run).
+const fx::TownWorld& world() {
+    static const fx::TownWorld w = fx::town_world();
+    return w;
 }
 
 } // namespace
@@ -60,26 +42,31 @@ TownPlay::TownPlay(FakeNeighbours& fakes)
     std::memset(static_cast<void*>(play_.get()), 0, sizeof(PlayState));
     PlayerShell::fresh_player_town();
     install_player_actor();
-    town_shape_models(field);
-    field.layout(1, town_lattice(0));
-    field.layout(2, town_lattice(5));
-    field.layout(3, town_lattice(11));
-    field.layout(kFieldReadOnlyLayout, {});
-    const uint16_t flat = field.row(kTownFlatModel, 1, 39);
-    const uint16_t hill = field.row(kTownHillModel, 2, 39);
-    const uint16_t pond = field.row(kTownPondModel, 3, 39);
+    const fx::TownWorld& w = world();
+    for (const fx::WorldModel& m : w.models) {
+        FieldModelRecord* record = field.model_record(field.model(m.number, 0));
+        std::copy(m.attrs.begin(), m.attrs.end(), record->attrs);
+        for (size_t i = 0; i < m.sound.size(); i++) record->sound[i] = {m.sound[i].code, m.sound[i].ux, m.sound[i].uz};
+    }
+    for (const fx::WorldLayout& l : w.layouts) {
+        std::vector<std::pair<int, uint16_t>> units;
+        for (int u = 0; u < 256; u++)
+            if (l.items[static_cast<size_t>(u)] != 0) units.emplace_back(u, l.items[static_cast<size_t>(u)]);
+        field.layout(l.number, units, l.tail);
+    }
+    // Row 0, the empty block, is the fixture's own.
+    for (size_t r = 1; r < w.type_rows.size(); r++)
+        field.row(w.type_rows[r].model, w.type_rows[r].layout, w.type_rows[r].kind);
     std::vector<std::pair<int, uint16_t>> cells;
-    for (int row = 1; row <= 6; row++)
-        for (int column = 1; column <= 5; column++) {
-            const int n = column + row * 2;
-            if (n % 5 == 0)
-                cells.emplace_back(column + kColumns * row, hill);
-            else if (n % 7 == 0)
-                cells.emplace_back(column + kColumns * row, pond);
-        }
-    field.town(flat, cells);
-    const Vec3f start = unit_centre(2 * 16 + 8, 2 * 16 + 8);
-    player_entry = {0, static_cast<int16_t>(start.x), 0, static_cast<int16_t>(start.z), 0, 0, 0, 0};
+    for (int cell = 0; cell < fx::kWorldBlocks; cell++)
+        cells.emplace_back(cell, w.town_blocks[static_cast<size_t>(cell)]);
+    field.town(0, cells);
+    for (const fx::WorldScene& scene : w.scenes)
+        std::copy(scene.blocks.begin(), scene.blocks.end(), field.scenes[scene.number].blocks);
+    field.data.demo_layouts = w.demo_layouts.data();
+    const fx::WorldActor start = fx::town_player_start();
+    player_entry = {start.profile, start.x,       start.y,       start.z,
+                    start.angle_x, start.angle_y, start.angle_z, start.argument};
 }
 
 namespace {
@@ -96,6 +83,7 @@ SceneCommand scene_command(uint8_t kind, size_t count, void* ptr) {
 
 TownPlay::~TownPlay() {
     if (started_) game_dt(&play_->state);
+    if (from_game_data_) data_file_unload();
     play_scene_table[kFieldTownScene] = nullptr;
     for (const auto& scene : scenes_) play_scene_table[scene->number] = nullptr;
     m_actor_profiles_clear();
@@ -104,17 +92,19 @@ TownPlay::~TownPlay() {
 Vec3f TownPlay::unit_centre(int ux, int uz) { return at_unit(ux, uz); }
 
 void TownPlay::landmark(int column, int row) {
-    common_data.save.town_blocks[column + kColumns * row] = field.row(kTownFlatModel, 1, kTownLandmarkKind);
+    common_data.save.town_blocks[column + kColumns * row] = field.row(fx::kTownFlatModel, 1, kTownLandmarkKind);
 }
 
 void TownPlay::add_scene(int32_t number, uint16_t block_row, int16_t x, int16_t z) {
+    const fx::WorldScene interior = fx::one_block_interior(number, block_row, x, z);
     auto scene = std::make_unique<Scene>();
     scene->number = number;
-    scene->player_entry = {0, x, 0, z, 0, 0, 0, 0};
+    const fx::WorldActor& p = *interior.player;
+    scene->player_entry = {p.profile, p.x, p.y, p.z, p.angle_x, p.angle_y, p.angle_z, p.argument};
     scene->commands[0] = scene_command(0, 0, &scene->player_entry);
     scene->commands[1] = scene_command(10, 0, nullptr);
     scene->row = {&scene->player_entry, nullptr, 0, scene->commands};
-    field.scene(number, block_row);
+    std::copy(interior.blocks.begin(), interior.blocks.end(), field.scene(number, block_row).blocks);
     play_scene_table[number] = &scene->row;
     scenes_.push_back(std::move(scene));
 }
@@ -128,10 +118,26 @@ void TownPlay::start(std::span<const TownPlacer> placers) {
         row_.commands = commands_.data();
     }
     play_scene_table[kFieldTownScene] = &row_;
+    begin(placers);
+}
+
+void TownPlay::start_from_game_data(std::span<const TownPlacer> placers) {
+    game_data_declare_all();
+    const std::string text = fx::game_data_text(world());
+    DataFileError error;
+    if (!data_file_apply(text.data(), text.size(), &error, nullptr))
+        ADD_FAILURE() << "the world's game data file is refused at line " << error.line << ": " << error.reason;
+    from_game_data_ = true;
+    fakes_.data_resources.erase(24);
+    for (const auto& [resource, bytes] : fx::world_layout_resources(world())) fakes_.data_resources[resource] = bytes;
+    fieldmake_decode_town_blocks();
+    begin(placers);
+}
+
+void TownPlay::begin(std::span<const TownPlacer> placers) {
     common_data.save.header.scene = kFieldTownScene;
     common_data.rt.next_transition = 0xFF;
     game_ct(&play_->state, play_init, graph_context());
-    body_skeleton();
     started_ = true;
     for (TownPlacer place : placers) place(*this);
 }
@@ -151,16 +157,6 @@ void TownPlay::frame() {
     game_dt(state);
     std::memset(static_cast<void*>(play_.get()), 0, sizeof(PlayState));
     game_ct(state, play_init, graph_context());
-    body_skeleton();
-}
-
-// The player's body skeleton over the synthetic animations, with its joint and morph tables: the
-// walks that the skeleton's root leads (a door's way in) read its joints.
-void TownPlay::body_skeleton() {
-    auto* p = reinterpret_cast<PlayerActor*>(player_lib_get_actor(play_.get()));
-    if (p == nullptr) return;
-    keyframe_skeleton_ct(&p->anime_main, &animations_.skeleton, nullptr, p->joint_table, p->morph_table);
-    keyframe_skeleton_ct(&p->anime_part, &animations_.skeleton, nullptr, p->joint_table, p->morph_table);
 }
 
 } // namespace orv::game_test

@@ -1,11 +1,13 @@
-// A synthetic town played by the real play state: field make builds the town scene from
-// synthetic blocks (ground at three heights, water and slopes, trees and other items in the
-// stored layouts), the real player enters at the scene's player entry, and placers add the
-// actor families that have landed once the state runs. The neighbours are the fakes given.
+// A synthetic town played by the real play state: field make builds the town scene from the
+// synthetic world's blocks (fixtures/town_world.h: ground at three heights, water and slopes,
+// trees and other items in the stored layouts), the real player enters at the scene's player
+// entry, and placers add the actor families that have landed once the state runs. The
+// neighbours are the fakes given.
 #pragma once
 
 #include "support/game/game_harness.h"
 
+#include "fixtures/town_world.h"
 #include "game/play.h"
 
 #include <memory>
@@ -27,9 +29,15 @@ public:
 
     // The town's size in blocks (the town scene's shape) and the player's start, a unit centre
     // of block (2, 2).
-    static constexpr int kColumns = 7, kRows = 10;
+    static constexpr int kColumns = orv::fixtures::kTownColumns, kRows = orv::fixtures::kTownRows;
     // Starts the play state in the town scene (game_ct with play_init), then runs the placers.
     void start(std::span<const TownPlacer> placers);
+    // Starts the play state in the town scene as the program does, from the world's game data
+    // file: the file fills the scene table, the field's data and the player's animations (the
+    // program's declarations made first), the world's layout resources are the data resources;
+    // the town's own scene rows, controls and entries are not used. Then runs the placers. The
+    // file's tables are emptied again when the town ends. A file that is refused fails the test.
+    void start_from_game_data(std::span<const TownPlacer> placers);
     // One frame of the frame loop: a video retrace (the pads are read once per retrace), then
     // the graph task over the play state. A play state that ended for the next scene is ended and
     // started again in it, as the frame loop does.
@@ -70,13 +78,14 @@ private:
         SceneTableRow row;
     };
     std::vector<std::unique_ptr<Scene>> scenes_;
-    void body_skeleton();
     FakeNeighbours& fakes_;
     PlayerAnimationSet animations_{};
     SceneTableRow row_{};
     std::vector<SceneCommand> commands_;
     std::unique_ptr<PlayState, Free> play_;
     bool started_ = false;
+    bool from_game_data_ = false;
+    void begin(std::span<const TownPlacer> placers);
 };
 
 } // namespace orv::game_test

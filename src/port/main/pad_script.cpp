@@ -1,0 +1,203 @@
+#include "port/main/pad_script.h"
+
+#include <charconv>
+
+namespace hmts {
+
+namespace {
+
+constexpr uint32_t kDefaultLimit = 36000;
+
+struct ButtonName {
+    std::string_view name;
+    uint16_t bit;
+};
+constexpr ButtonName kButtons[] = {
+    {"A", 0x0100}, {"B", 0x0200}, {"X", 0x0400},  {"Y", 0x0800},    {"Z", 0x0010},    {"START", 0x1000},
+    {"L", 0x0040}, {"R", 0x0020}, {"UP", 0x0008}, {"DOWN", 0x0004}, {"LEFT", 0x0001}, {"RIGHT", 0x0002},
+};
+
+std::vector<std::string_view> words(std::string_view line) {
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        size_t j = i;
+        while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
+        if (j > i) out.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+bool number(std::string_view s, int64_t lo, int64_t hi, int64_t& out) {
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size() && out >= lo && out <= hi;
+}
+
+bool button(std::string_view s, uint16_t& bits) {
+    for (const ButtonName& b : kButtons)
+        if (b.name == s) {
+            bits |= b.bit;
+            return true;
+        }
+    return false;
+}
+
+PADStatusRecord status(uint16_t buttons, int8_t x, int8_t y) {
+    PADStatusRecord s{};
+    s.buttons = buttons;
+    s.stick_x = x;
+    s.stick_y = y;
+    return s;
+}
+
+} // namespace
+
+bool PadScript::parse(std::string_view text, PadScript& out, std::string& error) {
+    out = PadScript{};
+    uint32_t line_number = 0;
+    while (!text.empty()) {
+        const size_t eol = text.find('\n');
+        std::string_view line = text.substr(0, eol);
+        text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+        ++line_number;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const auto bad = [&](const std::string& why) {
+            error = "line " + std::to_string(line_number) + ": " + why;
+            return false;
+        };
+        std::vector<std::string_view> w = words(line);
+        if (w.empty() || w[0][0] == '#') continue;
+        Step s{};
+        s.line = line_number;
+        int64_t n = 0;
+        // "until scene|state M [within F]" at w[i]: fills the condition and the limit.
+        const auto until = [&](size_t i) {
+            if (w.size() != i + 2 && w.size() != i + 4) return false;
+            if (w[i] == "scene")
+                s.condition = Condition::scene;
+            else if (w[i] == "state")
+                s.condition = Condition::state;
+            else
+                return false;
+            if (!number(w[i + 1], -1, 255, n)) return false;
+            s.value = static_cast<int32_t>(n);
+            s.frames = kDefaultLimit;
+            if (w.size() == i + 4) {
+                if (w[i + 2] != "within" || !number(w[i + 3], 1, 10000000, n)) return false;
+                s.frames = static_cast<uint32_t>(n);
+            }
+            return true;
+        };
+        if (w[0] == "wait" && w.size() == 3 && w[1] == "frames") {
+            if (!number(w[2], 0, 10000000, n)) return bad("bad frame count");
+            s.kind = Step::Kind::wait_frames;
+            s.frames = static_cast<uint32_t>(n);
+        } else if (w[0] == "wait") {
+            s.kind = Step::Kind::wait_until;
+            if (!until(1)) return bad("expected \"wait scene|state N [within F]\" or \"wait frames N\"");
+        } else if (w[0] == "hold" && w.size() >= 3) {
+            s.kind = Step::Kind::hold;
+            for (size_t i = 1; i + 1 < w.size(); ++i)
+                if (!button(w[i], s.buttons)) return bad("unknown button \"" + std::string(w[i]) + "\"");
+            if (!number(w.back(), 1, 10000000, n)) return bad("bad frame count");
+            s.frames = static_cast<uint32_t>(n);
+        } else if (w[0] == "stick" && w.size() >= 4) {
+            s.kind = Step::Kind::hold;
+            int64_t x = 0, y = 0;
+            if (!number(w[1], -127, 127, x) || !number(w[2], -127, 127, y))
+                return bad("the stick goes from -127 to 127");
+            if (!number(w[3], 1, 10000000, n)) return bad("bad frame count");
+            for (size_t i = 4; i < w.size(); ++i)
+                if (!button(w[i], s.buttons)) return bad("unknown button \"" + std::string(w[i]) + "\"");
+            s.stick_x = static_cast<int8_t>(x);
+            s.stick_y = static_cast<int8_t>(y);
+            s.frames = static_cast<uint32_t>(n);
+        } else if (w[0] == "press" && w.size() >= 2) {
+            s.kind = Step::Kind::hold;
+            for (size_t i = 1; i < w.size(); ++i)
+                if (!button(w[i], s.buttons)) return bad("unknown button \"" + std::string(w[i]) + "\"");
+            s.frames = 2;
+            out.steps_.push_back(s);
+            s = Step{Step::Kind::wait_frames, line_number};
+            s.frames = 2;
+        } else if (w[0] == "repeat" && w.size() >= 7 && w[1] == "press") {
+            s.kind = Step::Kind::repeat_press;
+            size_t i = 2;
+            for (; i < w.size() && w[i] != "every"; ++i)
+                if (!button(w[i], s.buttons)) return bad("unknown button \"" + std::string(w[i]) + "\"");
+            if (i == 2 || i + 3 >= w.size() || !number(w[i + 1], 4, 100000, n) || w[i + 2] != "until")
+                return bad("expected \"repeat press BUTTONS every N until scene|state M [within F]\"");
+            s.period = static_cast<uint32_t>(n);
+            if (!until(i + 3)) return bad("expected \"until scene|state M [within F]\"");
+        } else if (w[0] == "log" && w.size() >= 2) {
+            s.kind = Step::Kind::log;
+            s.text = std::string(line.substr(line.find("log") + 4));
+        } else if (w[0] == "quit" && w.size() == 1) {
+            s.kind = Step::Kind::quit;
+        } else {
+            return bad("unknown step \"" + std::string(line) + "\"");
+        }
+        out.steps_.push_back(s);
+    }
+    return true;
+}
+
+PADStatusRecord PadScript::frame(const Game& game) {
+    while (!done()) {
+        const Step& s = steps_[at_];
+        const auto next = [&] {
+            ++at_;
+            elapsed_ = 0;
+        };
+        const auto timed_out = [&] {
+            game.report("line " + std::to_string(s.line) +
+                        " timed out: " + (s.condition == Condition::scene ? "scene " : "state ") +
+                        std::to_string(s.value) + " did not come in " + std::to_string(s.frames) + " frames");
+            at_ = steps_.size();
+            game.quit();
+        };
+        switch (s.kind) {
+        case Step::Kind::log:
+            game.report(s.text);
+            next();
+            continue;
+        case Step::Kind::quit:
+            next();
+            game.quit();
+            return {};
+        case Step::Kind::wait_frames:
+            if (elapsed_ >= s.frames) {
+                next();
+                continue;
+            }
+            ++elapsed_;
+            return {};
+        case Step::Kind::hold:
+            if (elapsed_ >= s.frames) {
+                next();
+                continue;
+            }
+            ++elapsed_;
+            return status(s.buttons, s.stick_x, s.stick_y);
+        case Step::Kind::wait_until:
+        case Step::Kind::repeat_press: {
+            if (game.holds(s.condition, s.value)) {
+                next();
+                continue;
+            }
+            if (elapsed_ >= s.frames) {
+                timed_out();
+                return {};
+            }
+            const uint32_t phase = elapsed_++;
+            if (s.kind == Step::Kind::wait_until) return {};
+            return status(phase % s.period < 2 ? s.buttons : 0, 0, 0);
+        }
+        }
+    }
+    return {};
+}
+
+} // namespace hmts

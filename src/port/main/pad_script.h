@@ -1,0 +1,65 @@
+// A scripted pad for whole-program runs (test-hook builds give it through ORVELAN_PAD_SCRIPT):
+// one step per line, run one frame at a time, the pad of port 0 set from it each frame.
+//
+//   # comment
+//   wait frames N                  N frames with the pad released
+//   wait scene N [within F]        until the play state runs scene N (at most F frames, default 36000)
+//   wait state N [within F]        until game state N runs
+//   hold BUTTONS... N              the buttons held for N frames (A B X Y Z START L R UP DOWN LEFT RIGHT)
+//   stick X Y N [BUTTONS...]       the stick at (X, Y) (-127 to 127) for N frames, with buttons held
+//   press BUTTONS...               held for 2 frames, released for 2
+//   repeat press BUTTONS... every N until scene|state M [within F]
+//   log TEXT                       reports "[PC] pad script: TEXT"
+//   quit                           asks the program to end
+//
+// A wait that runs out reports "[PC] pad script: line L timed out: ..." and ends the program.
+#pragma once
+
+#include "console/pad/pad_types.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hmts {
+
+class PadScript {
+public:
+    enum class Condition : uint8_t { scene, state };
+    struct Step {
+        enum class Kind : uint8_t { wait_frames, wait_until, hold, repeat_press, log, quit } kind;
+        uint32_t line = 0;
+        uint16_t buttons = 0;
+        int8_t stick_x = 0, stick_y = 0;
+        uint32_t frames = 0; // wait, hold: frame count; wait_until, repeat: the limit
+        uint32_t period = 0; // repeat: frames from one press to the next
+        Condition condition = Condition::scene;
+        int32_t value = 0;
+        std::string text;
+    };
+    // What the script asks of the game each frame.
+    struct Game {
+        std::function<bool(Condition, int32_t)> holds;
+        std::function<void(const std::string&)> report;
+        std::function<void()> quit;
+    };
+
+    // Parses a script; false with `error` ("line N: reason") for a bad one.
+    static bool parse(std::string_view text, PadScript& out, std::string& error);
+
+    // One frame: the pad status of port 0 for this frame (released when the script is done).
+    PADStatusRecord frame(const Game& game);
+    bool done() const { return at_ >= steps_.size(); }
+    const std::vector<Step>& steps() const { return steps_; }
+
+private:
+    bool advance(const Game& game);
+
+    std::vector<Step> steps_;
+    size_t at_ = 0;
+    uint32_t elapsed_ = 0; // frames spent in the current step
+};
+
+} // namespace hmts
