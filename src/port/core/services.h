@@ -137,9 +137,9 @@ struct Services {
     // Cancels and joins a disc verification still running (the window was closed during it).
     std::function<void()> prelaunch_stop;
     // The pre-launch screen's look while the disc opens and the game loads: shown (or its line
-    // changed) with the translation of `key` formatted with `argument`; hidden before the game
-    // draws.
-    std::function<void(const std::string& key, const std::string& argument)> loading_show;
+    // changed) with the translation of `key` formatted with `argument`, true when it was shown
+    // now; hidden before the game draws.
+    std::function<bool(const std::string& key, const std::string& argument)> loading_show;
     std::function<void()> loading_hide;
     // Ends the program in its normal order: the run flag is cleared, the game's frame loop
     // returns at the end of the current frame and start-up shuts everything down.

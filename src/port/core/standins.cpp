@@ -38,7 +38,7 @@ Services standin_services() {
     s.prelaunch_refused_disc = [](const std::string&, std::uint8_t, const disc::DiscIdentity&) {};
     s.prelaunch_disc_dropped = [](const std::string&) {};
     s.prelaunch_unopened_disc = [](const std::string&, const std::string&) {};
-    s.loading_show = [](const std::string&, const std::string&) {};
+    s.loading_show = [](const std::string&, const std::string&) { return false; };
     s.loading_hide = [] {};
 
     s.gx_request_frame_mode = [](int) {};

@@ -37,9 +37,10 @@ bool draw_interface_frame() {
 }
 
 bool show_loading(const std::string& key, const std::string& argument) {
-    services().loading_show(key, argument);
-    // The first frame lays the screen out and loads its pictures; the second shows it whole.
-    for (int frame = 0; frame < 2; ++frame)
+    // A new screen: the first frame lays it out and loads its pictures, the second shows it whole.
+    // A changed line shows in one frame.
+    const int frames = services().loading_show(key, argument) ? 2 : 1;
+    for (int frame = 0; frame < frames; ++frame)
         if (!draw_interface_frame()) return false;
     return true;
 }

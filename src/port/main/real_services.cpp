@@ -360,7 +360,7 @@ Services program_services() {
     };
     s.prelaunch_stop = [] { ui::stop_verification(); };
     s.loading_show = [](const std::string& key, const std::string& argument) {
-        ui::show_loading_screen(ui::translate_format(key, argument));
+        return ui::show_loading_screen(ui::translate_format(key, argument));
     };
     s.loading_hide = [] { ui::hide_loading_screen(); };
 

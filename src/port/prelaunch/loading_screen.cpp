@@ -60,14 +60,16 @@ void LoadingScreen::set_line(const std::string& text) {
     if (line_) line_->SetInnerRML(nimbrel::ui::escape_rml(text));
 }
 
-void show_loading_screen(const std::string& text) {
-    if (!g_screen) {
+bool show_loading_screen(const std::string& text) {
+    const bool pushed = g_screen == nullptr;
+    if (pushed) {
         auto made = std::make_unique<LoadingScreen>();
         LoadingScreen* screen = made.get();
         nimbrel::ui::push_document(std::move(made), true, false);
         g_screen = screen;
     }
     g_screen->set_line(text);
+    return pushed;
 }
 
 void hide_loading_screen() {

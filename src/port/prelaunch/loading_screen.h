@@ -29,8 +29,9 @@ private:
     Rml::Element* line_ = nullptr;
 };
 
-// Shows the loading screen (pushing it the first time) with `text` as its line.
-void show_loading_screen(const std::string& text);
+// Shows the loading screen (pushing it the first time) with `text` as its line; true when it was
+// pushed now.
+bool show_loading_screen(const std::string& text);
 // Closes it at once; nothing when none shows.
 void hide_loading_screen();
 // The one that shows; null when none.

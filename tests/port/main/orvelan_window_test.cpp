@@ -246,9 +246,10 @@ TEST_F(ProgramWindow, AnAcceptedDiscOpensAndStartUpLoadsTheAssets) {
     ASSERT_FALSE(disc.empty()) << "orv-fixture failed";
     std::vector<std::string> args = user_dir();
     args.push_back(disc.string());
-    // The game runs until the player quits: interrupt it once it had time to start.
+    // The game runs until the player quits: interrupt it once it had time to start (the loading
+    // screen's frames, drawn by the CPU adapter, come first).
     Outcome o =
-        run(args, {{"ORVELAN_ACCEPTED_DISC", "QHWE01:0:0:" + digest}}, "accepted-disc", std::chrono::seconds(8));
+        run(args, {{"ORVELAN_ACCEPTED_DISC", "QHWE01:0:0:" + digest}}, "accepted-disc", std::chrono::seconds(30));
     expect_clean_run(o);
     const std::string all = o.out + o.err;
     EXPECT_TRUE(has(all, "Accepted disc image from ORVELAN_ACCEPTED_DISC: QHWE01 disc 0 version 0")) << all;

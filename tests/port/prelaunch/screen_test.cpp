@@ -260,7 +260,7 @@ TEST_F(Screen, ClosingBeforeTheFirstUpdateIsImmediate) {
 TEST_F(Screen, TheLoadingScreenShowsItsLineAndClosesAtOnce) {
     push_prelaunch();
     const std::size_t before = nimbrel::ui::stack_size();
-    show_loading_screen("Opening the disc image...");
+    EXPECT_TRUE(show_loading_screen("Opening the disc image..."));
     LoadingScreen* loading = loading_screen();
     ASSERT_NE(loading, nullptr);
     EXPECT_EQ(nimbrel::ui::top_document(), loading);
@@ -274,7 +274,7 @@ TEST_F(Screen, TheLoadingScreenShowsItsLineAndClosesAtOnce) {
     EXPECT_TRUE(root->HasAttribute("open"));
     EXPECT_TRUE(root->GetElementById("root")->HasAttribute("open"));
     EXPECT_EQ(loading->line()->GetInnerRML(), "Opening the disc image...");
-    show_loading_screen("Starting <the> game & more");
+    EXPECT_FALSE(show_loading_screen("Starting <the> game & more"));
     EXPECT_EQ(loading_screen(), loading);
     EXPECT_EQ(nimbrel::ui::stack_size(), before + 1);
     EXPECT_EQ(loading->line()->GetInnerRML(), escape_rml("Starting <the> game & more"));
