@@ -16,9 +16,6 @@ namespace {
 
 constexpr uint64_t kHeaderSize = 0x8000;
 constexpr uint64_t kMapSize = kHeaderSize - 8;
-// A full disc of this console; a CISO cannot store the exact size, so when the last
-// block runs past it the disc is cut there.
-constexpr uint64_t kStandardDiscSize = 0x57058000;
 
 class CisoImage : public Image {
 public:
@@ -70,6 +67,8 @@ std::unique_ptr<Image> open_ciso(std::shared_ptr<Stream> stream) {
     if (data <= full) fail_format("CISO image is truncated: {} blocks stored, room for {}", stored, data / block_size);
     slots.resize(last);
     uint64_t disc_size = (last - 1) * block_size + std::min<uint64_t>(block_size, data - full);
+    // A CISO cannot store the exact size: when its last block runs past a whole disc, the disc is
+    // cut there.
     if (disc_size > kStandardDiscSize && disc_size - block_size < kStandardDiscSize) disc_size = kStandardDiscSize;
     if (disc_size > kMaxDiscSize) fail_format("CISO disc of {} bytes is larger than any disc", disc_size);
     return std::make_unique<CisoImage>(std::move(stream), block_size, std::move(slots), disc_size);

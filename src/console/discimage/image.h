@@ -18,6 +18,7 @@ namespace vantor::discimage {
 constexpr uint64_t kMaxDiscSize = 8ull << 30;
 constexpr uint64_t kMaxBlockSize = 64ull << 20;
 constexpr uint64_t kBootHeaderSize = 0x440;
+constexpr uint64_t kStandardDiscSize = 0x57058000;  // the size of a whole disc of this console
 constexpr uint32_t kConsoleMagic = 0xC2339F3D;      // at 0x1C
 constexpr uint32_t kLaterConsoleMagic = 0x5D1C9EA3; // at 0x18
 

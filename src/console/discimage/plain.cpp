@@ -2,6 +2,7 @@
 // offsets are shifted.
 #include "console/discimage/error.h"
 #include "console/discimage/image.h"
+#include "console/discimage/partition.h"
 #include "framework/bytes/byte_order.h"
 
 #include <algorithm>
@@ -16,6 +17,31 @@ using namespace nimbrel::bytes;
 namespace {
 
 constexpr uint64_t kMaxFstSize = 64ull << 20;
+constexpr uint64_t kProgramHeaderSize = 0x100;
+
+// Where the data that the boot header places ends: the main program image, the file-system table
+// and every file that table lists. Only what lies inside the stream is read.
+uint64_t placed_end(Stream& stream, uint64_t size) {
+    std::array<uint8_t, kBootHeaderSize> boot{};
+    stream.read(0, boot);
+    const uint64_t dol = load_be32(&boot[0x420]);
+    const uint64_t fst = load_be32(&boot[0x424]), fst_size = load_be32(&boot[0x428]);
+    uint64_t end = std::max(dol + kProgramHeaderSize, fst + fst_size);
+    if (dol + kProgramHeaderSize <= size) {
+        std::array<uint8_t, kProgramHeaderSize> head{};
+        stream.read(dol, head);
+        end = std::max(end, dol + program_image_size(head.data()));
+    }
+    if (fst + fst_size > size || fst_size < 12 || fst_size > kMaxFstSize) return end;
+    std::vector<uint8_t> table(fst_size);
+    stream.read(fst, table);
+    const uint64_t count = std::min<uint64_t>(load_be32(&table[8]), fst_size / 12);
+    for (uint64_t i = 1; i < count; ++i) {
+        const uint8_t* e = &table[i * 12];
+        if (e[0] == 0) end = std::max(end, uint64_t(load_be32(e + 4)) + load_be32(e + 8));
+    }
+    return end;
+}
 
 class PlainImage : public Image {
 public:
@@ -64,6 +90,14 @@ std::unique_ptr<Image> open_plain(std::shared_ptr<Stream> stream) {
         if (load_be32(&head[0x18]) == kLaterConsoleMagic) refuse_later_console();
         fail_format("Not a disc image: no container header, and no disc magic word at 0x1C");
     }
+    // A plain image ends where its file ends: one cut short (an interrupted copy) lacks the data
+    // its own header places beyond that. Data placed beyond a whole disc is no cut image but a
+    // broken header, which the partition reports when it is opened.
+    if (const uint64_t end = placed_end(*stream, size); end > size && end <= kStandardDiscSize)
+        throw DiscError(NOD_RESULT_ERR_DAMAGED,
+                        fmt::format("Damaged ISO image: it is cut short, {} bytes where its header places data up "
+                                    "to byte {}",
+                                    size, end));
     return std::make_unique<PlainImage>(std::move(stream), 0, size, NOD_FORMAT_ISO);
 }
 

@@ -10,10 +10,19 @@
 
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace vantor::dvd {
 
 namespace {
+
+thread_local std::string open_error;
+
+// Records why an open failed: the library's own words when it has them.
+void open_failed(const char* fallback) {
+    const char* text = nod().error_message ? nod().error_message() : nullptr;
+    open_error = text && *text ? text : fallback;
+}
 
 // Frees the partition and the disc and forgets the table; the overlay state survives.
 // Files still open keep their own library handles.
@@ -137,17 +146,26 @@ using namespace vantor::dvd;
 extern "C" {
 
 bool vantor_dvd_open_disc(const char* path) {
-    if (!path) return false;
+    open_error.clear();
+    if (!path) {
+        open_error = "No path was given";
+        return false;
+    }
     auto& m = module();
     stop_worker(m.worker);
     release_image(m);
 
     SDL_IOStream* io = SDL_IOFromFile(path, "rb");
-    if (!io) return false;
+    if (!io) {
+        const char* text = SDL_GetError();
+        open_error = text && *text ? text : "The file could not be opened";
+        return false;
+    }
     NodDiscStream stream{io, &io_read_at, &io_length, &io_close};
     NodDiscOptions options{0, 1};
     NodHandle* disc = nullptr;
     if (nod().disc_open_stream(&stream, &options, &disc) != NOD_RESULT_OK || !disc) {
+        open_failed("The disc image could not be opened");
         if (disc) nod().free(disc);
         release_image(m);
         return false;
@@ -159,6 +177,7 @@ bool vantor_dvd_open_disc(const char* path) {
     NodHandle* partition = nullptr;
     if (nod().disc_open_partition_kind(disc, NOD_PARTITION_KIND_DATA, nullptr, &partition) != NOD_RESULT_OK ||
         !partition) {
+        open_failed("The disc's data partition could not be opened");
         if (partition) nod().free(partition);
         release_image(m);
         return false;
@@ -175,6 +194,7 @@ bool vantor_dvd_open_disc(const char* path) {
         }
     }
     if (!build_file_table()) {
+        open_error = "The disc's file table could not be built";
         release_image(m);
         return false;
     }
@@ -187,6 +207,8 @@ bool vantor_dvd_open_disc(const char* path) {
     m.worker.start();
     return true;
 }
+
+const char* vantor_dvd_open_error(void) { return open_error.c_str(); }
 
 void vantor_dvd_close_disc(void) {
     auto& m = module();

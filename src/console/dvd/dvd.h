@@ -13,6 +13,8 @@ extern "C" {
 
 // Opens the image at a UTF-8 path, builds the file table and starts the read worker.
 bool vantor_dvd_open_disc(const char* path);
+// Why the last vantor_dvd_open_disc on this thread failed; empty after one that succeeded.
+const char* vantor_dvd_open_error(void);
 void vantor_dvd_close_disc(void);
 
 // Files and reads.

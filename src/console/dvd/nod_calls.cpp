@@ -18,7 +18,8 @@ NodCalls default_nod_calls() {
             &nod_partition_open_file,
             &nod_read,
             &nod_seek,
-            &nod_free};
+            &nod_free,
+            &nod_error_message};
 }
 
 const NodCalls& nod() { return calls(); }

@@ -17,6 +17,8 @@ struct NodCalls {
     int64_t (*read)(NodHandle* handle, void* out, uint64_t length);
     int64_t (*seek)(NodHandle* handle, int64_t offset, int32_t whence);
     void (*free)(NodHandle* handle);
+    // The last failure's text on the calling thread; may be null.
+    const char* (*error_message)() = nullptr;
 };
 
 // The real library.

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "console/os/port_globals.h"
 #include "framework/log/entry.h"
+#include "framework/log/log.h"
 
 namespace {
 
@@ -23,6 +25,30 @@ std::atomic<bool> g_interrupts{true};
 OSErrorHandler g_error_handlers[16] = {};
 std::atomic<uint32_t> g_sound_mode{0};
 std::atomic<uint32_t> g_progressive_mode{0};
+
+// One game report as one info record: the game ends its lines with a line feed, and the log ends
+// every record itself, so the one at the end is dropped.
+void report(const char* format, va_list args) {
+    if (format == nullptr) {
+        nimbrel::log::vlogf(kInfo, kGame, format, args);
+        return;
+    }
+    if (!nimbrel::log::enabled(nimbrel::log::Level::info, kGame)) return;
+    va_list measure;
+    va_copy(measure, args);
+    const int count = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (count < 0) {
+        nimbrel::log::vlogf(kInfo, kGame, format, args); // reports the formatting failure
+        return;
+    }
+    std::string text(static_cast<std::size_t>(count) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, args);
+    text.resize(static_cast<std::size_t>(count));
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    nimbrel::log::write_c(nimbrel::log::Level::info, kGame, text);
+}
 
 } // namespace
 
@@ -42,14 +68,14 @@ OSErrorHandler os_set_error_handler(uint16_t error, OSErrorHandler handler) {
 void OSReport(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    nimbrel::log::vlogf(kInfo, kGame, format, args);
+    report(format, args);
     va_end(args);
 }
 
 void os_compat_report(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    nimbrel::log::vlogf(kInfo, kGame, format, args);
+    report(format, args);
     va_end(args);
 }
 

@@ -82,7 +82,8 @@ Settings& settings() {
 std::vector<VantorBackend> available_renderers() {
     std::vector<VantorBackend> out{VANTOR_BACKEND_AUTO};
     for (VantorBackend b : services().backend_fallbacks()) {
-        if (b == VANTOR_BACKEND_AUTO || !renderer_supported_here(b)) continue;
+        // The Null backend draws nothing: it is the layer's last resort, never a choice.
+        if (b == VANTOR_BACKEND_AUTO || b == VANTOR_BACKEND_NULL || !renderer_supported_here(b)) continue;
         if (std::find(out.begin(), out.end(), b) != out.end()) continue;
         out.push_back(b);
     }
@@ -92,6 +93,9 @@ std::vector<VantorBackend> available_renderers() {
 VantorBackend normalize_renderer(VantorBackend value) {
     auto offered = available_renderers();
     if (std::find(offered.begin(), offered.end(), value) != offered.end()) return value;
+    // Runs without a display (tests, servers) still ask for it by the file or --cvar; the window
+    // then says how to go back.
+    if (value == VANTOR_BACKEND_NULL && renderer_supported_here(value)) return value;
     nlohmann::json name = nimbrel::config::VarCodec<VantorBackend>::to_json(value);
     nimbrel::log::log(kConfigLogCategory, nimbrel::log::Level::info,
                       "Renderer '{}' is not available on this platform; using 'auto'",

@@ -70,6 +70,9 @@ struct Services {
     std::function<void(int milliseconds)> wait_for_event;
     // After each frame: on the Null backend, which draws nothing, the window says so.
     std::function<void()> draw_no_graphics_notice;
+    // Before the interface sees an event: on the Null backend that the settings asked for, the
+    // notice's own key (Enter) sets the renderer back to automatic. True when the event was used.
+    std::function<bool(const SDL_Event&)> no_graphics_event;
 
     // GX interface and the display-list interpreter.
     std::function<void(int)> gx_request_frame_mode;
@@ -129,14 +132,23 @@ struct Services {
     std::function<void(const std::string& path, std::uint8_t result, const disc::DiscIdentity& disc)>
         prelaunch_refused_disc;
     std::function<void(const std::string& path)> prelaunch_disc_dropped;
+    // The chosen image did not open to start the game: the screen, shown again, tells why.
+    std::function<void(const std::string& path, const std::string& why)> prelaunch_unopened_disc;
     // Cancels and joins a disc verification still running (the window was closed during it).
     std::function<void()> prelaunch_stop;
+    // The pre-launch screen's look while the disc opens and the game loads: shown (or its line
+    // changed) with the translation of `key` formatted with `argument`, true when it was shown
+    // now; hidden before the game draws.
+    std::function<bool(const std::string& key, const std::string& argument)> loading_show;
+    std::function<void()> loading_hide;
     // Ends the program in its normal order: the run flag is cleared, the game's frame loop
     // returns at the end of the current frame and start-up shuts everything down.
     std::function<void()> request_quit;
 
     // Disc, assets and the game.
     std::function<bool(const std::string&)> dvd_open_disc;
+    // Why the last dvd_open_disc failed.
+    std::function<std::string()> dvd_open_error;
     std::function<void()> dvd_close_disc;
     std::function<int()> assets_load_all;
     // The game's start; no stand-in: the program installs the game, and start-up skips the

@@ -33,9 +33,13 @@ Services standin_services() {
     s.set_background_input = [](bool) {};
     s.wait_for_event = [](int) {};
     s.draw_no_graphics_notice = [] {};
+    s.no_graphics_event = [](const SDL_Event&) { return false; };
     s.ui_show_notice = [](const std::string&, const std::string&, const std::string&) {};
     s.prelaunch_refused_disc = [](const std::string&, std::uint8_t, const disc::DiscIdentity&) {};
     s.prelaunch_disc_dropped = [](const std::string&) {};
+    s.prelaunch_unopened_disc = [](const std::string&, const std::string&) {};
+    s.loading_show = [](const std::string&, const std::string&) { return false; };
+    s.loading_hide = [] {};
 
     s.gx_request_frame_mode = [](int) {};
     s.gx_framebuffer_size = [](std::uint32_t* w, std::uint32_t* h) {
@@ -75,6 +79,7 @@ Services standin_services() {
     s.request_quit = [] {};
 
     s.dvd_open_disc = [](const std::string&) { return false; };
+    s.dvd_open_error = [] { return std::string("this build has no disc module"); };
     s.dvd_close_disc = [] {};
     s.block_spawner_request_rescan = [] {};
     return s;

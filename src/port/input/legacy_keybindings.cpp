@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <fstream>
 #include <set>
 #include <system_error>
@@ -93,9 +94,25 @@ Binding make_binding(vantor::binding::Control control, vantor::input::ActionId a
 
 } // namespace
 
-std::map<std::string, std::string> parse_legacy_keybindings(const fs::path& path) {
-    std::map<std::string, std::string> out;
+LegacyKeybindingsFile read_legacy_keybindings(const fs::path& path) {
+    LegacyKeybindingsFile file;
+    std::error_code ec;
+    file.size = fs::file_size(path, ec);
+    if (ec) {
+        file.status = LegacyFileStatus::unreadable;
+        file.error = ec.message();
+        return file;
+    }
+    if (file.size > kLegacyKeybindingsMaxBytes) {
+        file.status = LegacyFileStatus::too_large;
+        return file;
+    }
     std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) {
+        file.status = LegacyFileStatus::unreadable;
+        file.error = std::error_code(errno, std::generic_category()).message();
+        return file;
+    }
     std::string line;
     bool first = true;
     while (std::getline(in, line)) {
@@ -110,9 +127,18 @@ std::map<std::string, std::string> parse_legacy_keybindings(const fs::path& path
         const std::string_view key = trim(text.substr(0, eq));
         const std::string_view value = trim(text.substr(eq + 1));
         if (key.empty() || value.empty()) continue;
-        out.emplace(std::string(key), std::string(value));
+        file.pairs.emplace(std::string(key), std::string(value));
     }
-    return out;
+    if (in.bad()) {
+        file.status = LegacyFileStatus::unreadable;
+        file.error = "a read failed";
+        file.pairs.clear();
+    }
+    return file;
+}
+
+std::map<std::string, std::string> parse_legacy_keybindings(const fs::path& path) {
+    return read_legacy_keybindings(path).pairs;
 }
 
 std::optional<vantor::binding::PhysicalInput> parse_legacy_key(std::string_view value) {
@@ -165,7 +191,20 @@ LegacyImportResult import_legacy_keybindings(const fs::path& data_folder, const 
     const auto found = std::find_if(candidates.begin(), candidates.end(), regular_file);
     if (found == candidates.end()) return result;
     result.path = *found;
-    const auto pairs = parse_legacy_keybindings(*found);
+    const LegacyKeybindingsFile file = read_legacy_keybindings(*found);
+    if (file.status == LegacyFileStatus::too_large) {
+        nimbrel::log::log(kCategory, nimbrel::log::Level::warning,
+                          "Legacy input file is too large to be a key bindings file ({} bytes, at most {}); it is "
+                          "not read: {}",
+                          file.size, kLegacyKeybindingsMaxBytes, found->string());
+        return result;
+    }
+    if (file.status == LegacyFileStatus::unreadable) {
+        nimbrel::log::log(kCategory, nimbrel::log::Level::warning, "Legacy input file could not be read: {}: {}",
+                          found->string(), file.error);
+        return result;
+    }
+    const auto& pairs = file.pairs;
     if (pairs.empty()) {
         nimbrel::log::log(kCategory, nimbrel::log::Level::warning, "Legacy input file is empty: {}", found->string());
         return result;

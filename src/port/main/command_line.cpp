@@ -96,6 +96,8 @@ int parse_command_line(int argc, char** argv, LaunchOptions& launch) {
          cxxopts::value<std::string>()->implicit_value("heavy"));
     options.parse_positional({"disc"});
     options.positional_help("[disc image]");
+    // The disc is also an option by name: the help lists it with the others.
+    options.show_positional_help();
     options.allow_unrecognised_options();
 
     cxxopts::ParseResult result;

@@ -80,5 +80,11 @@ namespace hmts {
 // The pre-launch screen's own loop: true when a disc was chosen, false when the player quit.
 // Without a pre-launch screen in the services table it says so and returns false.
 bool run_prelaunch();
+// The loading look with the line of `key` (formatted with `argument`), drawn at once: it stays in
+// the window while the next step runs. False when the window refused the frames.
+bool show_loading(const std::string& key, const std::string& argument = {});
+// One frame of the interface: events, the frame, the notice of the Null backend; false when the
+// frame was refused (paused, minimised).
+bool draw_interface_frame();
 
 } // namespace hmts

@@ -46,6 +46,7 @@ bool begin_frame() {
         switch (e->kind) {
         case VANTOR_EVENT_EXIT: pc_running = 0; break;
         case VANTOR_EVENT_SDL:
+            if (svc.no_graphics_event(e->sdl)) break;
             if (pc_speedhack_enabled && e->sdl.type == SDL_EVENT_KEY_DOWN && e->sdl.key.key == SDLK_F2 &&
                 !e->sdl.key.repeat)
                 toggle_speedhack();

@@ -1,13 +1,44 @@
 #include "port/main/no_graphics_notice.h"
 
 #include "console/core/vantor.h"
+#include "framework/log/log.h"
+#include "port/config/settings.h"
 
+#include <SDL3/SDL_keycode.h>
 #include <SDL3/SDL_render.h>
 #include <SDL3/SDL_timer.h>
 
 #include <algorithm>
 
 namespace hmts::video {
+
+namespace {
+
+bool g_renderer_reset = false; // the notice's key put the renderer setting back in this run
+
+bool null_by_setting() { return config::settings().video.renderer.get() == VANTOR_BACKEND_NULL; }
+
+} // namespace
+
+const char* no_graphics_notice_key() {
+    if (g_renderer_reset) return "notice.null_renderer_reset";
+    if (null_by_setting()) return "notice.null_renderer";
+    return "notice.no_graphics";
+}
+
+bool no_graphics_event(const SDL_Event& event) {
+    if (vantor_get_backend() != VANTOR_BACKEND_NULL || (!g_renderer_reset && !null_by_setting())) return false;
+    if (event.type != SDL_EVENT_KEY_DOWN && event.type != SDL_EVENT_KEY_UP) return false;
+    if (event.key.key != SDLK_RETURN && event.key.key != SDLK_KP_ENTER) return false;
+    // The notice owns the key: the interface it covers would act on it unseen.
+    if (event.type == SDL_EVENT_KEY_UP || event.key.repeat || g_renderer_reset) return true;
+    config::settings().video.renderer.set(VANTOR_BACKEND_AUTO, false);
+    config::save_settings();
+    g_renderer_reset = true;
+    nimbrel::log::log("hmts::video", nimbrel::log::Level::info,
+                      "Renderer setting reset to automatic; it takes effect at the next start");
+    return true;
+}
 
 std::vector<std::string> wrap_notice(std::string_view text, std::size_t columns) {
     std::vector<std::string> lines;
@@ -27,20 +58,29 @@ std::vector<std::string> wrap_notice(std::string_view text, std::size_t columns)
 
 void draw_no_graphics_notice(std::string_view text) {
     if (vantor_get_backend() != VANTOR_BACKEND_NULL) return;
+    static bool told = false;
+    if (!told && null_by_setting())
+        nimbrel::log::log("hmts::video", nimbrel::log::Level::warning,
+                          "The renderer setting asks for the Null backend, which draws nothing; the window offers to "
+                          "set it back to automatic (Enter)");
+    told = true;
     SDL_Window* window = vantor_get_window();
     SDL_Renderer* renderer = window ? SDL_GetRenderer(window) : nullptr;
     if (!renderer) return;
     int width = 0, height = 0;
     if (!SDL_GetRenderOutputSize(renderer, &width, &height) || width <= 0 || height <= 0) return;
-    // Drawn again once a second (a covered window loses it) or at a new size, not every frame:
-    // the game runs on meanwhile.
+    // Drawn again once a second (a covered window loses it), at a new size or with a new text, not
+    // every frame: the game runs on meanwhile.
     static Uint64 drawn_ms = 0;
     static int drawn_width = 0, drawn_height = 0;
+    static std::string drawn_text;
     const Uint64 now = SDL_GetTicks();
-    if (drawn_ms != 0 && now - drawn_ms < 1000 && width == drawn_width && height == drawn_height) return;
+    if (drawn_ms != 0 && now - drawn_ms < 1000 && width == drawn_width && height == drawn_height && text == drawn_text)
+        return;
     drawn_ms = now;
     drawn_width = width;
     drawn_height = height;
+    drawn_text = text;
     const float scale = width >= 1200 ? 3.0f : width >= 800 ? 2.0f : 1.0f;
     const float margin = 24.0f / scale, line = float(SDL_DEBUG_TEXT_FONT_CHARACTER_SIZE) * 1.5f;
     const auto columns = std::size_t((float(width) / scale - 2 * margin) / SDL_DEBUG_TEXT_FONT_CHARACTER_SIZE);

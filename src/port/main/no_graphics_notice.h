@@ -2,6 +2,8 @@
 // says so instead, through SDL's own renderer, so that it is never a black window without a word.
 #pragma once
 
+#include <SDL3/SDL_events.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,5 +14,11 @@ namespace hmts::video {
 std::vector<std::string> wrap_notice(std::string_view text, std::size_t columns);
 // Draws `text` over the whole window when the layer runs on the Null backend; nothing otherwise.
 void draw_no_graphics_notice(std::string_view text);
+// The notice's text: no adapter could be used; or the renderer setting asks for the Null backend
+// (with the way back); or that setting was just put back to automatic.
+const char* no_graphics_notice_key();
+// Enter on the notice of a Null backend that the settings asked for: the renderer setting goes
+// back to automatic and is saved. True when the event belongs to the notice.
+bool no_graphics_event(const SDL_Event& event);
 
 } // namespace hmts::video

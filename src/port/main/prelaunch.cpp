@@ -9,6 +9,42 @@
 
 namespace hmts {
 
+bool draw_interface_frame() {
+    Services& svc = services();
+    const VantorEvent* events = svc.poll_events();
+    for (const VantorEvent* e = events; e != nullptr && e->kind != VANTOR_EVENT_NONE; ++e) {
+        switch (e->kind) {
+        case VANTOR_EVENT_EXIT: pc_running = 0; break;
+        case VANTOR_EVENT_SDL:
+            if (!svc.no_graphics_event(e->sdl)) svc.ui_handle_event(e->sdl);
+            break;
+        case VANTOR_EVENT_CONTROLLER_ADDED:
+            svc.release_ports();
+            config::apply_all_settings(false);
+            break;
+        case VANTOR_EVENT_CONTROLLER_REMOVED: svc.release_ports(); break;
+        default: break;
+        }
+    }
+    config::apply_pending_window_size();
+    if (!svc.begin_frame()) return false;
+    video::log_render_size();
+    svc.gx_set_copy_clear(svc.ui_theme_background(), 0xFFFFFF);
+    svc.ui_update_host();
+    svc.end_frame();
+    svc.draw_no_graphics_notice();
+    return true;
+}
+
+bool show_loading(const std::string& key, const std::string& argument) {
+    // A new screen: the first frame lays it out and loads its pictures, the second shows it whole.
+    // A changed line shows in one frame.
+    const int frames = services().loading_show(key, argument) ? 2 : 1;
+    for (int frame = 0; frame < frames; ++frame)
+        if (!draw_interface_frame()) return false;
+    return true;
+}
+
 bool run_prelaunch() {
     Services& svc = services();
     if (!svc.prelaunch_state || !svc.prelaunch_show || !svc.prelaunch_show()) {
@@ -26,6 +62,7 @@ bool run_prelaunch() {
             switch (e->kind) {
             case VANTOR_EVENT_EXIT: state.quit = true; break;
             case VANTOR_EVENT_SDL:
+                if (svc.no_graphics_event(e->sdl)) break;
                 if (e->sdl.type == SDL_EVENT_DROP_FILE && e->sdl.drop.data)
                     svc.prelaunch_disc_dropped(e->sdl.drop.data);
                 svc.ui_handle_event(e->sdl);

@@ -68,6 +68,7 @@
 #include "assets/destinations.h"
 #include "game/svc_engine.h"
 #include "port/main/frame_hooks.h"
+#include "port/prelaunch/loading_screen.h"
 #include "port/prelaunch/prelaunch_screen.h"
 #include "port/prelaunch/prelaunch_state.h"
 #include "port/prelaunch/verification.h"
@@ -381,7 +382,8 @@ Services program_services() {
     s.ui_shutdown_host = [] { ui::shutdown_host(); };
     s.ui_handle_event = [](const SDL_Event& e) { ui::handle_event(&e); };
     s.ui_update_host = [] { ui::update_host(); };
-    s.draw_no_graphics_notice = [] { video::draw_no_graphics_notice(ui::translate("notice.no_graphics")); };
+    s.draw_no_graphics_notice = [] { video::draw_no_graphics_notice(ui::translate(video::no_graphics_notice_key())); };
+    s.no_graphics_event = [](const SDL_Event& e) { return video::no_graphics_event(e); };
     s.ui_show_notice = [](const std::string& title_key, const std::string& body_key, const std::string& argument) {
         ui::show_notice(ui::translate(title_key), ui::translate_format(body_key, argument));
     };
@@ -405,17 +407,25 @@ Services program_services() {
         qkr_set_disc_port(nullptr);
         vantor_dvd_close_disc();
     };
+    s.dvd_open_error = [] { return std::string(vantor_dvd_open_error()); };
 
     s.prelaunch_state = []() -> ui::PrelaunchState& { return ui::prelaunch_state(); };
     s.prelaunch_refused_disc = [](const std::string& path, std::uint8_t result, const disc::DiscIdentity& disc) {
         ui::report_refused_disc(path, result, disc);
     };
     s.prelaunch_disc_dropped = [](const std::string& path) { ui::open_dropped_disc(path); };
+    s.prelaunch_unopened_disc = [](const std::string& path, const std::string& why) {
+        ui::report_unopened_disc(path, why);
+    };
     s.prelaunch_show = [] {
         nimbrel::ui::push_document(std::make_unique<ui::Prelaunch>(), true, false);
         return true;
     };
     s.prelaunch_stop = [] { ui::stop_verification(); };
+    s.loading_show = [](const std::string& key, const std::string& argument) {
+        return ui::show_loading_screen(ui::translate_format(key, argument));
+    };
+    s.loading_hide = [] { ui::hide_loading_screen(); };
 
     s.assets_load_all = [] {
         // The asset rows ship in the resource folder beside the executable.

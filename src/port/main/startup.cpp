@@ -18,17 +18,21 @@
 #include "port/main/debug_overlay.h"
 #include "port/main/disc_status.h"
 #include "port/main/frame_hooks.h"
+#include "port/main/frame_limiter.h"
 #include "port/main/quit_signals.h"
 #include "port/main/segment_range.h"
 #include "port/main/window_size.h"
 
 #include <SDL3/SDL_filesystem.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -98,6 +102,30 @@ void apply_session_overrides(const std::vector<std::string>& items) {
     }
 }
 
+// The full verification of an image, on a thread of its own while the window shows its progress;
+// closing the window cancels it.
+std::uint8_t verify_while_drawing(const std::string& path, hmts::disc::DiscDetails& details) {
+    nimbrel::disc::VerifyProgress progress;
+    std::atomic<bool> done{false};
+    std::uint8_t code = hmts::disc::kCanceled;
+    std::thread worker([&] {
+        code = hmts::disc::verify_with_progress(path, progress, details);
+        done.store(true, std::memory_order_release);
+    });
+    while (!done.load(std::memory_order_acquire)) {
+        const std::uint64_t total = progress.bytes_total.load(std::memory_order_acquire);
+        const std::uint64_t read = std::min(progress.bytes_done.load(std::memory_order_acquire), total);
+        const bool drawn = hmts::show_loading("loading.verifying", std::to_string(total == 0 ? 0 : read * 100 / total));
+        if (pc_running == 0) progress.cancel_requested.store(true, std::memory_order_release);
+        if (drawn)
+            hmts::limit_frame_rate();
+        else
+            hmts::services().wait_for_event(hmts::kRefusedFrameWaitMs);
+    }
+    worker.join();
+    return code;
+}
+
 // Picks the disc to run: the command line's when it verifies, else the remembered one when the
 // pre-launch screen may be skipped, else the pre-launch screen's choice. Empty: the player quit.
 std::string choose_disc(const hmts::LaunchOptions& launch) {
@@ -106,9 +134,10 @@ std::string choose_disc(const hmts::LaunchOptions& launch) {
     if (launch.disc_given) {
         // A disc named on the command line skips the screen only when its digest matches.
         hmts::disc::DiscDetails details;
-        nimbrel::disc::VerifyProgress progress;
-        std::uint8_t code = hmts::disc::verify_with_progress(launch.disc_path, progress, details);
+        std::uint8_t code = verify_while_drawing(launch.disc_path, details);
+        if (pc_running == 0) return {}; // the window was closed meanwhile
         if (code == hmts::disc::kVerified) return launch.disc_path;
+        hmts::services().loading_hide(); // the pre-launch screen tells why
         nimbrel::log::log("hmts::dvd", Level::warning, "Command-line disc is not a supported Hollowmere image: {}: {}",
                           launch.disc_path, hmts::disc::refusal_text(code, details));
         refused = code;
@@ -121,6 +150,12 @@ std::string choose_disc(const hmts::LaunchOptions& launch) {
     if (hmts::config::settings().backend.skipPrelaunch.get() && state.ready) return state.disc_path;
     if (!hmts::run_prelaunch()) return {};
     return state.chosen_path;
+}
+
+bool open_disc(const std::string& chosen) {
+    hmts::show_loading("loading.opening");
+    stdfs::path path = nimbrel::fs::location_path(chosen);
+    return hmts::services().dvd_open_disc(path.empty() ? chosen : utf8(path));
 }
 
 int run_game(int argc, char** argv) {
@@ -254,22 +289,36 @@ int vantor_main(int argc, char** argv) {
     // The pre-launch screen is over: a verification it left running is cancelled and joined
     // before anything it reads shuts down.
     if (svc.prelaunch_stop) svc.prelaunch_stop();
-    if (!chosen.empty()) {
-        stdfs::path path = nimbrel::fs::location_path(chosen);
-        std::string open_path = path.empty() ? chosen : utf8(path);
-        if (!svc.dvd_open_disc(open_path)) {
-            nimbrel::log::log("hmts::dvd", Level::error, "Could not open disc image: {}",
-                              nimbrel::fs::display_location(chosen));
+    bool opened = false;
+    while (!chosen.empty() && !(opened = open_disc(chosen))) {
+        const std::string why = svc.dvd_open_error();
+        nimbrel::log::log("hmts::dvd", Level::error, "Could not open disc image: {}: {}",
+                          nimbrel::fs::display_location(chosen), why);
+        svc.loading_hide();
+        if (!svc.prelaunch_state || !svc.prelaunch_show) {
             code = hmts::kExitFailure;
-        } else if (svc.assets_load_all() == 0) {
+            break;
+        }
+        // Back to the pre-launch screen, which says why; quitting there ends the run normally.
+        svc.prelaunch_unopened_disc(chosen, why);
+        chosen = hmts::run_prelaunch() ? svc.prelaunch_state().chosen_path : std::string();
+        if (svc.prelaunch_stop) svc.prelaunch_stop();
+    }
+    if (opened) {
+        hmts::show_loading("loading.assets");
+        if (svc.assets_load_all() == 0) {
             nimbrel::log::log("hmts::assets", Level::error, "Could not load game assets from: {}",
                               nimbrel::fs::display_location(chosen));
             svc.dvd_close_disc();
             code = hmts::kExitFailure;
-        } else {
+        } else if (pc_running != 0) {
+            // The last loading picture stays in the window until the game draws its first frame.
+            hmts::show_loading("loading.starting");
+            svc.loading_hide();
             code = run_game(argc, argv);
         }
     }
+    svc.loading_hide();
 
     svc.ui_shutdown_host();
     svc.layer_shut_down();

@@ -147,6 +147,22 @@ void report_refused_disc(const std::string& path, disc::VerificationResult resul
     }
 }
 
+void report_unopened_disc(const std::string& path, const std::string& why) {
+    PrelaunchState& state = prelaunch_state();
+    state.launch = false;
+    state.error_title = nimbrel::ui::escape_rml(translate("prelaunch.open_failed_title"));
+    state.error_text = nimbrel::ui::escape_rml(translate("prelaunch.open_failed")) + "<br/>" +
+                       nimbrel::ui::escape_rml(path) + "<br/><br/>" + nimbrel::ui::escape_rml(why);
+    state.pending_path.clear();
+    state.pending_disc = {};
+    state.pending_result = disc::kUnknown;
+    if (state.disc_path == path) {
+        state.ready = false;
+        state.disc = {};
+        state.result = disc::kIoError;
+    }
+}
+
 void accept_disc(const std::string& path, const disc::DiscIdentity& identity, disc::VerificationResult result) {
     PrelaunchState& state = state_storage();
     state.disc_path = path;

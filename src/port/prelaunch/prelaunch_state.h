@@ -58,6 +58,9 @@ void open_dropped_disc(const std::string& path);
 // A disc image given on the command line that was not accepted: the screen tells why once, and
 // offers to continue at risk when only its digest differs.
 void report_refused_disc(const std::string& path, disc::VerificationResult result, const disc::DiscIdentity& disc);
+// The chosen image could not be opened to start the game: the screen comes back, tells `why`
+// once, and no longer offers that image as ready.
+void report_unopened_disc(const std::string& path, const std::string& why);
 void accept_disc(const std::string& path, const disc::DiscIdentity& disc, disc::VerificationResult result);
 void commit_disc_settings(const std::string& path, disc::VerificationResult result);
 void continue_at_risk(nimbrel::ui::Modal& modal);

@@ -300,6 +300,15 @@ std::vector<Case> cases() {
          Phase::partition, fmt, "File-system table entry 1 has an empty name"},
         {"dol_outside_disc", [] { return iso_with([](Bytes& b) { fx::put_be32(b, 0x420, 0xFFFFFFF0); }); },
          Phase::partition, fmt, "main program image"},
+        // A plain image cut short lacks what its header places: damaged, found when it opens.
+        {"plain_cut_in_a_file", [] { return iso_with([](Bytes& b) { b.resize(b.size() - 1); }); }, Phase::open, damaged,
+         "Damaged ISO image: it is cut short"},
+        {"plain_cut_in_the_file_table",
+         [] { return iso_with([](Bytes& b) { b.resize(fx::get_be32(b, 0x424) + 12); }); }, Phase::open, damaged,
+         "Damaged ISO image: it is cut short"},
+        {"plain_cut_in_the_program_image",
+         [] { return iso_with([](Bytes& b) { b.resize(fx::get_be32(b, 0x420) + 0x100); }); }, Phase::open, damaged,
+         "Damaged ISO image: it is cut short"},
     };
 }
 

@@ -11,6 +11,7 @@
 #include <SDL3/SDL_iostream.h>
 
 #include <condition_variable>
+#include <fstream>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -293,6 +294,36 @@ TEST_F(DiscOpen, RefusesWhatIsNotAnImage) {
     EXPECT_FALSE(vantor_dvd_open_disc((temp / "missing.iso").string().c_str()));
     EXPECT_FALSE(vantor_dvd_open_disc(dummy_image().c_str()));
     EXPECT_EQ(dvd_disc_ready(), 0);
+}
+
+// A failed open says why, in the reader's own words where it has them; an open that succeeds
+// leaves no reason behind.
+TEST_F(DiscOpen, AFailedOpenSaysWhy) {
+    const Bytes& iso = edge_disc().iso;
+    const auto write = [&](const char* name, std::size_t size) {
+        std::ofstream(temp / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(iso.data()), std::streamsize(size));
+        return (temp / name).string();
+    };
+    const std::string missing = (temp / "missing.iso").string();
+    struct Case {
+        std::string path;
+        std::string reason; // the start of the reason
+    } const cases[] = {
+        {missing, "Couldn't open " + missing},
+        {write("header-only.iso", 0x400), "Not a disc image: 1024 bytes is too small for a boot header"},
+        {write("half.iso", iso.size() / 2), "Damaged ISO image: it is cut short, " + std::to_string(iso.size() / 2) +
+                                                " bytes where its header places data up to byte " +
+                                                std::to_string(iso.size())},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(vantor_dvd_open_disc(c.path.c_str())) << c.path;
+        const std::string reason = vantor_dvd_open_error();
+        EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
+    }
+    ASSERT_TRUE(vantor_dvd_open_disc(write("whole.iso", iso.size()).c_str()));
+    EXPECT_STREQ(vantor_dvd_open_error(), "");
+    vantor_dvd_close_disc();
 }
 
 TEST(DiscStream, ReadsLengthAndCloseOverSdlStreams) {

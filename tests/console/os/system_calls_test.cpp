@@ -67,8 +67,36 @@ TEST(OsReports, ReachTheFrameworkLogAsGameInfo) {
     nimbrel::log::clear_category_levels();
     nimbrel::log::remove_listener(capture);
     ASSERT_EQ(capture->lines.size(), 2u);
-    EXPECT_EQ(capture->lines[0].rfind("2|game|[PC] value 7 of x", 0), 0u);
+    EXPECT_EQ(capture->lines[0], "2|game|[PC] value 7 of x");
     EXPECT_EQ(capture->lines[1], "2|game|002.5");
+}
+
+// The game ends its report lines with a line feed; the log ends each record itself, so a record
+// holds the text without that one line feed (a log line, not a line and an empty one).
+TEST(OsReports, TheClosingLineFeedIsNotPartOfTheRecord) {
+    nimbrel::log::Config config;
+    config.console = false;
+    nimbrel::log::init(config);
+    auto capture = std::make_shared<Capture>();
+    nimbrel::log::add_listener(capture);
+    OSReport("plain\n");
+    OSReport("windows line end\r\n");
+    OSReport("%s", "from an argument\n");
+    OSReport("two lines\nin one report\n");
+    OSReport("an empty line after\n\n");
+    OSReport("no line feed");
+    os_compat_report("compat %d\n", 3);
+    nimbrel::log::remove_listener(capture);
+    const std::vector<std::string> want = {
+        "2|game|plain",
+        "2|game|windows line end",
+        "2|game|from an argument",
+        "2|game|two lines\nin one report",
+        "2|game|an empty line after\n",
+        "2|game|no line feed",
+        "2|game|compat 3",
+    };
+    EXPECT_EQ(capture->lines, want);
 }
 
 TEST(OsReportsDeathTest, PanicLogsThenEndsTheProcess) {

@@ -85,9 +85,11 @@ TEST_F(SettingsTest, LimitsAndNormalisation) {
         c.var->set(c.set);
         EXPECT_EQ(c.var->get(), c.holds) << c.var->name() << " " << c.set;
     }
-    // Renderers: this platform offers auto, vulkan and the null backend.
+    // Renderers: of the layer's D3D12, Vulkan, D3D11, Null this platform offers Vulkan after
+    // automatic; the Null backend draws nothing and is never offered, but a setting may still ask
+    // for it (runs without a display).
     EXPECT_EQ(hmts::config::available_renderers(),
-              (std::vector<VantorBackend>{VANTOR_BACKEND_AUTO, VANTOR_BACKEND_VULKAN, VANTOR_BACKEND_NULL}));
+              (std::vector<VantorBackend>{VANTOR_BACKEND_AUTO, VANTOR_BACKEND_VULKAN}));
     orv::test::LogCapture log;
     const std::pair<const char*, VantorBackend> renderers[] = {
         {"vulkan", VANTOR_BACKEND_VULKAN}, {"NULL", VANTOR_BACKEND_NULL}, {"metal", VANTOR_BACKEND_AUTO},

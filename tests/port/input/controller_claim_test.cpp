@@ -19,6 +19,7 @@
 #include "port/input/legacy_keybindings.h"
 #include "port/input/port1_deadzones.h"
 #include "console/pad/virtual_pad.h"
+#include "support/as_nobody.h"
 #include "support/log_capture.h"
 #include "support/test_paths.h"
 
@@ -275,6 +276,66 @@ TEST_F(ClaimTest, LegacyKeybindingsWithProfilesAndEmptyFiles) {
     EXPECT_FALSE(r.keyboard);
     EXPECT_TRUE(r.controller);
     EXPECT_EQ(import_legacy_keybindings(dir.path(), {dir / "none.ini"}).path, std::filesystem::path());
+}
+
+// A file that is far too large to be a key bindings file, or that cannot be read, is named as
+// such, not as empty; a file of exactly the largest size is read.
+TEST_F(ClaimTest, LegacyKeybindingsTooLargeOrUnreadableAreToldApart) {
+    const auto ini = dir / "keybindings.ini";
+    const std::uintmax_t limit = 1048576; // 1 MiB
+    const std::string binding = "Pad_A=start\n";
+    const std::string padding_line = "# " + std::string(limit - binding.size() - 3, 'x') + "\n";
+    struct Row {
+        const char* name;
+        std::string text;
+        bool unprivileged; // read without root's override, the file's mode 000
+        std::string logged;
+        bool controller;
+    };
+    const Row rows[] = {
+        {"one line of 20 MiB", std::string(20u << 20, 'q'), false,
+         "Legacy input file is too large to be a key bindings file (20971520 bytes, at most 1048576); it is not "
+         "read: " +
+             ini.string(),
+         false},
+        {"a binding, then a byte past the limit", binding + padding_line + "#", false,
+         "Legacy input file is too large to be a key bindings file (1048577 bytes, at most 1048576)", false},
+        {"a binding at exactly the limit", binding + padding_line, false, "", true},
+        {"no permission to read it", binding, true,
+         "Legacy input file could not be read: " + ini.string() + ": Permission denied", false},
+        {"comments only", "; only comments\n", false, "Legacy input file is empty: " + ini.string(), false},
+    };
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all); // nobody may look inside
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        write(ini, r.text);
+        EXPECT_EQ(std::filesystem::file_size(ini), r.text.size());
+        const auto before = log.records().size();
+        LegacyImportResult result;
+        if (r.unprivileged) {
+            std::filesystem::permissions(ini, std::filesystem::perms::none);
+            ASSERT_EQ(orv::test::run_unprivileged([&] {
+                          result = import_legacy_keybindings(dir.path(), {ini});
+                          return 0;
+                      }),
+                      0);
+            std::filesystem::permissions(ini, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        } else {
+            result = import_legacy_keybindings(dir.path(), {ini});
+        }
+        EXPECT_EQ(result.path, ini);
+        EXPECT_EQ(result.controller, r.controller);
+        std::vector<std::string> warnings;
+        const auto records = log.records();
+        for (auto i = before; i < records.size(); ++i)
+            if (records[i].level == nimbrel::log::Level::warning) warnings.push_back(records[i].text);
+        if (r.logged.empty()) {
+            EXPECT_TRUE(warnings.empty()) << warnings.front();
+        } else {
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_EQ(warnings[0].rfind(r.logged, 0), 0u) << warnings[0];
+        }
+    }
 }
 
 TEST(LegacyValues, KeysAndControllerInputs) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -185,6 +186,18 @@ TEST(CommandLine, HelpWinsOverBadValues) {
     for (const char* text : {"Orvelan", "PC port of Hollowmere", "[disc image]", "Standard", "--log-level", "--cvar",
                              "Override the in-game date, M/D[/Y]", "Force rain"})
         EXPECT_NE(r.out.find(text), std::string::npos) << text;
+    // The disc option has its own entry, between the verbose and profile options (the help
+    // wraps long texts).
+    const std::size_t disc = r.out.find("--disc arg");
+    const std::size_t profile = r.out.find("--profile");
+    ASSERT_NE(disc, std::string::npos) << r.out;
+    ASSERT_LT(disc, profile);
+    EXPECT_LT(r.out.find("--verbose"), disc);
+    std::string entry;
+    for (char c : r.out.substr(disc, profile - disc))
+        if (!std::isspace(static_cast<unsigned char>(c)) || (!entry.empty() && entry.back() != ' '))
+            entry += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
+    EXPECT_EQ(entry, "--disc arg Open an RVZ, ISO, or TSM image without the prelaunch menu ");
     EXPECT_EQ(run({"-h"}).result, 1);
     EXPECT_EQ(run({"--time", "99"}).result, 2);
 }

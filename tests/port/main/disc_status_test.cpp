@@ -115,6 +115,12 @@ TEST_F(AcceptedDisc, ARefusedDiscIsNamedByItsCause) {
     orv::fixtures::Bytes rvz = orv::fixtures::write_wia(orv::fixtures::build_disc_image(spec), {});
     rvz.resize(rvz.size() / 2);
     const std::string cut_rvz = write("cut.rvz", rvz);
+    // A plain image cut in half: its header and file table are whole, its last file is not; the
+    // image ends right after that file, so its header places data up to the whole size.
+    orv::fixtures::Bytes plain = orv::fixtures::build_disc_image(spec);
+    const std::size_t whole = plain.size();
+    plain.resize(whole / 2);
+    const std::string cut_iso = write("cut.iso", plain);
 
     static constexpr std::string_view kOthers[] = {"QHWJ01", "QHWP01"};
     const nimbrel::disc::AcceptedImage accepted[] = {{"QHWE01", 0, 0, nimbrel::disc::Digest{1}}};
@@ -130,6 +136,9 @@ TEST_F(AcceptedDisc, ARefusedDiscIsNamedByItsCause) {
         {missing, hmts::disc::kIoError, "the image could not be opened or read ("},
         {(temp / "notes.iso").string(), hmts::disc::kInvalidImage, "no recognised console disc header ("},
         {cut_rvz, hmts::disc::kDamaged, "the image is damaged (Damaged RVZ image: "},
+        {cut_iso, hmts::disc::kDamaged,
+         "the image is damaged (Damaged ISO image: it is cut short, " + std::to_string(whole / 2) +
+             " bytes where its header places data up to byte " + std::to_string(whole) + ")"},
         {other_game, hmts::disc::kWrongGame, "an image of another game (QZZE01 \"Synthetic Disc Fixture\")"},
         {other_release, hmts::disc::kWrongVersion,
          "the accepted game in another version (QHWJ01 \"Synthetic Disc Fixture\")"},

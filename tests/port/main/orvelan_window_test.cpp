@@ -29,6 +29,8 @@
 // Last: its macros (None, Status, ...) would break the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -139,6 +141,7 @@ protected:
                     (event.type == DestroyNotify && event.xdestroywindow.window == window))
                     window = 0;
             }
+            window_ = window;
             if (window != 0 && std::chrono::steady_clock::now() - last_read >= kReadEvery) {
                 XGrabServer(display_);
                 orv::test::WindowPixels shot = orv::test::read_x11_window(display_, window);
@@ -174,6 +177,16 @@ protected:
 
     std::vector<std::string> user_dir() const { return {"--user-dir", (home_ / "data").string()}; }
 
+    // A key pressed and released on the program's window, as a user types it.
+    void press_key(KeySym key) {
+        if (window_ == 0) return;
+        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+        const KeyCode code = XKeysymToKeycode(display_, key);
+        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        XFlush(display_);
+    }
+
     // The run ended by itself, without a crash or an error record, and showed its window.
     static void expect_clean_run(const Outcome& o) {
         const std::string all = o.out + o.err;
@@ -186,6 +199,7 @@ protected:
     }
 
     Display* display_ = nullptr;
+    Window window_ = 0; // the program's window while a run shows it
     stdfs::path output_;
     // Sees every picture a run reads, while it runs.
     std::function<void(const orv::test::WindowPixels&)> on_shot_;
@@ -232,9 +246,10 @@ TEST_F(ProgramWindow, AnAcceptedDiscOpensAndStartUpLoadsTheAssets) {
     ASSERT_FALSE(disc.empty()) << "orv-fixture failed";
     std::vector<std::string> args = user_dir();
     args.push_back(disc.string());
-    // The game runs until the player quits: interrupt it once it had time to start.
+    // The game runs until the player quits: interrupt it once it had time to start (the loading
+    // screen's frames, drawn by the CPU adapter, come first).
     Outcome o =
-        run(args, {{"ORVELAN_ACCEPTED_DISC", "QHWE01:0:0:" + digest}}, "accepted-disc", std::chrono::seconds(8));
+        run(args, {{"ORVELAN_ACCEPTED_DISC", "QHWE01:0:0:" + digest}}, "accepted-disc", std::chrono::seconds(30));
     expect_clean_run(o);
     const std::string all = o.out + o.err;
     EXPECT_TRUE(has(all, "Accepted disc image from ORVELAN_ACCEPTED_DISC: QHWE01 disc 0 version 0")) << all;
@@ -481,6 +496,50 @@ TEST_F(ProgramWindow, WithNoAdapterLeftTheWindowSaysSo) {
     EXPECT_GT(background, int(o.shot.width * o.shot.height / 2)) << "the notice's background";
 }
 
+// The renderer setting asks for the Null backend, which draws nothing: the window says so (not that
+// no adapter could be used) and offers the way back; Enter sets the renderer to automatic, saved
+// at once, and the notice then says that.
+TEST_F(ProgramWindow, ANullRendererSettingIsToldWithTheWayBack) {
+    stdfs::create_directories(home_ / "data");
+    std::ofstream(home_ / "data" / "config.json") << R"({"$version": 2, "video.renderer": "null"})";
+    constexpr std::uint32_t kNoticeText = 0xf4efe4, kNoticeBackground = 0x1b2230;
+    const auto is_notice = [&](const orv::test::WindowPixels& shot) {
+        return pixels_near(shot, kNoticeBackground, 4) > int(shot.width * shot.height / 2) &&
+               pixels_near(shot, kNoticeText, 16) > 500;
+    };
+    orv::test::WindowPixels offered, reset;
+    on_shot_ = [&](const orv::test::WindowPixels& shot) {
+        if (!is_notice(shot)) return;
+        if (offered.width == 0) {
+            offered = shot;
+            press_key(XK_Return);
+        } else if (reset.width == 0 && shot.rgb != offered.rgb) {
+            reset = shot;
+        }
+    };
+    stop_when_ = [&] { return reset.width != 0; };
+    limit_ = std::chrono::seconds(60);
+    Outcome o = run(user_dir(), {{"ORVELAN_PRELAUNCH_SCRIPT", ""}}, "null-renderer-setting");
+    on_shot_ = nullptr;
+    stop_when_ = nullptr;
+    if (offered.width != 0) save_ppm(offered, output_ / "null-renderer-offered.ppm");
+    if (reset.width != 0) save_ppm(reset, output_ / "null-renderer-reset.ppm");
+    const std::string all = o.out + o.err;
+    EXPECT_EQ(o.signal, 0) << all;
+    EXPECT_EQ(o.exit_code, 0) << all;
+    ASSERT_GT(offered.width, 0u) << "the notice was never drawn\n" << all;
+    ASSERT_GT(reset.width, 0u) << "Enter did not change the notice\n" << all;
+    // The second notice is the shorter one ("set back to Automatic"), on the same background.
+    EXPECT_LT(pixels_near(reset, kNoticeText, 16), pixels_near(offered, kNoticeText, 16) * 3 / 4);
+    EXPECT_GT(pixels_near(reset, kNoticeText, 16), 200);
+    EXPECT_TRUE(has(all, "The renderer setting asks for the Null backend")) << all;
+    EXPECT_TRUE(has(all, "Renderer setting reset to automatic")) << all;
+    // Enter belonged to the notice: the unseen pre-launch screen did not open the file picker.
+    EXPECT_FALSE(has(all, "File selection")) << all;
+    const std::string config = read_file(home_ / "data" / "config.json");
+    EXPECT_FALSE(has(config, "\"null\"")) << config;
+}
+
 // A disc refused on the command line is explained over the pre-launch screen in a dialog that
 // can be read: a panel of its own above everything, its text, and separate buttons. The
 // build's own accepted image has no digest, so the synthetic disc differs only there and is
@@ -532,6 +591,158 @@ TEST_F(ProgramWindow, ARefusedDiscIsExplainedInAReadableDialog) {
         if (c.danger)
             EXPECT_GT(box_pixels_near(best, kDangerTitle, x0, y0, x1, y1, 24), 100) << c.name << ": the warning title";
     }
+}
+
+// A picked disc is accepted at risk, then cut to half (a copy overwritten meanwhile) before Play:
+// opening it for the game fails, the pre-launch screen comes back with a dialog that names the
+// cause, and quitting there ends the run normally. Started again with the screen to be skipped,
+// the remembered image, which no longer opens, is not started: the screen shows.
+TEST_F(ProgramWindow, ADiscThatNoLongerOpensBringsThePrelaunchScreenBack) {
+    auto [disc, digest] = fixture_disc(home_.path());
+    ASSERT_FALSE(disc.empty()) << "orv-fixture failed";
+    const std::string whole = read_file(disc);
+    const stdfs::path config_file = home_ / "data" / "config.json";
+    // Once the image is accepted (the settings remember it), it is cut; the script plays later.
+    std::chrono::steady_clock::time_point accepted{};
+    bool cut = false;
+    int panel = 0;
+    orv::test::WindowPixels dialog;
+    on_shot_ = [&](const orv::test::WindowPixels& shot) {
+        if (!cut) {
+            if (accepted == std::chrono::steady_clock::time_point{}) {
+                if (has(read_file(config_file), "hash_mismatch")) accepted = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - accepted > std::chrono::milliseconds(300)) {
+                stdfs::resize_file(disc, whole.size() / 2);
+                cut = true;
+            }
+            return;
+        }
+        const int p = pixels_near(shot, kDayPanel, 3);
+        if (p > panel) {
+            panel = p;
+            dialog = shot;
+        }
+    };
+    std::vector<std::string> args = user_dir();
+    for (const char* a : {"--cvar", "video.theme=day"}) args.push_back(a);
+    Outcome o = run(args,
+                    {{"ORVELAN_PRELAUNCH_SCRIPT", "select=" + disc.string() + ";continue;wait=400;play;wait=200;quit"},
+                     {"ORVELAN_ALLOW_SOFTWARE_ADAPTER", "1"}},
+                    "unopened-disc");
+    on_shot_ = nullptr;
+    if (dialog.width != 0) save_ppm(dialog, output_ / "unopened-disc-dialog.ppm");
+    std::string all = o.out + o.err;
+    ASSERT_TRUE(cut) << "the image was never accepted\n" << all;
+    EXPECT_EQ(o.signal, 0) << all;
+    EXPECT_EQ(o.exit_code, 0) << all;
+    EXPECT_TRUE(has(all, "Pre-launch script step: play")) << all;
+    EXPECT_TRUE(has(all, "Could not open disc image: " + disc.filename().string() +
+                             ": Damaged ISO image: it is cut short, " + std::to_string(whole.size() / 2) + " bytes"))
+        << all;
+    // The screen came back: the script went on there, to its end (the log file keeps the order).
+    std::string log;
+    for (const auto& entry : stdfs::directory_iterator(home_ / "data" / "logs")) log += read_file(entry.path());
+    const std::size_t failed = log.find("Could not open disc image");
+    ASSERT_NE(failed, std::string::npos) << log;
+    EXPECT_NE(log.find("Pre-launch script step: wait=200", failed), std::string::npos) << log;
+    EXPECT_NE(log.find("Pre-launch script step: quit", failed), std::string::npos) << log;
+    EXPECT_FALSE(has(all, "No ROM data found")) << all;
+    // The cause is told in a dialog of its own, with one button.
+    EXPECT_GT(panel, 40000) << "the dialog's panel";
+    if (dialog.width != 0) {
+        const auto [x0, y0, x1, y1] = box_of(dialog, kDayPanel, 3);
+        EXPECT_GT(box_pixels_near(dialog, kDayText, x0, y0, x1, y1, 40), 400) << "its text";
+        EXPECT_EQ(buttons_on_a_row(dialog, kDayButton, kDayPanel, 40), 1) << "its button";
+    }
+
+    // Skipping the screen: the remembered image is damaged now, so the screen shows instead.
+    std::string skipping = read_file(config_file);
+    ASSERT_TRUE(has(skipping, disc.string())) << skipping;
+    skipping.insert(skipping.find('{') + 1, "\"backend.skipPrelaunch\": true,");
+    std::ofstream(config_file) << skipping;
+    o = run(user_dir(), {{"ORVELAN_PRELAUNCH_SCRIPT", "wait=20;quit"}}, "unopened-disc-skipped");
+    all = o.out + o.err;
+    EXPECT_EQ(o.exit_code, 0) << all;
+    EXPECT_TRUE(has(all, "Pre-launch script step: quit")) << all;
+    EXPECT_FALSE(has(all, "Could not open disc image")) << all;
+    EXPECT_FALSE(has(all, "No ROM data found")) << all;
+}
+
+// A disc given on the command line: from the window's first drawn picture until the game draws,
+// the window shows the pre-launch screen's look with a line saying which step runs (verifying,
+// opening, loading, starting); before it the window is still blank, and no black picture comes
+// between.
+TEST_F(ProgramWindow, TheLoadingLookShowsUntilTheGameDraws) {
+    auto [disc, digest] = fixture_disc(home_.path(), true);
+    ASSERT_FALSE(disc.empty()) << "orv-fixture failed";
+    const stdfs::path rows = home_ / "rows.txt";
+    ASSERT_EQ(std::system(("'" ORV_FIXTURE_BINARY "' game-rows '" + rows.string() + "'").c_str()), 0);
+    stdfs::create_directories(home_ / "data");
+    std::ofstream(home_ / "data" / "config.json")
+        << R"({"$version": 2, "video.windowWidth": 640, "video.windowHeight": 480})";
+    // The look: the screen's background (prelaunch.rcss) over most of the window, and the
+    // step's line in its own colour.
+    constexpr std::uint32_t kScreenBackground = 0x1b2230, kLoadingLine = 0x2f77b5;
+    enum Kind { blank, black, loading, other };
+    struct Seen {
+        double at; // seconds since the window's first picture
+        Kind kind;
+    };
+    std::vector<Seen> seen;
+    std::chrono::steady_clock::time_point first{};
+    orv::test::WindowPixels look;
+    on_shot_ = [&](const orv::test::WindowPixels& shot) {
+        const auto now = std::chrono::steady_clock::now();
+        if (seen.empty()) first = now;
+        const int all = int(shot.width * shot.height);
+        const std::uint32_t corner = std::uint32_t(shot.rgb[0]) << 16 | std::uint32_t(shot.rgb[1]) << 8 | shot.rgb[2];
+        Kind kind = other;
+        if (pixels_near(shot, 0x000000, 8) > all * 95 / 100)
+            kind = black;
+        else if (pixels_near(shot, kScreenBackground, 6) > all / 3 && pixels_near(shot, kLoadingLine, 6) > 500)
+            kind = loading;
+        else if (pixels_near(shot, corner, 12) > all * 9 / 10)
+            kind = blank; // not drawn yet: one colour (the last line of the window may differ)
+        if (kind == loading && look.width == 0) look = shot;
+        seen.push_back({std::chrono::duration<double>(now - first).count(), kind});
+    };
+    // Done once the game has drawn for a while after the look.
+    stop_when_ = [&] {
+        for (std::size_t i = 1; i < seen.size(); ++i)
+            if (seen[i - 1].kind == loading && seen[i].kind != loading) return seen.back().at > seen[i].at + 2.0;
+        return false;
+    };
+    limit_ = std::chrono::seconds(180);
+    std::vector<std::string> args = user_dir();
+    args.push_back(disc.string());
+    Outcome o = run(args,
+                    {{"ORVELAN_ACCEPTED_DISC", "QHWE01:0:0:" + digest},
+                     {"ORVELAN_ASSET_ROWS", rows.string()},
+                     {"ORVELAN_ALLOW_SOFTWARE_ADAPTER", "1"}},
+                    "loading-look", std::chrono::seconds(150));
+    on_shot_ = nullptr;
+    stop_when_ = nullptr;
+    if (look.width != 0) save_ppm(look, output_ / "loading-look.ppm");
+    expect_clean_run(o);
+    const std::string all = o.out + o.err;
+    EXPECT_TRUE(has(all, "[PC] entry() called")) << all;
+    std::string kinds; // the sequence, for the failure messages
+    for (const Seen& s : seen) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%.1f%c ", s.at, "-BLO"[s.kind]);
+        kinds += entry;
+    }
+    const auto first_look = std::find_if(seen.begin(), seen.end(), [](const Seen& s) { return s.kind == loading; });
+    ASSERT_NE(first_look, seen.end()) << "the loading look never showed: " << kinds;
+    const auto last_look =
+        std::find_if(seen.rbegin(), seen.rend(), [](const Seen& s) { return s.kind == loading; }).base() - 1;
+    // Before the look the program has drawn nothing: the first picture it draws is the look.
+    for (auto it = seen.begin(); it != first_look; ++it) EXPECT_EQ(it->kind, blank) << it->at << " s: " << kinds;
+    // From then on until the game draws, the look stays: no black picture, no other one.
+    for (auto it = first_look; it != last_look; ++it) EXPECT_EQ(it->kind, loading) << it->at << " s: " << kinds;
+    // The game draws after the look.
+    EXPECT_NE(last_look + 1, seen.end()) << kinds;
+    EXPECT_TRUE(has(all, "Asset pass done")) << all;
 }
 
 // The settings and controls windows opened over the pre-launch screen: nothing of the screen's

@@ -8,6 +8,7 @@
 #include "framework/ui/document_stack.h"
 #include "https_server/https_server.h"
 #include "port/config/settings.h"
+#include "port/prelaunch/loading_screen.h"
 #include "port/prelaunch/test_script.h"
 #include "port/ui/catalog.h"
 #include "port/ui/menu_bar.h"
@@ -252,6 +253,36 @@ TEST_F(Screen, ClosingBeforeTheFirstUpdateIsImmediate) {
     EXPECT_TRUE(screen->visible());
     screen->hide(true);
     EXPECT_TRUE(screen->closed());
+}
+
+// The loading screen: the pre-launch screen's look with one line; shown once however often its
+// line changes, above the screen that launched, and closed at once when the game is to draw.
+TEST_F(Screen, TheLoadingScreenShowsItsLineAndClosesAtOnce) {
+    push_prelaunch();
+    const std::size_t before = nimbrel::ui::stack_size();
+    EXPECT_TRUE(show_loading_screen("Opening the disc image..."));
+    LoadingScreen* loading = loading_screen();
+    ASSERT_NE(loading, nullptr);
+    EXPECT_EQ(nimbrel::ui::top_document(), loading);
+    EXPECT_EQ(nimbrel::ui::stack_size(), before + 1);
+    EXPECT_TRUE(loading->visible());
+    EXPECT_TRUE(loading->blocks_menu());
+    // The look: the screen's background pattern, its logo and the line, all shown from the start.
+    Rml::ElementDocument* root = loading->element();
+    EXPECT_NE(root->GetElementById("background-pattern"), nullptr);
+    EXPECT_NE(root->QuerySelector("hero img"), nullptr);
+    EXPECT_TRUE(root->HasAttribute("open"));
+    EXPECT_TRUE(root->GetElementById("root")->HasAttribute("open"));
+    EXPECT_EQ(loading->line()->GetInnerRML(), "Opening the disc image...");
+    EXPECT_FALSE(show_loading_screen("Starting <the> game & more"));
+    EXPECT_EQ(loading_screen(), loading);
+    EXPECT_EQ(nimbrel::ui::stack_size(), before + 1);
+    EXPECT_EQ(loading->line()->GetInnerRML(), escape_rml("Starting <the> game & more"));
+    hide_loading_screen();
+    EXPECT_EQ(loading_screen(), nullptr);
+    EXPECT_TRUE(loading->closed());
+    EXPECT_FALSE(loading->visible());
+    hide_loading_screen(); // nothing left to close
 }
 
 } // namespace

@@ -57,9 +57,9 @@ TEST_F(SettingsPagesTest, RendererChoices) {
     SelectButton* renderer = row(w, "settings.video.renderer");
     EXPECT_EQ(shown_value(renderer), translate("settings.video.renderer.automatic"));
     focus(renderer);
-    std::vector<std::string> expected;
-    for (VantorBackend b : hmts::config::available_renderers()) expected.push_back(hmts::ui::renderer_name(b));
-    ASSERT_EQ(expected.front(), translate("settings.video.renderer.automatic"));
+    // The layer's list D3D12, Vulkan, D3D11, Null on this platform: automatic, then Vulkan; the
+    // Null backend (which would show as a second "automatic") is not a choice.
+    const std::vector<std::string> expected = {translate("settings.video.renderer.automatic"), "Vulkan"};
     EXPECT_EQ(button_labels(detail(w)), expected);
 
     auto* vulkan = find_row<nimbrel::ui::ControlledButton>(*w, "Vulkan");

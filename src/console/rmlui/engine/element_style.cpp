@@ -435,6 +435,9 @@ void Element::ResolveStyle() {
 
     // What changed decides between a new layout and new geometry.
     bool layout = old.size() != in.computed.size();
+    // The edge offsets place a positioned element, which only a new layout does.
+    const bool positioned = !IsTextNode() && Style::Position(in.computed[size_t(PropertyId::Position)].Get<int>()) !=
+                                                 Style::Position::Static;
     PropertyIdSet changed;
     for (size_t i = 0; i < in.computed.size(); ++i) {
         if (i < old.size() && old[i] == in.computed[i]) continue;
@@ -442,6 +445,10 @@ void Element::ResolveStyle() {
         if (!def) continue;
         changed.insert(PropertyId(i));
         if (def->IsLayoutForced()) layout = true;
+        const PropertyId id = PropertyId(i);
+        if (positioned &&
+            (id == PropertyId::Top || id == PropertyId::Right || id == PropertyId::Bottom || id == PropertyId::Left))
+            layout = true;
     }
     if (font_resized)
         for (auto& c : children_) c->DirtyStyle(false);

@@ -83,7 +83,9 @@ float Vertical(const Box& b, BoxArea outer) {
 
 void LayoutBlock(State& st, Element* e, float cb_width, float cb_height, bool shrink_to_fit, float forced_width = kAuto,
                  float forced_height = kAuto);
-float LayoutFlex(State& st, Element* e, float width, float height, Vector2f origin, float& content_max_x);
+// `measure`: the container's width is being found (shrink-to-fit): items keep their own widths,
+// and content_max_x is the width they need.
+float LayoutFlex(State& st, Element* e, float width, float height, Vector2f origin, float& content_max_x, bool measure);
 void LayoutScrollbar(State& st, Element* owner, int axis, Element* bar, bool on, float thickness,
                      float other_thickness);
 
@@ -389,8 +391,11 @@ void LayoutBlock(State& st, Element* e, float cb_width, float cb_height, bool sh
     float y = 0;
     float content_max_x = 0;
     const auto own_display = e->IsTextNode() ? Style::Display::Inline : e->GetComputedValues().display();
-    if (!e->IsReplaced() && (own_display == Style::Display::Flex || own_display == Style::Display::InlineFlex)) {
-        y = LayoutFlex(st, e, width, height, content_origin, content_max_x);
+    const bool measuring = shrink_to_fit && auto_width && !has_intrinsic;
+    const bool flex =
+        !e->IsReplaced() && (own_display == Style::Display::Flex || own_display == Style::Display::InlineFlex);
+    if (flex) {
+        y = LayoutFlex(st, e, width, height, content_origin, content_max_x, measuring);
     } else if (!e->IsReplaced()) {
         UniquePtr<InlineRun> run;
         auto flush = [&]() {
@@ -438,12 +443,13 @@ void LayoutBlock(State& st, Element* e, float cb_width, float cb_height, bool sh
         flush();
     }
 
-    if (shrink_to_fit && auto_width && !has_intrinsic) {
+    if (measuring) {
         width = std::min(width, content_max_x);
         if (max_w != kAuto) width = std::min(width, max_w);
         width = std::max(width, min_w);
-        // Lay out again at the final width so that alignment uses it.
-        if (!e->IsReplaced() && content_max_x < cb_width) {
+        // Lay out again at the final width so that alignment uses it (a flex container's
+        // items were measured, not placed).
+        if (!e->IsReplaced() && (content_max_x < cb_width || flex)) {
             st.absolutes.resize(absolute_mark);
             LayoutBlock(st, e, cb_width, cb_height, false, width, forced_height);
             return;
@@ -644,7 +650,8 @@ bool IsWhitespaceText(Element* e) {
     return true;
 }
 
-float LayoutFlex(State& st, Element* e, float width, float height, Vector2f origin, float& content_max_x) {
+float LayoutFlex(State& st, Element* e, float width, float height, Vector2f origin, float& content_max_x,
+                 bool measure) {
     const auto dir = Style::FlexDirection(e->GetProperty(P::FlexDirection)->Get<int>());
     const bool row = dir == Style::FlexDirection::Row || dir == Style::FlexDirection::RowReverse;
     const bool reverse = dir == Style::FlexDirection::RowReverse || dir == Style::FlexDirection::ColumnReverse;
@@ -772,7 +779,8 @@ float LayoutFlex(State& st, Element* e, float width, float height, Vector2f orig
             it.main = it.hypo;
         }
         sum += main_gap * float(count > 0 ? count - 1 : 0);
-        const float free = main_size == kAuto ? 0.f : main_size - sum;
+        // While measuring a row the items keep their hypothetical sizes.
+        const float free = main_size == kAuto || (measure && row) ? 0.f : main_size - sum;
         for (size_t i = b; i < end; ++i) {
             auto& it = items[i];
             if (free > 0 && grow > 0)
@@ -796,7 +804,7 @@ float LayoutFlex(State& st, Element* e, float width, float height, Vector2f orig
             if (row) {
                 LayoutBlock(st, it.el, width, height == kAuto ? -1 : height, false, content_main);
             } else {
-                const bool stretch = it.align == Style::AlignItems::Stretch && it.auto_cross;
+                const bool stretch = it.align == Style::AlignItems::Stretch && it.auto_cross && !measure;
                 const float cross_w =
                     stretch ? std::max(0.f, width - it.margin_cross0 - it.margin_cross1 - it.pb_cross) : kAuto;
                 LayoutBlock(st, it.el, width, -1, !stretch, cross_w, content_main);
@@ -805,11 +813,13 @@ float LayoutFlex(State& st, Element* e, float width, float height, Vector2f orig
             it.cross = row ? size.y : size.x;
             line_cross = std::max(line_cross, it.cross + it.margin_cross0 + it.margin_cross1);
         }
-        if (lines.size() == 1 && container_cross != kAuto) line_cross = container_cross;
+        // A measured column's line is as wide as its widest item.
+        if (lines.size() == 1 && container_cross != kAuto && !(measure && !row)) line_cross = container_cross;
         // Stretch items without a cross size to the line.
         for (size_t i = b; i < end; ++i) {
             auto& it = items[i];
             if (it.el->IsTextNode() || it.align != Style::AlignItems::Stretch || !it.auto_cross) continue;
+            if (measure && !row) continue;
             const float target = std::max(0.f, line_cross - it.margin_cross0 - it.margin_cross1 - it.pb_cross);
             if (row) {
                 if (std::fabs(it.cross - it.pb_cross - target) < 0.01f) continue;
@@ -825,7 +835,7 @@ float LayoutFlex(State& st, Element* e, float width, float height, Vector2f orig
         float used = 0;
         for (size_t i = b; i < end; ++i) used += items[i].main + items[i].margin_main0 + items[i].margin_main1;
         used += main_gap * float(count > 0 ? count - 1 : 0);
-        const float space = main_size == kAuto ? 0.f : std::max(0.f, main_size - used);
+        const float space = main_size == kAuto || (measure && row) ? 0.f : std::max(0.f, main_size - used);
         float lead = 0, between = main_gap;
         switch (justify) {
         case Style::JustifyContent::FlexEnd: lead = space; break;

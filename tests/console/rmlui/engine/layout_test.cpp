@@ -137,6 +137,50 @@ TEST_F(LayoutTest, AbsolutePositioningUsesThePositionedAncestor) {
     EXPECT_EQ(Size(frame), Vector2f(220, 120));
 }
 
+// A positioned element moves when its edge offsets change after it was laid out, as a popover
+// that follows its anchor does.
+TEST_F(LayoutTest, ChangedEdgeOffsetsMoveAPositionedElement) {
+    auto* doc = Doc("#box { position: absolute; left: 10px; top: 5px; width: 20px; height: 20px; }"
+                    "#rel { position: relative; width: 20px; height: 20px; }",
+                    "<div id='box'></div><div id='rel'></div>");
+    Rml::Element* box = doc->GetElementById("box");
+    Rml::Element* rel = doc->GetElementById("rel");
+    EXPECT_EQ(Pos(box), Vector2f(10, 5));
+    EXPECT_EQ(Pos(rel), Vector2f(0, 0));
+    box->SetProperty("left", "140px");
+    box->SetProperty("top", "65px");
+    rel->SetProperty("left", "7px");
+    Frame();
+    EXPECT_EQ(Pos(box), Vector2f(140, 65));
+    EXPECT_EQ(Pos(rel), Vector2f(7, 0));
+    box->SetProperty("left", "auto");
+    box->SetProperty("right", "0px");
+    Frame();
+    EXPECT_EQ(Pos(box), Vector2f(380, 65));
+}
+
+// An absolutely positioned column without a width is as wide as its widest item (a menu), or
+// its minimum width; items without a width of their own stretch to it.
+TEST_F(LayoutTest, AnAbsoluteColumnIsAsWideAsItsWidestItem) {
+    auto* doc = Doc("#menu { position: absolute; left: 20px; top: 0; display: flex; flex-direction: column; "
+                    "padding: 2px; } #wide { width: 60px; height: 10px; } #narrow { width: 30px; height: 10px; }"
+                    "#row { display: flex; } #label { width: 45px; height: 10px; } #grow { flex: 1; height: 10px; }",
+                    "<div id='menu'><div id='a'><div id='wide'></div></div><div id='b'><div id='narrow'></div></div>"
+                    "<div id='row'><div id='label'></div><div id='grow'></div></div></div>");
+    Rml::Element* menu = doc->GetElementById("menu");
+    EXPECT_EQ(Size(menu), Vector2f(64, 34)); // 60 + 2 * 2 padding; three rows of 10
+    EXPECT_EQ(Pos(menu), Vector2f(20, 0));
+    for (const char* item : {"a", "b", "row"}) EXPECT_EQ(Size(doc->GetElementById(item)).x, 60.f) << item;
+    EXPECT_EQ(Pos(doc->GetElementById("b")), Vector2f(22, 12));
+    // The row's growing item takes what its line leaves once the width is known.
+    EXPECT_EQ(Size(doc->GetElementById("grow")).x, 15.f);
+    menu->SetProperty("min-width", "100px");
+    Frame();
+    EXPECT_EQ(Size(menu).x, 104.f);
+    EXPECT_EQ(Size(doc->GetElementById("a")).x, 100.f);
+    EXPECT_EQ(Size(doc->GetElementById("grow")).x, 55.f);
+}
+
 TEST_F(LayoutTest, OverflowScrollingMovesChildrenAndClamps) {
     auto* doc = Doc("#view { height: 100px; overflow: auto; } .row { height: 30px; }",
                     "<div id='view'><div class='row'></div><div class='row'></div><div class='row'></div>"

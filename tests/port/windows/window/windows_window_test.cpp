@@ -4,11 +4,14 @@
 #include "shell_window_fixture.h"
 
 #include "framework/ui/button.h"
+#include "framework/ui/context_menu.h"
 #include "framework/ui/dropdown_button.h"
 #include "framework/ui/document_stack.h"
 #include "framework/ui/pane.h"
 #include "framework/ui/select_button.h"
+#include "port/ui/host.h"
 #include "port/ui/menu_bar.h"
+#include "port/ui_theme/theme.h"
 #include "port/windows/controls_window.h"
 #include "port/windows/port_windows.h"
 #include "port/windows/settings_window.h"
@@ -34,6 +37,7 @@ protected:
     }
     void TearDown() override {
         hmts::ui::set_port_windows({});
+        hmts::ui::set_host_theme_calls({});
         ShellWindowFixture::TearDown();
     }
     // Opens the menu bar with Escape and activates its entry `i`; the new top document.
@@ -127,6 +131,49 @@ TEST_F(WindowsWindowTest, TheDropdownIndicatorIsTheIconFontsChevron) {
     EXPECT_GT(body_h, body_w) << "the body font's replacement glyph is taller than wide";
     EXPECT_GT(shown_w, shown_h) << "the indicator is the chevron: " << shown_w << " x " << shown_h;
     EXPECT_NEAR(shown_w, icon_w, 2.0f);
+}
+
+// The theme row's list opens under its row, 8 density-independent pixels below it and centred on
+// it, as a panel of its own: the theme's surface colour inside the list, its text on it, and the
+// detail pane's colour right beside it.
+TEST_F(WindowsWindowTest, TheThemeListOpensUnderItsRowAsAPanel) {
+    // The program's theme: its colours on the context's root, where every document reads them.
+    hmts::ui::set_host_theme_calls({&hmts::ui::bind_theme, &hmts::ui::unbind_theme, &hmts::ui::tick_theme});
+    if (!start_shell(false)) GTEST_SKIP() << "no Vulkan adapter";
+    auto* window = dynamic_cast<hmts::ui::SettingsWindow*>(open_from_menu(0));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->select_tab(1));
+    hmts::ui::update_host();
+    nimbrel::ui::DropdownButton* theme = nullptr;
+    for (const auto& child : window->pages()[0]->children())
+        if (auto* dropdown = dynamic_cast<nimbrel::ui::DropdownButton*>(child.get())) theme = dropdown;
+    ASSERT_NE(theme, nullptr) << "the video page's theme row";
+    theme->element()->Focus();
+    run_frames("settings_video_page.png"); // the row is laid out, as the player sees it
+    ASSERT_TRUE(theme->handle_nav(nimbrel::ui::NavActivate));
+    ASSERT_NE(theme->menu(), nullptr) << "activating the row opens its list";
+    run_frames("settings_theme_list.png");
+    Rml::Element* list = theme->menu()->popover_element();
+    ASSERT_NE(list, nullptr);
+    Rml::Element* row = theme->element();
+    const Rml::Vector2f row_at = row->GetAbsoluteOffset(Rml::BoxArea::Border);
+    const Rml::Vector2f row_size = row->GetBox().GetSize(Rml::BoxArea::Border);
+    const Rml::Vector2f at = list->GetAbsoluteOffset(Rml::BoxArea::Border);
+    const Rml::Vector2f size = list->GetBox().GetSize(Rml::BoxArea::Border);
+    const float dp = vantor::rmlui::get_context()->GetDensityIndependentPixelRatio();
+    ASSERT_GT(size.y, 3 * 16.0f * dp) << "three entries in the list";
+    // Below the row (the window is tall enough), centred on it.
+    EXPECT_NEAR(at.y, row_at.y + row_size.y + 8.0f * dp, 1.0f);
+    EXPECT_NEAR(at.x + size.x * 0.5f, row_at.x + row_size.x * 0.5f, 1.0f);
+    // Its own panel: the day or night surface colour inside its padding, letters on it.
+    const Rgb kNightSurface{0x26, 0x2e, 0x3d}, kDaySurface{0xff, 0xfa, 0xf0};
+    const Rgb inside_list = pixel(at.x + 3.0f, at.y + size.y * 0.5f);
+    EXPECT_LE(std::min(distance(inside_list, kNightSurface), distance(inside_list, kDaySurface)), 12)
+        << to_string(inside_list);
+    EXPECT_GT(ink(list, inside_list), 40) << "the entries' labels";
+    // Right of the list, at the same height, the page shows through.
+    const Rgb beside = pixel(at.x + size.x + 6.0f * dp, at.y + size.y * 0.5f);
+    EXPECT_GT(distance(beside, inside_list), 6) << to_string(beside);
 }
 
 TEST_F(WindowsWindowTest, ControlsWindowFromTheMenuBar) {
