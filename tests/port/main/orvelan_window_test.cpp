@@ -780,8 +780,12 @@ TEST_F(ProgramWindow, SelectDiscOpensTheFilePicker) {
         XKillClient(display_, window); // the picker goes away, as if closed
         XFlush(display_);
     };
-    Outcome o = run(user_dir(), {{"ORVELAN_PRELAUNCH_SCRIPT", "wait=5;select;wait=30;quit"}}, "file-picker");
+    // The program is stopped once the picker has shown, so a picker slow to start never outlives
+    // the run and covers the next test's window.
+    stop_when_ = [&] { return !pickers.empty(); };
+    Outcome o = run(user_dir(), {{"ORVELAN_PRELAUNCH_SCRIPT", "wait=5;select;wait=900;quit"}}, "file-picker");
     on_other_window_ = nullptr;
+    stop_when_ = nullptr;
     const std::string all = o.out + o.err;
     EXPECT_EQ(o.signal, 0) << all;
     EXPECT_TRUE(has(all, "Pre-launch script step: select")) << all;
