@@ -6,6 +6,14 @@
 #include <SDL3/SDL_error.h>
 #include <SDL3/SDL_iostream.h>
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#define VANTOR_RMLUI_MAP_FILES 1
+#endif
+
 namespace vantor::rmlui {
 
 namespace {
@@ -32,6 +40,28 @@ Rml::FileHandle FileInterface_SDL::Open(const Rml::String& path) {
     SDL_IOStream* io = SDL_IOFromFile(resolved.c_str(), "rb");
     if (!io) log_at(modules::rmlui_file, VANTOR_LOG_ERROR, "Failed to open file '{}': {}", resolved, SDL_GetError());
     return reinterpret_cast<Rml::FileHandle>(io);
+}
+
+Rml::SharedPtr<const void> FileInterface_SDL::MapFile(const Rml::String& path, Rml::Span<const Rml::byte>& out) {
+#ifdef VANTOR_RMLUI_MAP_FILES
+    const char* folder = layer_config().resourceDirectory;
+    const std::string resolved = resolve_resource_path(path, folder ? folder : "");
+    const int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    void* base = MAP_FAILED;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        base = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (base == MAP_FAILED) return nullptr;
+    const size_t size = size_t(st.st_size);
+    out = {static_cast<const Rml::byte*>(base), size};
+    return Rml::SharedPtr<const void>(base, [size](const void* p) { ::munmap(const_cast<void*>(p), size); });
+#else
+    (void)path;
+    (void)out;
+    return nullptr;
+#endif
 }
 
 void FileInterface_SDL::Close(Rml::FileHandle file) {

@@ -20,6 +20,8 @@ public:
     bool Seek(Rml::FileHandle file, long offset, int origin) override;
     size_t Tell(Rml::FileHandle file) override;
     size_t Length(Rml::FileHandle file) override;
+    // Mapped where the system maps files (POSIX); empty and missing files are not mapped.
+    Rml::SharedPtr<const void> MapFile(const Rml::String& path, Rml::Span<const Rml::byte>& out) override;
 };
 
 } // namespace vantor::rmlui

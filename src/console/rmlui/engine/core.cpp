@@ -161,13 +161,23 @@ bool LoadFontFace(const String& file_path, bool fallback_face, Style::FontWeight
 
 bool LoadFontFace(const String& file_path, const String& family, Style::FontStyle style, Style::FontWeight weight,
                   bool fallback_face, int face_index) {
-    String data;
+    // A mapped file costs only the pages FreeType reads: an icon font is megabytes, mostly unused.
+    font::FaceBytes bytes;
     FileInterface* f = GetFileInterface();
-    if (!f || !f->LoadFile(file_path, data) || data.empty()) {
+    if (f) bytes.owner = f->MapFile(file_path, bytes.bytes);
+    if (f && !bytes.owner) {
+        auto read = MakeShared<Vector<byte>>();
+        if (const FileHandle handle = f->Open(file_path)) {
+            read->resize(f->Length(handle));
+            read->resize(f->Read(read->data(), read->size(), handle));
+            f->Close(handle);
+        }
+        bytes = {Span<const byte>(*read), read};
+    }
+    if (bytes.bytes.empty()) {
         Log::Message(Log::LT_ERROR, "Failed to load font face from '%s'.", file_path.c_str());
         return false;
     }
-    auto bytes = std::make_shared<Vector<byte>>(data.begin(), data.end());
     if (!font::LoadFace(bytes, family, style, weight, fallback_face, face_index)) {
         Log::Message(Log::LT_ERROR, "Failed to load font face from '%s'.", file_path.c_str());
         return false;
@@ -178,7 +188,7 @@ bool LoadFontFace(const String& file_path, const String& family, Style::FontStyl
 bool LoadFontFace(Span<const byte> data, const String& family, Style::FontStyle style, Style::FontWeight weight,
                   bool fallback_face, int face_index) {
     auto bytes = std::make_shared<Vector<byte>>(data.begin(), data.end());
-    return font::LoadFace(bytes, family, style, weight, fallback_face, face_index);
+    return font::LoadFace({Span<const byte>(*bytes), bytes}, family, style, weight, fallback_face, face_index);
 }
 
 void ReleaseTextures(RenderInterface*) {

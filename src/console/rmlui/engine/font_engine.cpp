@@ -15,7 +15,7 @@ namespace {
 constexpr int kPageSize = 512;
 
 struct Face {
-    SharedPtr<Vector<byte>> data;
+    FaceBytes data;
     String family; // lower case
     Style::FontStyle style;
     Style::FontWeight weight;
@@ -92,7 +92,7 @@ SizedFace* GetSized(int face, int size) {
         if (s->face == face && s->size == size) return s.get();
     const Face& f = E().faces[size_t(face)];
     FT_Face ft = nullptr;
-    if (FT_New_Memory_Face(E().library, f.data->data(), FT_Long(f.data->size()), f.face_index, &ft) != 0)
+    if (FT_New_Memory_Face(E().library, f.data.bytes.data(), FT_Long(f.data.bytes.size()), f.face_index, &ft) != 0)
         return nullptr;
     FT_Set_Pixel_Sizes(ft, 0, FT_UInt(size));
     auto s = MakeUnique<SizedFace>();
@@ -184,19 +184,21 @@ std::recursive_mutex& Mutex() {
 
 } // namespace
 
-bool LoadFace(SharedPtr<Vector<byte>> data, const String& family_override, Style::FontStyle style,
-              Style::FontWeight weight, bool fallback, int face_index) {
+bool LoadFace(FaceBytes data, const String& family_override, Style::FontStyle style, Style::FontWeight weight,
+              bool fallback, int face_index) {
     std::lock_guard lock(Mutex());
-    if (!data || data->empty() || !EnsureLibrary()) return false;
+    if (data.bytes.empty() || !EnsureLibrary()) return false;
     FT_Face ft = nullptr;
-    if (FT_New_Memory_Face(E().library, data->data(), FT_Long(data->size()), face_index, &ft) != 0) {
+    if (FT_New_Memory_Face(E().library, data.bytes.data(), FT_Long(data.bytes.size()), face_index, &ft) != 0) {
         Log::Message(Log::LT_ERROR, "Font face could not be loaded (not a font file).");
         return false;
     }
     // A compressed font (WOFF, WOFF2) is unpacked by FreeType each time a face is opened on it:
     // keep the unpacked bytes instead, so that opening it for each size does not unpack again.
-    if (ft->stream && ft->stream->base && ft->stream->size > 0 && ft->stream->base != data->data())
-        data = MakeShared<Vector<byte>>(ft->stream->base, ft->stream->base + ft->stream->size);
+    if (ft->stream && ft->stream->base && ft->stream->size > 0 && ft->stream->base != data.bytes.data()) {
+        auto unpacked = MakeShared<Vector<byte>>(ft->stream->base, ft->stream->base + ft->stream->size);
+        data = {Span<const byte>(*unpacked), unpacked};
+    }
     Face f;
     f.data = std::move(data);
     f.family = StringUtilities::ToLower(family_override.empty() ? String(ft->family_name ? ft->family_name : "")

@@ -16,8 +16,13 @@ struct FontMetrics {
     float x_height = 0;
 };
 
-bool LoadFace(SharedPtr<Vector<byte>> data, const String& family_override, Style::FontStyle style,
-              Style::FontWeight weight, bool fallback, int face_index);
+// A font file's bytes and what keeps them alive (a buffer, or a mapping of the file).
+struct FaceBytes {
+    Span<const byte> bytes;
+    SharedPtr<const void> owner;
+};
+bool LoadFace(FaceBytes data, const String& family_override, Style::FontStyle style, Style::FontWeight weight,
+              bool fallback, int face_index);
 // Handle of the face set closest to the request at the given pixel size; 0 when no face is loaded.
 FontFaceHandle GetFontFaceHandle(const String& family, Style::FontStyle style, Style::FontWeight weight, int size);
 const FontMetrics& GetMetrics(FontFaceHandle handle);

@@ -70,6 +70,7 @@ size_t FileInterface::Length(FileHandle file) {
     Seek(file, long(pos), SEEK_SET);
     return len;
 }
+SharedPtr<const void> FileInterface::MapFile(const String&, Span<const byte>&) { return nullptr; }
 bool FileInterface::LoadFile(const String& path, String& out_data) {
     const FileHandle handle = Open(path);
     if (!handle) return false;

@@ -65,6 +65,9 @@ public:
     virtual size_t Tell(FileHandle file) = 0;
     virtual size_t Length(FileHandle file);
     virtual bool LoadFile(const String& path, String& out_data);
+    // The file's bytes mapped read-only, held while the returned owner lives; null (and `out`
+    // untouched) where the file cannot be mapped: callers then read it.
+    virtual SharedPtr<const void> MapFile(const String& path, Span<const byte>& out);
 };
 
 } // namespace Rml

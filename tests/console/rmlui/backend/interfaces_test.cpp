@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace {
 
@@ -70,6 +72,29 @@ TEST(FileInterface, ReadsSeeksAndReportsMisuse) {
     EXPECT_EQ(log.lines()[1].text, "Attempted to read with null file handle");
     EXPECT_EQ(log.lines()[2].level, VANTOR_LOG_ERROR);
     EXPECT_EQ(log.lines()[2].module, "vantor::rmlui::FileInterface");
+}
+
+TEST(FileInterface, MapsFilesUnderTheResourceFolder) {
+    orv::test::TempDir dir("rmlui-map");
+    std::string bytes(5000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7);
+    std::filesystem::create_directories(dir / "fonts");
+    std::ofstream(dir / "fonts/a.bin", std::ios::binary) << bytes;
+    std::ofstream(dir / "fonts/empty.bin", std::ios::binary).flush();
+    const std::string folder = dir.path().string() + "/";
+    vantor::layer_config().resourceDirectory = folder.c_str();
+    FileInterface_SDL files;
+    Rml::Span<const Rml::byte> out;
+    Rml::SharedPtr<const void> owner = files.MapFile("fonts/a.bin", out);
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data()), out.size()), bytes);
+    // Missing and empty files are not mapped, and leave the span as it was.
+    for (const char* name : {"fonts/missing.bin", "fonts/empty.bin"}) {
+        Rml::Span<const Rml::byte> kept = out;
+        EXPECT_EQ(files.MapFile(name, kept), nullptr) << name;
+        EXPECT_EQ(kept.data(), out.data()) << name;
+    }
+    vantor::layer_config().resourceDirectory = nullptr;
 }
 
 TEST(SystemInterface, CaretAreaFollowsTheLetterBox) {

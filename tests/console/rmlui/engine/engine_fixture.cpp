@@ -125,6 +125,7 @@ int TestSystemInterface::Errors() const {
 }
 
 Rml::FileHandle MemoryFileInterface::Open(const Rml::String& path) {
+    ++opens;
     auto it = files.find(path);
     if (it == files.end()) {
         std::ifstream in(path, std::ios::binary);
@@ -134,6 +135,12 @@ Rml::FileHandle MemoryFileInterface::Open(const Rml::String& path) {
         return reinterpret_cast<Rml::FileHandle>(new Open_{ss.str(), 0});
     }
     return reinterpret_cast<Rml::FileHandle>(new Open_{it->second, 0});
+}
+Rml::SharedPtr<const void> MemoryFileInterface::MapFile(const Rml::String& path, Rml::Span<const Rml::byte>& out) {
+    auto it = mapped.find(path);
+    if (it == mapped.end()) return nullptr;
+    out = {reinterpret_cast<const Rml::byte*>(it->second->data()), it->second->size()};
+    return it->second;
 }
 void MemoryFileInterface::Close(Rml::FileHandle f) { delete reinterpret_cast<Open_*>(f); }
 size_t MemoryFileInterface::Read(void* buffer, size_t size, Rml::FileHandle f) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 #include "console/rmlui/engine/core.h"
 #include "console/rmlui/engine/form_controls.h"
@@ -110,7 +111,11 @@ public:
     size_t Read(void* buffer, size_t size, Rml::FileHandle file) override;
     bool Seek(Rml::FileHandle file, long offset, int origin) override;
     size_t Tell(Rml::FileHandle file) override;
+    // Files in `mapped` are handed out as mappings (their bytes held by the owner); the others are not.
+    Rml::SharedPtr<const void> MapFile(const Rml::String& path, Rml::Span<const Rml::byte>& out) override;
     std::map<std::string, std::string> files;
+    std::map<std::string, std::shared_ptr<const std::string>> mapped;
+    int opens = 0;
 
 private:
     struct Open_ {

@@ -429,6 +429,43 @@ char32_t MissingFrom(const std::string& lacking, const std::string& having) {
     return found;
 }
 
+TEST_F(EngineTest, FontFilesAreMappedWhereTheFileInterfaceMapsThemAndReadOtherwise) {
+    std::string bytes;
+    ASSERT_TRUE(files.LoadFile(FontPath(), bytes));
+    auto mapping = std::make_shared<const std::string>(bytes);
+    files.mapped["mem/mapped.ttf"] = mapping;
+    files.files["mem/read.ttf"] = bytes;
+    files.opens = 0;
+    struct Case {
+        const char* path;
+        const char* family;
+        int opens; // files opened for reading by the load
+    };
+    const Case cases[] = {{"mem/mapped.ttf", "mapped", 0}, {"mem/read.ttf", "read", 1}};
+    for (const Case& c : cases) {
+        const int before = files.opens;
+        ASSERT_TRUE(
+            Rml::LoadFontFace(c.path, c.family, Rml::Style::FontStyle::Normal, Rml::Style::FontWeight::Normal, false))
+            << c.path;
+        EXPECT_EQ(files.opens - before, c.opens) << c.path;
+    }
+    // The face keeps the mapping alive after the file interface lets go of it, until the faces go.
+    std::weak_ptr<const std::string> held = mapping;
+    files.mapped.clear();
+    mapping.reset();
+    EXPECT_FALSE(held.expired());
+    // Both faces are the same font: the same text measures the same from either.
+    const auto width = [](const char* family) {
+        return Rml::font::GetStringWidth(
+            Rml::font::GetFontFaceHandle(family, Rml::Style::FontStyle::Normal, Rml::Style::FontWeight::Normal, 16),
+            "Hollowmere");
+    };
+    EXPECT_GT(width("mapped"), 0.0f);
+    EXPECT_FLOAT_EQ(width("mapped"), width("read"));
+    Rml::font::ReleaseAll();
+    EXPECT_TRUE(held.expired());
+}
+
 TEST_F(LayoutTest, GlyphsMissingFromAFaceComeFromFallbackFaces) {
     const std::string mono = FontPath("DejaVuSansMono.ttf");
     const char32_t c = MissingFrom(mono, FontPath("DejaVuSans.ttf"));
