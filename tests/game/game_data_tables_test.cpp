@@ -131,7 +131,7 @@ TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsFiveTables) {
         EXPECT_EQ(body->joints[0].child_count, 1);
     }
     for (int s = 0; s < kSceneCount; s++)
-        EXPECT_EQ(play_scene_table[s] != nullptr, s == 7 || s == 9 || s == 27 || s == 33) << "scene " << s;
+        EXPECT_EQ(play_scene_table[s] != nullptr, s == 7 || s == 9 || s == 27 || s == 33 || s == 34) << "scene " << s;
     ASSERT_NE(field_game_data(), nullptr);
     for (int i = 0; i < 157; i++) {
         const KeyAnimation* a = m_player_anime_table[i];
@@ -269,6 +269,16 @@ TEST_F(WorldGameData, TheShopsInteriorHasItsActorsAndADoorBackToTheShop) {
     EXPECT_EQ(guest[0].uz, 1);
     EXPECT_EQ(guest[1].code, 0xFFFF);
     EXPECT_NE(command_of(host, 0), nullptr);
+    // The save attendant's room is built as the host's: the attendant (0xD06A) on unit (2, 1).
+    const SceneTableRow* save_room = play_scene_table[34];
+    ASSERT_NE(save_room, nullptr);
+    EXPECT_EQ(controls_of(save_room), (std::vector<int16_t>{34, 33, 49}));
+    const FieldActorListEntry* attendant = field_game_data()->scenes[34].actors;
+    ASSERT_NE(attendant, nullptr);
+    EXPECT_EQ(attendant[0].code, 0xD06A);
+    EXPECT_EQ(attendant[0].ux, 2);
+    EXPECT_EQ(attendant[0].uz, 1);
+    EXPECT_EQ(attendant[1].code, 0xFFFF);
 }
 
 // The ground's display list draws: it makes the 8 x 8 texture current (its 128 bytes), loads the

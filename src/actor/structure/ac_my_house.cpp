@@ -53,6 +53,15 @@ void door_demo_odd(Actor*, PlayState*) {
     demo_set_door_params(0.0f, 5);
     demo_set_talk_camera(7);
 }
+// The figure's door (phase 3): the same stand point and camera, and the door song at once.
+void forced_demo_even(Actor* actor, PlayState* play) {
+    door_demo_even(actor, play);
+    bgm_start_kind1(585);
+}
+void forced_demo_odd(Actor* actor, PlayState* play) {
+    door_demo_odd(actor, play);
+    bgm_start_kind1(585);
+}
 
 bool player_at_door(const StructureActor* s, PlayState* play) {
     const Actor* player = structure_player(play);
@@ -96,7 +105,9 @@ void move_in_choice(StructureActor* s, ArrivalDirector* d, PlayState* play) {
 int32_t door_check(StructureActor* s, PlayState* play) {
     const int32_t phase = door_phase(s->door_state);
     if (phase == 3) {
-        if (!demo_is_running(6, &s->actor)) demo_queue_request(6, &s->actor, nullptr);
+        if (!demo_is_running(6, &s->actor))
+            demo_queue_request(6, &s->actor,
+                               my_house_side(my_house_index(s)) > 0 ? &forced_demo_even : &forced_demo_odd);
         return 0;
     }
     if (phase != 0) return 4;
@@ -108,7 +119,9 @@ int32_t door_check(StructureActor* s, PlayState* play) {
 }
 
 void action_idle(StructureActor* s, PlayState* play) {
-    if (demo_is_running(3, &s->actor)) {
+    // Either door demo of the house opens the door: type 3 at the A button, type 6 at the
+    // figure's door and at the house chosen in the move-in.
+    if (demo_is_running(3, &s->actor) || demo_is_running(6, &s->actor)) {
         set_action(s, kActionOpen);
         return;
     }
@@ -126,8 +139,12 @@ void action_idle(StructureActor* s, PlayState* play) {
 
 void action_open(StructureActor* s, PlayState* play) {
     if (demo_player_get_door_actor(play) != &s->actor) return;
-    bgm_start_kind1(585);
-    s->door_state = 3;
+    // The figure's door keeps its state (its demo started the song): shut, it leads to the save
+    // room instead of the house's room.
+    if (door_phase(s->door_state) != 3) {
+        bgm_start_kind1(585);
+        s->door_state = 3;
+    }
     door_building_animation(s, 0.5f);
     set_action(s, kActionClosing);
 }
@@ -145,7 +162,12 @@ void action_closing(StructureActor* s, PlayState* play) {
         demo_end_for(&s->actor);
         set_action(s, kActionDone);
     } else {
-        if (door_phase(s->door_state) == 3) s->work[1] = 1;
+        // Behind the player the figure led in, the save room is asked for; the door demo ends
+        // with it, so that the door does not open again for the house's own room meanwhile.
+        if (door_phase(s->door_state) == 3) {
+            s->work[1] = 1;
+            demo_end_for(&s->actor);
+        }
         set_action(s, kActionIdle);
     }
     s->door_state = 0;

@@ -1,14 +1,22 @@
 // The player houses: even and odd houses mirrored with their door points and return positions,
 // the interior by the house's size, the door opened with the A button, the windows lit with the
-// house's room light and the design on the house taken from its owner's saved designs.
+// house's room light and the design on the house taken from its owner's saved designs; the door
+// the house figure opens (door state 6) leads the player through the house into the save room.
 #include "structure_test_support.h"
 
+#include "support/game/town_play.h"
+
 #include "actor/control/ac_arrival_director.h"
+#include "actor/structure/ac_block_spawner.h"
+#include "actor/structure/ac_structure.h"
+#include "actor/structure/structure_actors.h"
 #include "actor/structure/ac_my_house.h"
 #include "game/common_block.h"
 #include "game/m_demo.h"
+#include "game/m_field_make.h"
 #include "game/m_house.h"
 #include "game/m_player.h"
+#include "game/m_player_lib.h"
 #include "game/m_room.h"
 #include "game/m_scene.h"
 #include "game/original_design.h"
@@ -244,6 +252,57 @@ TEST_F(MyHouses, TheDefaultDesignAGameDataFileGivesIsDrawnOnAHouseWithoutADesign
     EXPECT_EQ(*static_cast<const uint8_t*>(textures[0]), 0x11);
     EXPECT_EQ(*static_cast<const uint16_t*>(palettes[0]), 0x7FFF);
     m_actor_delete(&world.play()->actors, &h->actor, world.play());
+}
+
+// The house figure leads the owner to the inside side of the door, (2110, 1474) in front of house
+// 0, and opens the door (door state 6). In the played town (real player, real demo manager) the
+// house asks for its door demo of type 6, the player walks in through the door, the door plays
+// open and shut behind the player (at once here: the house has no model), and the house changes
+// the scene to the save room, scene 34, where the player stands at (100, 120); the door does not
+// open again for the house's own room meanwhile. The house stands on unit (3, 3) of block (3, 2),
+// the houses' block.
+TEST(MyHouseDoor, TheFiguresDoorLeadsThroughTheHouseIntoTheSaveRoom) {
+    FakeNeighbours fakes;
+    RealDemoAndEvents demos;
+    FixedClock clock;
+    TownPlay town(fakes);
+    install_structure_actors();
+    town.controls = {kStructureControlProfile, kBlockSpawnerProfile};
+    town_unit(3, 2, 3, 3) = kMyHouseFirstItem;
+    set_game_now(rtc_at(2003, 5, 10, 12));
+    town.add_scene(34, town.field.row(orv::fixtures::kTownFlatModel, 1, 0), 100, 140);
+    town.player_entry.x = 2110;
+    town.player_entry.z = 1474;
+    town.player_entry.angle_y = static_cast<int16_t>(0x8000);
+    town.start({});
+    const auto wiping = [&] { return town.play()->transition_request != 0 || town.play()->transition_state != 0; };
+    int frames = 0;
+    for (; frames < 120 && wiping(); frames++) town.frames(clock, 1);
+    ASSERT_FALSE(wiping()) << "the town shows after its wipe";
+    auto* house =
+        reinterpret_cast<StructureActor*>(m_actor_find_name(&town.play()->actors, kMyHouseFirstItem, kPartStructures));
+    ASSERT_NE(house, nullptr);
+    ASSERT_EQ(my_house_index(house), 0);
+
+    house->door_state = 6;
+    bool demo_6 = false, entering = false, shut_with_6 = false, reopened = false;
+    for (frames = 0; frames < 600 && town.play()->scene != 34; frames++) {
+        town.frames(clock, 1);
+        if (town.play()->scene != kFieldTownScene) continue;
+        demo_6 = demo_6 || demo_is_running(6, &house->actor);
+        entering = entering || m_player_get_door_actor(town.play()) == &house->actor;
+        reopened = reopened || (shut_with_6 && house->door_state == 3);
+        shut_with_6 = shut_with_6 || (house->action == 2 && house->door_state == 6 && house->anime_result == 1);
+    }
+    EXPECT_TRUE(demo_6) << "the house's door demo of type 6";
+    EXPECT_TRUE(entering) << "the player walks in through the house's door";
+    EXPECT_TRUE(shut_with_6) << "the door shut behind the player with the figure's door state";
+    EXPECT_FALSE(reopened) << "the door opened again for the house's room";
+    ASSERT_EQ(town.play()->scene, 34) << "in the save room after " << frames << " frames";
+    const Actor* player = player_lib_get_actor(town.play());
+    ASSERT_NE(player, nullptr);
+    EXPECT_FLOAT_EQ(player->world.pos.x, 100.0f);
+    EXPECT_FLOAT_EQ(player->world.pos.z, 120.0f);
 }
 
 } // namespace

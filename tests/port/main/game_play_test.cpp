@@ -2,8 +2,10 @@
 // synthetic world's game data and a save of that town written into its data folder, a scripted
 // pad takes it from the title into play (START at the title, A through the start-up host's
 // conversation), walks the player in the town, opens and closes the pockets, goes into the shop
-// by its door and out by its exit, saves and quits. Headless as the title walk is: SDL's
-// offscreen driver, the null graphics backend, a fixed date and time, a fixed frame step.
+// by its door and out by its exit, then saves and quits as a player does: the figure in front of
+// the player's house leads the player in through the door to the save attendant, who saves the
+// town when asked to save and stop. Headless as the title walk is: SDL's offscreen driver, the
+// null graphics backend, a fixed date and time, a fixed frame step.
 #include "fixtures/disc_builder.h"
 #include "fixtures/game_disc.h"
 #include "fixtures/town_world.h"
@@ -51,7 +53,10 @@ std::string line_after(const std::string& text, const std::string& marker) {
 
 // The pad script: START through the title, A through the start-up host's conversation into the
 // town; out of house 0, a few steps, the pockets opened and closed; around the shop to its door,
-// walking in; in the shop to its exit unit and out again.
+// walking in; in the shop to its exit unit and out again; east to house 0's figure at (2020, 1540),
+// facing it, and A through its talk (the owner's menu: go inside; yes) until the figure's walk to
+// the door and the house lead into the save room; there A through the attendant's talk: save and
+// stop (the first answer), on through its lines to the end of the talk, and quit.
 constexpr const char* kPadScript = R"(# title
 wait scene 33 within 3000
 repeat press START every 30 until scene 27 within 4000
@@ -81,16 +86,35 @@ wait scene 7 within 600
 log back in town
 wait frames 60
 log after the shop
+walk to 1960 1540 within 900
+walk to 1985 1540 within 300
+log at the figure
+repeat press A every 20 until scene 34 within 3000
+log save room
+wait frames 60
+press A
+wait frames 40
+press A
+wait frames 40
+press A
+wait frames 40
+press A
+wait frames 40
+press A
+wait frames 40
+press A
+wait frames 40
+log after the save
 quit
 )";
 
 // The profiles the walk constructs: the player, the town's controls (field background, villager
 // controller, effect controller, shop renovation, block spawner, event manager, weather, structure
 // control, villager set manager), the town's villagers, villager houses, player houses and shop,
-// the shop interior's furniture manager, indoor villager controller, goods, room, room items and
-// keeper, the start-up host and the title logo.
-constexpr int kExpectedProfiles[] = {0,  4,  11, 32, 33, 34, 37, 40,  41,  42,  43,
-                                     49, 51, 52, 53, 55, 66, 69, 102, 113, 115, 171};
+// house 0's figure, the shop interior's furniture manager, indoor villager controller, goods,
+// room, room items and keeper, the start-up host, the title logo and the save attendant.
+constexpr int kExpectedProfiles[] = {0,  4,  10, 11, 32, 33, 34, 37,  40,  41,  42,  43,
+                                     49, 51, 52, 53, 55, 66, 69, 102, 113, 115, 171, 176};
 // The town's controls, which must step.
 constexpr int kTownControls[] = {4, 32, 33, 41, 49, 52, 55, 69, 115};
 
@@ -195,8 +219,9 @@ TEST(GamePlay, ProgramPlaysTheSyntheticTown) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << out;
     EXPECT_FALSE(has(out, "timed out")) << out;
     const auto r = reports(out);
-    for (const char* step : {"host room", "town", "out of the house", "pockets open", "pockets closed",
-                             "below the shop", "shop", "in the shop", "back in town", "after the shop"})
+    for (const char* step :
+         {"host room", "town", "out of the house", "pockets open", "pockets closed", "below the shop", "shop",
+          "in the shop", "back in town", "after the shop", "at the figure", "save room", "after the save"})
         EXPECT_EQ(r.count(step), 1u) << step << "\n" << out;
     if (HasFailure()) return;
 
@@ -211,6 +236,12 @@ TEST(GamePlay, ProgramPlaysTheSyntheticTown) {
     EXPECT_TRUE(has(out, "[PC] scene 7 starts: player at (1531, 0, 1548)")) << out;
     EXPECT_EQ(r.at("back in town").place.rfind("scene 7, player at (1531, 0, 1548)", 0), 0u)
         << r.at("back in town").place;
+
+    // Through house 0's door into the save room at (100, 120); the talk there leaves the player in
+    // the room (saving and stopping does not send the player out).
+    EXPECT_TRUE(has(out, "[PC] scene 34 starts: player at (100, 0, 120)")) << out;
+    EXPECT_EQ(r.at("after the save").place.rfind("scene 34, player at (100, 0, 120)", 0), 0u)
+        << r.at("after the save").place;
 
     // Villagers move: one of the town's villagers stands at two places in the town's reports.
     std::map<std::string, std::set<std::string>> places;
@@ -232,16 +263,25 @@ TEST(GamePlay, ProgramPlaysTheSyntheticTown) {
     for (const int profile : kTownControls)
         EXPECT_GT(constructed.count(profile) ? constructed.at(profile).second : 0, 0) << "profile " << profile;
     EXPECT_GT(constructed.count(11) ? constructed.at(11).second : 0, 0) << "the furniture manager";
+    EXPECT_GT(constructed.count(10) ? constructed.at(10).second : 0, 0) << "the house figure";
+    EXPECT_GT(constructed.count(176) ? constructed.at(176).second : 0, 0) << "the save attendant";
 
-    // The save the run wrote (at the start-up host) reloads byte-identical.
+    // The town was saved twice, at the start-up host and at the save attendant (after the player
+    // came into the save room and before the talk there ended); the attendant's save reloads
+    // byte-identical.
     const stdfs::path saved = home / "data" / "save" / "card_a" / "Hollowmeresave_RIZA.tsi";
-    ASSERT_TRUE(has(out, "TSI save: written successfully")) << out;
+    const std::string written = "TSI save: written successfully to " + saved.string();
+    std::vector<size_t> saves;
+    for (size_t at = out.find(written); at != std::string::npos; at = out.find(written, at + 1)) saves.push_back(at);
+    ASSERT_EQ(saves.size(), 2u) << out;
+    EXPECT_GT(saves[1], out.find("[PC] pad script: save room")) << out;
+    EXPECT_LT(saves[1], out.find("[PC] pad script: after the save")) << out;
     const std::string first = read_file(saved);
     ASSERT_FALSE(first.empty());
     const stdfs::path again = home / "again.tsi";
     ASSERT_TRUE(orv::game_test::resave_town((home / "data").string(), saved.string(), again.string()));
     // Byte for byte but the image's write time (seconds since 2000, the word at 0x28), which is
-    // the host's clock at the write.
+    // the host machine's clock at the write.
     std::string second = read_file(again);
     ASSERT_EQ(first.size(), second.size());
     ASSERT_GT(first.size(), 0x2Cu);
