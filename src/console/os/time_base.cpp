@@ -88,13 +88,20 @@ void civil_from_days(int64_t z, int64_t* year, int32_t* month, int32_t* day) {
     *day = static_cast<int32_t>(d);
 }
 
-void ensure_time_base() {
-    std::call_once(g_offset_once, [] {
+void ensure_time_base() { set_time_base_origin(utc_now_units()); }
+
+bool set_time_base_origin(int64_t units) {
+    bool set = false;
+    std::call_once(g_offset_once, [&] {
         const int64_t a = nanoseconds_to_ticks(clock::now());
-        const int64_t b = units_to_ticks(utc_now_units() - kUnitsAt2000);
+        const int64_t b = units_to_ticks(units - kUnitsAt2000);
         g_offset = b - a;
+        set = true;
     });
+    return set;
 }
+
+int64_t wall_clock_units() { return utc_now_units(); }
 
 } // namespace vantor::os
 

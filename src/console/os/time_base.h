@@ -34,5 +34,10 @@ void civil_from_days(int64_t days, int64_t* year, int32_t* month, int32_t* day);
 
 // Sets the time-base offset once; os_get_time and os_init call it.
 void ensure_time_base();
+// Starts the time base at `units` (100-ns units since 1970-01-01 UTC) at the layer clock's
+// present instead of the wall clock; false when the time base was already set.
+bool set_time_base_origin(int64_t units);
+// The wall clock in the same units.
+int64_t wall_clock_units();
 
 } // namespace vantor::os

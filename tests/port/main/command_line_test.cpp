@@ -1,5 +1,6 @@
 #include "port/core/globals.h"
 #include "port/main/command_line.h"
+#include "port/main/fixed_step.h"
 
 #include <gtest/gtest.h>
 
@@ -217,3 +218,28 @@ TEST(CommandLine, ValueParsers) {
 }
 
 } // namespace
+
+// A fixed-step run's time base starts at the wall clock's instant with the given date and time in
+// place of its own, so a run with both given draws the same random seed on every start.
+TEST(FixedStep, TheTimeBaseStartsAtTheGivenDateAndTime) {
+    constexpr int64_t kWall = 17'974'018'660'000'000; // 2026-12-16 06:17:46 UTC
+    struct Case {
+        const char* args[2];
+        int64_t origin;
+    } cases[] = {
+        {{nullptr, nullptr}, kWall},
+        {{"--date=6/10/2003", "--time=10"}, 10'552'392'000'000'000}, // 2003-06-10 10:00:00
+        {{"--date=6/10/2003", nullptr}, 10'552'258'660'000'000},     // the wall clock's time of day
+        {{"--time=10:00:00", "--date=6/10/2003"}, 10'552'392'000'000'000},
+    };
+    for (const Case& c : cases) {
+        hmts::reset_globals();
+        std::vector<char*> argv{const_cast<char*>("orvelan")};
+        for (const char* a : c.args)
+            if (a != nullptr) argv.push_back(const_cast<char*>(a));
+        hmts::LaunchOptions launch;
+        ASSERT_EQ(hmts::parse_command_line(int(argv.size()), argv.data(), launch), 0);
+        EXPECT_EQ(hmts::fixed_step_origin(kWall), c.origin) << (c.args[0] ? c.args[0] : "no date");
+    }
+    hmts::reset_globals();
+}
