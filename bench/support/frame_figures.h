@@ -18,6 +18,7 @@ using clock_type = std::chrono::steady_clock;
 using frame_allocations::g_mallocs;
 
 inline constexpr double kBudgetMs = 1000.0 / 60.0;
+inline constexpr int kFloorWarmFrames = 120;
 
 struct Series {
     const char* name;
@@ -103,7 +104,7 @@ inline Floor measure_floor() {
             wgpuCommandEncoderRelease(encoder);
             wgpuInstanceProcessEvents(instance);
         };
-        for (int i = 0; i < 120; ++i) frame();
+        for (int i = 0; i < kFloorWarmFrames; ++i) frame();
         constexpr int kFrames = 600;
         std::vector<double> ms;
         ms.reserve(kFrames);
