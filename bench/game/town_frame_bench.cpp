@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include "gx_frame.h"
+#include "support/frame_figures.h"
 #include "support/game/town_play.h"
 
 #include "actor/structure/ac_block_spawner.h"
@@ -42,14 +43,7 @@
 #include "static/Qsystem/QFrame/qw_system.h"
 #include "static/gamemath/gamemath.h"
 
-#include <dlfcn.h>
-#include <execinfo.h>
-#include <link.h>
-#include <unistd.h>
-#include <webgpu/webgpu.h>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -59,98 +53,12 @@
 #include <string>
 #include <vector>
 
-extern "C" void* __libc_malloc(size_t size);
-
-namespace {
-
-std::atomic<long> g_mallocs{0};
-std::atomic<bool> g_tracing{false};
-std::atomic<int> g_trace_left{0};
-thread_local bool t_in_trace = false;
-
-// The address range of the WebGPU library, and the count of allocations made inside it while
-// classifying.
-uintptr_t g_webgpu_lo = 0, g_webgpu_hi = 0;
-std::atomic<bool> g_classifying{false};
-std::atomic<long> g_webgpu_mallocs{0};
-
-void find_webgpu_library() {
-    Dl_info info{};
-    void* symbol = dlsym(RTLD_DEFAULT, "wgpuCreateInstance");
-    if (!symbol || !dladdr(symbol, &info) || !info.dli_fname) return;
-    dl_iterate_phdr(
-        [](dl_phdr_info* object, size_t, void* name) -> int {
-            if (!object->dlpi_name || std::strcmp(object->dlpi_name, static_cast<const char*>(name)) != 0) return 0;
-            for (int i = 0; i < object->dlpi_phnum; ++i) {
-                const ElfW(Phdr)& segment = object->dlpi_phdr[i];
-                if (segment.p_type != PT_LOAD) continue;
-                const uintptr_t lo = object->dlpi_addr + segment.p_vaddr, hi = lo + segment.p_memsz;
-                g_webgpu_lo = g_webgpu_lo == 0 ? lo : std::min(g_webgpu_lo, lo);
-                g_webgpu_hi = std::max(g_webgpu_hi, hi);
-            }
-            return 1;
-        },
-        const_cast<char*>(info.dli_fname));
-}
-
-// Counts the allocation as WebGPU's when a frame of its call stack lies in the library.
-void classify_allocation() {
-    if (t_in_trace) return;
-    t_in_trace = true;
-    void* frames[32];
-    const int n = backtrace(frames, 32);
-    for (int i = 0; i < n; ++i) {
-        const auto at = reinterpret_cast<uintptr_t>(frames[i]);
-        if (at >= g_webgpu_lo && at < g_webgpu_hi) {
-            g_webgpu_mallocs.fetch_add(1, std::memory_order_relaxed);
-            break;
-        }
-    }
-    t_in_trace = false;
-}
-
-// Prints the call stack of an allocation while tracing (without allocating itself).
-void trace_allocation(size_t size) {
-    if (t_in_trace || g_trace_left.fetch_sub(1) <= 0) return;
-    t_in_trace = true;
-    void* frames[24];
-    const int n = backtrace(frames, 24);
-    char line[64];
-    const int length = std::snprintf(line, sizeof line, "-- allocation of %zu bytes\n", size);
-    if (write(STDERR_FILENO, line, static_cast<size_t>(length)) < 0) {}
-    backtrace_symbols_fd(frames, n, STDERR_FILENO);
-    t_in_trace = false;
-}
-
-void count_allocation(size_t size) {
-    g_mallocs.fetch_add(1, std::memory_order_relaxed);
-    if (g_tracing.load(std::memory_order_relaxed)) trace_allocation(size);
-    if (g_classifying.load(std::memory_order_relaxed)) classify_allocation();
-}
-
-} // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer owns the allocator: its hooks count instead.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*on_malloc)(const volatile void*, size_t),
-                                                         void (*on_free)(const volatile void*));
-namespace {
-[[maybe_unused]] const int g_hooks_installed = __sanitizer_install_malloc_and_free_hooks(
-    [](const volatile void*, size_t size) { count_allocation(size); }, [](const volatile void*) {});
-} // namespace
-#else
-extern "C" void* malloc(size_t size) {
-    count_allocation(size);
-    return __libc_malloc(size);
-}
-#endif
-
 namespace {
 
 using namespace orv::game_test;
-using clock_type = std::chrono::steady_clock;
+using namespace orv::bench::frame_allocations;
+using namespace orv::bench::frame_figures;
 
-constexpr double kBudgetMs = 1000.0 / 60.0;
 constexpr int kWarmFrames = 120;
 
 // The actor families in the town, each put in by its placer once the play state runs: a family
@@ -293,114 +201,6 @@ double ms(Stamp from, Stamp to) {
     return std::chrono::duration<double, std::milli>(g_frame.at[to] - g_frame.at[from]).count();
 }
 
-struct Series {
-    const char* name;
-    std::vector<double> values;
-    double median() {
-        if (values.empty()) return 0;
-        std::vector<double> v = values;
-        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    }
-    double p95() {
-        if (values.empty()) return 0;
-        std::vector<double> v = values;
-        const size_t k = std::min(v.size() - 1, v.size() * 95 / 100);
-        std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end());
-        return v[k];
-    }
-};
-
-// The floor: one encoder, one empty pass on a 640 by 480 target and one submit per frame on a
-// Null device of its own, with the instance's events processed.
-struct Floor {
-    bool ok = false;
-    double allocations_per_frame = 0;
-    double ms = 0;
-};
-
-Floor measure_floor() {
-    Floor out;
-    WGPUInstanceDescriptor instance_desc{};
-    instance_desc.capabilities.timedWaitAnyEnable = 1;
-    WGPUInstance instance = wgpuCreateInstance(&instance_desc);
-    if (!instance) return out;
-    WGPURequestAdapterOptions options{};
-    options.backendType = WGPUBackendType_Null;
-    WGPUAdapter adapter = nullptr;
-    WGPURequestAdapterCallbackInfo adapter_cb{};
-    adapter_cb.mode = WGPUCallbackMode_WaitAnyOnly;
-    adapter_cb.callback = [](WGPURequestAdapterStatus, WGPUAdapter a, WGPUStringView, void* result, void*) {
-        *static_cast<WGPUAdapter*>(result) = a;
-    };
-    adapter_cb.userdata1 = &adapter;
-    WGPUFutureWaitInfo wait{wgpuInstanceRequestAdapter(instance, &options, adapter_cb), 0};
-    wgpuInstanceWaitAny(instance, 1, &wait, UINT64_MAX);
-    WGPUDevice device = nullptr;
-    if (adapter) {
-        WGPURequestDeviceCallbackInfo device_cb{};
-        device_cb.mode = WGPUCallbackMode_WaitAnyOnly;
-        device_cb.callback = [](WGPURequestDeviceStatus, WGPUDevice d, WGPUStringView, void* result, void*) {
-            *static_cast<WGPUDevice*>(result) = d;
-        };
-        device_cb.userdata1 = &device;
-        wait = {wgpuAdapterRequestDevice(adapter, nullptr, device_cb), 0};
-        wgpuInstanceWaitAny(instance, 1, &wait, UINT64_MAX);
-    }
-    if (device) {
-        WGPUQueue queue = wgpuDeviceGetQueue(device);
-        WGPUTextureDescriptor texture_desc{};
-        texture_desc.usage = WGPUTextureUsage_RenderAttachment;
-        texture_desc.dimension = WGPUTextureDimension_2D;
-        texture_desc.size = {640, 480, 1};
-        texture_desc.format = WGPUTextureFormat_RGBA8Unorm;
-        texture_desc.mipLevelCount = 1;
-        texture_desc.sampleCount = 1;
-        WGPUTexture texture = wgpuDeviceCreateTexture(device, &texture_desc);
-        WGPUTextureView view = wgpuTextureCreateView(texture, nullptr);
-        const auto frame = [&] {
-            WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(device, nullptr);
-            WGPURenderPassColorAttachment color{};
-            color.view = view;
-            color.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
-            color.loadOp = WGPULoadOp_Clear;
-            color.storeOp = WGPUStoreOp_Store;
-            WGPURenderPassDescriptor pass_desc{};
-            pass_desc.colorAttachmentCount = 1;
-            pass_desc.colorAttachments = &color;
-            WGPURenderPassEncoder pass = wgpuCommandEncoderBeginRenderPass(encoder, &pass_desc);
-            wgpuRenderPassEncoderEnd(pass);
-            wgpuRenderPassEncoderRelease(pass);
-            WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);
-            wgpuQueueSubmit(queue, 1, &commands);
-            wgpuCommandBufferRelease(commands);
-            wgpuCommandEncoderRelease(encoder);
-            wgpuInstanceProcessEvents(instance);
-        };
-        for (int i = 0; i < kWarmFrames; ++i) frame();
-        constexpr int kFrames = 600;
-        std::vector<double> ms;
-        ms.reserve(kFrames);
-        const long before = g_mallocs.load();
-        for (int i = 0; i < kFrames; ++i) {
-            const auto t0 = clock_type::now();
-            frame();
-            ms.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - t0).count());
-        }
-        out.allocations_per_frame = static_cast<double>(g_mallocs.load() - before) / kFrames;
-        std::nth_element(ms.begin(), ms.begin() + kFrames / 2, ms.end());
-        out.ms = ms[kFrames / 2];
-        out.ok = true;
-        wgpuTextureViewRelease(view);
-        wgpuTextureRelease(texture);
-        wgpuQueueRelease(queue);
-        wgpuDeviceRelease(device);
-    }
-    if (adapter) wgpuAdapterRelease(adapter);
-    wgpuInstanceRelease(instance);
-    return out;
-}
-
 // The layer on the Null backend without a window, its FIFO decoded at the flush.
 struct Layer {
     orv::test::TempDir folder{"town-frame"};
@@ -494,8 +294,7 @@ void BM_TownFrame(benchmark::State& state) {
 
     // The split of the allocations, over frames of their own (looking at call stacks is slow).
     constexpr int kSplitFrames = 120;
-    void* warm_up[4];
-    backtrace(warm_up, 4); // loads the unwinder before counting
+    prepare_classifying();
     const long split_start = g_mallocs.load(), webgpu_start = g_webgpu_mallocs.load();
     g_classifying = true;
     for (int i = 0; i < kSplitFrames; ++i) run_frame();
