@@ -25,7 +25,7 @@ namespace {
 using namespace orv::game_test;
 
 // The eight event units (x, z within the landmark block) of the event layouts below.
-const uint8_t positions[16] = {3, 4, 5, 4, 7, 4, 9, 4, 3, 10, 5, 10, 7, 10, 9, 10};
+const uint8_t kEventUnits[16] = {3, 4, 5, 4, 7, 4, 9, 4, 3, 10, 5, 10, 7, 10, 9, 10};
 
 class NpcSetTest : public ::testing::Test {
 protected:
@@ -251,7 +251,7 @@ TEST_F(NpcSetTest, AVillagerSentHomeGoesToItsHomeBlockAndThenWalksAgain) {
 TEST_F(NpcSetTest, AnEventSceneSetsTheParticipantsOnTheirUnitsAndClearsTheLandmarkBlock) {
     // Event type 1 (four participants, eight positions) at the landmark block (2,4).
     static const uint16_t ids[8] = {};
-    static const EventNpcLayoutData layout = {0, 0, {ids}, {positions}};
+    static const EventNpcLayoutData layout = {0, 0, {ids}, {kEventUnits}};
     ASSERT_NO_FATAL_FAILURE(open_event_one(layout, 2, 4));
     for (int i = 0; i <= 5; i++) villager(i, 1, 6, 8, 8);
     villager(7, 2, 4, 8, 8); // standing in the landmark block, home elsewhere
@@ -264,7 +264,7 @@ TEST_F(NpcSetTest, AnEventSceneSetsTheParticipantsOnTheirUnitsAndClearsTheLandma
     for (int k = 0; k < 4; k++) {
         SCOPED_TRACE(order[k]);
         EXPECT_TRUE(set->held >> order[k] & 1);
-        EXPECT_EQ(unit(order[k]), std::make_pair(2 * 16 + positions[2 * k], 4 * 16 + positions[2 * k + 1]));
+        EXPECT_EQ(unit(order[k]), std::make_pair(2 * 16 + kEventUnits[2 * k], 4 * 16 + kEventUnits[2 * k + 1]));
     }
     EXPECT_FALSE(set->held >> 3 & 1);
     // The bystander went next to its home (5,6), not in the landmark block.
@@ -280,7 +280,7 @@ TEST_F(NpcSetTest, AnEventSceneSetsTheParticipantsOnTheirUnitsAndClearsTheLandma
 TEST_F(NpcSetTest, HeldParticipantsTakeTheirPlaceAndOutsideByteFromTheEvent) {
     // Event type 1 at the landmark block (3,3), the player's block; the roles 0xD058-0xD05B.
     static const uint16_t ids[8] = {0xD058, 0xD059, 0xD05A, 0xD05B, 0xD05C, 0xD03D, 0xD074, 0x5831};
-    static const EventNpcLayoutData layout = {0, 0, {ids}, {positions}};
+    static const EventNpcLayoutData layout = {0, 0, {ids}, {kEventUnits}};
     ASSERT_NO_FATAL_FAILURE(open_event_one(layout, 3, 3));
     for (int i = 0; i <= 5; i++) {
         villager(i, 1, 6, 8, 8);
@@ -293,8 +293,8 @@ TEST_F(NpcSetTest, HeldParticipantsTakeTheirPlaceAndOutsideByteFromTheEvent) {
     const int order[4] = {2, 0, 5, 1};
     for (int k = 0; k < 4; k++) {
         SCOPED_TRACE(order[k]);
-        const std::string made_at = "make(" + std::to_string(ids[k]) + ",3,3," + std::to_string(positions[2 * k]) +
-                                    "," + std::to_string(positions[2 * k + 1]) + ")";
+        const std::string made_at = "make(" + std::to_string(ids[k]) + ",3,3," + std::to_string(kEventUnits[2 * k]) +
+                                    "," + std::to_string(kEventUnits[2 * k + 1]) + ")";
         EXPECT_NE(std::find(town.log.begin(), town.log.end(), made_at), town.log.end()) << made_at;
         EXPECT_TRUE(set->set >> order[k] & 1);
         EXPECT_EQ(npc_runtime().homes[order[k]].present, 0); // made: in the field now
