@@ -296,22 +296,31 @@ TEST(InsectManager, ADisturbanceIsSeenInTheNextFrameOnly) {
 namespace {
 using namespace orv::game_test;
 
-TEST(InsectManager, TheDrawCallsBothPartsOfAVisibleRecordAndClearsTheHeldFlag) {
-    CreatureRig rig;
-    GfxCommand frames[4][1] = {};
-    for (int i = 0; i < 4; ++i) insect_model_table[13][i] = frames[i];
+// A kind-13 insect in view at animation frame 1.5 (frames 2 and 3), drawn by the manager in a new
+// frame; `drawn` takes the commands the draw wrote to the translucent list.
+InsectRecord* draw_kind_13(CreatureRig& rig, std::vector<GfxCommand>& drawn) {
     const InsectSpawnRecord spawn = {13, {100, 0, 100}, 0, rig.play()};
     InsectRecord* r = service_table_pointers().insect->make_insect(&spawn, 0);
     r->actor.flags |= kActorInView;
-    r->anime_frame = 1.5f; // frames 2 and 3
+    r->anime_frame = 1.5f;
     rig.shell.new_frame();
     TwoEndArena* list = graph_list(graph_context(), kListTranslucent);
     GfxCommand* start = gfx_list_cursor(list);
     insect_manager_draw(&rig.insects->actor, rig.play());
+    drawn.assign(start, gfx_list_cursor(list));
+    return r;
+}
+
+TEST(InsectManager, TheDrawCallsBothPartsOfAVisibleRecordAndClearsTheHeldFlag) {
+    CreatureRig rig;
+    GfxCommand frames[4][1] = {};
+    for (int i = 0; i < 4; ++i) insect_model_table[13][i] = frames[i];
+    std::vector<GfxCommand> drawn;
+    InsectRecord* r = draw_kind_13(rig, drawn);
     std::vector<const void*> called; // the calls of the kind's model lists (the set-up list aside)
-    for (GfxCommand* c = start; c < gfx_list_cursor(list); ++c) {
-        const auto* target = reinterpret_cast<const GfxCommand*>(c->ptr);
-        if (c->w0 == kGfxCallList && target >= frames[0] && target <= frames[3]) called.push_back(target);
+    for (const GfxCommand& c : drawn) {
+        const auto* target = reinterpret_cast<const GfxCommand*>(c.ptr);
+        if (c.w0 == kGfxCallList && target >= frames[0] && target <= frames[3]) called.push_back(target);
     }
     ASSERT_EQ(called.size(), 2u);
     EXPECT_EQ(called[0], frames[2]);
@@ -339,15 +348,9 @@ TEST(InsectManager, TheFramesOfTheDataFileAreTheOnesDrawn) {
     {
         GameDataFile data(body);
         ASSERT_TRUE(data.applied()) << data.error();
-        const InsectSpawnRecord spawn = {13, {100, 0, 100}, 0, rig.play()};
-        InsectRecord* r = service_table_pointers().insect->make_insect(&spawn, 0);
-        r->actor.flags |= kActorInView;
-        r->anime_frame = 1.5f; // frames 2 and 3
-        rig.shell.new_frame();
-        TwoEndArena* list = graph_list(graph_context(), kListTranslucent);
-        GfxCommand* start = gfx_list_cursor(list);
-        insect_manager_draw(&rig.insects->actor, rig.play());
-        EXPECT_EQ(called_markers(start, gfx_list_cursor(list)), (std::vector<uint32_t>{0x102, 0x103}));
+        std::vector<GfxCommand> drawn;
+        draw_kind_13(rig, drawn);
+        EXPECT_EQ(called_markers(drawn), (std::vector<uint32_t>{0x102, 0x103}));
     }
     EXPECT_EQ(insect_model_table[13][2], nullptr) << "cleared with the file";
 }

@@ -85,6 +85,18 @@ struct TalkRoom {
         if (fakes.demo_start != nullptr) fakes.demo_start(fakes.demo_actor, room.play());
     }
     void talk_ends() { fakes.demo_running_types = {-1}; }
+    // The talk's window waits at a continue code from the start of its text, and the messages
+    // loaded from here on are kept in said().
+    void window_waits_at_continue() {
+        message_window* w = mMsg_get_window();
+        ASSERT_NE(w->text, nullptr);
+        w->state = kMsgWaiting;
+        w->text_position = 0;
+        w->text->text[0] = 0x7F;
+        w->text->text[1] = 1;
+        said().clear();
+        message_load_watch = [](int32_t n) { said().push_back(n); };
+    }
     // The card state text for a card that is not ready.
     void card_not_ready_text() {
         messages.strings[1741] = "CARD NOT READY";
@@ -267,15 +279,7 @@ TEST(FurnitureTalk, TheSaveAfterAGameWaitsTwoHundredFortyStepsThenSays) {
         EXPECT_EQ(r.m()->talk_busy, 1);
         EXPECT_EQ(console_flags & 0x18, 0);
         r.talk_runs(8);
-        // The window waits at a continue code from the start.
-        message_window* w = mMsg_get_window();
-        ASSERT_NE(w->text, nullptr);
-        w->state = kMsgWaiting;
-        w->text_position = 0;
-        w->text->text[0] = 0x7F;
-        w->text->text[1] = 1;
-        said().clear();
-        message_load_watch = [](int32_t n) { said().push_back(n); };
+        ASSERT_NO_FATAL_FAILURE(r.window_waits_at_continue());
         r.room.move(239);
         EXPECT_EQ(g_side.saves, 0);
         EXPECT_EQ(r.m()->save_wait, 1);
@@ -495,15 +499,8 @@ TEST(FurnitureTalk, ResultSixNamesTheCardStateInWordZero) {
         r.room.move(2);
         ASSERT_EQ(r.m()->talk_state, 57);
         r.talk_runs(8);
-        message_window* w = mMsg_get_window();
-        ASSERT_NE(w->text, nullptr);
-        w->state = kMsgWaiting;
-        w->text_position = 0;
-        w->text->text[0] = 0x7F;
-        w->text->text[1] = 1;
-        std::memset(w->insert_words[0], 'x', 16);
-        said().clear();
-        message_load_watch = [](int32_t n) { said().push_back(n); };
+        ASSERT_NO_FATAL_FAILURE(r.window_waits_at_continue());
+        std::memset(mMsg_get_window()->insert_words[0], 'x', 16);
         r.room.move(240);
         message_load_watch = nullptr;
         EXPECT_EQ(said(), std::vector<int32_t>{11121});

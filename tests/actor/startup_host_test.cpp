@@ -71,6 +71,14 @@ public:
     }
     ~HostRig() { startup_card_calls = startup_card_program_calls(); }
     PlayState* play() { return rig.world.play(); }
+    // The first-start host spawned in the room and past its first frame; null if it was not made.
+    Actor* first_start_host() {
+        PlayState* p = play();
+        Actor* a = m_actor_spawn(&p->actors, p, kFirstStartHostProfile, 100, 0, 130, 0, 0, 0, 1, 1, -1,
+                                 kFirstStartHostId, -1, 255, -1);
+        if (a != nullptr) rig.world.frame();
+        return a;
+    }
     void state(int n) { startup_set_state(host, play(), n); }
     // One frame of the current state with the board cell (4, 9) and the window waiting with an
     // answer (at a continue point or not).
@@ -642,10 +650,8 @@ TEST(FirstStartHost, StartCountdownInstallsTheTalkOnceAndTheLeaveWaitsForTheSave
 TEST(FirstStartHost, ARefusedSaveIsToldAndPlayStartsOver) {
     HostRig r(0);
     PlayState* p = r.play();
-    Actor* a = m_actor_spawn(&p->actors, p, kFirstStartHostProfile, 100, 0, 130, 0, 0, 0, 1, 1, -1, kFirstStartHostId,
-                             -1, 255, -1);
+    Actor* a = r.first_start_host();
     ASSERT_NE(a, nullptr);
-    r.rig.world.frame();
     first_start_host* h = first_start_host_of(a);
     static int saves = 0;
     saves = 0;
@@ -730,10 +736,8 @@ TEST(FirstStartHost, TheTalkAnimationFollowsTheMusicBeat) {
     };
     install_audio_services(audio);
     PlayState* p = r.play();
-    Actor* a = m_actor_spawn(&p->actors, p, kFirstStartHostProfile, 100, 0, 130, 0, 0, 0, 1, 1, -1, kFirstStartHostId,
-                             -1, 255, -1);
+    Actor* a = r.first_start_host();
     ASSERT_NE(a, nullptr);
-    r.rig.world.frame();
     first_start_host* h = first_start_host_of(a);
     EXPECT_EQ(a->collision.weight, 255);
     struct Case {

@@ -54,6 +54,14 @@ protected:
     void run(const DesignEditorInput& in) {
         design_editor_main_frame(w, &menu.manager, menu.window(kSubmenuDesignEditor), &in);
     }
+    // The editor's draw commands for this frame.
+    std::vector<GfxCommand> draw() const {
+        std::vector<GfxCommand> out(kDesignEditorCommands);
+        GfxCommand* c = out.data();
+        design_editor_draw_commands(w, &c);
+        out.resize(static_cast<size_t>(c - out.data()));
+        return out;
+    }
     int sounds(int n) { return fakes.log.count("Vx_SystemSeStart(" + std::to_string(n) + ")"); }
     void place(int column, int row) {
         w->column = column;
@@ -587,13 +595,6 @@ TEST_F(DesignEditor, DrawShowsModeCanvasSwatchesAndGrid) {
     g.grid = lists[21];
     for (int i = 0; i < 15; i++) g.cursors[i] = lists[22 + i];
     design_editor_set_graphics(&g);
-    auto draw = [&] {
-        std::vector<GfxCommand> out(kDesignEditorCommands);
-        GfxCommand* c = out.data();
-        design_editor_draw_commands(w, &c);
-        out.resize(static_cast<size_t>(c - out.data()));
-        return out;
-    };
     auto prim_before = [](const std::vector<GfxCommand>& cmds, const GfxCommand* list) -> uint32_t {
         for (size_t i = 1; i < cmds.size(); i++)
             if (cmds[i].w0 == kGfxCallList && cmds[i].ptr == reinterpret_cast<uintptr_t>(list))
@@ -699,13 +700,6 @@ TEST_F(DesignEditor, TheDataFileGivesTheEditorsLists) {
                        "table design_editor_graphics\n  @editor_lists[0] @editor_lists[2]";
     for (int i = 0; i < 3 + 1 + 15 + 2 + 15; i++) text += " -";
     text += "\nend\n";
-    auto draw = [&] {
-        std::vector<GfxCommand> out(kDesignEditorCommands);
-        GfxCommand* c = out.data();
-        design_editor_draw_commands(w, &c);
-        out.resize(static_cast<size_t>(c - out.data()));
-        return out;
-    };
     {
         orv::game_test::GameDataFile game_data(text);
         ASSERT_TRUE(game_data.applied());

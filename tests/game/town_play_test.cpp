@@ -90,6 +90,39 @@ using namespace orv::game_test;
 constexpr uint16_t kShop = 0x5804;
 constexpr int32_t kShopScene = 9;
 
+// Walks on (stick up and right) through the door area into the shop; the player comes in at
+// (160, 300).
+void walk_into_shop(TownPlay& town, FixedClock& clock) {
+    town.stick(60, 60);
+    int frames = 0;
+    for (; frames < 600 && town.play()->scene != kShopScene; frames++) town.frames(clock, 1);
+    ASSERT_EQ(town.play()->scene, kShopScene) << "in the shop after " << frames << " frames";
+    const Actor* player = player_lib_get_actor(town.play());
+    ASSERT_NE(player, nullptr);
+    EXPECT_FLOAT_EQ(player->world.pos.x, 160.0f);
+    EXPECT_FLOAT_EQ(player->world.pos.z, 300.0f);
+}
+
+// Runs until the running wipe is over, at most 120 frames; true once it is.
+bool run_out_wipe(TownPlay& town, FixedClock& clock) {
+    const auto wiping = [&] { return town.play()->transition_request != 0 || town.play()->transition_state != 0; };
+    for (int frames = 0; frames < 120 && wiping(); frames++) town.frames(clock, 1);
+    return !wiping();
+}
+
+// Walks down to the shop's exit unit and out: back in the town at the shop's door spot in whole
+// units.
+void leave_shop_by_exit(TownPlay& town, FixedClock& clock) {
+    town.stick(0, -100);
+    int frames = 0;
+    for (; frames < 600 && town.play()->scene != kFieldTownScene; frames++) town.frames(clock, 1);
+    ASSERT_EQ(town.play()->scene, kFieldTownScene) << "back in the town after " << frames << " frames";
+    const Actor* player = player_lib_get_actor(town.play());
+    ASSERT_NE(player, nullptr);
+    EXPECT_FLOAT_EQ(player->world.pos.x, 1531.0f);
+    EXPECT_FLOAT_EQ(player->world.pos.z, 1548.0f);
+}
+
 // The shop stands in block (2, 2) on unit (8, 4): spawned at the unit's centre (1620, 1460) and
 // shifted by (-20, +20) to (1600, 1480). Its door area is centred at (x - 38, z + 42) = (1562, 1522);
 // its door spot, where the player comes back out, at (x - 68.29, z + 68.29) = (1531.71, 1548.29).
@@ -124,30 +157,15 @@ TEST(TownPlay, ThePlayerGoesIntoTheShopByItsDoorAndComesBackOutByTheExit) {
     EXPECT_FLOAT_EQ(shop->world.pos.z, 1480.0f);
 
     // Walking on through the door area into the shop.
-    town.stick(60, 60);
-    int frames = 0;
-    for (; frames < 600 && town.play()->scene != kShopScene; frames++) town.frames(clock, 1);
-    ASSERT_EQ(town.play()->scene, kShopScene) << "in the shop after " << frames << " frames";
+    ASSERT_NO_FATAL_FAILURE(walk_into_shop(town, clock));
     EXPECT_EQ(scene_return_record.scene, kFieldTownScene);
     EXPECT_EQ(scene_return_record.x, 1531);
     EXPECT_EQ(scene_return_record.z, 1548);
-    player = player_lib_get_actor(town.play());
-    ASSERT_NE(player, nullptr);
-    EXPECT_FLOAT_EQ(player->world.pos.x, 160.0f);
-    EXPECT_FLOAT_EQ(player->world.pos.z, 300.0f);
 
     // Turning round to the exit unit and leaving by it.
     town.stick(0, 0);
-    const auto wiping = [&] { return town.play()->transition_request != 0 || town.play()->transition_state != 0; };
-    for (frames = 0; frames < 120 && wiping(); frames++) town.frames(clock, 1);
-    ASSERT_FALSE(wiping()) << "the shop shows after its wipe";
-    town.stick(0, -100);
-    for (frames = 0; frames < 600 && town.play()->scene != kFieldTownScene; frames++) town.frames(clock, 1);
-    ASSERT_EQ(town.play()->scene, kFieldTownScene) << "back in the town after " << frames << " frames";
-    player = player_lib_get_actor(town.play());
-    ASSERT_NE(player, nullptr);
-    EXPECT_FLOAT_EQ(player->world.pos.x, 1531.0f);
-    EXPECT_FLOAT_EQ(player->world.pos.z, 1548.0f);
+    ASSERT_TRUE(run_out_wipe(town, clock)) << "the shop shows after its wipe";
+    ASSERT_NO_FATAL_FAILURE(leave_shop_by_exit(town, clock));
     scene_return_record = {};
 }
 
@@ -300,26 +318,12 @@ TEST(TownPlay, TheShopOfTheGameDataFileIsEnteredByItsDoorAndLeftByItsExit) {
     Actor* player = player_lib_get_actor(town.play());
     ASSERT_NE(player, nullptr);
     town.frames(clock, 2);
-    town.stick(60, 60);
-    int frames = 0;
-    for (; frames < 600 && town.play()->scene != kShopScene; frames++) town.frames(clock, 1);
-    ASSERT_EQ(town.play()->scene, kShopScene) << "in the shop after " << frames << " frames";
-    player = player_lib_get_actor(town.play());
-    ASSERT_NE(player, nullptr);
-    EXPECT_FLOAT_EQ(player->world.pos.x, 160.0f);
-    EXPECT_FLOAT_EQ(player->world.pos.z, 300.0f);
+    ASSERT_NO_FATAL_FAILURE(walk_into_shop(town, clock));
     town.stick(0, 0);
     town.frames(clock, 30);
     for (int16_t profile : {32, 33, 37, 51, 53, 11}) EXPECT_TRUE(has_actor(town.play(), profile)) << profile;
-    const auto wiping = [&] { return town.play()->transition_request != 0 || town.play()->transition_state != 0; };
-    for (frames = 0; frames < 120 && wiping(); frames++) town.frames(clock, 1);
-    town.stick(0, -100);
-    for (frames = 0; frames < 600 && town.play()->scene != kFieldTownScene; frames++) town.frames(clock, 1);
-    ASSERT_EQ(town.play()->scene, kFieldTownScene) << "back in the town after " << frames << " frames";
-    player = player_lib_get_actor(town.play());
-    ASSERT_NE(player, nullptr);
-    EXPECT_FLOAT_EQ(player->world.pos.x, 1531.0f);
-    EXPECT_FLOAT_EQ(player->world.pos.z, 1548.0f);
+    run_out_wipe(town, clock);
+    ASSERT_NO_FATAL_FAILURE(leave_shop_by_exit(town, clock));
     scene_return_record = {};
 }
 

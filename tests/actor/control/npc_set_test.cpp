@@ -24,12 +24,17 @@ namespace {
 
 using namespace orv::game_test;
 
+// The eight event units (x, z within the landmark block) of the event layouts below.
+const uint8_t kEventUnits[16] = {3, 4, 5, 4, 7, 4, 9, 4, 3, 10, 5, 10, 7, 10, 9, 10};
+
 class NpcSetTest : public ::testing::Test {
 protected:
     FakeNeighbours fakes;
     VillagerTown villagers{fakes};
     EventTown town{fakes};
     NpcSetActor* set = nullptr;
+    int layout_index = -1;
+    const EventNpcLayoutData* saved_layout = nullptr;
 
     void SetUp() override {
         for (int i = 0; i < kTownVillagers; i++) npc_record_clear(npc_town_record(i));
@@ -44,6 +49,22 @@ protected:
     void TearDown() override {
         if (set != nullptr) m_actor_delete(&town.play()->actors, &set->actor, town.play());
         pc_wide_view = 0;
+        if (layout_index >= 0) event_npc_layout_data[layout_index] = saved_layout;
+    }
+    // Event type 1 laid out by `layout` at the landmark block (column,row), active, with the
+    // participants 2, 0, 5 and 1 chosen; the table's own layout comes back at tear-down.
+    void open_event_one(const EventNpcLayoutData& layout, int column, int row) {
+        const int index = event_npc_table_find(1);
+        ASSERT_GE(index, 0);
+        layout_index = index;
+        saved_layout = event_npc_layout_data[index];
+        event_npc_layout_data[index] = &layout;
+        town.landmark(column, row, 4);
+        town.activate(1);
+        uint8_t* list = event_slot_open(1, 15);
+        ASSERT_NE(list, nullptr);
+        const uint8_t chosen[5] = {2, 0, 5, 1, 255};
+        std::memcpy(list, chosen, 5);
     }
     // Villager in slot i, out in the town at a unit of a block, home at (5,6).
     void villager(int i, int column, int row, int ux, int uz) {
@@ -230,18 +251,8 @@ TEST_F(NpcSetTest, AVillagerSentHomeGoesToItsHomeBlockAndThenWalksAgain) {
 TEST_F(NpcSetTest, AnEventSceneSetsTheParticipantsOnTheirUnitsAndClearsTheLandmarkBlock) {
     // Event type 1 (four participants, eight positions) at the landmark block (2,4).
     static const uint16_t ids[8] = {};
-    static const uint8_t positions[16] = {3, 4, 5, 4, 7, 4, 9, 4, 3, 10, 5, 10, 7, 10, 9, 10};
-    static const EventNpcLayoutData layout = {0, 0, {ids}, {positions}};
-    const int index = event_npc_table_find(1);
-    ASSERT_GE(index, 0);
-    const EventNpcLayoutData* saved = event_npc_layout_data[index];
-    event_npc_layout_data[index] = &layout;
-    town.landmark(2, 4, 4);
-    town.activate(1);
-    uint8_t* list = event_slot_open(1, 15);
-    ASSERT_NE(list, nullptr);
-    const uint8_t chosen[5] = {2, 0, 5, 1, 255};
-    std::memcpy(list, chosen, 5);
+    static const EventNpcLayoutData layout = {0, 0, {ids}, {kEventUnits}};
+    ASSERT_NO_FATAL_FAILURE(open_event_one(layout, 2, 4));
     for (int i = 0; i <= 5; i++) villager(i, 1, 6, 8, 8);
     villager(7, 2, 4, 8, 8); // standing in the landmark block, home elsewhere
     town.play()->transition_type = 6;
@@ -253,7 +264,7 @@ TEST_F(NpcSetTest, AnEventSceneSetsTheParticipantsOnTheirUnitsAndClearsTheLandma
     for (int k = 0; k < 4; k++) {
         SCOPED_TRACE(order[k]);
         EXPECT_TRUE(set->held >> order[k] & 1);
-        EXPECT_EQ(unit(order[k]), std::make_pair(2 * 16 + positions[2 * k], 4 * 16 + positions[2 * k + 1]));
+        EXPECT_EQ(unit(order[k]), std::make_pair(2 * 16 + kEventUnits[2 * k], 4 * 16 + kEventUnits[2 * k + 1]));
     }
     EXPECT_FALSE(set->held >> 3 & 1);
     // The bystander went next to its home (5,6), not in the landmark block.
@@ -261,7 +272,6 @@ TEST_F(NpcSetTest, AnEventSceneSetsTheParticipantsOnTheirUnitsAndClearsTheLandma
     EXPECT_FALSE(u.first / 16 == 2 && u.second / 16 == 4);
     EXPECT_EQ(u.first / 16, 5);
     EXPECT_EQ(u.second / 16, 6);
-    event_npc_layout_data[index] = saved;
 }
 
 // The participants of an event scene are set at their event units even when their position
@@ -270,18 +280,8 @@ TEST_F(NpcSetTest, AnEventSceneSetsTheParticipantsOnTheirUnitsAndClearsTheLandma
 TEST_F(NpcSetTest, HeldParticipantsTakeTheirPlaceAndOutsideByteFromTheEvent) {
     // Event type 1 at the landmark block (3,3), the player's block; the roles 0xD058-0xD05B.
     static const uint16_t ids[8] = {0xD058, 0xD059, 0xD05A, 0xD05B, 0xD05C, 0xD03D, 0xD074, 0x5831};
-    static const uint8_t positions[16] = {3, 4, 5, 4, 7, 4, 9, 4, 3, 10, 5, 10, 7, 10, 9, 10};
-    static const EventNpcLayoutData layout = {0, 0, {ids}, {positions}};
-    const int index = event_npc_table_find(1);
-    ASSERT_GE(index, 0);
-    const EventNpcLayoutData* saved = event_npc_layout_data[index];
-    event_npc_layout_data[index] = &layout;
-    town.landmark(3, 3, 4);
-    town.activate(1);
-    uint8_t* list = event_slot_open(1, 15);
-    ASSERT_NE(list, nullptr);
-    const uint8_t chosen[5] = {2, 0, 5, 1, 255};
-    std::memcpy(list, chosen, 5);
+    static const EventNpcLayoutData layout = {0, 0, {ids}, {kEventUnits}};
+    ASSERT_NO_FATAL_FAILURE(open_event_one(layout, 3, 3));
     for (int i = 0; i <= 5; i++) {
         villager(i, 1, 6, 8, 8);
         npc_runtime().homes[i].present = 0;
@@ -293,14 +293,13 @@ TEST_F(NpcSetTest, HeldParticipantsTakeTheirPlaceAndOutsideByteFromTheEvent) {
     const int order[4] = {2, 0, 5, 1};
     for (int k = 0; k < 4; k++) {
         SCOPED_TRACE(order[k]);
-        const std::string made_at = "make(" + std::to_string(ids[k]) + ",3,3," + std::to_string(positions[2 * k]) +
-                                    "," + std::to_string(positions[2 * k + 1]) + ")";
+        const std::string made_at = "make(" + std::to_string(ids[k]) + ",3,3," + std::to_string(kEventUnits[2 * k]) +
+                                    "," + std::to_string(kEventUnits[2 * k + 1]) + ")";
         EXPECT_NE(std::find(town.log.begin(), town.log.end(), made_at), town.log.end()) << made_at;
         EXPECT_TRUE(set->set >> order[k] & 1);
         EXPECT_EQ(npc_runtime().homes[order[k]].present, 0); // made: in the field now
     }
     EXPECT_FALSE(set->set >> 3 & 1);
-    event_npc_layout_data[index] = saved;
 }
 
 // Without an arrival side a villager is set beside a stall item within one unit of its unit: on

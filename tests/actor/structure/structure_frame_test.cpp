@@ -36,6 +36,15 @@ std::vector<const GfxCommand*> calls(const TwoEndArena* list) {
     return out;
 }
 
+// How many field units of the first 16 x 16 hold the collision word.
+int units_holding(StructureWorld& world, uint32_t word) {
+    int count = 0;
+    for (int uz = 0; uz < 16; uz++)
+        for (int ux = 0; ux < 16; ux++)
+            if (world.field().at(ux, uz) == word) count++;
+    return count;
+}
+
 using StructureFrame = BuildingTest;
 
 TEST_F(StructureFrame, AWinterBuildingKeepsItsWinterModelsWhileThePaletteFollowsTheSeason) {
@@ -66,11 +75,7 @@ TEST_F(StructureFrame, ABuildingRaisesTheTwelveUnitsOfItsFootprint) {
     ASSERT_NE(shop, nullptr);
     // Set 1 raises each unit by 3; the home unit (8, 8), rows +2 to -1, columns -2 to +1.
     const uint32_t raised = CollisionField::word(0, 3, 3, 3, 3, 3);
-    int count = 0;
-    for (int uz = 0; uz < 16; uz++)
-        for (int ux = 0; ux < 16; ux++)
-            if (world.field().at(ux, uz) == raised) count++;
-    EXPECT_EQ(count, 12);
+    EXPECT_EQ(units_holding(world, raised), 12);
     for (auto [ux, uz] : {std::pair{7, 10}, std::pair{8, 10}, std::pair{6, 9}, std::pair{9, 9}, std::pair{6, 8},
                           std::pair{9, 8}, std::pair{7, 7}, std::pair{8, 7}})
         EXPECT_EQ(world.field().at(ux, uz), raised) << ux << "," << uz;
@@ -154,12 +159,7 @@ end
     StructureActor* shop = make(kShopCode);
     ASSERT_NE(shop, nullptr);
     EXPECT_EQ(shop->anime.skeleton, winter);
-    const uint32_t raised = CollisionField::word(0, 6, 6, 6, 6, 6);
-    int count = 0;
-    for (int uz = 0; uz < 16; uz++)
-        for (int ux = 0; ux < 16; ux++)
-            if (world.field().at(ux, uz) == raised) count++;
-    EXPECT_EQ(count, 12);
+    EXPECT_EQ(units_holding(world, CollisionField::word(0, 6, 6, 6, 6, 6)), 12);
     // Drawn with the file's winter palette and its winter light list.
     world.draw(&shop->actor);
     PlayState* play = world.play();
