@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "actor/ac_creatures.h"
-#include "actor/ac_gyo_control.h"
-#include "actor/ac_insect.h"
+#include "actor/creature/ac_gyo_control.h"
+#include "actor/creature/ac_insect.h"
 #include "game/game_arena.h"
 #include "game/graph.h"
 #include "game/m_actor.h"

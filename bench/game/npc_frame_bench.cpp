@@ -7,10 +7,10 @@
 // inside the timed loop.
 #include <benchmark/benchmark.h>
 
-#include "actor/ac_npc.h"
-#include "actor/ac_npc_ctrl.h"
-#include "actor/npc_data.h"
-#include "actor/npc_procs.h"
+#include "actor/npc/ac_npc.h"
+#include "actor/npc/ac_npc_ctrl.h"
+#include "actor/npc/npc_data.h"
+#include "actor/npc/npc_procs.h"
 #include "game/common_block.h"
 #include "game/game_arena.h"
 #include "game/graph.h"

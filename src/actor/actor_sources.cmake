@@ -13,106 +13,106 @@ set(npc_behaviour_sources
     ac_npc_day_visitor.cpp ac_npc_trader.cpp npc_spectator.cpp ac_npc_spectators.cpp ac_npc_onlookers.cpp
     ac_npc_lone_spectator.cpp ac_npc_fireworks_watchers.cpp npc_stroller.cpp ac_npc_lone_stroller.cpp
     ac_npc_show_stroller.cpp)
-list(TRANSFORM npc_behaviour_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
+list(TRANSFORM npc_behaviour_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/npc/)
 target_sources(orv_game PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/furniture_record.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/furniture_manager.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/furniture_service.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/furniture_music.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/furniture_contact.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/furniture_moving.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/furniture_draw.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/furniture_talk.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/furniture_roach.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_room_item.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_small_creatures.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_creature_lib.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_insect.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_control.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_kaseki.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_uki.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_kage.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_released_balloon.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_tree_effect.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/furniture/furniture_record.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/furniture/furniture_manager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/furniture/furniture_service.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/furniture/furniture_music.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/furniture/furniture_contact.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/furniture/furniture_moving.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/furniture/furniture_draw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/furniture/furniture_talk.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/furniture/furniture_roach.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/furniture/ac_room_item.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/creature/ac_small_creatures.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/creature/ac_creature_lib.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/creature/ac_insect.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/creature/ac_gyo_control.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/creature/ac_gyo_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/creature/ac_gyo_kaseki.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/creature/ac_uki.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/creature/ac_gyo_kage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prop/ac_released_balloon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prop/ac_tree_effect.cpp
   ${CMAKE_CURRENT_LIST_DIR}/control/ac_morning_event.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_event_rope.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_field_background.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_glider.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_ball.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_handheld_point.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_turi.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_balloon_present.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_house_figure.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_talking_figure.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_snowman.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_standing_snowman.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_test_block.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_building_clock.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_snow_hut.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_lighthouse_lamp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prop/ac_event_rope.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prop/ac_field_background.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prop/ac_glider.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prop/ac_ball.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prop/ac_handheld_point.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/creature/ac_turi.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prop/ac_balloon_present.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prop/ac_house_figure.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prop/ac_talking_figure.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prop/ac_snowman.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prop/ac_standing_snowman.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prop/ac_test_block.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prop/ac_building_clock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prop/ac_snow_hut.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prop/ac_lighthouse_lamp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ac_creatures.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_set_ovl_gyoei.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_set_ovl_insect.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_npc_ctrl.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/npc_pools.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/npc_clothing.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/npc_make.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/npc_table.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/svc_npc.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/npc_data.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/npc_construct.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/npc_step.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/npc_walk.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/npc_look.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/npc_anime.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/npc_face.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/npc_draw.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/npc_talker.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_npc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/creature/ac_set_ovl_gyoei.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/creature/ac_set_ovl_insect.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc/ac_npc_ctrl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc/npc_pools.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc/npc_clothing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc/npc_make.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc/npc_table.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc/svc_npc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc/npc_data.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc/npc_construct.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc/npc_step.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc/npc_walk.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc/npc_look.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc/npc_anime.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc/npc_face.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc/npc_draw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc/npc_talker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc/ac_npc.cpp
   ${npc_behaviour_sources})
 # Each actor keeps its file-local helpers to itself.
 set_source_files_properties(
-  ${CMAKE_CURRENT_LIST_DIR}/furniture_record.cpp ${CMAKE_CURRENT_LIST_DIR}/furniture_manager.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/furniture_service.cpp ${CMAKE_CURRENT_LIST_DIR}/furniture_music.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/furniture_contact.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/furniture_moving.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/furniture_draw.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/furniture_talk.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/furniture_roach.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_room_item.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_small_creatures.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_creature_lib.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_insect.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_control.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_kaseki.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_uki.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_gyo_kage.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_creatures.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_released_balloon.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_tree_effect.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/furniture/furniture_record.cpp ${CMAKE_CURRENT_LIST_DIR}/furniture/furniture_manager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/furniture/furniture_service.cpp ${CMAKE_CURRENT_LIST_DIR}/furniture/furniture_music.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/furniture/furniture_contact.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/furniture/furniture_moving.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/furniture/furniture_draw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/furniture/furniture_talk.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/furniture/furniture_roach.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/furniture/ac_room_item.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/creature/ac_small_creatures.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/creature/ac_creature_lib.cpp ${CMAKE_CURRENT_LIST_DIR}/creature/ac_insect.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/creature/ac_gyo_control.cpp ${CMAKE_CURRENT_LIST_DIR}/creature/ac_gyo_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/creature/ac_gyo_kaseki.cpp ${CMAKE_CURRENT_LIST_DIR}/creature/ac_uki.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/creature/ac_gyo_kage.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_creatures.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prop/ac_released_balloon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prop/ac_tree_effect.cpp
   ${CMAKE_CURRENT_LIST_DIR}/control/ac_morning_event.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_event_rope.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_field_background.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_glider.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_ball.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_handheld_point.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_turi.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_balloon_present.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_house_figure.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_talking_figure.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_snowman.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_standing_snowman.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_test_block.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_building_clock.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_snow_hut.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_lighthouse_lamp.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_set_ovl_gyoei.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_set_ovl_insect.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ac_npc_ctrl.cpp ${CMAKE_CURRENT_LIST_DIR}/npc_pools.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/npc_clothing.cpp ${CMAKE_CURRENT_LIST_DIR}/npc_make.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/npc_table.cpp ${CMAKE_CURRENT_LIST_DIR}/svc_npc.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/npc_data.cpp ${CMAKE_CURRENT_LIST_DIR}/npc_construct.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/npc_step.cpp ${CMAKE_CURRENT_LIST_DIR}/npc_walk.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/npc_look.cpp ${CMAKE_CURRENT_LIST_DIR}/npc_anime.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/npc_face.cpp ${CMAKE_CURRENT_LIST_DIR}/npc_draw.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/npc_talker.cpp ${CMAKE_CURRENT_LIST_DIR}/ac_npc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prop/ac_event_rope.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prop/ac_field_background.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prop/ac_glider.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prop/ac_ball.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prop/ac_handheld_point.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/creature/ac_turi.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prop/ac_balloon_present.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prop/ac_house_figure.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prop/ac_talking_figure.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prop/ac_snowman.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prop/ac_standing_snowman.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prop/ac_test_block.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prop/ac_building_clock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prop/ac_snow_hut.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/prop/ac_lighthouse_lamp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/creature/ac_set_ovl_gyoei.cpp ${CMAKE_CURRENT_LIST_DIR}/creature/ac_set_ovl_insect.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc/ac_npc_ctrl.cpp ${CMAKE_CURRENT_LIST_DIR}/npc/npc_pools.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc/npc_clothing.cpp ${CMAKE_CURRENT_LIST_DIR}/npc/npc_make.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc/npc_table.cpp ${CMAKE_CURRENT_LIST_DIR}/npc/svc_npc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc/npc_data.cpp ${CMAKE_CURRENT_LIST_DIR}/npc/npc_construct.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc/npc_step.cpp ${CMAKE_CURRENT_LIST_DIR}/npc/npc_walk.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc/npc_look.cpp ${CMAKE_CURRENT_LIST_DIR}/npc/npc_anime.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc/npc_face.cpp ${CMAKE_CURRENT_LIST_DIR}/npc/npc_draw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/npc/npc_talker.cpp ${CMAKE_CURRENT_LIST_DIR}/npc/ac_npc.cpp
   ${npc_behaviour_sources}
   TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # The structures and the control actors share unity batches with the game library.
@@ -180,42 +180,50 @@ set(insect_module_sources
     ac_ins_lib.cpp ac_ins_chou.cpp ac_ins_batta.cpp ac_ins_dragonfly.cpp ac_ins_cicada.cpp ac_ins_beetle.cpp
     ac_ins_crawler.cpp ac_ins_firefly.cpp ac_ins_percher.cpp ac_ins_hitodama.cpp ac_ins_amenbo.cpp
     ac_ins_mosquito.cpp ac_ins_dango.cpp ac_ins_kera.cpp ac_ins_mino.cpp)
-list(TRANSFORM insect_module_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
+list(TRANSFORM insect_module_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/creature/)
 target_sources(orv_game PRIVATE ${insect_module_sources})
 set_source_files_properties(${insect_module_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # The special characters: their common frame, the shop counter family, the start-up hosts, the train companions, the house visitors and the minor characters.
 set(special_sources
-    special_frame.cpp shop_counter_floor.cpp shop_counter_talk.cpp shop_counter_buy.cpp shop_counter_sale.cpp shop_counter_goods.cpp shop_counter_codes.cpp shop_counter_table.cpp ac_shop_owner.cpp ac_shop_assistant.cpp shop_actors.cpp
-    ac_needlework.cpp ac_needlework_talk.cpp ac_needlework_link.cpp
-    special_think.cpp special_profiles.cpp control/ac_handover.cpp control/ac_tool_maker.cpp control/ac_first_meeting.cpp
+    special/special_frame.cpp shop/shop_counter_floor.cpp shop/shop_counter_talk.cpp shop/shop_counter_buy.cpp
+    shop/shop_counter_sale.cpp shop/shop_counter_goods.cpp shop/shop_counter_codes.cpp shop/shop_counter_table.cpp
+    shop/ac_shop_owner.cpp shop/ac_shop_assistant.cpp shop/shop_actors.cpp
+    shop/ac_needlework.cpp shop/ac_needlework_talk.cpp shop/ac_needlework_link.cpp
+    special/special_think.cpp special/special_profiles.cpp control/ac_handover.cpp control/ac_tool_maker.cpp
+    control/ac_first_meeting.cpp
     control/ac_npc_request_control.cpp control/ac_npc_request_errand.cpp control/ac_npc_request_greeting.cpp
     control/ac_npc_request_hand_in.cpp control/ac_npc_request_errand_talk.cpp
     control/ac_npc_request_trade.cpp control/ac_npc_request_chat_b.cpp control/ac_npc_request_chat_topics.cpp
     control/ac_island_transfer.cpp
     control/ac_npc_request_trade_a.cpp control/ac_npc_request_chat_a.cpp
-    lottery_draw.cpp shop_keeper_floor.cpp ac_lottery_clerk.cpp ac_startup_host.cpp ac_first_start_host.cpp
-    startup_options.cpp ac_train_companion.cpp ac_house_visitor.cpp ac_minor_specials.cpp
-    shop_goods_control.cpp shop_room_displays.cpp tailor_displays.cpp lottery_drum.cpp shop_renovation.cpp tool/held_tool.cpp tool/held_tool_umbrella.cpp tool/held_tool_phone_flag.cpp
+    shop/lottery_draw.cpp shop/shop_keeper_floor.cpp shop/ac_lottery_clerk.cpp special/ac_startup_host.cpp
+    special/ac_first_start_host.cpp
+    special/startup_options.cpp special/ac_train_companion.cpp special/ac_house_visitor.cpp
+    special/ac_minor_specials.cpp
+    shop/shop_goods_control.cpp shop/shop_room_displays.cpp shop/tailor_displays.cpp shop/lottery_drum.cpp
+    shop/shop_renovation.cpp tool/held_tool.cpp tool/held_tool_umbrella.cpp tool/held_tool_phone_flag.cpp
     room/room_home_interior.cpp room/room_villager_surfaces.cpp
-    ac_station_attendant.cpp ac_train_passenger.cpp ac_house_character.cpp ac_work_supervisor.cpp
-    ac_post_clerk.cpp ac_mail_carrier.cpp ac_police_officer.cpp ac_lost_keeper.cpp
-    ac_morning_gathering.cpp ac_letter_fortune_teller.cpp
-    ac_performer.cpp ac_tent_shop.cpp ac_tent_shop_barker.cpp ac_fortune_teller.cpp
-    ac_fishing_judge.cpp ac_item_trader.cpp ac_boatman.cpp
-    ac_car_push_host.cpp
-    ac_carpet_exchanger.cpp
-    ac_night_collector.cpp
-    ac_pack_seller.cpp
-    ac_save_attendant.cpp ac_start_play_host.cpp ac_music_routine.cpp ac_landmark_visitor.cpp
-    ac_landmark_pair.cpp
-    ac_pool_watchers.cpp
-    ac_plaza_group.cpp
-    ac_idle_character.cpp
-    ac_event_window_visitor.cpp
-    ac_pocket_trickster.cpp ac_shirt_watcher.cpp ac_bridge_planner.cpp
-    ac_event_announcer.cpp
-    ac_furniture_set_giver.cpp
-    ac_series_seller.cpp)
+    special/ac_station_attendant.cpp special/ac_train_passenger.cpp special/ac_house_character.cpp
+    special/ac_work_supervisor.cpp
+    special/ac_post_clerk.cpp special/ac_mail_carrier.cpp special/ac_police_officer.cpp special/ac_lost_keeper.cpp
+    special/ac_morning_gathering.cpp special/ac_letter_fortune_teller.cpp
+    special/ac_performer.cpp special/ac_tent_shop.cpp special/ac_tent_shop_barker.cpp special/ac_fortune_teller.cpp
+    special/ac_fishing_judge.cpp special/ac_item_trader.cpp special/ac_boatman.cpp
+    special/ac_car_push_host.cpp
+    special/ac_carpet_exchanger.cpp
+    special/ac_night_collector.cpp
+    special/ac_pack_seller.cpp
+    special/ac_save_attendant.cpp special/ac_start_play_host.cpp special/ac_music_routine.cpp
+    special/ac_landmark_visitor.cpp
+    special/ac_landmark_pair.cpp
+    special/ac_pool_watchers.cpp
+    special/ac_plaza_group.cpp
+    special/ac_idle_character.cpp
+    special/ac_event_window_visitor.cpp
+    special/ac_pocket_trickster.cpp special/ac_shirt_watcher.cpp special/ac_bridge_planner.cpp
+    special/ac_event_announcer.cpp
+    special/ac_furniture_set_giver.cpp
+    special/ac_series_seller.cpp)
 list(TRANSFORM special_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(orv_game PRIVATE ${special_sources})
 set_source_files_properties(${special_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
@@ -229,11 +237,12 @@ target_sources(orv_game PRIVATE ${weather_sources})
 set_source_files_properties(${weather_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # The contest characters: the starter and the team members of the landmark contest.
 set(contest_character_sources ac_contest_starter.cpp ac_contest_member.cpp ac_rope_host.cpp ac_rope_participant.cpp)
-list(TRANSFORM contest_character_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
+list(TRANSFORM contest_character_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/special/)
 target_sources(orv_game PRIVATE ${contest_character_sources})
 set_source_files_properties(${contest_character_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # The house guest and its director; the cottages; the island figures and the gift visitor.
-set(guest_sources ac_house_guest.cpp control/ac_guest_director.cpp structure/ac_cottage.cpp ac_island_figures.cpp ac_gift_visitor.cpp control/island_world_switch.cpp)
+set(guest_sources special/ac_house_guest.cpp control/ac_guest_director.cpp structure/ac_cottage.cpp
+    special/ac_island_figures.cpp special/ac_gift_visitor.cpp control/island_world_switch.cpp)
 list(TRANSFORM guest_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 target_sources(orv_game PRIVATE ${guest_sources})
 set_source_files_properties(${guest_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
@@ -242,6 +251,6 @@ set_source_files_properties(${guest_sources} TARGET_DIRECTORY orv_game PROPERTIE
 set(furniture_proc_sources furniture_proc_helpers.cpp furniture_proc_kinds.cpp furniture_proc_sets.cpp
     furniture_sound_figures.cpp furniture_proc_special.cpp
     furniture_proc_own.cpp)
-list(TRANSFORM furniture_proc_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
+list(TRANSFORM furniture_proc_sources PREPEND ${CMAKE_CURRENT_LIST_DIR}/furniture/)
 target_sources(orv_game PRIVATE ${furniture_proc_sources})
 set_source_files_properties(${furniture_proc_sources} TARGET_DIRECTORY orv_game PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "actor/ac_insect.h"
+#include "actor/creature/ac_insect.h"
 #include "bg_item/bg_item_anim.h"
 #include "game/game_arena.h"
 #include "game/gfx_list.h"

@@ -6,7 +6,7 @@
 #include "assets/data_file.h"
 #include "assets/data_tables.h"
 
-#include "actor/furniture_manager.h"
+#include "actor/furniture/furniture_manager.h"
 #include "game/common_block.h"
 #include "game/game_arena.h"
 #include "game/later_parts.h"

@@ -3,7 +3,7 @@
 #include "game/common_block.h"
 #include "game/m_actor.h"
 #include "game/svc_table.h"
-#include "actor/npc_actor.h"
+#include "actor/npc/npc_actor.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "actor/ac_creatures.h"
-#include "actor/furniture_manager.h"
+#include "actor/furniture/furniture_manager.h"
 #include "game/graph.h"
 #include "game/later_parts.h"
 #include "game/m_actor.h"

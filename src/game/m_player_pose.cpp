@@ -1,7 +1,7 @@
 // The held-item pose chooser of the action setups and the small procedures that many action
 // procedures share: the hand-over item test and setters, the action flag, the item ahead, the
 // umbrella spawn, the trip puff and the pocket procedures.
-#include "actor/ac_uki.h"
+#include "actor/creature/ac_uki.h"
 #include "game/m_player_item.h"
 
 #include <cstring>

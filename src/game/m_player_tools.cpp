@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "actor/ac_snowman.h"
+#include "actor/prop/ac_snowman.h"
 #include "game/later_parts.h"
 #include "game/m_bgm.h"
 #include "game/m_collision_bg.h"

@@ -1,7 +1,7 @@
 #include "game/m_tag_ground.h"
 
-#include "actor/ac_room_item.h"
-#include "actor/furniture_manager.h"
+#include "actor/furniture/ac_room_item.h"
+#include "actor/furniture/furniture_manager.h"
 #include "actor/room/room_surfaces.h"
 #include "bg_item/bg_item_service.h"
 #include "game/later_parts.h"

@@ -1,5 +1,5 @@
 #include "game/save_bridge.h"
-#include "actor/ac_ball.h"
+#include "actor/prop/ac_ball.h"
 
 #include "game/common_block.h"
 #include "game/later_parts.h"

@@ -1,6 +1,6 @@
 #include "game/svc_furniture.h"
 
-#include "actor/furniture_manager.h"
+#include "actor/furniture/furniture_manager.h"
 #include "game/svc_table.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #include "game/svc_messages.h"
-#include "actor/npc_procs.h"
+#include "actor/npc/npc_procs.h"
 #include "game/svc_table.h"
 #include "game/m_letter_template.h"
 #include "game/m_mail.h"

@@ -1,6 +1,6 @@
 // The 8-bit console's functions as the game's table defaults and as the console furniture's side.
 // This file sees only the table, never the game's plain-name forwarders of the same names.
-#include "actor/furniture_manager.h"
+#include "actor/furniture/furniture_manager.h"
 #include "game/game.h"
 #include "game/m_scene.h"
 #include "game/svc_engine.h"

@@ -2,7 +2,7 @@
 // sapling, closing the special hole, fading items and the refused bee tree.
 #include "support/game/field_item_harness.h"
 
-#include "actor/ac_insect.h"
+#include "actor/creature/ac_insect.h"
 #include "bg_item/bg_item_anim.h"
 #include "support/game/effect_harness.h"
 

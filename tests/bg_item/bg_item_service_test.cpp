@@ -5,7 +5,7 @@
 #include "game/m_field_info.h"
 #include "game/m_field_item.h"
 #include "game/service_tables.h"
-#include "actor/svc_npc.h"
+#include "actor/npc/svc_npc.h"
 
 #include <gtest/gtest.h>
 

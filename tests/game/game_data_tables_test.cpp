@@ -10,8 +10,8 @@
 #include "game/m_field_make.h"
 #include "game/m_player_anime.h"
 #include "game/play.h"
-#include "actor/npc_data.h"
-#include "actor/npc_procs.h"
+#include "actor/npc/npc_data.h"
+#include "actor/npc/npc_procs.h"
 
 #include <gtest/gtest.h>
 

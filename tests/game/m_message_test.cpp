@@ -14,7 +14,7 @@
 #include "game/m_string.h"
 #include "game/two_end_arena.h"
 #include "port/config/observers.h"
-#include "actor/npc_actor.h"
+#include "actor/npc/npc_actor.h"
 #include "support/game/game_harness.h"
 
 namespace orv::game_test {

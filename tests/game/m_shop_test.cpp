@@ -1,7 +1,7 @@
 // The shop: sales and levels, opening states, day kinds and restocking over synthetic goods lists.
 #include "support/game/game_harness.h"
 
-#include "actor/shop_renovation.h"
+#include "actor/shop/shop_renovation.h"
 #include "game/m_field_info.h"
 #include "game/m_police.h"
 

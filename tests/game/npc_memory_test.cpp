@@ -1,7 +1,7 @@
 // Villager memories and letters: choosing a memory, friendship, letters received and scored,
 // replies on the next day, clothing presents, the farewell, best-friend and friendship letters,
 // and a player's letter travelling to a villager and back.
-#include "actor/npc_actor.h"
+#include "actor/npc/npc_actor.h"
 #include "support/game/game_harness.h"
 
 #include "game/native_fields.h"

@@ -2,7 +2,7 @@
 // names from the name resource, and a record's trip through the save layer's byte order.
 #include "assets/data_file.h"
 #include "support/game/game_data_file.h"
-#include "actor/npc_actor.h"
+#include "actor/npc/npc_actor.h"
 #include "support/game/game_harness.h"
 
 #include "game/native_fields.h"

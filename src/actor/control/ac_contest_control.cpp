@@ -1,6 +1,6 @@
 #include "actor/control/ac_contest_control.h"
 
-#include "actor/npc_behaviour.h"
+#include "actor/npc/npc_behaviour.h"
 #include "game/graph.h"
 #include "game/m_demo.h"
 #include "game/m_event.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "actor/npc_actor.h"
+#include "actor/npc/npc_actor.h"
 #include "game/m_actor.h"
 
 inline constexpr int16_t kContestControlProfile = 127;

@@ -1,7 +1,7 @@
 #include "actor/control/ac_event_day.h"
 
-#include "actor/ac_item_trader.h"
-#include "actor/tent_shop_record.h"
+#include "actor/special/ac_item_trader.h"
+#include "actor/special/tent_shop_record.h"
 #include "game/common_block.h"
 #include "game/m_clock.h"
 #include "game/m_clock_setting.h"

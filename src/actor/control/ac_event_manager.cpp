@@ -2,7 +2,7 @@
 
 #include "actor/control/ac_event_day.h"
 #include "actor/control/ac_event_place.h"
-#include "actor/furniture_manager.h"
+#include "actor/furniture/furniture_manager.h"
 #include "game/common_block.h"
 #include "game/game_arena.h"
 #include "game/m_bgm.h"

@@ -1,8 +1,8 @@
 #include "actor/control/ac_island_transfer.h"
 
-#include "actor/ac_npc_ctrl.h"
 #include "actor/control/ac_weather.h"
 #include "actor/control/island_world_switch.h"
+#include "actor/npc/ac_npc_ctrl.h"
 #include "assets/asset_read.h"
 #include "game/common_block.h"
 #include "game/game.h"

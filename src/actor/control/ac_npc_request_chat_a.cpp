@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "actor/control/ac_npc_request_control.h"
-#include "actor/svc_npc.h"
+#include "actor/npc/svc_npc.h"
 #include "game/common_block.h"
 #include "game/m_errand.h"
 #include "game/m_goods.h"

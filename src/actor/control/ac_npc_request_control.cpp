@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "actor/npc_actor.h"
-#include "actor/npc_event_file.h"
-#include "actor/npc_procs.h"
-#include "actor/svc_npc.h"
+#include "actor/npc/npc_actor.h"
+#include "actor/npc/npc_event_file.h"
+#include "actor/npc/npc_procs.h"
+#include "actor/npc/svc_npc.h"
 #include "console/os/system_calls.h"
 #include "game/common_block.h"
 #include "game/game_arena.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "actor/control/ac_npc_request_control.h"
-#include "actor/npc_actor.h"
-#include "actor/npc_procs.h"
-#include "actor/svc_npc.h"
+#include "actor/npc/npc_actor.h"
+#include "actor/npc/npc_procs.h"
+#include "actor/npc/svc_npc.h"
 #include "game/common_block.h"
 #include "game/m_clock.h"
 #include "game/m_demo.h"

@@ -1,7 +1,7 @@
 #include "actor/control/ac_shrine_event.h"
 
-#include "actor/npc_behaviour.h"
-#include "actor/npc_event_file.h"
+#include "actor/npc/npc_behaviour.h"
+#include "actor/npc/npc_event_file.h"
 #include "game/game.h"
 #include "game/m_demo.h"
 #include "game/m_player.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "actor/ac_set_ovl.h"
+#include "actor/creature/ac_set_ovl.h"
 #include "game/m_actor.h"
 
 inline constexpr int16_t kSpawnSetControlProfile = 114;

@@ -1,6 +1,6 @@
 #include "actor/control/control_actors.h"
 
-#include "actor/ac_boatman.h"
+#include "actor/special/ac_boatman.h"
 #include "actor/control/ac_event_manager.h"
 #include "actor/control/ac_arrival_director.h"
 #include "actor/control/ac_contest_control.h"

@@ -3,8 +3,8 @@
 // conversation-step machine for the donations.
 #include "actor/museum/museum_curator.h"
 
-#include "actor/npc_behaviour.h"
-#include "actor/npc_procs.h"
+#include "actor/npc/npc_behaviour.h"
+#include "actor/npc/npc_procs.h"
 #include "game/common_block.h"
 #include "game/game.h"
 #include "game/graph.h"

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "actor/npc_actor.h"
-#include "actor/special_frame.h"
+#include "actor/npc/npc_actor.h"
+#include "actor/special/special_frame.h"
 #include "game/m_actor.h"
 
 struct MuseumCurator {

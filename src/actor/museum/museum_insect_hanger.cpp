@@ -1,4 +1,4 @@
-#include "actor/ac_ins_lib.h"
+#include "actor/creature/ac_ins_lib.h"
 #include "actor/museum/museum_insect_kinds.h"
 #include "actor/museum/museum_insect_mechanics.h"
 

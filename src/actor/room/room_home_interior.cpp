@@ -3,8 +3,8 @@
 // applied once the menu has closed, and the staircases.
 #include "actor/room/room_surfaces.h"
 
-#include "actor/file_models.h"
-#include "actor/shop_room_displays.h"
+#include "actor/shop/shop_room_displays.h"
+#include "game/file_models.h"
 
 #include "assets/data_tables.h"
 #include "game/common_block.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "actor/control/ac_island_transfer.h"
-#include "actor/npc_actor.h"
+#include "actor/npc/npc_actor.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/graph.h"

@@ -2,7 +2,7 @@
 // runs, opens on the event's flag and takes the player into the sale's room.
 #include "actor/structure/ac_br_shop.h"
 
-#include "actor/ac_tent_shop.h"
+#include "actor/special/ac_tent_shop.h"
 
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"

@@ -1,6 +1,6 @@
 #include "actor/structure/ac_lotus.h"
 
-#include "actor/ac_uki.h"
+#include "actor/creature/ac_uki.h"
 #include "assets/asset_read.h"
 #include "assets/data_tables.h"
 #include "game/gfx_list.h"

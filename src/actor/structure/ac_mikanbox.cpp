@@ -1,6 +1,6 @@
 #include "actor/structure/ac_mikanbox.h"
 
-#include "actor/ac_performer_show.h"
+#include "actor/special/ac_performer_show.h"
 #include "actor/structure/structure_actor.h"
 #include "game/camera.h"
 #include "game/common_block.h"
@@ -18,7 +18,7 @@
 #include "game/play.h"
 #include "game/service_tables.h"
 #include "game/svc_messages.h"
-#include "actor/special_frame.h"
+#include "actor/special/special_frame.h"
 #include "static/gamemath/gamemath.h"
 #include "static/gamemath/matrix.h"
 

@@ -1,7 +1,7 @@
+#include "actor/special/tent_shop_record.h"
 #include "actor/structure/ac_room_sale.h"
-#include "actor/tent_shop_record.h"
 
-#include "actor/furniture_manager.h"
+#include "actor/furniture/furniture_manager.h"
 #include "actor/structure/structure_actor.h"
 #include "game/common_block.h"
 #include "game/m_event.h"

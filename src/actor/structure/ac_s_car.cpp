@@ -3,7 +3,7 @@
 // its gleam every 48, 64 or 80 frame steps.
 #include "actor/structure/event_structures.h"
 
-#include "actor/car_push_record.h"
+#include "actor/special/car_push_record.h"
 #include "effect/ef_service.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"

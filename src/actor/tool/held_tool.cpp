@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "actor/file_models.h"
+#include "game/file_models.h"
 #include "assets/data_tables.h"
 #include "game/keyframe.h"
 #include "game/gfx_list.h"

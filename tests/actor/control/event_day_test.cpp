@@ -6,12 +6,12 @@
 // layer converts them.
 #include "support/game/event_town.h"
 
-#include "actor/ac_carpet_exchanger.h"
-#include "actor/ac_item_trader.h"
-#include "actor/ac_tent_shop.h"
-#include "actor/car_push_record.h"
 #include "actor/control/ac_event_day.h"
-#include "actor/tent_shop_record.h"
+#include "actor/special/ac_carpet_exchanger.h"
+#include "actor/special/ac_item_trader.h"
+#include "actor/special/ac_tent_shop.h"
+#include "actor/special/car_push_record.h"
+#include "actor/special/tent_shop_record.h"
 #include "game/common_block.h"
 #include "game/m_clock_setting.h"
 #include "game/m_event.h"

@@ -3,7 +3,7 @@
 // pocket tests, the furniture exchange offers and the trade actions that book furniture in the
 // island room, the topic columns and the letter the player writes.
 #include "actor/control/ac_npc_request_control.h"
-#include "actor/svc_npc.h"
+#include "actor/npc/svc_npc.h"
 #include "game/common_block.h"
 #include "game/m_demo.h"
 #include "game/m_npc_fields.h"

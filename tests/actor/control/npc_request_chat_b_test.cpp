@@ -2,7 +2,7 @@
 // columns of request-board row 9 (the house's look, friendship, the windows, the words, the
 // lunar-calendar dates) and the birthday's sign.
 #include "actor/control/ac_npc_request_control.h"
-#include "actor/svc_npc.h"
+#include "actor/npc/svc_npc.h"
 #include "game/common_block.h"
 #include "game/m_event_local.h"
 #include "game/m_house.h"

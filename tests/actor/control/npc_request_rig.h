@@ -4,8 +4,8 @@
 #pragma once
 
 #include "actor/control/ac_npc_request_control.h"
-#include "actor/npc_actor.h"
-#include "actor/svc_npc.h"
+#include "actor/npc/npc_actor.h"
+#include "actor/npc/svc_npc.h"
 #include "game/common_block.h"
 #include "game/game_arena.h"
 #include "game/m_demo.h"

@@ -2,8 +2,8 @@
 // of a conversation, the wait kinds, the set-up operations, the message helpers, the memory a
 // finished talk leaves and the table the arena could not give.
 #include "actor/control/ac_npc_request_control.h"
-#include "actor/npc_actor.h"
-#include "actor/svc_npc.h"
+#include "actor/npc/npc_actor.h"
+#include "actor/npc/svc_npc.h"
 #include "game/common_block.h"
 #include "game/game_arena.h"
 #include "game/graph.h"

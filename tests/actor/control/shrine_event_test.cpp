@@ -4,7 +4,7 @@
 #include "support/game/structure_world.h"
 
 #include "actor/control/ac_shrine_event.h"
-#include "actor/npc_event_file.h"
+#include "actor/npc/npc_event_file.h"
 #include "game/m_demo.h"
 #include "game/m_event.h"
 #include "game/m_goods.h"

@@ -3,7 +3,7 @@
 // the donation itself through the pocket window and the hand-over.
 #include "actor/museum/museum_actors.h"
 #include "actor/museum/museum_curator.h"
-#include "actor/npc_behaviour.h"
+#include "actor/npc/npc_behaviour.h"
 #include "game/common_block.h"
 #include "game/m_demo.h"
 #include "game/m_message.h"

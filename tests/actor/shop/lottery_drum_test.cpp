@@ -1,6 +1,6 @@
 // The lottery drum: the colour of a spin, the ball launched 46 steps after each start of a turn,
 // the ball's bounce on the tray and its walls, the clearing, and a drum outside the lottery day.
-#include "actor/lottery_drum.h"
+#include "actor/shop/lottery_drum.h"
 #include "game/gfx_list.h"
 #include "game/graph.h"
 #include "game/m_shop.h"

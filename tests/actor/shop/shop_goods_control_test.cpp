@@ -1,7 +1,7 @@
 // The shop goods control on a synthetic shop room: the goods laid on their markers by day mode
 // (the prizes on lottery days, the seasonal goods, the opening event's list), leftovers and the
 // walk of the stock count, and the sales with their sold marks on the floor and in the list.
-#include "actor/shop_goods_control.h"
+#include "actor/shop/shop_goods_control.h"
 #include "game/common_block.h"
 #include "game/m_field_info.h"
 #include "game/m_shop.h"

@@ -1,7 +1,7 @@
 // The shop room's surfaces (previews flipping the sets, one sound for a restore, the lottery-day
 // model), the clothing display (stands, the sold look, hiding by unit) and the umbrella display
 // (shrinking away over ten frames once sold, the collision removed once).
-#include "actor/shop_room_displays.h"
+#include "actor/shop/shop_room_displays.h"
 #include "game/common_block.h"
 #include "game/game_arena.h"
 #include "game/gfx_list.h"

@@ -1,7 +1,7 @@
 // The tailor's displays (the queued requests, their order after a menu, the exact swap with a
 // player design) and the sewing machine (the cloth's 138-step sides, the needle resting while the
 // cloth turns, the speed over 100 steps, whole steps whatever the frame factor).
-#include "actor/tailor_displays.h"
+#include "actor/shop/tailor_displays.h"
 #include "game/common_block.h"
 #include "game/game_arena.h"
 #include "game/m_collision_bg.h"

@@ -2,9 +2,9 @@
 // speed while rowing, the roll settling back, the bob's floor, the water layer's alpha, a second
 // boat, boarding and leaving through the player's actions with the director's stages, and whole
 // trips with the real director and boatman.
-#include "actor/ac_boatman.h"
+#include "actor/special/ac_boatman.h"
 #include "actor/control/ac_island_transfer.h"
-#include "actor/special_think.h"
+#include "actor/special/special_think.h"
 #include "actor/structure/ac_boat.h"
 #include "game/common_block.h"
 #include "game/game.h"

@@ -5,7 +5,7 @@
 // gives.
 #include "structure_test_support.h"
 
-#include "actor/car_push_record.h"
+#include "actor/special/car_push_record.h"
 #include "actor/structure/event_structures.h"
 #include "effect/ef_service.h"
 #include "game/common_block.h"

@@ -3,7 +3,7 @@
 // reads the nine palettes; the collider shapes a game data file gives.
 #include "structure_test_support.h"
 
-#include "actor/ac_uki.h"
+#include "actor/creature/ac_uki.h"
 #include "actor/structure/ac_lotus.h"
 #include "assets/asset_read.h"
 #include "assets/program_images.h"

@@ -2,7 +2,7 @@
 // pages of text, the show steps, the beat-synchronised dance and the show timer with its guest.
 #include "structure_test_support.h"
 
-#include "actor/ac_performer_show.h"
+#include "actor/special/ac_performer_show.h"
 #include "actor/structure/ac_mikanbox.h"
 #include "game/camera.h"
 #include "game/common_block.h"

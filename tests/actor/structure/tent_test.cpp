@@ -4,10 +4,10 @@
 // away through the room's service table.
 #include "structure_test_support.h"
 
-#include "actor/furniture_manager.h"
+#include "actor/furniture/furniture_manager.h"
+#include "actor/special/tent_shop_record.h"
 #include "actor/structure/ac_buggy.h"
 #include "actor/structure/ac_room_sale.h"
-#include "actor/tent_shop_record.h"
 #include "game/common_block.h"
 #include "game/m_field_info.h"
 #include "game/m_scene.h"

@@ -1,6 +1,6 @@
 // The pocket menu's "Drop" in a furnished room of the player's house, end to end: the program's
 // item tag menus, ground services, furniture manager and room item models.
-#include "actor/ac_room_item.h"
+#include "actor/furniture/ac_room_item.h"
 #include "game/m_item_tag.h"
 #include "game/m_pocket_window.h"
 #include "game/m_submenu.h"

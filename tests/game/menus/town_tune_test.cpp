@@ -1,6 +1,6 @@
 // The town tune: packed melodies in the saved block, the villagers' playback, and the tune window's
 // editing, erasing, playback and storing through the confirmation window.
-#include "actor/npc_actor.h"
+#include "actor/npc/npc_actor.h"
 #include "game/common_block.h"
 #include "game/m_bgm.h"
 #include "game/m_melody.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "actor/ac_gyo_control.h"
-#include "actor/ac_insect.h"
-#include "actor/ac_uki.h"
+#include "actor/creature/ac_gyo_control.h"
+#include "actor/creature/ac_insect.h"
+#include "actor/creature/ac_uki.h"
 #include "support/game/game_harness.h"
 
 struct effect_service_table;

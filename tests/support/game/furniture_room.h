@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "actor/furniture_manager.h"
+#include "actor/furniture/furniture_manager.h"
 #include "game/keyframe.h"
 #include "support/game/game_harness.h"
 

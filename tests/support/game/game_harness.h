@@ -21,7 +21,7 @@
 #include "game/m_player.h"
 #include "game/m_player_neighbours.h"
 #include "game/svc_player.h"
-#include "actor/npc_data.h"
+#include "actor/npc/npc_data.h"
 #include "static/debug/gfxprint.h"
 #include "fixtures/byte_writer.h"
 #include "fixtures/message_archives.h"

@@ -1,8 +1,8 @@
 // The villager framework's test world: a town field, a play state and synthetic villager models.
 #include "support/game/game_harness.h"
 
-#include "actor/ac_npc.h"
-#include "actor/npc_procs.h"
+#include "actor/npc/ac_npc.h"
+#include "actor/npc/npc_procs.h"
 #include "effect/ef_service.h"
 #include "game/game_arena.h"
 #include "game/m_collision_obj.h"

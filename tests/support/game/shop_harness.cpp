@@ -1,6 +1,6 @@
 #include "support/game/shop_harness.h"
 
-#include "actor/ac_shop_owner.h"
+#include "actor/shop/ac_shop_owner.h"
 #include "game/common_block.h"
 #include "game/m_demo.h"
 #include "game/m_message.h"

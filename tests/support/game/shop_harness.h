@@ -5,7 +5,7 @@
 // "handover_begin(item,kind)" and "handover_state(state)".
 #pragma once
 
-#include "actor/shop_counter.h"
+#include "actor/shop/shop_counter.h"
 #include "game/m_player.h"
 #include "game/service_tables.h"
 #include "support/game/game_harness.h"

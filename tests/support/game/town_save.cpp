@@ -2,7 +2,7 @@
 
 #include "support/game/game_harness.h"
 
-#include "actor/ac_startup_host.h"
+#include "actor/special/ac_startup_host.h"
 #include "fixtures/town_world.h"
 #include "game/common_block.h"
 #include "game/m_clock.h"

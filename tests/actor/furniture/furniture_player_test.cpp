@@ -1,0 +1,237 @@
+// The player's hands on furniture through the manager's service table: taking a piece, and holding
+// and pushing a laden table.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "actor/creature/ac_small_creatures.h"
+#include "actor/furniture/ac_room_item.h"
+
+#include "game/common_block.h"
+#include "game/m_house.h"
+#include "game/m_player.h"
+#include "game/m_player_act.h"
+#include "game/m_room.h"
+#include "game/play.h"
+#include "game/player_records.h"
+#include "game/service_tables.h"
+#include "support/game/furniture_room.h"
+
+using namespace orv::game_test;
+using namespace orv::game_test::furniture_fixture;
+
+TEST(FurniturePlayer, TheTakeActionPicksUpTheFacedPieceThroughTheSlots) {
+    FakeNeighbours fakes;
+    FurnishedRoom room(fakes);
+    room.put(0, 5, 6, code(kPlain));
+    room.construct();
+    PlayerAnimationSet anims{{0, 33}, {1, 17}, {7, 17}, {77, 17}, {81, 17}, {116, 17}, {127, 20}, {128, 30}};
+    room.shell().ready_for_actions(anims);
+    PlayerActor* p = room.player();
+    PlayState* play = room.play();
+    p->actor.scale = {0.01f, 0.01f, 0.01f};
+    play->camera.angles.y = 0x4000;
+    room.stand(5, 5, 0);
+    m_player_request_stand(play, -5.0f, 0.0f, 0, 45);
+    m_player_move(&p->actor, play);
+    ASSERT_EQ(p->action, 7);
+    FurnitureSlot* s = room.slot_at(5, 6);
+    ASSERT_NE(s, nullptr);
+    play->state.pads[0].on.buttons = 0x4000; // B
+    m_player_move(&p->actor, play);
+    play->state.pads[0].on.buttons = 0;
+    room.move();
+    EXPECT_EQ(p->requested_action, 32); // take furniture: the target has not vanished yet
+    m_player_move(&p->actor, play);
+    room.move();
+    EXPECT_EQ(p->action, 32);
+    EXPECT_EQ(s->state, 14);
+    EXPECT_EQ(room.at(0, 5, 6), 0);
+    EXPECT_EQ(player_pocket_item(common_data.rt.player_record, 0), item_to_catalog_code(code(kPlain)));
+    for (int i = 0; i < 12; i++) {
+        m_player_move(&p->actor, play);
+        room.move();
+    }
+    EXPECT_EQ(furniture_slot_live[s->index], 0);
+    EXPECT_EQ(room.manager()->slots_used, 0);
+    EXPECT_EQ(room.service()->pick_state(), 1);
+}
+
+namespace {
+
+// The room item service's upper-layer angles.
+int16_t g_upper_angle[256];
+room_item_service_table make_upper_angles() {
+    room_item_service_table t{};
+    t.upper_angle = [](int32_t x, int32_t z, int32_t layer) -> int16_t {
+        return layer == 1 ? g_upper_angle[x + 16 * z] : 0;
+    };
+    t.set_upper_angle = [](int32_t x, int32_t z, int32_t layer, int16_t angle) {
+        if (layer == 1) g_upper_angle[x + 16 * z] = angle;
+    };
+    return t;
+}
+room_item_service_table g_upper_angles = make_upper_angles();
+
+// The player's push over the two-joint body: the root walks 4,000 forward over 20 frames.
+struct PushStride {
+    uint8_t flags[2] = {0x08, 0};
+    AnimKey keys[2] = {{1, 0, 0}, {20, 4000, 0}};
+    int16_t counts[1] = {2};
+    int16_t constants[8] = {};
+    KeyAnimation animation{flags, keys, counts, constants, 0, 20};
+};
+
+std::vector<Actor*> roaches(PlayState* play) {
+    std::vector<Actor*> out;
+    for (Actor* a = play->actors.lists[kPartObjects].head; a != nullptr; a = a->next)
+        if (a->profile_id == kHouseRoachProfile) out.push_back(a);
+    return out;
+}
+
+TEST(FurnitureIntegration, ThePlayerHoldsAndPushesALadenTableAndARoachLeavesTheUnitsItLeft) {
+    FakeNeighbours fakes;
+    FurnishedRoom room(fakes, 20);
+    PlayerAnimationSet anims{{0, 33}, {1, 17}, {7, 17}};
+    PushStride stride;
+    anims.records[4] = stride.animation;
+    FurnitureRootTrack track; // the furniture's move
+    furniture_motion_install(&track.skeleton, &track.animation, &track.animation, &track.animation);
+    std::memset(g_upper_angle, 0, sizeof g_upper_angle);
+    service_table_pointers().room_item_service = &g_upper_angles;
+    room.shell().ready_for_actions(anims);
+    install_small_creatures();
+    common_data.save.roach_day_flag = 0; // no startle yet today
+    pest_counter_reset();
+    pest_level_reduce(10, 20);
+
+    // The table covers units (5, 5) to (6, 6), its centre (240, 240); on it a lamp at (5, 5) and
+    // an item turned by 0x1800 at (6, 6).
+    room.put(0, 5, 5, code(kTable));
+    room.put(1, 5, 5, code(kLamp));
+    room.put(1, 6, 6, 0x2100);
+    room.construct();
+    g_upper_angle[6 + 16 * 6] = 0x1800;
+    PlayerActor* p = room.player();
+    PlayState* play = room.play();
+    room.move(); // nobody hiding at the set-up
+    pest_level_raise(1, 20);
+    FurnitureSlot* table = room.slot_at(5, 5);
+    FurnitureSlot* lamp = room.slot_at(5, 5, 1);
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(lamp, nullptr);
+    FurnitureManager* m = room.manager();
+
+    // The player stands 15 in front of the table's +z edge (x 200 to 280), at along 0.8125: in the
+    // middle part (end fraction 0.05), beyond its middle half. Facing -z.
+    p->actor.scale = {0.01f, 0.01f, 0.01f};
+    room.stand(6, 7, static_cast<int16_t>(0x8000));
+    p->actor.world.pos.x = 265.0f;
+    p->actor.world.pos.z = 295.0f;
+    m_player_request_stand(play, -5.0f, 0.0f, 0, 45);
+    m_player_move(&p->actor, play);
+    ASSERT_EQ(p->action, 7);
+    auto frame = [&] {
+        m_player_move(&p->actor, play);
+        room.move();
+    };
+
+    // A: the grip point is clamped to 0.75 of the edge, x 260; the player walks there and the hold
+    // begins once it stands on the point exactly.
+    play->state.pads[0].now.buttons = play->state.pads[0].on.buttons = 0x8000;
+    frame();
+    EXPECT_EQ(m->contact_a.dir, 2);
+    EXPECT_EQ(m->contact_a.side, 2);
+    EXPECT_EQ(m->contact_a.part, 2);
+    EXPECT_FLOAT_EQ(m->grip_position.x, 260.0f);
+    EXPECT_FLOAT_EQ(m->grip_position.z, 295.0f);
+    EXPECT_EQ(m->interaction, 1);
+    EXPECT_EQ(p->requested_action, 19);
+    play->state.pads[0].on.buttons = 0; // A stays held
+    for (int i = 0; i < 40 && m->interaction == 1; i++) {
+        frame();
+        ASSERT_EQ(p->action, 19);
+    }
+    ASSERT_EQ(m->interaction, 6);
+    EXPECT_EQ(p->actor.world.pos.x, 260.0f);
+    EXPECT_EQ(p->actor.world.pos.z, 295.0f);
+
+    // The stick up, away from the player (direction (2 + 2) mod 4 = 0): the first frame arms the
+    // push and the hold counts one step a frame; the 17th frame passes 16 and starts the push.
+    play->stick.y = 1.0f;
+    play->stick.strength = 1.0f;
+    for (int i = 1; i <= 16; i++) {
+        frame();
+        ASSERT_EQ(m->interaction, 7) << i;
+        ASSERT_EQ(m->push_hold, i);
+    }
+    EXPECT_TRUE(roaches(play).empty());
+    frame();
+    ASSERT_EQ(m->interaction, 2);
+    EXPECT_EQ(table->move_dir, 0);
+    EXPECT_FLOAT_EQ(table->move_target.x, 240.0f);
+    EXPECT_FLOAT_EQ(table->move_target.z, 200.0f);
+    EXPECT_EQ(m->carry_slot, table->index);
+    // Corners of the footprint: edge starts (280, 200), (200, 200), (200, 280), (280, 280). Nearest
+    // the player (260, 295) is N = (280, 280), then S = (200, 280); M = (280, 200). The push lets
+    // the roach out at the average of (280, 240) and S: (240, 260), in unit (6, 6) that the table
+    // leaves.
+    std::vector<Actor*> out = roaches(play);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_FLOAT_EQ(out[0]->world.pos.x, 240.0f);
+    EXPECT_FLOAT_EQ(out[0]->world.pos.z, 260.0f);
+    EXPECT_EQ(out[0]->argument, 1);
+    EXPECT_EQ(pest_level_get(), 0);
+    EXPECT_EQ(pest_counter_get(), 1);
+    // The load left the upper layer while it rides.
+    EXPECT_EQ(room.at(1, 5, 5), 0);
+    EXPECT_EQ(room.at(1, 6, 6), 0);
+    EXPECT_EQ(g_upper_angle[6 + 16 * 6], 0);
+    // The stick back at the centre: the hold does not arm the next push.
+    play->stick.y = 0.0f;
+    play->stick.strength = 0.0f;
+
+    // The player follows with its own push; the lamp rides the table's -x, -z quarter.
+    bool pushed = false;
+    for (int i = 0; i < 60 && !(table->state == 0 && p->action == 19 && pushed); i++) {
+        frame();
+        pushed = pushed || p->action == 20;
+        if (table->state == 4) {
+            EXPECT_FLOAT_EQ(lamp->position.x, table->position.x - 20.0f);
+            EXPECT_NEAR(lamp->position.z, table->position.z - 20.0f, 1e-3f);
+        }
+    }
+    ASSERT_TRUE(pushed);
+    ASSERT_EQ(table->state, 0);
+    EXPECT_EQ(p->action, 19);
+    EXPECT_EQ(m->interaction, 6);
+    EXPECT_EQ(m->carry_slot, -1);
+    EXPECT_FLOAT_EQ(table->position.x, 240.0f);
+    EXPECT_FLOAT_EQ(table->position.z, 200.0f);
+    // The player's stride (its own animation) brings it back to the table's new front edge.
+    EXPECT_NEAR(p->actor.world.pos.z, 255.0f, 0.5f);
+    EXPECT_EQ(m->contact_a.found, 1);
+    EXPECT_EQ(m->contact_a.slot, table->index);
+    // The table holds (5, 4) to (6, 5) now; (5, 6) and (6, 6) are free floor.
+    for (int u : {5 + 16 * 4, 6 + 16 * 4, 5 + 16 * 5, 6 + 16 * 5}) EXPECT_EQ(furniture_unit_map[0][u], table->index);
+    for (int u : {5 + 16 * 6, 6 + 16 * 6}) EXPECT_EQ(furniture_unit_map[0][u], kUnitFree);
+    EXPECT_EQ(room.at(0, 5, 6), 0);
+    EXPECT_EQ(room.at(0, 6, 6), 0);
+    // The load is put down one unit towards -z, the item keeping its turn.
+    EXPECT_FLOAT_EQ(lamp->position.x, 220.0f);
+    EXPECT_FLOAT_EQ(lamp->position.z, 180.0f);
+    EXPECT_EQ(room.at(1, 5, 4), code(kLamp));
+    EXPECT_EQ(furniture_unit_map[1][5 + 16 * 4], lamp->index);
+    EXPECT_EQ(furniture_unit_map[1][5 + 16 * 5], kUnitFree);
+    EXPECT_EQ(room.at(1, 6, 5), 0x2100);
+    EXPECT_EQ(room.at(1, 6, 6), 0);
+    EXPECT_EQ(g_upper_angle[6 + 16 * 5], 0x1800);
+    // The roach stands in a unit no furniture holds.
+    EXPECT_EQ(furniture_unit_map[0][6 + 16 * 6], kUnitFree);
+
+    service_table_pointers().room_item_service = nullptr;
+    furniture_motion_install(nullptr, nullptr, nullptr, nullptr);
+}
+
+} // namespace

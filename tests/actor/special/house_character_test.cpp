@@ -1,0 +1,156 @@
+// The house character: its one line when spawned to wait (argument 1 the item talk 2022, 2 the
+// line 2021), the refused door while the player picks a house (2018, and the wait goes on), the
+// pocket window closed without the item (2027 again) and the walk-out that ends the restricted
+// byte and clears the director's pointer.
+#include "actor/control/ac_arrival_director.h"
+#include "actor/special/ac_house_character.h"
+#include "game/common_block.h"
+#include "game/game.h"
+#include "game/m_demo.h"
+#include "game/m_message.h"
+#include "game/play.h"
+#include "support/game/shop_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+using namespace orv::game_test;
+
+struct HouseCharacterRig : ShopFloorRig {
+    HouseCharacter* c = nullptr;
+    Actor* actor = nullptr;
+    ArrivalDirector director{};
+    DirectorRecord record{&director.actor, 1};
+
+    HouseCharacterRig() {
+        msgs.messages[2022] = "Have you got it?" + kMsgEnd;
+        msgs.messages[2027] = "Please, the item." + kMsgEnd;
+        msgs.install();
+        service_table_pointers().director_12 = &record;
+        game_current_state = &world.play()->state;
+    }
+    ~HouseCharacterRig() {
+        service_table_pointers().director_12 = nullptr;
+        game_current_state = nullptr;
+    }
+    bool make(int16_t argument, float x = 2240.0f, float z = 1300.0f) {
+        PlayState* p = world.play();
+        actor = m_actor_spawn(&p->actors, p, kHouseCharacterProfile, x, 0.0f, z, 0, 0, 0, 1, 1, -1, kHouseCharacterId,
+                              argument, 255, -1);
+        if (actor == nullptr || actor->move == nullptr) return false;
+        world.frame();
+        c = house_character_of(actor);
+        director.house_character = actor;
+        return true;
+    }
+    void think() {
+        c->npc.action_state = kNpcNone;
+        reinterpret_cast<void (*)(Actor*, PlayState*, int32_t)>(c->npc.own_think)(actor, world.play(), 1);
+    }
+    // The talk its offer queues, started: the message it opens with.
+    int32_t talk_message() {
+        fakes.demo_start = nullptr;
+        c->npc.talk_request(actor, world.play());
+        if (fakes.demo_start == nullptr) return -1;
+        static std::map<std::string, int32_t> words;
+        words.clear();
+        demo_talk_observer = [](const char* name, int32_t value) { words[name] = value; };
+        fakes.demo_start(actor, world.play());
+        demo_talk_observer = nullptr;
+        return words["demo_set_talk_message"];
+    }
+    int32_t talk_step() { return c->npc.talk_end(actor); }
+};
+
+TEST(HouseCharacter, SpawnedToWaitItSaysOneLine) {
+    for (int16_t argument : {1, 2}) {
+        SCOPED_TRACE(argument);
+        HouseCharacterRig rig;
+        ASSERT_TRUE(rig.make(argument));
+        EXPECT_EQ(rig.c->think.state, 11);
+        rig.player()->action = 0; // free: it waits
+        rig.think();
+        EXPECT_EQ(rig.c->think.state, 11);
+        rig.player()->action = 74;
+        rig.think();
+        EXPECT_EQ(rig.c->think.state, argument == 1 ? 13 : 12);
+        EXPECT_EQ(rig.talk_message(), argument == 1 ? 2022 : 2021);
+    }
+}
+
+TEST(HouseCharacter, ARefusedDoorIsExplainedAndTheWaitGoesOn) {
+    HouseCharacterRig rig;
+    ASSERT_TRUE(rig.make(0));
+    house_character_set_state(rig.actor, rig.world.play(), 6);
+    rig.think();
+    EXPECT_EQ(rig.c->think.state, 6);
+    rig.player()->door_refused = 1;
+    rig.think();
+    EXPECT_EQ(rig.c->think.state, 7);
+    EXPECT_EQ(rig.talk_message(), 2018);
+    rig.player()->door_refused = 0;
+    EXPECT_EQ(rig.talk_step(), 1);
+    EXPECT_EQ(rig.c->think.state, 6);
+    // The house picked: empty (8) or owned (9).
+    rig.director.picked_house_state = 2;
+    rig.think();
+    EXPECT_EQ(rig.c->think.state, 9);
+}
+
+TEST(HouseCharacter, ThePocketClosedWithoutTheItemAsksAgain) {
+    HouseCharacterRig rig;
+    ASSERT_TRUE(rig.make(1));
+    rig.player()->action = 74;
+    rig.think();
+    ASSERT_EQ(rig.c->think.state, 13);
+    EXPECT_EQ(rig.talk_message(), 2022);
+    message_window* w = mMsg_get_window();
+    mMsg_request_open(w, rig.actor, 0, nullptr, 2022, 5);
+    demo_board_set(4, 9, 1);
+    rig.talk_step();
+    EXPECT_EQ(house_character_item_step(rig.c), 1);
+    EXPECT_EQ(demo_board_get(4, 9), 0);
+    w->state = kMsgSuspended;
+    rig.talk_step();
+    EXPECT_EQ(house_character_item_step(rig.c), 2);
+    PlayState* p = rig.world.play();
+    p->submenu.menu_open = 1;
+    rig.talk_step();
+    p->submenu.menu_open = 0;
+    p->submenu.handover_count = 0;
+    rig.talk_step();
+    EXPECT_EQ(house_character_item_step(rig.c), 0);
+    ASSERT_NE(w->text, nullptr);
+    EXPECT_EQ(w->text->message_no, 2027);
+    EXPECT_EQ(w->advance_locked, 0u);
+}
+
+TEST(HouseCharacter, TheWalkOutEndsTheRestrictedByte) {
+    for (float z : {1300.0f, 1900.0f}) {
+        SCOPED_TRACE(z);
+        HouseCharacterRig rig;
+        ASSERT_TRUE(rig.make(0, 2240.0f, z));
+        PlayState* p = rig.world.play();
+        p->touch_restricted = 1;
+        house_character_set_state(rig.actor, p, 14);
+        EXPECT_EQ(rig.director.arrived, 1);
+        EXPECT_EQ(rig.c->npc.request_argument.z, z < 1540.0f ? 1900 : 1300);
+        rig.c->npc.action_kind = 3;
+        rig.think();
+        EXPECT_EQ(rig.c->think.state, 15);
+        // Walking north to 1220 or south to 1980, then gone.
+        rig.think();
+        EXPECT_EQ(rig.c->npc.request_argument.z, z < 1540.0f ? 1220 : 1980);
+        rig.actor->world.pos.z = z < 1540.0f ? 1220.0f : 1980.0f;
+        rig.think();
+        EXPECT_EQ(p->touch_restricted, 0);
+        EXPECT_EQ(rig.director.house_character, nullptr);
+        EXPECT_EQ(rig.actor->move, nullptr);
+    }
+}
+
+} // namespace

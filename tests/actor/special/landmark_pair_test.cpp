@@ -1,0 +1,388 @@
+// The landmark pair: the places by the landmark on either side, giving up a work cycle, the count
+// of the work and of the finishing motions on the second tool with the effect of each motion,
+// the resumption after a talk during work, the shared busy bits and the lines by talk index.
+#include "actor/npc/npc_event_file.h"
+#include "actor/special/ac_landmark_pair.h"
+#include "actor/special/special_think.h"
+#include "game/m_field_info.h"
+#include "game/play.h"
+#include "static/gamemath/gamemath.h"
+#include "support/game/effect_harness.h"
+#include "support/game/game_harness.h"
+#include "support/game/shop_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <vector>
+
+namespace {
+
+using namespace orv::game_test;
+
+constexpr uint16_t kLeftId = kLandmarkPairId; // name bit 1 clear
+constexpr uint16_t kRightId = 0xD056;         // name bit 1 set
+
+// random_float01 answers from the queue (0.5 once it is empty).
+std::deque<float> g_r;
+float scripted_r() {
+    if (g_r.empty()) return 0.5f;
+    const float v = g_r.front();
+    g_r.pop_front();
+    return v;
+}
+
+// A tool table that hands out one tool actor per call and keeps every state written to each.
+struct ToolRecorder {
+    static inline ToolRecorder* active = nullptr;
+    std::deque<Actor> tools;
+    std::map<Actor*, std::vector<int32_t>> states;
+    std::vector<int32_t> made;
+    tool_service_table table{};
+    tool_service_table* saved = nullptr;
+    ToolRecorder() {
+        active = this;
+        table.make_tool = [](int32_t tool, int32_t, Actor*, PlayState*, int32_t, int32_t*) -> Actor* {
+            active->made.push_back(tool);
+            return &active->tools.emplace_back();
+        };
+        table.set_tool_state = [](Actor*, Actor* tool, int32_t state) -> int32_t {
+            std::vector<int32_t>& s = active->states[tool];
+            if (s.empty() || s.back() != state) s.push_back(state);
+            return 1;
+        };
+        saved = service_table_pointers().tool;
+        service_table_pointers().tool = &table;
+    }
+    ~ToolRecorder() {
+        service_table_pointers().tool = saved;
+        active = nullptr;
+    }
+};
+
+struct Pair {
+    ShopFloorRig rig;
+    ToolRecorder tools;
+    Pair() {
+        install_landmark_pair();
+        landmark_pair_busy() = 0;
+        random_set_source(&scripted_r);
+        g_r.clear();
+    }
+    ~Pair() {
+        rig.world.delete_actors(); // while the recorded tools still live
+        random_set_source(nullptr);
+        std::fill(std::begin(field_town_kind_flags), std::end(field_town_kind_flags), 0u);
+    }
+    PlayState* play() { return rig.world.play(); }
+    landmark_pair* spawn(uint16_t name_id, int frames = 2) {
+        PlayState* p = play();
+        Actor* a =
+            m_actor_spawn(&p->actors, p, kLandmarkPairProfile, 300, 0, 300, 0, 0, 0, 1, 1, -1, name_id, -1, 255, -1);
+        rig.world.frames(frames);
+        return a != nullptr ? landmark_pair_of(a) : nullptr;
+    }
+    // The landmark's marker in block (1, 1) at unit (3, 5): its front is (780, 860).
+    void landmark() {
+        field_town_kind_flags[1 + 7 * 1] |= 4;
+        rig.world.field.item(16 + 3, 16 + 5, 0x5825);
+    }
+    // A think-step frame with the framework's action ended.
+    void think(landmark_pair* v) {
+        v->npc.action_state = 255;
+        landmark_pair_think(v, play());
+    }
+    static FrameControl* frame(landmark_pair* v) { return &v->npc.anime[0].frame; }
+    // The first skeleton stepping from `from` to `to` of a 1-40 one-shot animation.
+    static void animate(landmark_pair* v, float from, float to) {
+        FrameControl* fc = frame(v);
+        fc->start = 1.0f;
+        fc->end = 40.0f;
+        fc->speed = 0.5f;
+        fc->mode = 0;
+        fc->previous = from;
+        fc->current = to;
+    }
+    Actor* second_tool(landmark_pair* v) { return v->second_tool; }
+};
+
+TEST(LandmarkPair, StandsBesideTheLandmarkOnItsSide) {
+    struct Case {
+        uint16_t id;
+        int16_t x, z;
+    };
+    // Front (780, 860): bit 1 clear stands at x - 160, bit 1 set at x + 200; both at z + 40.
+    const Case cases[] = {{kLeftId, 620, 900}, {kRightId, 980, 900}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        Pair t;
+        t.landmark();
+        landmark_pair* v = t.spawn(c.id);
+        ASSERT_NE(v, nullptr);
+        landmark_pair_set_row(v, t.play(), 0);
+        t.think(v);
+        EXPECT_EQ(v->row, 2);
+        EXPECT_EQ(v->place_x, c.x);
+        EXPECT_EQ(v->place_z, c.z);
+        EXPECT_EQ(v->npc.animation, 50);
+        EXPECT_EQ(v->wait, 124);
+    }
+}
+
+TEST(LandmarkPair, WithoutAMarkerStaysStanding) {
+    Pair t;
+    landmark_pair* v = t.spawn(kLeftId, 5);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->row, 0);
+    t.think(v);
+    EXPECT_EQ(v->row, 0);
+    EXPECT_EQ(v->place_x, 0);
+    EXPECT_EQ(v->npc.request_kind, 0);
+}
+
+TEST(LandmarkPair, StartsAWorkCycleOrGivesUp) {
+    struct Case {
+        uint8_t busy;
+        float r;
+        int32_t row;
+        uint8_t busy_after;
+    };
+    // The left visitor's own bit is bit 0.
+    const Case cases[] = {
+        {1, 0.1f, 1, 1}, // its own bit set: gives up
+        {2, 0.1f, 5, 3}, // the other's bit does not stop it
+        {0, 0.8f, 1, 0}, // r of 0.8 or more: gives up
+        {0, 0.79f, 5, 1},
+    };
+    Pair t;
+    landmark_pair* v = t.spawn(kLeftId);
+    ASSERT_NE(v, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.r);
+        landmark_pair_busy() = c.busy;
+        g_r = {c.r};
+        landmark_pair_set_row(v, t.play(), 5);
+        EXPECT_EQ(v->row, c.row);
+        EXPECT_EQ(landmark_pair_busy(), c.busy_after);
+        EXPECT_EQ(v->wait, 10);
+        EXPECT_EQ(v->npc.request_kind, 0);
+    }
+    // The right visitor's own bit is bit 1.
+    EXPECT_EQ(landmark_pair_busy_bit(kRightId), 2);
+}
+
+TEST(LandmarkPair, WorkCountsThreeAndTheFinishingMotionsCountDownWithAnEffectEach) {
+    Pair t;
+    landmark_pair* v = t.spawn(kRightId);
+    ASSERT_NE(v, nullptr);
+    v->place_x = 980;
+    v->place_z = 900;
+    ASSERT_NE(v->npc.held_tool_actor, nullptr);
+    ASSERT_NE(t.second_tool(v), nullptr);
+    // Name bit 1 set: tools 49 and 51.
+    EXPECT_EQ(t.tools.made, (std::vector<int32_t>{49, 51}));
+    Actor* first = v->npc.held_tool_actor;
+    Actor* second = t.second_tool(v);
+    t.tools.states.clear();
+
+    landmark_pair_set_row(v, t.play(), 6);
+    EXPECT_EQ(v->npc.animation, 113);
+    v->npc.action_kind = 0;
+    // The count rises as the work passes frames 15, 27 and 39, and not between them.
+    const float steps[][2] = {{10, 14}, {14, 15}, {15, 20}, {26, 27.5f}, {30, 38}, {38.5f, 39}};
+    const uint8_t counts[] = {0, 1, 1, 2, 2, 3};
+    for (size_t i = 0; i < std::size(counts); i++) {
+        SCOPED_TRACE(i);
+        Pair::animate(v, steps[i][0], steps[i][1]);
+        t.think(v);
+        landmark_pair_tools(v, t.play());
+        EXPECT_EQ(v->count, counts[i]);
+    }
+    EXPECT_EQ(v->row, 8);
+    // Row 8 turns to the place and waits for the work's end.
+    Pair::animate(v, 30.0f, 31.0f);
+    t.think(v);
+    EXPECT_EQ(v->row, 8);
+    Pair::animate(v, 39.5f, 40.0f);
+    t.think(v);
+    ASSERT_EQ(v->row, 9);
+
+    const size_t effects_before = t.rig.fakes.log.starting("effect_make(91,").size();
+    for (int motion = 0; motion < 3; motion++) {
+        SCOPED_TRACE(motion);
+        EXPECT_EQ(v->npc.animation, 114);
+        EXPECT_EQ(v->effect_pending, 1);
+        landmark_pair_tools(v, t.play());
+        Pair::animate(v, 10.0f, 14.0f);
+        t.think(v);
+        EXPECT_EQ(v->effect_pending, 1);
+        Pair::animate(v, 14.0f, 15.5f);
+        t.think(v);
+        EXPECT_EQ(v->effect_pending, 0);
+        landmark_pair_tools(v, t.play());
+        Pair::animate(v, 39.5f, 40.0f);
+        t.think(v);
+    }
+    EXPECT_EQ(v->row, 10);
+    landmark_pair_tools(v, t.play());
+    // The second tool shows 3 after the work, then 2, 1, 0; the first shows the pending effect.
+    EXPECT_EQ(t.tools.states[second], (std::vector<int32_t>{0, 1, 2, 3, 2, 1, 0}));
+    EXPECT_EQ(t.tools.states[first], (std::vector<int32_t>{0, 1, 0, 1, 0, 1, 0}));
+    // One effect per motion, with the name bit as its second value.
+    EXPECT_EQ(t.rig.fakes.log.starting("effect_make(91,1)").size() - effects_before, 3u);
+}
+
+// A finishing motion's ball through the real effect controller: made at priority 1 with the
+// visitor's name id, its name bit and the angle 0x3000 + 3000 r (r = 0.5), it holds a slot,
+// flies and draws.
+TEST(LandmarkPair, TheFinishingMotionsBallTakesItsSlotFliesAndDraws) {
+    Pair t;
+    landmark_pair* v = t.spawn(kRightId);
+    ASSERT_NE(v, nullptr);
+    EffectController fx(t.play());
+    landmark_pair_set_row(v, t.play(), 9);
+    ASSERT_EQ(v->effect_pending, 1);
+    Pair::animate(v, 14.0f, 15.5f);
+    t.think(v);
+    effect_instance* ball = fx.first(91);
+    ASSERT_NE(ball, nullptr);
+    EXPECT_EQ(EffectController::slot_priority(ball), 1);
+    EXPECT_EQ(ball->argument, kRightId);
+    EXPECT_EQ(ball->param_a, 1);
+    EXPECT_EQ(ball->param_b, 0x3000 + 1500);
+    const Vec3f thrown = ball->pos;
+    fx.move(1);
+    EXPECT_EQ(fx.first(91), ball);
+    EXPECT_NE(ball->pos.y, thrown.y);
+    EXPECT_FALSE(fx.draw().empty());
+}
+
+TEST(LandmarkPair, RestClearsTheOwnBusyBitAndLooksAtThePlace) {
+    Pair t;
+    landmark_pair* v = t.spawn(kLeftId);
+    ASSERT_NE(v, nullptr);
+    landmark_pair_busy() = 3;
+    landmark_pair_set_row(v, t.play(), 10);
+    EXPECT_EQ(landmark_pair_busy(), 2);
+    EXPECT_EQ(v->npc.animation, 5);
+    EXPECT_EQ(v->wait, 120);
+    v->npc.action_kind = 0;
+    t.think(v);
+    EXPECT_EQ(v->row, 10);
+    v->wait = 0;
+    t.think(v);
+    EXPECT_EQ(v->row, 2);
+}
+
+TEST(LandmarkPair, ATalkDuringWorkResumesInRowSeven) {
+    Pair t;
+    landmark_pair* v = t.spawn(kLeftId);
+    ASSERT_NE(v, nullptr);
+    v->place_x = 620;
+    v->place_z = 900;
+    Actor* a = npc_base(&v->npc);
+    // With a count left it turns to the place, then finishes.
+    landmark_pair_set_row(v, t.play(), 6);
+    v->count = 2;
+    t.rig.fakes.demo_running_types = {7};
+    EXPECT_EQ(landmark_pair_talk_end(a), 0);
+    t.rig.fakes.demo_running_types = {};
+    EXPECT_EQ(landmark_pair_talk_end(a), 1);
+    EXPECT_EQ(v->row, 7);
+    EXPECT_EQ(v->npc.request_kind, 3);
+    EXPECT_EQ(v->npc.request_argument.x, 620);
+    EXPECT_EQ(v->npc.request_argument.z, 900);
+    v->npc.action_kind = 3;
+    t.think(v);
+    EXPECT_EQ(v->row, 9);
+    EXPECT_EQ(v->count, 1);
+    // With none it works again.
+    landmark_pair_set_row(v, t.play(), 6);
+    v->count = 0;
+    EXPECT_EQ(landmark_pair_talk_end(a), 1);
+    EXPECT_EQ(v->row, 6);
+    EXPECT_EQ(v->npc.animation, 113);
+}
+
+TEST(LandmarkPair, ANewVisitorClearsBothBusyBits) {
+    Pair t;
+    ASSERT_NE(t.spawn(kLeftId), nullptr);
+    landmark_pair_busy() = 3;
+    ASSERT_NE(t.spawn(kRightId), nullptr);
+    EXPECT_EQ(landmark_pair_busy(), 0);
+}
+
+TEST(LandmarkPair, LinesByTalkIndexAndKind) {
+    Pair t;
+    landmark_pair* v = t.spawn(kLeftId);
+    ASSERT_NE(v, nullptr);
+    const int32_t base[6] = {7781, 7793, 7769, 7805, 7817, 7829};
+    const int32_t kind = npc_actor_kind(&v->npc);
+    EXPECT_EQ(v->base_message, base[kind]);
+    struct Case {
+        int32_t row;
+        float r;
+        int32_t offset;
+    };
+    // Talk indices 0-2 say base + 3, 3-4 base + 6, 5 base + 9, each + floor(3 r).
+    const Case cases[] = {{1, 0.0f, 3}, {4, 0.7f, 5}, {6, 0.4f, 7}, {8, 0.99f, 8}, {10, 0.0f, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        landmark_pair_set_row(v, t.play(), c.row);
+        g_r = {c.r};
+        t.rig.talk_message = -1;
+        landmark_pair_greeting_start(npc_base(&v->npc), t.play());
+        EXPECT_EQ(t.rig.talk_message, base[kind] + c.offset);
+    }
+    // Rows without an offer cannot be spoken to; the offer skips the frame after a row change.
+    landmark_pair_set_row(v, t.play(), 3);
+    EXPECT_EQ(v->npc.talk_request, &special_no_talk);
+    landmark_pair_set_row(v, t.play(), 1);
+    t.rig.fakes.demo_start = nullptr;
+    v->npc.talk_request(npc_base(&v->npc), t.play());
+    EXPECT_EQ(t.rig.fakes.demo_start, nullptr);
+    v->npc.talk_request(npc_base(&v->npc), t.play());
+    EXPECT_EQ(t.rig.fakes.demo_start, &landmark_pair_greeting_start);
+}
+
+} // namespace
+
+namespace {
+
+// With the framework doing the turns, walks and animations: the rows a visitor runs through
+// from its construction, working when it keeps to the cycle and going back to row 1 when it
+// gives up.
+TEST(LandmarkPair, RunsItsCycleThroughTheFramework) {
+    struct Case {
+        float r;
+        std::vector<int> rows;
+        size_t effects;
+    };
+    const Case cases[] = {
+        {0.5f, {0, 2, 3, 4, 5, 6, 8, 9, 10, 2}, 3},
+        {0.9f, {0, 2, 3, 4, 1, 2, 3}, 0}, // row 5 gives up at once, back to row 1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.r);
+        Pair t;
+        t.landmark();
+        PlayState* p = t.play();
+        Actor* a =
+            m_actor_spawn(&p->actors, p, kLandmarkPairProfile, 620, 0, 900, 0, 0, 0, 1, 1, -1, kLeftId, -1, 255, -1);
+        ASSERT_NE(a, nullptr);
+        landmark_pair* v = landmark_pair_of(a);
+        g_r.assign(4000, c.r);
+        std::vector<int> rows;
+        for (int f = 0; f < 1500 && rows.size() < c.rows.size(); f++) {
+            t.rig.world.frame();
+            if (rows.empty() || rows.back() != v->row) rows.push_back(v->row);
+            if (v->row == 6) EXPECT_EQ(landmark_pair_busy(), 1);
+        }
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(t.rig.fakes.log.starting("effect_make(91,0)").size(), c.effects);
+    }
+}
+
+} // namespace

@@ -1,0 +1,841 @@
+// The start-up host's conversation: the options, who is playing, deleting a player, the card
+// answers, the travel paths, the save with its clock and birthday rules and the exits; the
+// first-start host's countdowns, idle timer and beat-driven frame.
+#include "actor/special/ac_startup_host.h"
+#include "actor/npc/npc_event_file.h"
+#include "console/os/system_calls.h"
+#include "game/common_block.h"
+#include "game/m_clock_setting.h"
+#include "game/m_bgm.h"
+#include "game/m_demo.h"
+#include "game/m_errand.h"
+#include "game/m_event.h"
+#include "game/m_message.h"
+#include "game/m_rumble.h"
+#include "game/m_scene.h"
+#include "game/m_sound.h"
+#include "game/m_time.h"
+#include "game/player_records.h"
+#include "game/villager_record.h"
+#include "support/game/game_harness.h"
+#include "support/game/save_folder.h"
+#include "support/game/shop_harness.h"
+#include "game/save_bridge.h"
+#include "game/svc_audio.h"
+#include "port/save/game_services.h"
+#include "port/save/home_town.h"
+#include "port/save/save_requests.h"
+#include "port/save/save_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace orv::game_test;
+
+const char* const kNames[4] = {"Maren", "Ilka", "Cy", "Dee"};
+
+// The host's world: the villager framework with the real message window and demo manager, and
+// `players` town players (all in town unless told), each owning the house of its number.
+class HostRig {
+public:
+    explicit HostRig(int players, int first_away = -1) {
+        install_startup_hosts();
+        startup_card_calls = startup_card_program_calls();
+        for (int p = 0; p < 4; p++) player_id_clear(::player_record(p));
+        for (int p = 0; p < players; p++) {
+            make_town_player(p, kNames[p], static_cast<uint16_t>(0xF001 + p), p == 0);
+            ::player_record(p)[kPrInTown] = p == first_away ? 0 : 1;
+        }
+        common_data.save.house_map = 0 | 1 << 2 | 2 << 4 | 3 << 6;
+        common_data.rt.clock_moved_back[0] = common_data.rt.clock_moved_back[1] = 0;
+        common_data.rt.event_day = 0;
+        common_data.rt.start_event = 0;
+        clock_setting_pending() = {};
+        holds = 0;
+        rig.player()->service_table.request_talk = [](PlayState*, int32_t, void*, int32_t) -> int32_t {
+            holds++;
+            return 1;
+        };
+        PlayState* p = rig.world.play();
+        Actor* a = m_actor_spawn(&p->actors, p, kStartupHostProfile, 100, 0, 130, 0, 0, 0, 1, 1, -1, kStartupHostId, -1,
+                                 255, -1);
+        rig.world.frame();
+        host = a != nullptr ? startup_host_of(a) : nullptr;
+    }
+    ~HostRig() { startup_card_calls = startup_card_program_calls(); }
+    PlayState* play() { return rig.world.play(); }
+    // The first-start host spawned in the room and past its first frame; null if it was not made.
+    Actor* first_start_host() {
+        PlayState* p = play();
+        Actor* a = m_actor_spawn(&p->actors, p, kFirstStartHostProfile, 100, 0, 130, 0, 0, 0, 1, 1, -1,
+                                 kFirstStartHostId, -1, 255, -1);
+        if (a != nullptr) rig.world.frame();
+        return a;
+    }
+    void state(int n) { startup_set_state(host, play(), n); }
+    // One frame of the current state with the board cell (4, 9) and the window waiting with an
+    // answer (at a continue point or not).
+    void step(int board, int answer = 0, bool waiting = true) {
+        demo_board_set(4, 9, static_cast<uint16_t>(board));
+        if (waiting)
+            rig.window_waits(1, answer);
+        else
+            mMsg_get_window()->state = kMsgWaiting + 1;
+        mMsg_get_window()->choice.chosen_answer = answer;
+        host->state_main(host, play());
+    }
+    int next_file_message() {
+        const int32_t n = mMsg_get_window()->next_message;
+        if (n >= host->message_base && n < host->message_base + 100) return n - host->message_base;
+        return host->negative_base - n - 1;
+    }
+    std::string answer(int i) {
+        const choice_window* c = choice_get_window();
+        std::string s(reinterpret_cast<const char*>(c->answers[i]), 16);
+        return s.substr(0, s.find_last_not_of(' ') + 1);
+    }
+    int answers() { return choice_get_window()->answer_count; }
+
+    ShopFloorRig rig;
+    startup_host* host = nullptr;
+    // The player's action-74 requests (the hold).
+    static inline int holds = 0;
+};
+
+TEST(StartupHost, ConstructionCountsPlayersAndTakesItsMessageBases) {
+    HostRig r(3);
+    ASSERT_NE(r.host, nullptr);
+    EXPECT_EQ(r.host->player_count, 3);
+    EXPECT_EQ(npc_base(&r.host->npc)->collision.weight, 255);
+    constexpr int32_t kBases[6] = {5106, 5146, 5186, 5226, 5266, 5306};
+    constexpr int32_t kNegative[6] = {14830, 14840, 14850, 14860, 14870, 14880};
+    const int32_t kind = npc_actor_kind(&r.host->npc);
+    ASSERT_TRUE(kind >= 0 && kind <= 5);
+    EXPECT_EQ(startup_message_no(r.host, 0), kBases[kind]);
+    EXPECT_EQ(startup_message_no(r.host, 38), kBases[kind] + 38);
+    EXPECT_EQ(startup_message_no(r.host, -1), kNegative[kind]);
+    EXPECT_EQ(startup_message_no(r.host, -7), kNegative[kind] + 6);
+}
+
+// The host shows from its construction on (the villager framework starts every character hidden
+// and takes its requested flag over each frame): after some frames it is still shown and its
+// animation plays.
+TEST(StartupHost, TheHostIsShownAndItsAnimationPlays) {
+    HostRig r(1);
+    ASSERT_NE(r.host, nullptr);
+    const float first = r.host->npc.anime[0].frame.current;
+    for (int i = 0; i < 10; i++) r.rig.world.frame();
+    EXPECT_EQ(r.host->npc.hidden, 0);
+    EXPECT_EQ(r.host->npc.requested_hidden, 0);
+    EXPECT_NE(r.host->npc.anime[0].frame.current, first);
+}
+
+// Each frame the host keeps the player in action 74: it asks for it only while the player is in
+// another action, so that its own talk (a request of higher rank) can take the player.
+TEST(StartupHost, ThePlayerIsAskedForActionSeventyFourOnlyWhenNotInIt) {
+    HostRig r(1);
+    ASSERT_NE(r.host, nullptr);
+    PlayerActor* p = r.rig.player();
+    p->action = 74;
+    const int asked = HostRig::holds;
+    for (int i = 0; i < 5; i++) r.rig.world.frame();
+    EXPECT_EQ(HostRig::holds, asked);
+    p->action = 7;
+    r.rig.world.frame();
+    EXPECT_EQ(HostRig::holds, asked + 1);
+}
+
+TEST(StartupHost, SoundVoiceAndRumbleAnswers) {
+    struct Case {
+        int answer;
+        uint8_t option;
+        uint32_t os_mode;
+    };
+    for (const Case c : {Case{0, 0, 1}, Case{1, 1, 0}, Case{2, 2, 1}, Case{7, 0, 1}}) {
+        HostRig r(1);
+        r.state(1);
+        r.step(1, c.answer);
+        EXPECT_EQ(common_data.save.options[kOptionSound], c.option) << c.answer;
+        EXPECT_EQ(os_get_sound_mode(), c.os_mode) << c.answer;
+        EXPECT_EQ(r.host->state, 2);
+        EXPECT_EQ(demo_board_get(4, 9), 0);
+        r.step(1, c.answer);
+        EXPECT_EQ(common_data.save.options[kOptionVoice], c.option) << c.answer;
+        EXPECT_EQ(sound_environment_level_value(), c.option) << c.answer;
+        EXPECT_EQ(r.host->state, 3);
+    }
+    HostRig r(1);
+    r.state(0);
+    rumble_clear();
+    r.step(1, 0);
+    EXPECT_EQ(common_data.save.options[kOptionRumble], 0);
+    EXPECT_EQ(rumble.count, 1); // the test rumble
+    EXPECT_EQ(r.host->state, 4);
+    r.state(0);
+    r.step(1, 1);
+    EXPECT_EQ(common_data.save.options[kOptionRumble], 1);
+    EXPECT_EQ(rumble.count, 1);
+    // Nothing happens before the board is written.
+    r.state(0);
+    r.step(0, 0);
+    EXPECT_EQ(r.host->state, 0);
+}
+
+TEST(StartupHost, WhoIsPlayingWithThreePlayersOffersImNewAndTheFirstEmptyRecord) {
+    HostRig r(3);
+    player_id_clear(::player_record(1)); // records 0, 2, 3 exist; 1 is empty
+    make_town_player(3, "Dee", 0xF004);
+    ::player_record(3)[kPrInTown] = 1;
+    r.state(19);
+    ASSERT_EQ(r.answers(), 4);
+    EXPECT_EQ(r.answer(0), "Maren");
+    EXPECT_EQ(r.answer(1), "Cy");
+    EXPECT_EQ(r.answer(2), "Dee");
+    EXPECT_EQ(r.answer(3), "I'm new");
+    r.step(6, 3);
+    EXPECT_EQ(r.host->chosen_player, 1);
+    EXPECT_EQ(r.next_file_message(), 19);
+    EXPECT_EQ(r.host->state, 26);
+    // Its save and exit lead to the new-player scene 16.
+    startup_card_calls.save_step = [](int32_t player, int32_t, int32_t kind, int32_t* out) -> int32_t {
+        *out = player == 1 && kind == 2 ? 0 : 2;
+        return 0;
+    };
+    r.step(1);
+    r.step(2);
+    EXPECT_EQ(r.host->state, 26);
+    EXPECT_EQ(r.host->leave, 1);
+    ASSERT_TRUE(startup_host_leave(r.host, r.play()));
+    EXPECT_EQ(scene_pending.scene_plus_1, 17);
+    EXPECT_EQ(scene_pending.record.x, 120);
+    EXPECT_EQ(scene_pending.record.z, 340);
+    EXPECT_EQ(common_data.rt.scene_entry_kind, 3);
+}
+
+TEST(StartupHost, ChoosingAPlayerInTownOrAway) {
+    HostRig r(3, 1);
+    r.state(19);
+    r.step(6, 2);
+    EXPECT_EQ(r.host->chosen_player, 2);
+    EXPECT_EQ(common_data.rt.player_no, 2);
+    EXPECT_EQ(common_data.rt.player_record, ::player_record(2));
+    EXPECT_EQ(r.next_file_message(), 18);
+    EXPECT_EQ(r.host->state, 23);
+
+    r.state(19);
+    r.step(6, 1); // Ilka is away: asked again
+    EXPECT_EQ(r.next_file_message(), 29);
+    EXPECT_EQ(r.host->state, 21);
+    r.step(7, 1);
+    EXPECT_EQ(r.host->state, 19);
+    r.state(21);
+    r.step(7, 0);
+    EXPECT_EQ(r.host->state, 23);
+}
+
+TEST(StartupHost, DeletionChoices) {
+    {
+        // Four players: two pages of two names; answer 2 flips, answer 3 returns.
+        HostRig r(4);
+        r.state(6);
+        r.step(3, 0);
+        EXPECT_EQ(r.host->state, 11);
+        EXPECT_EQ(r.next_file_message(), 7);
+        ASSERT_EQ(r.answers(), 4);
+        EXPECT_EQ(r.answer(0), "Maren");
+        EXPECT_EQ(r.answer(1), "Ilka");
+        r.step(4, 2);
+        EXPECT_EQ(r.host->state, 12);
+        EXPECT_EQ(r.next_file_message(), 34);
+        EXPECT_EQ(r.answer(0), "Cy");
+        EXPECT_EQ(r.answer(1), "Dee");
+        r.step(4, 2);
+        EXPECT_EQ(r.host->state, 11);
+        EXPECT_EQ(r.answer(0), "Maren");
+        r.step(4, 2);
+        r.step(4, 1); // page 2, answer 1: Dee
+        EXPECT_EQ(r.host->chosen_player, 3);
+        EXPECT_EQ(r.host->state, 10);
+        EXPECT_EQ(r.next_file_message(), 8);
+        r.state(11);
+        r.step(4, 3);
+        EXPECT_EQ(r.host->state, 4);
+        EXPECT_EQ(r.next_file_message(), 12);
+    }
+    {
+        // One player: made current, message 25, nothing deleted.
+        HostRig r(1);
+        common_data.rt.player_no = 3;
+        r.state(6);
+        r.step(3, 0);
+        EXPECT_EQ(common_data.rt.player_no, 0);
+        EXPECT_EQ(r.next_file_message(), 25);
+        EXPECT_EQ(r.host->state, 4);
+        EXPECT_FALSE(player_id_is_empty(::player_record(0)));
+    }
+    {
+        // Two players, the second away: it cannot be deleted (message 9).
+        HostRig r(2, 1);
+        r.state(6);
+        r.step(3, 0);
+        EXPECT_EQ(r.host->state, 9);
+        ASSERT_EQ(r.answers(), 3);
+        r.step(4, 1);
+        EXPECT_EQ(r.next_file_message(), 9);
+        EXPECT_EQ(r.host->state, 4);
+        r.state(9);
+        r.step(4, 2); // the last answer: back
+        EXPECT_EQ(r.next_file_message(), 12);
+        EXPECT_EQ(r.host->state, 4);
+    }
+}
+
+TEST(StartupHost, DeletingAPlayerClearsItsRecordAndLowersTheCount) {
+    HostRig r(3);
+    r.state(9);
+    r.step(4, 1);
+    ASSERT_EQ(r.host->state, 10);
+    r.step(5, 1);
+    EXPECT_EQ(r.host->state, 15);
+    EXPECT_TRUE(player_id_is_empty(::player_record(1)));
+    EXPECT_FALSE(player_id_is_empty(::player_record(0)));
+    r.step(1);
+    EXPECT_EQ(demo_board_get(4, 9), 2);
+    r.step(2);
+    EXPECT_EQ(r.host->player_count, 2);
+    EXPECT_EQ(r.host->state, 4);
+}
+
+int32_t g_card_answer = 0;
+int32_t g_card_out = 0;
+int32_t card_answer(int32_t* out) {
+    *out = g_card_out;
+    return g_card_answer;
+}
+int32_t save_answer(int32_t, int32_t, int32_t, int32_t* out) { return card_answer(out); }
+
+TEST(StartupHost, CardCheckAndDeleteAnswers) {
+    struct Case {
+        int32_t answer;
+        int expected_state;
+        int message; // -100: none
+    };
+    const Case checks[] = {{0, 27, 15}, {22, 27, 38}, {25, 8, -100}, {2, 27, 33}};
+    for (const Case& c : checks) {
+        HostRig r(2);
+        startup_card_calls.check = &card_answer;
+        g_card_answer = c.answer;
+        r.state(8);
+        r.step(1);
+        r.step(2);
+        EXPECT_EQ(r.host->state, c.expected_state) << c.answer;
+        if (c.message != -100) EXPECT_EQ(r.next_file_message(), c.message) << c.answer;
+        EXPECT_EQ(demo_board_get(4, 9), c.answer == 25 ? 2 : 0);
+    }
+    const Case deletes[] = {{0, 4, -100}, {2, 27, 33}, {22, 27, 38}, {5, 15, -100}};
+    for (const Case& c : deletes) {
+        HostRig r(2);
+        startup_card_calls.delete_step = &card_answer;
+        g_card_answer = c.answer;
+        r.state(15);
+        r.step(1);
+        r.step(2);
+        EXPECT_EQ(r.host->state, c.expected_state) << c.answer;
+        if (c.message != -100) EXPECT_EQ(r.next_file_message(), c.message) << c.answer;
+    }
+}
+
+TEST(StartupHost, SaveAnswersReadTheOutWord) {
+    struct Case {
+        const char* name;
+        int32_t answer, out;
+        int state;
+        int message; // -100: none
+        int board;
+    };
+    const Case cases[] = {
+        {"saved", 0, 0, 23, -100, 0},     {"refused", 0, 2, 27, -7, 0},      {"busy", 2, 0, 23, -100, 2},
+        {"card error", 22, 0, 27, 33, 0}, {"refused code", 7, 0, 27, -7, 0},
+    };
+    for (const Case& c : cases) {
+        HostRig r(2);
+        startup_card_calls.save_step = &save_answer;
+        g_card_answer = c.answer;
+        g_card_out = c.out;
+        mMsg_get_window()->next_message = -1;
+        r.state(23);
+        r.host->chosen_player = 0;
+        r.step(1);
+        r.step(2);
+        EXPECT_EQ(r.host->state, c.state) << c.name;
+        if (c.message != -100) EXPECT_EQ(r.next_file_message(), c.message) << c.name;
+        EXPECT_EQ(demo_board_get(4, 9), c.board) << c.name;
+    }
+    g_card_out = 0;
+}
+
+TEST(StartupHost, TravelPathsEndInMessage38WithThisSaveLayer) {
+    HostRig r(2);
+    // No travel town: the player choice.
+    startup_card_calls.travel_town_index = [] { return int32_t{-1}; };
+    r.state(4);
+    r.step(1, 0);
+    EXPECT_EQ(r.host->state, 19);
+    EXPECT_EQ(r.host->travel_player, -1);
+    // A travel town: one player listed whose name cannot be read.
+    startup_card_calls.travel_town_index = [] { return int32_t{0}; };
+    r.state(4);
+    r.step(1, 0);
+    EXPECT_EQ(r.next_file_message(), 38);
+    EXPECT_EQ(r.host->state, 27);
+    // A pending travel check, and an empty list.
+    startup_card_calls.travel_check_pending = [] { return int32_t{1}; };
+    r.state(4);
+    r.step(1, 0);
+    EXPECT_EQ(r.next_file_message(), -2);
+    EXPECT_EQ(r.host->state, 13);
+    startup_card_calls.travel_check_pending = [] { return int32_t{0}; };
+    startup_card_calls.travel_player_count = [] { return int32_t{0}; };
+    r.state(4);
+    r.step(1, 0);
+    EXPECT_EQ(r.next_file_message(), 38);
+    EXPECT_EQ(r.host->state, 27);
+    // Several listed: the list, ended at once by the first unread name.
+    startup_card_calls.travel_player_count = [] { return int32_t{6}; };
+    r.state(4);
+    r.step(1, 0);
+    EXPECT_EQ(r.next_file_message(), 38);
+    EXPECT_EQ(r.host->state, 27);
+    // The menu's other answers.
+    r.state(4);
+    r.step(1, 1);
+    EXPECT_EQ(r.next_file_message(), 3);
+    EXPECT_EQ(r.host->state, 5);
+    for (auto [answer, state] : {std::pair{0, 1}, std::pair{1, 0}, std::pair{2, 6}, std::pair{3, 4}}) {
+        r.state(5);
+        r.step(3, answer);
+        EXPECT_EQ(r.host->state, state) << answer;
+    }
+}
+
+TEST(StartupHost, SaveStepsSetTheClockFlagsApplyAPendingChangeAndEnd27ResetsPlay) {
+    FixedClock clock;
+    HostRig r(2);
+    set_game_now(rtc_at(2026, 5, 20, 10, 0, 0));
+    common_data.save.header.save_time = rtc_at(2026, 5, 21, 9, 0, 0); // later than now
+    clock_pending_setting& pending = clock_setting_pending();
+    pending.pending = 1;
+    pending.chosen = rtc_at(2026, 5, 19, 8, 0, 0);
+    pending.chosen_at = rtc_at(2026, 5, 20, 9, 30, 0);
+    r.state(24);
+    r.step(1);
+    EXPECT_EQ(common_data.rt.clock_moved_back[0], 1);
+    EXPECT_EQ(common_data.rt.clock_moved_back[1], 1);
+    RtcDateTime now;
+    rtc_now(&now);
+    EXPECT_EQ(now.day, 19);
+    EXPECT_EQ(now.hour, 8);
+    EXPECT_EQ(now.min, 30);
+
+    r.state(27);
+    r.host->state_main(r.host, r.play());
+    EXPECT_EQ(r.play()->transition_type, 4);
+    EXPECT_EQ(r.host->state, 28);
+}
+
+TEST(StartupHost, BirthdayRule) {
+    struct Case {
+        const char* name;
+        bool moved_back, event_flag, other_day, this_year, full_pockets, forgotten;
+        bool due;
+    };
+    const Case cases[] = {
+        {"due", false, false, false, false, false, false, true},
+        {"clock moved back", true, false, false, false, false, false, false},
+        {"event flag", false, true, false, false, false, false, false},
+        {"not the birthday", false, false, true, false, false, false, false},
+        {"had it this year", false, false, false, true, false, false, false},
+        {"pockets full", false, false, false, false, true, false, false},
+        {"nobody remembers", false, false, false, false, false, true, false},
+    };
+    FixedClock clock;
+    for (const Case& c : cases) {
+        HostRig r(2);
+        set_game_now(rtc_at(2026, 5, 20, 10));
+        uint8_t* record = ::player_record(1);
+        record[kPrBirthMonth] = 5;
+        record[kPrBirthDay] = c.other_day ? 21 : 20;
+        const uint16_t year = c.this_year ? 2026 : 2025;
+        std::memcpy(record + kPrLastBirthdayYear, &year, 2);
+        for (int i = 0; i < 15; i++) player_pocket_set(record, i, c.full_pockets ? 0x2503 : 0, 0);
+        common_data.rt.clock_moved_back[1] = c.moved_back;
+        r.rig.fakes.players_flag_a_or_c.clear();
+        if (c.event_flag) r.rig.fakes.players_flag_a_or_c.insert(1);
+        for (auto& v : common_data.save.villagers) std::memset(v + kVrMemories, 0, kPlayerMemoryBytes * 7);
+        for (int v = 0; v < 15; v++)
+            for (int m = 0; m < 7; m++)
+                player_id_clear(common_data.save.villagers[v] + kVrMemories + m * kPlayerMemoryBytes);
+        if (!c.forgotten) {
+            player_id_copy(common_data.save.villagers[4] + kVrMemories, record);
+            common_data.save.villagers[4][kVrMemories + kPmFriendship] = 30;
+        }
+        EXPECT_EQ(startup_birthday_due(1), c.due) << c.name;
+    }
+}
+
+TEST(StartupHost, ExitsToTheHouseTheStationAndTheNewPlayerScene) {
+    FixedClock clock;
+    struct House {
+        int house;
+        int16_t x, z;
+        uint8_t facing;
+    };
+    for (const House h :
+         {House{0, 2128, 1488, 1}, House{1, 2352, 1488, 7}, House{2, 2128, 1768, 1}, House{3, 2352, 1768, 7}}) {
+        HostRig r(2);
+        common_data.save.house_map = static_cast<uint8_t>(h.house << 2);
+        r.host->chosen_player = 1;
+        r.state(23);
+        ASSERT_TRUE(startup_host_leave(r.host, r.play()));
+        EXPECT_EQ(scene_pending.scene_plus_1, 8);
+        EXPECT_EQ(scene_pending.record.x, h.x);
+        EXPECT_EQ(scene_pending.record.z, h.z);
+        EXPECT_EQ(scene_pending.record.direction, h.facing);
+        EXPECT_EQ(scene_pending.record.door_name, 0x5800 + h.house);
+        EXPECT_EQ(common_data.rt.scene_entry_kind, 1);
+        EXPECT_EQ(common_data.rt.after_start, 1);
+    }
+    {
+        // A birthday visit: start event 198, the best friend visits, the year is kept.
+        HostRig r(2);
+        set_game_now(rtc_at(2026, 5, 20, 10));
+        uint8_t* record = ::player_record(1);
+        uint32_t flags = kPrBirthdayDue;
+        std::memcpy(record + kPrFlagsWord, &flags, 4);
+        for (int v = 0; v < 15; v++)
+            for (int m = 0; m < 7; m++)
+                player_id_clear(common_data.save.villagers[v] + kVrMemories + m * kPlayerMemoryBytes);
+        for (int v : {2, 6}) {
+            player_id_copy(common_data.save.villagers[v] + kVrMemories, record);
+            common_data.save.villagers[v][kVrMemories + kPmFriendship] = static_cast<uint8_t>(v == 6 ? 50 : 20);
+            const uint16_t id = static_cast<uint16_t>(0xE000 + v);
+            std::memcpy(common_data.save.villagers[v], &id, 2);
+        }
+        r.host->chosen_player = 1;
+        r.state(23);
+        ASSERT_TRUE(startup_host_leave(r.host, r.play()));
+        EXPECT_EQ(common_data.rt.start_event, 198);
+        uint16_t visitor, year;
+        std::memcpy(&visitor, record + kPrVillagerId, 2);
+        std::memcpy(&year, record + kPrLastBirthdayYear, 2);
+        EXPECT_EQ(visitor, 0xE006);
+        EXPECT_EQ(year, 2026);
+    }
+    {
+        // The day's event: start event 207, at home and at the station.
+        HostRig r(2);
+        common_data.rt.event_day = 1;
+        r.host->chosen_player = 0;
+        r.state(23);
+        ASSERT_TRUE(startup_host_leave(r.host, r.play()));
+        EXPECT_EQ(common_data.rt.start_event, 207);
+        common_data.rt.start_event = 0;
+        r.state(24);
+        ASSERT_TRUE(startup_host_leave(r.host, r.play()));
+        EXPECT_EQ(common_data.rt.start_event, 207);
+        EXPECT_EQ(common_data.rt.entry_word, 23);
+        EXPECT_EQ(common_data.rt.scene_entry_kind, 4);
+        EXPECT_EQ(common_data.rt.arrival, 1);
+        EXPECT_EQ(common_data.rt.after_start, 1);
+        EXPECT_EQ(scene_pending.record.x, 1979);
+        EXPECT_EQ(scene_pending.record.z, 760);
+    }
+    {
+        // Exit 2: the after-start flag by the chosen player's remembered towns.
+        HostRig r(2);
+        r.host->chosen_player = 0;
+        uint8_t* towns = ::player_record(0) + kPrTowns;
+        std::memset(towns, 0, 80);
+        r.state(25);
+        ASSERT_TRUE(startup_host_leave(r.host, r.play()));
+        EXPECT_EQ(common_data.rt.after_start, 0);
+        std::memcpy(towns, common_data.save.town.name, 8);
+        std::memcpy(towns + 8, &common_data.save.town.town_id, 2);
+        r.play()->transition_state = 0;
+        ASSERT_TRUE(startup_host_leave(r.host, r.play()));
+        EXPECT_EQ(common_data.rt.after_start, 1);
+    }
+    {
+        // No exit outside the save states; a refused change is asked again.
+        HostRig r(2);
+        r.state(4);
+        EXPECT_FALSE(startup_host_leave(r.host, r.play()));
+        r.state(23);
+        r.play()->transition_state = 1;
+        EXPECT_FALSE(startup_host_leave(r.host, r.play()));
+    }
+}
+
+// ---- The first-start host -----------------------------------------------------------------
+
+TEST(FirstStartHost, CountdownsAtFrameFactorsStartTheMusicOnce) {
+    for (float f : {1.0f, 2.0f, 3.0f}) {
+        HostRig r(0);
+        startup_card_calls.save_step = &save_answer; // saved at once
+        g_card_answer = 0;
+        g_card_out = 0;
+        first_start_host h{};
+        h.talk_over = 1;
+        h.start_countdown = 150.0f;
+        h.music_countdown = 80.0f;
+        bgm_list_clear();
+        int frames = 0, music_frame = -1, leave_frame = -1;
+        while (frames < 200) {
+            frames++;
+            first_start_think(&h, r.play(), f);
+            if (h.music_countdown == -1.0f && music_frame < 0) music_frame = frames;
+            if (h.start_countdown == -1.0f) {
+                leave_frame = frames;
+                break;
+            }
+        }
+        // 80 / f frames to the music (rounded up); the countdown of 150 runs out, then the save
+        // and the scene change take one more frame.
+        EXPECT_EQ(music_frame, static_cast<int>((80.0f + f - 1) / f)) << f;
+        EXPECT_GE(bgm_find(1, kBgmNoSong, 0, 0), 0) << f;
+        EXPECT_EQ(leave_frame, static_cast<int>((150.0f + f - 1) / f) + 1) << f;
+        EXPECT_EQ(scene_pending.scene_plus_1, 16) << f;
+        EXPECT_EQ(common_data.rt.scene_entry_kind, 3);
+        EXPECT_EQ(r.play()->fade_overlay.colour[3], 0xFF);
+    }
+}
+
+TEST(FirstStartHost, StartCountdownInstallsTheTalkOnceAndTheLeaveWaitsForTheSave) {
+    HostRig r(0);
+    first_start_host h{};
+    h.start_countdown = 3.0f;
+    first_start_think(&h, r.play(), 2.0f);
+    EXPECT_EQ(h.npc.talk_request, nullptr);
+    first_start_think(&h, r.play(), 2.0f);
+    EXPECT_NE(h.npc.talk_request, nullptr);
+    h.npc.talk_request = nullptr;
+    first_start_think(&h, r.play(), 2.0f);
+    EXPECT_EQ(h.npc.talk_request, nullptr);
+
+    startup_card_calls.save_step = &save_answer;
+    g_card_answer = 2;
+    h.talk_over = 1;
+    h.start_countdown = 0.0f;
+    scene_pending.scene_plus_1 = 0;
+    first_start_think(&h, r.play(), 1.0f);
+    EXPECT_EQ(h.start_countdown, 0.0f);
+    EXPECT_EQ(scene_pending.scene_plus_1, 0);
+    g_card_answer = 0;
+    first_start_think(&h, r.play(), 1.0f);
+    EXPECT_EQ(h.start_countdown, -1.0f);
+    EXPECT_EQ(scene_pending.scene_plus_1, 16);
+}
+
+// A save the save layer refused (the request ended with outcome 2) is no save: the host does not
+// go on to the new-player scene. It tells the player with the start-up host's line for a refused
+// save (file message -7: the negative base of its kind + 6) with the picture faded back in, and
+// when that talk ends play starts over (transition 4), as after the start-up host's refusal.
+TEST(FirstStartHost, ARefusedSaveIsToldAndPlayStartsOver) {
+    HostRig r(0);
+    PlayState* p = r.play();
+    Actor* a = r.first_start_host();
+    ASSERT_NE(a, nullptr);
+    first_start_host* h = first_start_host_of(a);
+    static int saves = 0;
+    saves = 0;
+    startup_card_calls.save_step = [](int32_t, int32_t, int32_t, int32_t* out) -> int32_t {
+        saves++;
+        *out = 2;
+        return 0;
+    };
+    h->talk_over = 1;
+    h->start_countdown = 0.0f;
+    h->npc.talk_request = nullptr;
+    scene_pending.scene_plus_1 = 0;
+    p->transition_type = 0;
+    p->fade_overlay.colour[3] = 0xFF;
+    first_start_think(h, p, 1.0f);
+    first_start_think(h, p, 1.0f);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(scene_pending.scene_plus_1, 0);
+    EXPECT_EQ(h->start_countdown, -1.0f);
+    EXPECT_EQ(p->fade_overlay.colour[3], 0);
+    ASSERT_NE(h->npc.talk_request, nullptr);
+
+    static std::map<std::string, int32_t> words;
+    words.clear();
+    demo_talk_observer = [](const char* name, int32_t value) { words[name] = value; };
+    h->npc.talk_request(a, p);
+    ASSERT_NE(r.rig.fakes.demo_start, nullptr);
+    r.rig.fakes.demo_start(a, p);
+    demo_talk_observer = nullptr;
+    const int32_t kNegativeBases[6] = {14830, 14840, 14850, 14860, 14870, 14880};
+    const int32_t kind = npc_actor_kind(&h->npc);
+    ASSERT_GE(kind, 0);
+    ASSERT_LE(kind, 5);
+    EXPECT_EQ(words["demo_set_talk_message"], kNegativeBases[kind] + 6);
+    EXPECT_EQ(words["demo_set_talk_camera"], 1);
+
+    mMsg_get_window()->flags |= kMsgFlagEndKept;
+    EXPECT_EQ(first_start_talk_end(a), 1);
+    EXPECT_EQ(p->transition_type, 4);
+    EXPECT_EQ(scene_pending.scene_plus_1, 0);
+    EXPECT_EQ(saves, 1);
+}
+
+TEST(FirstStartHost, IdleTimerWritesTheBoard) {
+    struct Case {
+        bool waiting;
+        int frames;
+        int animation;
+        uint16_t cell_before, cell_after;
+    };
+    const Case cases[] = {
+        {true, 600, 5, 0, 255},    {true, 599, 5, 0, 0}, {true, 599, 118, 0, 253},
+        {false, 700, 118, 0, 253}, {true, 700, 5, 9, 9}, {true, 700, 118, 0, 0},
+    };
+    for (const Case& c : cases) {
+        HostRig r(0);
+        first_start_host h{};
+        h.talk_step = 6;
+        h.npc.animation = c.animation;
+        Actor* a = npc_base(&h.npc);
+        for (int i = 0; i < c.frames; i++) {
+            demo_board_set(4, 0, c.cell_before);
+            if (c.waiting)
+                r.rig.window_waits(1, 0);
+            else
+                mMsg_get_window()->state = kMsgWaiting + 1;
+            EXPECT_EQ(first_start_talk_end(a), 0);
+        }
+        EXPECT_EQ(demo_board_get(4, 0), c.cell_after) << c.waiting << " " << c.frames << " " << c.animation;
+    }
+}
+
+uint8_t g_beat[2] = {4, 0};
+
+TEST(FirstStartHost, TheTalkAnimationFollowsTheMusicBeat) {
+    HostRig r(0);
+    AudioServices saved = audio_services();
+    AudioServices audio = saved;
+    audio.Vx_MusicBeat = [](uint8_t* out) {
+        out[0] = g_beat[0];
+        out[1] = g_beat[1];
+    };
+    install_audio_services(audio);
+    PlayState* p = r.play();
+    Actor* a = r.first_start_host();
+    ASSERT_NE(a, nullptr);
+    first_start_host* h = first_start_host_of(a);
+    EXPECT_EQ(a->collision.weight, 255);
+    struct Case {
+        uint8_t state, beat;
+        float frame, speed;
+    };
+    for (const Case c : {Case{1, 0, 1.0f, 0.0f}, Case{0, 0, 1.0f, 0.0f}}) {
+        h->npc.anime[0].frame.current = 20.0f;
+        g_beat[0] = c.state;
+        g_beat[1] = c.beat;
+        for (int i = 0; i < 2; i++) {
+            h->npc.animation = 118;
+            a->move(a, p);
+        }
+        EXPECT_EQ(h->npc.fixed_play_speed, c.speed) << int(c.beat);
+        EXPECT_EQ(sound_three_channel_switch_value(), 1);
+        EXPECT_EQ(h->npc.anime[0].frame.speed, 0.0f) << int(c.beat);
+        EXPECT_EQ(h->npc.anime[0].frame.current, c.frame) << int(c.beat);
+    }
+    g_beat[0] = 4; // no beat
+    h->npc.animation = 118;
+    a->move(a, p);
+    EXPECT_EQ(h->npc.fixed_play_speed, 0.5f);
+    EXPECT_EQ(sound_three_channel_switch_value(), 0);
+    install_audio_services(saved);
+}
+
+// The start-up scene through the landed save layer: player 1 chosen as the one playing, the
+// home town saved in a temporary data folder, and exit 0 to the front of player 1's house.
+TEST(StartupScene, PlayerOneChosenIsSavedAndSentToItsHouse) {
+    FixedClock clock;
+    HostRig r(3);
+    SaveFolder folder("startup_scene");
+    install_save_bridge();
+    pc_keep_blocks_alloc();
+    common_data.save.header.game_code = kGameCodeQHWE;
+    common_data.save.header.town_id = common_data.save.town.town_id;
+    set_game_now(rtc_at(2026, 5, 20, 10, 0, 0, 3));
+    common_data.save.header.save_time = rtc_at(2026, 5, 19, 9, 0, 0);
+    common_data.save.house_map = 2 | 0 << 2 | 1 << 4 | 3 << 6; // player 1 owns house 0
+    hmts::save::home_state().save_allowed = true;
+    ASSERT_TRUE(pc_save_home_town()); // the town's earlier save: the home town is loaded
+    std::filesystem::remove(folder.data("save/card_a/Hollowmeresave_RIZA.tsi"));
+
+    r.state(19);
+    ASSERT_EQ(r.answers(), 4);
+    EXPECT_EQ(r.answer(1), "Ilka");
+    r.step(6, 1);
+    ASSERT_EQ(r.host->state, 23);
+    EXPECT_EQ(common_data.rt.player_no, 1);
+    r.step(1);
+    int frames = 0;
+    while (demo_board_get(4, 9) == 2 && r.host->state == 23 && frames < 10) {
+        r.step(2);
+        frames++;
+    }
+    ASSERT_EQ(r.host->state, 23);
+    EXPECT_EQ(demo_board_get(4, 9), 0);
+    EXPECT_TRUE(hmts::save::home_state().save_allowed);
+    EXPECT_EQ(hmts::save::home_state().start_cond, 1);
+    EXPECT_EQ(r.host->leave, 1);
+    EXPECT_TRUE(std::filesystem::exists(folder.data("save/card_a/Hollowmeresave_RIZA.tsi")));
+
+    r.play()->transition_state = 0;
+    npc_base(&r.host->npc)->move(npc_base(&r.host->npc), r.play());
+    EXPECT_EQ(r.host->leave, 0);
+    EXPECT_EQ(scene_pending.scene_plus_1, 8);
+    EXPECT_EQ(scene_pending.record.x, 2128);
+    EXPECT_EQ(scene_pending.record.z, 1488);
+    EXPECT_EQ(scene_pending.record.door_name, 0x5800);
+    EXPECT_EQ(common_data.rt.scene_entry_kind, 1);
+    hmts::save::set_game_services(nullptr);
+}
+
+TEST(StartupHost, AfterStartFlagOfExitZeroByTheDeliveryErrand) {
+    struct Case {
+        int32_t flag_a;
+        int32_t state, kind;
+        bool allowed;
+    };
+    const Case cases[] = {{0, kErrandDelivery, 3, true},   {1, kErrandDelivery, 3, false},
+                          {1, kErrandDelivery, 12, false}, {1, kErrandDelivery, 14, false},
+                          {1, kErrandDelivery, 6, true},   {1, kErrandEmpty, 3, true}};
+    for (const Case& c : cases) {
+        HostRig r(2);
+        r.rig.fakes.event_flag_a = c.flag_a;
+        uint8_t* record = ::player_record(0);
+        for (int i = 0; i < kDeliveryErrands; i++)
+            quest_header_clear(record + kPrLargeErrands + i * kDeliveryErrandBytes);
+        uint8_t* d = record + kPrLargeErrands;
+        errand_set_fields(d, c.state, c.kind, 0, 0);
+        d[kDeliverySlotKind] = static_cast<uint8_t>((d[kDeliverySlotKind] & 0x1F) | (2 << 5));
+        EXPECT_EQ(startup_after_start_allowed(), c.allowed) << c.flag_a << " " << c.state << " " << c.kind;
+        r.host->chosen_player = 0;
+        r.state(23);
+        ASSERT_TRUE(startup_host_leave(r.host, r.play()));
+        EXPECT_EQ(common_data.rt.after_start, c.allowed ? 1 : 0);
+    }
+}
+
+} // namespace

@@ -1,0 +1,166 @@
+// The station attendant: his first row by the player's flags and number, the platform music
+// stopped once beyond z 970, the countdown before he looks for the train, the side he leads the
+// player to the car door from, the departure and his first talk with a player he has not met.
+#include "actor/control/ac_arrival_director.h"
+#include "actor/special/ac_station_attendant.h"
+#include "game/common_block.h"
+#include "game/m_demo.h"
+#include "game/m_scene.h"
+#include "game/m_train.h"
+#include "game/play.h"
+#include "support/game/shop_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+using namespace orv::game_test;
+
+struct AttendantRig : ShopFloorRig {
+    StationAttendant* a = nullptr;
+    Actor* actor = nullptr;
+
+    bool make(float x = 2200.0f, float z = 860.0f) {
+        place_player(x, z + 60.0f);
+        actor = reinterpret_cast<Actor*>(spawn(kStationAttendantProfile, kStationAttendantId, x, z));
+        a = actor != nullptr ? station_attendant_of(actor) : nullptr;
+        return a != nullptr;
+    }
+    // One think step with his action over.
+    void think() {
+        a->npc.action_state = kNpcNone;
+        reinterpret_cast<void (*)(Actor*, PlayState*, int32_t)>(a->npc.own_think)(actor, world.play(), 1);
+    }
+    void row(int32_t n) { station_attendant_set_row(actor, world.play(), n); }
+};
+
+TEST(StationAttendant, TheFirstRowFollowsThePlayer) {
+    const struct {
+        int flag_a, flag_b;
+        uint8_t player;
+        int row;
+        float dx;
+    } cases[] = {
+        {0, 1, 0, 0, 0.0f}, {1, 0, 0, 5, 0.0f}, {0, 0, 0, 8, 40.0f}, {0, 0, 4, 9, 40.0f}, {1, 1, 4, 0, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        AttendantRig rig;
+        rig.fakes.event_flag_a = c.flag_a;
+        rig.fakes.event_flag_b = c.flag_b;
+        common_data.rt.player_no = c.player;
+        ASSERT_TRUE(rig.make());
+        EXPECT_EQ(rig.a->think.state, c.row);
+        EXPECT_FLOAT_EQ(rig.actor->world.pos.x, 2200.0f + c.dx);
+        common_data.rt.player_no = 0;
+    }
+}
+
+TEST(StationAttendant, PlatformMusicStopsOnceBeyond970) {
+    for (int16_t song : {47, 72}) {
+        SCOPED_TRACE(song);
+        AttendantRig rig;
+        ASSERT_TRUE(rig.make());
+        rig.row(8);
+        rig.a->talk.second_song = song;
+        rig.place_player(2200.0f, 960.0f);
+        rig.think();
+        EXPECT_EQ(rig.a->talk.second_song, song);
+        rig.place_player(2200.0f, 975.0f);
+        rig.think();
+        EXPECT_EQ(rig.a->talk.second_song, 0);
+        // Another song is left alone.
+        rig.a->talk.second_song = 50;
+        rig.think();
+        EXPECT_EQ(rig.a->talk.second_song, 50);
+    }
+}
+
+TEST(StationAttendant, HeCountsDownSixtyStepsBeforeLookingForTheTrain) {
+    AttendantRig rig;
+    ASSERT_TRUE(rig.make());
+    rig.row(10);
+    EXPECT_EQ(rig.a->countdown, 60);
+    int steps = 0;
+    while (rig.a->think.state == 10 && steps < 200) {
+        rig.think();
+        steps++;
+    }
+    EXPECT_EQ(steps, 60);
+    // No train at the station: he keeps looking in row 11.
+    EXPECT_EQ(rig.a->think.state, 11);
+    EXPECT_EQ(rig.a->talk.train_car, nullptr);
+}
+
+TEST(StationAttendant, HeLeadsThePlayerFromTheSideThePlayerStandsOn) {
+    for (int16_t angle : {-0x2000, 0x2000}) {
+        SCOPED_TRACE(angle);
+        AttendantRig rig;
+        ASSERT_TRUE(rig.make());
+        Actor car{};
+        car.world.pos = {2000.0f, 0.0f, 740.0f};
+        rig.a->talk.train_car = &car;
+        rig.actor->angle_to_player = angle;
+        rig.row(14);
+        const float side = angle < 0 ? 40.0f : -40.0f;
+        EXPECT_FLOAT_EQ(rig.a->side_offset, side);
+        EXPECT_FLOAT_EQ(rig.a->door_x, rig.actor->home.pos.x + 40.0f + side);
+        EXPECT_FLOAT_EQ(rig.a->door_z, 820.0f);
+        rig.a->talk.train_car = nullptr;
+    }
+}
+
+TEST(StationAttendant, TheDepartureChangesTheScene) {
+    {
+        AttendantRig rig;
+        ASSERT_TRUE(rig.make());
+        scene_pending = {};
+        rig.a->talk.travel = 1;
+        rig.row(21);
+        EXPECT_EQ(scene_pending.scene_plus_1, 49 + 1);
+        EXPECT_EQ(scene_door_data.x, 120);
+        EXPECT_EQ(scene_door_data.z, 340);
+    }
+    {
+        AttendantRig rig;
+        ASSERT_TRUE(rig.make());
+        scene_pending = {};
+        rig.a->talk.travel = 0;
+        rig.row(21);
+        EXPECT_EQ(scene_pending.scene_plus_1, 0);
+        EXPECT_EQ(rig.world.play()->scene_word, 1285u);
+    }
+}
+
+TEST(StationAttendant, TheFirstTalkWithAStrangerIsTheFirstMeeting) {
+    AttendantRig rig;
+    first_meeting_service_table first{};
+    first.seen = [](uint16_t) { return 0; };
+    first.message = [](uint16_t id, int32_t) { return id == kStationAttendantId ? 15285 : -1; };
+    service_table_pointers().first_meeting = &first;
+    ASSERT_TRUE(rig.make());
+    rig.row(8);
+    rig.fakes.log.clear();
+    rig.a->npc.talk_request(rig.actor, rig.world.play());
+    ASSERT_NE(rig.fakes.demo_start, nullptr);
+    static std::map<std::string, int32_t> words;
+    words.clear();
+    demo_talk_observer = [](const char* name, int32_t value) { words[name] = value; };
+    rig.fakes.demo_start(rig.actor, rig.world.play());
+    demo_talk_observer = nullptr;
+    EXPECT_EQ(words["demo_set_talk_message"], 15285);
+    EXPECT_EQ(words["demo_set_talk_camera"], 3);
+    // Met already: the row's talk (2371) with the station's ask-travel process.
+    first.seen = [](uint16_t) { return 1; };
+    words.clear();
+    demo_talk_observer = [](const char* name, int32_t value) { words[name] = value; };
+    rig.fakes.demo_start(rig.actor, rig.world.play());
+    demo_talk_observer = nullptr;
+    EXPECT_EQ(words["demo_set_talk_message"], 2371);
+    service_table_pointers().first_meeting = nullptr;
+}
+
+} // namespace

@@ -1,0 +1,490 @@
+// The train companions: the sway of the car, the looks rule, the founder's talk through the
+// clock and name windows, its arrival's town set-up, the guide's refusal of a repeated name, and
+// the traveller's whole ride frame by frame, with and without its slot.
+#include "actor/special/ac_startup_host.h"
+#include "actor/special/ac_train_companion.h"
+#include "game/common_block.h"
+#include "game/m_demo.h"
+#include "game/m_message.h"
+#include "game/m_npc_schedule.h"
+#include "game/m_scene.h"
+#include "game/m_sound.h"
+#include "game/menu_runtime.h"
+#include "game/player_records.h"
+#include "support/game/game_harness.h"
+#include "support/game/shop_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace orv::game_test;
+
+std::vector<std::string> g_calls;
+
+// A companion in the villager world with the real message window; the menu requests are logged
+// as "menu(kind,use)".
+class TrainRig {
+public:
+    // With a guest slot of its own name the traveller rides as the first of the three speakers.
+    explicit TrainRig(int16_t profile, bool with_slot = false) {
+        install_train_companions();
+        g_calls.clear();
+        for (int32_t g = 0; g < kNpcGuestSlots; g++) npc_guest_slot_clear(g);
+        if (with_slot) {
+            NpcGuestSlot& slot = npc_runtime().guests[0];
+            slot.name_id = slot.villager_id = kTrainTravellerId;
+            slot.use = 0x100;
+        }
+        saved_menus_ = menu_runtime();
+        MenuRuntime menus = saved_menus_;
+        menus.submenu_set_request = [](submenu_manager*, int32_t kind, int32_t a, int32_t, void*, int64_t) {
+            g_calls.push_back("menu(" + std::to_string(kind) + "," + std::to_string(a) + ")");
+        };
+        install_menu_runtime(menus);
+        rig.player()->service_table.request_talk = [](PlayState*, int32_t, void*, int32_t) -> int32_t { return 1; };
+        PlayState* p = rig.world.play();
+        const uint16_t id = profile == kTrainGuideProfile       ? kTrainGuideId
+                            : profile == kTrainTravellerProfile ? kTrainTravellerId
+                                                                : kTrainFounderId;
+        Actor* a = m_actor_spawn(&p->actors, p, profile, 100, 0, 130, 0, 0, 0, 1, 1, -1, id, -1, 255, -1);
+        rig.world.frame();
+        tc = a != nullptr ? train_of(a) : nullptr;
+    }
+    ~TrainRig() {
+        install_menu_runtime(saved_menus_);
+        train_town_routines = {};
+        for (int32_t g = 0; g < kNpcGuestSlots; g++) npc_guest_slot_clear(g);
+    }
+    PlayState* play() { return rig.world.play(); }
+    void process(int n) { train_set_process(tc, play(), n); }
+    // One step of the current process with the window waiting (answer) or in a given state.
+    void step(int board, int answer = 0, int32_t state = kMsgWaiting) {
+        demo_board_set(4, 9, static_cast<uint16_t>(board));
+        if (state == kMsgWaiting)
+            rig.window_waits(1, answer);
+        else
+            mMsg_get_window()->state = state;
+        mMsg_get_window()->choice.chosen_answer = answer;
+        tc->state.main(npc_base(&tc->npc), play());
+    }
+
+    ShopFloorRig rig;
+    train_companion* tc = nullptr;
+
+private:
+    MenuRuntime saved_menus_{};
+};
+
+TEST(TrainCompanion, SwayRunsInACycleOfFiveSwings) {
+    train_companion tc{};
+    tc.sway_index = 1;
+    struct Swing {
+        int index, countdown;
+        float amplitude;
+    };
+    std::vector<Swing> swings;
+    float previous = 0.0f;
+    for (int frame = 0; frame < 400 && swings.size() < 11; frame++) {
+        const int8_t countdown = tc.sway_countdown;
+        const float amplitude = tc.amplitude;
+        train_sway_step(&tc, 1.0f, nullptr);
+        if (tc.sway_countdown != countdown || tc.amplitude != amplitude)
+            swings.push_back({tc.sway_index, tc.sway_countdown, tc.amplitude});
+        previous = tc.previous_swing;
+    }
+    (void)previous;
+    ASSERT_GE(swings.size(), 11u);
+    // Bump to index 0 (countdown 3), three damped swings, bump to index 1 (countdown 0), and the
+    // very next swing bumps again.
+    const Swing expected[5] = {{0, 3, 0.3f}, {0, 2, 0.105f}, {0, 1, 0.03675f}, {0, 0, 0.0128625f}, {1, 0, 0.3f}};
+    for (size_t i = 0; i < 11; i++) {
+        const Swing& e = expected[i % 5];
+        EXPECT_EQ(swings[i].index, e.index) << i;
+        EXPECT_EQ(swings[i].countdown, e.countdown) << i;
+        EXPECT_NEAR(swings[i].amplitude, e.amplitude, 1e-6f) << i;
+    }
+}
+
+TEST(TrainCompanion, LooksByAnswerBitsOrRandom) {
+    struct Case {
+        int first, bits;
+        uint8_t looks;
+    };
+    const Case cases[] = {{0, 1, 5}, {0, 1 | 2, 6}, {0, 1 | 4, 1}, {0, 1 | 8, 0}, {0, 1 | 2 | 4 | 8, 3},
+                          {1, 1, 0}, {1, 1 | 2, 5}, {1, 1 | 4, 2}, {1, 1 | 8, 4}, {1, 1 | 2 | 8, 7}};
+    for (const Case& c : cases) EXPECT_EQ(train_looks(c.first, c.bits), c.looks) << c.first << " " << c.bits;
+    ScriptedRandom random;
+    random.queue({0.0f, 0.5f, 0.99f});
+    EXPECT_EQ(train_looks(0, 2 | 4 | 8), 0);
+    EXPECT_EQ(train_looks(1, 0), 4);
+    EXPECT_EQ(train_looks(0, 8), 7);
+    // The messages that set the bits.
+    EXPECT_EQ(train_answer_bit(kTrainFounderProfile, 10953), 8);
+    EXPECT_EQ(train_answer_bit(kTrainFounderProfile, 10957), 4);
+    EXPECT_EQ(train_answer_bit(kTrainFounderProfile, 10959), 2);
+    EXPECT_EQ(train_answer_bit(kTrainFounderProfile, 10963), 1);
+    EXPECT_EQ(train_answer_bit(kTrainFounderProfile, 10971), 0);
+    EXPECT_EQ(train_answer_bit(kTrainGuideProfile, 10971), 4);
+    EXPECT_EQ(train_answer_bit(kTrainGuideProfile, 10973), 2);
+    EXPECT_EQ(train_answer_bit(kTrainGuideProfile, 10957), 0);
+}
+
+TEST(TrainCompanion, FounderConstructionHoldsThePlayerAndStartsTheTrainSound) {
+    TrainRig r(kTrainFounderProfile);
+    ASSERT_NE(r.tc, nullptr);
+    EXPECT_EQ(r.tc->state.process, 0);
+    EXPECT_EQ(npc_base(&r.tc->npc)->world.pos.z, 130.0f);
+    EXPECT_EQ(r.tc->sway_index, 1);
+    EXPECT_EQ(sound_channel_switch_value(0), 1);
+    EXPECT_EQ(sound_channel_switch_value(1), 1);
+    EXPECT_EQ(sound_train_flag(), 0);
+}
+
+TEST(TrainCompanion, FounderTalkThroughTheClockAndNameWindows) {
+    TrainRig r(kTrainFounderProfile);
+    ASSERT_NE(r.tc, nullptr);
+    message_window* w = mMsg_get_window();
+    // The clock: answer 1 at the first question, then the window opens in use 1.
+    r.process(3);
+    r.step(0, 1);
+    EXPECT_EQ(r.tc->state.process, 4);
+    EXPECT_EQ(r.tc->resume, 5);
+    r.step(1);
+    EXPECT_EQ(r.tc->state.process, 5);
+    EXPECT_EQ(r.tc->resume, 6);
+    r.step(0, 0, kMsgSuspended);
+    EXPECT_EQ(r.tc->state.process, 6);
+    ASSERT_FALSE(g_calls.empty());
+    EXPECT_EQ(g_calls.back(), "menu(3,1)");
+    r.play()->submenu.menu_open = 0;
+    r.step(0);
+    EXPECT_EQ(r.tc->state.process, 7);
+    r.step(0);
+    EXPECT_EQ(w->next_message, 10981);
+    EXPECT_EQ(r.tc->state.process, 8);
+    // Answer 1 at the confirmation returns to the clock window.
+    r.step(0, 1);
+    EXPECT_EQ(r.tc->resume, 5);
+    EXPECT_EQ(r.tc->state.process, 4);
+    r.process(8);
+    r.tc->resume = 6;
+    r.step(0, 0);
+    EXPECT_EQ(r.tc->state.process, 9);
+
+    // The player's name (use 0) and its confirmation: answer 2 returns to the name window.
+    r.process(11);
+    EXPECT_EQ(r.tc->resume, 12);
+    r.step(0, 0, kMsgSuspended);
+    EXPECT_EQ(r.tc->state.process, 12);
+    EXPECT_EQ(g_calls.back(), "menu(4,0)");
+    r.step(0);
+    EXPECT_EQ(r.tc->state.process, 7);
+    r.step(0);
+    EXPECT_EQ(w->next_message, 10954);
+    EXPECT_EQ(r.tc->state.process, 13);
+    r.step(0, 2);
+    EXPECT_EQ(r.tc->resume, 11);
+    EXPECT_EQ(r.tc->state.process, 4);
+    r.process(13);
+    r.step(0, 0);
+    EXPECT_EQ(r.tc->state.process, 14);
+    // The looks question: board 2 with answer 0 makes the first looks byte 1.
+    r.step(2, 0);
+    EXPECT_EQ(player_current()[kPrSex], 1);
+    EXPECT_EQ(r.tc->resume, 16);
+
+    // The town's name (use 1): answer 1 at its confirmation returns to it, answer 0 goes on.
+    r.process(16);
+    r.step(0, 0, kMsgSuspended);
+    EXPECT_EQ(g_calls.back(), "menu(4,1)");
+    r.step(0);
+    r.step(0);
+    EXPECT_EQ(w->next_message, 10980);
+    EXPECT_EQ(r.tc->state.process, 8);
+    r.step(0, 1);
+    EXPECT_EQ(r.tc->resume, 16);
+    r.process(8);
+    r.tc->resume = 17;
+    r.step(0, 0);
+    EXPECT_EQ(r.tc->state.process, 18);
+}
+
+TEST(TrainCompanion, FounderArrivalRunsTheTownSetUpInOrderWithItsDrawnValues) {
+    FixedClock clock;
+    TrainRig r(kTrainFounderProfile);
+    ASSERT_NE(r.tc, nullptr);
+    set_game_now(rtc_at(2026, 5, 20, 10));
+    static uint8_t values[5];
+    train_town_routines.first_day[0] = [] { g_calls.push_back("first_day_0"); };
+    train_town_routines.first_day[5] = [] { g_calls.push_back("first_day_5"); };
+    train_town_routines.first_day_values = [](const uint8_t v[5]) {
+        g_calls.push_back("values");
+        std::memcpy(values, v, 5);
+    };
+    train_town_routines.further[0] = [] { g_calls.push_back("further_0"); };
+    ScriptedRandom random;
+    // Two 0-5 draws, then the 1-30 value (4 and above raised by one), then the looks.
+    random.queue({0.5f, 0.99f, 0.2f, 0.3f});
+    r.tc->answer_bits = 0;
+    g_calls.clear();
+    r.process(33);
+    const std::vector<std::string> order = {"first_day_0", "first_day_5", "values", "further_0"};
+    EXPECT_EQ(g_calls, order);
+    EXPECT_EQ(values[0], 5);
+    EXPECT_EQ(values[1], 3);
+    EXPECT_EQ(values[2], 11); // May 20: month x 2 + (day > 15)
+    EXPECT_EQ(values[3], 5);
+    EXPECT_EQ(values[4], 7); // 1 + 5 = 6, raised by one from 4 on
+    EXPECT_EQ(common_data.rt.scene_entry_kind, 4);
+    EXPECT_EQ(common_data.rt.arrival, 1);
+    EXPECT_EQ(player_current()[kPrFace], 2); // random 0.3 x 8
+    uint16_t letter;
+    std::memcpy(&letter, player_current() + kPrPendingLetter, 2);
+    EXPECT_EQ(letter, 0xFFFF);
+}
+
+TEST(TrainCompanion, GuideRefusesANameAnotherPlayerHas) {
+    TrainRig r(kTrainGuideProfile);
+    ASSERT_NE(r.tc, nullptr);
+    make_town_player(1, "ANNA", 0xF002);
+    make_town_player(0, "BEN", 0xF001, true);
+    r.process(8);
+    r.step(0);
+    EXPECT_EQ(mMsg_get_window()->next_message, 10954);
+    EXPECT_EQ(r.tc->state.process, 10);
+    make_town_player(0, "ANNA", 0xF001, true);
+    r.process(8);
+    r.step(0);
+    EXPECT_EQ(mMsg_get_window()->next_message, 10978);
+    EXPECT_EQ(r.tc->state.process, 9);
+    EXPECT_EQ(r.tc->resume, 6);
+    r.step(1);
+    EXPECT_EQ(r.tc->state.process, 6); // back to the name window
+}
+
+int32_t g_save_answer = 0, g_save_out = 0;
+
+TEST(TrainTraveller, TripSaveAnswersByTheSaveLayersConvention) {
+    struct Case {
+        const char* name;
+        int32_t answer, out;
+        int process;
+        int32_t message;
+    };
+    const Case cases[] = {{"saved", 0, 0, 3, 13748},
+                          {"refused", 0, 2, 1, 13749},
+                          {"busy", 2, 0, 2, -1},
+                          {"card error", 22, 0, 1, 13744},
+                          {"refused code", 7, 0, 1, 13749}};
+    for (const Case& c : cases) {
+        TrainRig r(kTrainTravellerProfile);
+        ASSERT_NE(r.tc, nullptr);
+        startup_card_calls.save_step = [](int32_t, int32_t, int32_t kind, int32_t* out) -> int32_t {
+            *out = kind == 4 ? g_save_out : 9;
+            return g_save_answer;
+        };
+        g_save_answer = c.answer;
+        g_save_out = c.out;
+        common_data.rt.after_start = 7;
+        mMsg_get_window()->next_message = -1;
+        r.process(2);
+        r.step(0);
+        EXPECT_EQ(r.tc->state.process, c.process) << c.name;
+        EXPECT_EQ(mMsg_get_window()->next_message, c.message) << c.name;
+        EXPECT_EQ(common_data.rt.after_start, c.process == 3 ? 1 : 7) << c.name;
+        startup_card_calls = startup_card_program_calls();
+    }
+}
+
+TEST(TrainTraveller, WithoutItsSlotItSkipsTheDesignAndTheDesignIsAskedForAgainWhileBlank) {
+    TrainRig r(kTrainTravellerProfile);
+    ASSERT_NE(r.tc, nullptr);
+    EXPECT_EQ(r.tc->with_slot, 0);
+    EXPECT_EQ(r.tc->state.process, 4);
+    EXPECT_EQ(npc_base(&r.tc->npc)->world.angle.y, static_cast<int16_t>(0x8000));
+
+    // The design: all 0xFF asks again (12826, back to 19); a drawn one thanks (12769-12771).
+    make_town_player(0, "BEN", 0xF001, true);
+    std::memset(common_data.rt.train.design, 0xFF, sizeof common_data.rt.train.design);
+    std::memset(common_data.rt.train.player, 0, 20);
+    r.process(22);
+    EXPECT_EQ(std::memcmp(common_data.rt.train.player, player_current(), 20), 0);
+    r.step(0);
+    EXPECT_EQ(mMsg_get_window()->next_message, 12826);
+    EXPECT_EQ(r.tc->state.process, 19);
+    common_data.rt.train.design[300] = 3;
+    ScriptedRandom random;
+    random.queue({0.7f});
+    r.process(22);
+    r.step(0);
+    EXPECT_EQ(mMsg_get_window()->next_message, 12771);
+    EXPECT_EQ(r.tc->state.process, 23);
+}
+
+TEST(TrainTraveller, APartnerIsMadeAfter3600Frames) {
+    TrainRig r(kTrainTravellerProfile);
+    ASSERT_NE(r.tc, nullptr);
+    npc_service_table* t = service_table_pointers().npc;
+    ASSERT_NE(t, nullptr);
+    static PlayState* play;
+    static std::vector<std::string> made;
+    play = r.play();
+    made.clear();
+    const auto saved = t->make_npc;
+    t->make_npc = [](PlayState* p, uint16_t name, int32_t record, int32_t argument, int32_t head, int32_t, int32_t,
+                     int32_t, int32_t) -> int32_t {
+        made.push_back(std::to_string(name) + "," + std::to_string(record) + "," + std::to_string(argument) + "," +
+                       std::to_string(head));
+        m_actor_spawn(&p->actors, p, kTrainFounderProfile, 100, 5, 130, 0, 0, 0, 1, 1, -1, kTrainPartnerId, -1, 255,
+                      -1);
+        return 1;
+    };
+    r.tc->partner_countdown = 3600.0f;
+    for (int i = 0; i < 3599; i++) train_partner_step(r.tc, play, 1.0f);
+    EXPECT_TRUE(made.empty());
+    train_partner_step(r.tc, play, 1.0f);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0], std::to_string(kTrainPartnerId) + ",-1,65535,0");
+    ASSERT_NE(r.tc->partner, nullptr);
+    EXPECT_EQ(r.tc->partner->name_id, kTrainPartnerId);
+    EXPECT_EQ(r.tc->partner->parent, npc_base(&r.tc->npc));
+    EXPECT_EQ(r.tc->toggle, 1);
+    EXPECT_EQ(r.tc->partner_countdown, 10800.0f);
+    // With a partner, the next countdown's end only flips the toggle.
+    for (int i = 0; i < 10800; i++) train_partner_step(r.tc, play, 1.0f);
+    EXPECT_EQ(made.size(), 1u);
+    EXPECT_EQ(r.tc->toggle, 0);
+    t->make_npc = saved;
+}
+
+TEST(TrainTraveller, ArrivalTalkByWhoThePlayerIs) {
+    struct Case {
+        const char* name;
+        bool of_other_town, of_this_town;
+        int32_t message;
+    };
+    const Case cases[] = {{"a player of the other town", true, false, 12916},
+                          {"no player of this town", false, false, 12918},
+                          {"a player of this town", false, true, 12917}};
+    for (const Case& c : cases) {
+        TrainRig r(kTrainTravellerProfile);
+        ASSERT_NE(r.tc, nullptr);
+        for (int p = 0; p < 4; p++) player_id_clear(::player_record(p));
+        for (auto& id : common_data.rt.station_players) player_id_clear(id);
+        static uint8_t visitor[0x2440];
+        std::memset(visitor, 0, sizeof visitor);
+        std::memcpy(visitor, "ZED     TOWN    ", 16);
+        const uint16_t pid = 0xF009, tid = 0x3009;
+        std::memcpy(visitor + 16, &pid, 2);
+        std::memcpy(visitor + 18, &tid, 2);
+        if (c.of_this_town) {
+            make_town_player(1, "ZED", 0xF009, true);
+        } else {
+            make_town_player(1, "ANNA", 0xF002);
+            common_data.rt.player_record = visitor;
+            common_data.rt.player_no = 4;
+        }
+        if (c.of_other_town) std::memcpy(common_data.rt.station_players[2], visitor, 20);
+        EXPECT_EQ(train_arrival_talk_message(), c.message) << c.name;
+        common_data.rt.player_no = 0;
+        common_data.rt.player_record = ::player_record(0);
+    }
+}
+
+// The traveller's ride, frame by frame until its arrival, with the model's animations played once:
+// a queued talk starts at once; the talk ends when the traveller waits for its end (processes 3, 7
+// and 23); the message window waits at a continue point, with the board cell set where the
+// traveller asks for it (1, 5 and 19), and shows suspended while the traveller hides it for the
+// design editor (20); the trip save succeeds; the design is drawn while its editor is asked for.
+struct Ride {
+    std::vector<int> processes; // each process entered, in order
+    std::vector<int32_t> talks; // the message of each talk started
+    float z_at_talk = 0.0f;     // where the walk down the car ended
+    float walk_speed = 0.0f;    // the fastest step of that walk (process 14)
+    int frames = 0;
+};
+
+int32_t g_ride_save_kind = -1;
+
+Ride ride(TrainRig& r, int limit) {
+    Ride out;
+    train_companion* tc = r.tc;
+    Actor* a = npc_base(&tc->npc);
+    FakeNeighbours& fakes = r.rig.fakes;
+    startup_card_calls.save_step = [](int32_t, int32_t, int32_t kind, int32_t* result) -> int32_t {
+        g_ride_save_kind = kind;
+        *result = 0;
+        return 0;
+    };
+    // The model's animations play once, so the poses the traveller waits out come to an end.
+    for (NpcAnimation& animation : r.rig.world.animations) animation.mode = 0;
+    out.processes.push_back(tc->state.process);
+    for (; out.frames < limit && tc->state.process != 24; out.frames++) {
+        if (fakes.demo_start != nullptr) {
+            auto* start = fakes.demo_start;
+            fakes.demo_start = nullptr;
+            demo_record.talker_ready = 0;
+            start(a, r.play());
+            out.talks.push_back(r.rig.talk_message);
+            fakes.demo_running_types = {8};
+            if (out.talks.size() > 1) out.z_at_talk = a->world.pos.z;
+        }
+        const int p = tc->state.process;
+        if (p == 3 || p == 7 || p == 23) fakes.demo_running_types = {99};
+        r.rig.window_waits(1, 0);
+        if (p == 1 || p == 5 || p == 19) demo_board_set(4, 9, 1);
+        if (p == 20) mMsg_get_window()->state = kMsgSuspended;
+        if (p == 21 && !g_calls.empty() && g_calls.back() == "menu(25,0)") common_data.rt.train.design[100] = 0x21;
+        r.rig.world.frame();
+        if (tc->state.process == 14) out.walk_speed = std::max(out.walk_speed, a->speed);
+        if (tc->state.process != out.processes.back()) out.processes.push_back(tc->state.process);
+    }
+    startup_card_calls = startup_card_program_calls();
+    return out;
+}
+
+TEST(TrainTraveller, WithItsSlotItRidesThroughItsTalksAndTheDesignToTheArrival) {
+    TrainRig r(kTrainTravellerProfile, true);
+    ASSERT_NE(r.tc, nullptr);
+    ASSERT_EQ(r.tc->with_slot, 1);
+    make_town_player(0, "BEN", 0xF001, true);
+    const Ride trip = ride(r, 3000);
+    const std::vector<int> order = {0, 1, 2, 3, 8, 9, 12, 14, 15, 17, 18, 19, 20, 21, 22, 23, 24};
+    EXPECT_EQ(trip.processes, order);
+    EXPECT_EQ(g_ride_save_kind, 4) << "the travel save";
+    // The greeting, then, at the end of the walk down the car at z 290, the first meeting.
+    EXPECT_EQ(trip.talks, (std::vector<int32_t>{13743, 13298}));
+    EXPECT_EQ(trip.z_at_talk, 290.0f);
+    EXPECT_FLOAT_EQ(trip.walk_speed, 1.5f);
+    EXPECT_EQ(g_calls.back(), "menu(25,0)");
+    // Thanks for the drawing (one of three).
+    EXPECT_GE(mMsg_get_window()->next_message, 12769);
+    EXPECT_LE(mMsg_get_window()->next_message, 12771);
+    EXPECT_EQ(common_data.rt.train.design[100], 0x21);
+    EXPECT_EQ(common_data.rt.scene_entry_kind, 4);
+    EXPECT_EQ(common_data.rt.arrival, 1);
+    EXPECT_EQ(common_data.rt.entry_word, 23);
+}
+
+TEST(TrainTraveller, WithoutItsSlotItRidesThroughItsTalksToTheArrival) {
+    TrainRig r(kTrainTravellerProfile);
+    ASSERT_NE(r.tc, nullptr);
+    ASSERT_EQ(r.tc->with_slot, 0);
+    const Ride trip = ride(r, 3000);
+    const std::vector<int> order = {4, 5, 6, 7, 10, 11, 13, 14, 16, 17, 18, 23, 24};
+    EXPECT_EQ(trip.processes, order);
+    EXPECT_EQ(trip.talks, (std::vector<int32_t>{13743, train_arrival_talk_message()}));
+    EXPECT_EQ(trip.z_at_talk, 290.0f);
+    EXPECT_FLOAT_EQ(trip.walk_speed, 1.5f);
+    EXPECT_EQ(common_data.rt.scene_entry_kind, 4);
+    EXPECT_EQ(common_data.rt.arrival, 1);
+}
+
+} // namespace
