@@ -35,8 +35,6 @@ const ActorProfile event_manager_profile = {
     &event_manager_save,
 };
 
-EventManagerStatics event_manager_statics = {-1, -1, -1, kEventTypeRows, 0, {}, 0, {}};
-
 namespace {
 
 constexpr uint32_t kSeedFactors[8] = {0x6CF5F763, 0x5687FF74, 0xF66F567B, 0x054693DF,
@@ -124,8 +122,6 @@ uint32_t event_seed_initial(int32_t minute, int32_t second) {
 uint32_t event_seed_step(uint32_t seed, int32_t second) {
     return 9u * ((static_cast<uint32_t>(second) | 1u) + (seed & 0xD5FE46CFu)) + 2u * seed;
 }
-
-bool event_in_town_field(void) { return (field_current_id() & 0xF000) == 0; }
 
 EventManagerActor* event_manager_current(void) {
     event_manager_service_table* t = service_table_pointers().event_manager_service;

@@ -20,6 +20,10 @@
 #include <cstdlib>
 #include <cstring>
 
+EventManagerStatics event_manager_statics = {-1, -1, -1, kEventTypeRows, 0, {}, 0, {}};
+
+bool event_in_town_field(void) { return (field_current_id() & 0xF000) == 0; }
+
 const EventOffset event_quarter_neighbours[4][3] = {
     {{0, -1}, {-1, -1}, {-1, 0}}, {{0, 1}, {-1, 1}, {-1, 0}}, {{0, -1}, {1, -1}, {1, 0}}, {{0, 1}, {1, 1}, {1, 0}}};
 const EventOffset event_spot_table_a[28] = {{0, 1},   {0, -1}, {1, 0},   {-1, 0},  {1, 1},   {-1, 1}, {1, -1},

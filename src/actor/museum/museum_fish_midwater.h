@@ -1,7 +1,8 @@
 // The mid-water swimmers: five behaviour groups that wander freely, change heading and speed at
 // random decision times, wobble while they cruise, turn away from walls, dodge other fish and keep
 // their height inside a band of the tank. Group 8 (oikawa, wakasa, angelfish), 9 (guppy) and 10
-// (killifish) live here; 11 (goldfish) and 12 (loach) add behaviours of their own in their files.
+// (killifish) live here with the steps of 12 (loach), whose draw is in its own file; 11 (goldfish)
+// adds behaviours of its own in its file.
 #pragma once
 
 #include "actor/museum/museum_fish.h"
@@ -62,7 +63,7 @@ void kingyo_draw(MuseumFish* fish, PlayState* play);
 int32_t kingyo_joint(PlayState* play, SkeletonAnime* anime, int32_t joint, const GfxCommand** list, uint8_t* flags,
                      void* arg, RotAngles* rotation, Vec3f* translation);
 
-// Group 12.
+// Group 12: the steps here, the draw and its joints in the loach's file.
 void dojyo_pitch_step(MuseumFish* fish);
 void dojyo_animation(MuseumFish* fish);
 // The dive rule at the band's edges and inside it.

@@ -147,9 +147,6 @@ void insect_exhibit_step(InsectExhibit* exhibit, PlayState* play);
 void insect_exhibit_sound_keeper(InsectExhibit* exhibit, PlayState* play);
 // The record drawn at fraction a between its previous and current step.
 ExhibitInsect insect_exhibit_lerp_record(const ExhibitInsect* previous, const ExhibitInsect* current, float a);
-// True when the kind's model has a frame at index n.
-bool insect_exhibit_has_frame(int32_t kind, int32_t n);
-const GfxCommand* insect_exhibit_model_frame(int32_t kind, int32_t n);
 
 // Donor plaques.
 void insect_exhibit_plaque_step(InsectExhibit* exhibit, PlayState* play);

@@ -101,19 +101,6 @@ float insect_player_distance_xz(PlayState* play, const Vec3f* at) {
 
 int32_t insect_exhibit_time(void) { return game_clock().day_seconds; }
 
-bool insect_exhibit_has_frame(int32_t kind, int32_t n) {
-    return kind >= 0 && kind < kExhibitKinds && n >= 0 && n < insect_exhibit_frame_counts[kind];
-}
-
-const GfxCommand* insect_exhibit_model_frame(int32_t kind, int32_t n) {
-    if (!insect_exhibit_has_frame(kind, n)) return nullptr;
-    const GfxCommand* const* frames = insect_exhibit_models.frames[kind];
-    if (frames == nullptr) return nullptr;
-    for (int32_t i = 0; i < n; i++)
-        if (frames[i] == nullptr) return nullptr;
-    return frames[n];
-}
-
 void insect_exhibit_schedule_init(ExhibitInsect* r) {
     int32_t from = insect_exhibit_active_from[r->kind], until = insect_exhibit_active_until[r->kind];
     if (r->kind == 6) evening_cicada_window(insect_exhibit_time(), &from, &until);

@@ -201,6 +201,19 @@ void insect_draw_env_colour(PlayState* play, int32_t list, uint32_t rgba) {
     gfx_list_append(graph_list(play->state.graph, static_cast<GraphList>(list)), kEnvColourCommand, rgba, nullptr);
 }
 
+bool insect_exhibit_has_frame(int32_t kind, int32_t n) {
+    return kind >= 0 && kind < kExhibitKinds && n >= 0 && n < insect_exhibit_frame_counts[kind];
+}
+
+const GfxCommand* insect_exhibit_model_frame(int32_t kind, int32_t n) {
+    if (!insect_exhibit_has_frame(kind, n)) return nullptr;
+    const GfxCommand* const* frames = insect_exhibit_models.frames[kind];
+    if (frames == nullptr) return nullptr;
+    for (int32_t i = 0; i < n; i++)
+        if (frames[i] == nullptr) return nullptr;
+    return frames[n];
+}
+
 void insect_draw_list(PlayState* play, int32_t list, const GfxCommand* dl) {
     if (dl != nullptr)
         gfx_list_append(graph_list(play->state.graph, static_cast<GraphList>(list)), kGfxCallList, gfx_addr32(dl), dl);

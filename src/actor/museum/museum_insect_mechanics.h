@@ -1,6 +1,7 @@
 // What the insect behaviours share: moving a record along its heading, keeping it inside the
 // insect room and clear of its pillars, stones and raised beds, turning it from a wall, how much a
-// running player disturbs it, pulsing a value through a short table, and its shadow.
+// running player disturbs it, pulsing a value through a short table, the kinds' model frames and
+// its shadow.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,10 @@ bool insect_exhibit_chase_table(int16_t* index, float* value, float step, const 
 float insect_exhibit_ground_height(float x, float z);
 uint8_t insect_exhibit_shadow_alpha(float y, float ground, PlayState* play);
 void insect_exhibit_draw_shadow(const ExhibitInsect* insect, PlayState* play);
+
+// True when the kind's model has a frame at index n.
+bool insect_exhibit_has_frame(int32_t kind, int32_t n);
+const GfxCommand* insect_exhibit_model_frame(int32_t kind, int32_t n);
 
 // Drawing helpers of the behaviours: the current matrix loaded into a list, the environment
 // colour, a model frame of the record's kind called.
