@@ -2,6 +2,8 @@
 // two-step deletion, culling and the range rule, the scene start and the field write-back.
 #include "support/game/game_harness.h"
 
+#include "actor/npc/npc_actor.h"
+
 #include "game/game_arena.h"
 #include "game/m_actor.h"
 #include "game/play.h"
@@ -28,7 +30,9 @@ void rec_draw(Actor* a, PlayState*) { g_calls.push_back("draw " + name_of(a)); }
 void rec_save(Actor* a, PlayState*) { g_calls.push_back("save " + name_of(a)); }
 
 ActorProfile profile(int16_t id, uint8_t part, uint32_t flags = 0) {
-    return ActorProfile{id, part, flags, 0, 0, sizeof(Actor), rec_ct, rec_dt, rec_move, rec_draw, rec_save};
+    // A villager's record is the villager actor's, which spawning binds and construction fills.
+    const uint32_t size = part == kPartVillagers ? sizeof(npc_actor) : sizeof(Actor);
+    return ActorProfile{id, part, flags, 0, 0, size, rec_ct, rec_dt, rec_move, rec_draw, rec_save};
 }
 
 std::vector<std::pair<uint16_t, Vec3f>> g_field_writes;
@@ -358,6 +362,7 @@ TEST_F(Actors, VillagersAndStructuresTakeTheirServicesPools) {
     play_.banks[2].bank_id = 77;
     fakes.villager_model_bank = 77;
     profiles_[12] = profile(12, kPartVillagers);
+    profiles_[12].instance_size = sizeof(NpcActorHead); // the fakes' binder writes no villager record
     Actor* villager = spawn(12, 0, 0xE001);
     Actor* structure = spawn(17, 0, 0x5003);
     Actor* plain = spawn(18, 0, 0x1000);
