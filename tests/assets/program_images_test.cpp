@@ -79,7 +79,7 @@ TEST_F(ProgramImages, BrokenDiscSourceFallsBackToHostFiles) {
     struct Case {
         const char* name;
         Bytes disc;
-        bool truncate_image; // the module's last bytes lie past the image's end: a short read
+        bool truncate_image; // the image is cut after it opened: the module's last read comes short
     };
     const Case cases[] = {
         {"no module on the disc", disc_with(dol, std::nullopt), false},
@@ -91,9 +91,9 @@ TEST_F(ProgramImages, BrokenDiscSourceFallsBackToHostFiles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         vantor::dvd::reset_for_testing();
-        Bytes image = c.disc;
-        if (c.truncate_image) image.resize(image.size() - 100);
-        open_disc(image);
+        open_disc(c.disc);
+        // A plain image cut short is refused when it opens; one cut while it is open reads short.
+        if (c.truncate_image) std::filesystem::resize_file(dir / "disc.iso", c.disc.size() - 100);
         pc_verbose = 1;
         int result = 0;
         Captured out = capture_output([&] { result = assets_obtain_program_images(); });
