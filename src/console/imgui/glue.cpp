@@ -106,7 +106,7 @@ void apply_requests_locked() {
 
 // Turns the live context's texture wishes into queued requests and settles them on the live
 // side at once; the proxies follow on the worker in queue order.
-void take_texture_requests(ImDrawData* data, DrawDataImpl& copy) {
+void take_texture_requests(ImDrawData* data) {
     GlueState& g = glue();
     if (!data->Textures) return;
     std::vector<TextureRequest> batch;
@@ -141,7 +141,6 @@ void take_texture_requests(ImDrawData* data, DrawDataImpl& copy) {
         tex->SetTexID(ImTextureID(reinterpret_cast<uintptr_t>(slot.get())));
         tex->SetStatus(ImTextureStatus_OK);
     }
-    (void)copy;
     if (batch.empty()) return;
     std::lock_guard lock(g.backend_mutex);
     for (TextureRequest& r : batch) g.requests.push_back(std::move(r));
@@ -254,8 +253,11 @@ std::shared_ptr<ImDrawData> render() {
     ImGui::Render();
     ImDrawData* data = ImGui::GetDrawData();
     data->FramebufferScale = ImGui::GetIO().DisplayFramebufferScale;
+    take_texture_requests(data);
+    // Nothing drawn: no draw data (its pass would change nothing); the texture requests wait for
+    // the next frame that draws, as they would with empty draw data.
+    if (data->CmdListsCount == 0) return nullptr;
     auto copy = std::make_shared<DrawDataImpl>();
-    take_texture_requests(data, *copy);
     copy->Valid = data->Valid;
     copy->CmdListsCount = data->CmdListsCount;
     copy->TotalIdxCount = data->TotalIdxCount;

@@ -17,6 +17,7 @@ void initialize();
 void init_backends();
 void add_input_layer();
 void new_frame(const VantorWindowSize& size);
+// The frame's draw data for the render worker; null when the frame drew nothing.
 std::shared_ptr<ImDrawData> render();
 void process_event(const SDL_Event& event);
 void shutdown();

@@ -55,20 +55,22 @@ struct ActionMap::State {
         return 0.0f;
     }
 
-    void refresh_actions(const std::vector<ActionId>& actions, std::uint32_t reset, std::vector<ActionChange>& out) {
-        for (ActionId action : actions) {
-            auto it = values.find(action);
-            const float previous = it == values.end() ? 0.0f : it->second;
-            const float now = combined_value(action);
-            if (now != previous || std::isnan(now) || std::isnan(previous)) {
-                if (now != 0.0f) {
-                    values[action] = now;
-                } else if (it != values.end()) {
-                    values.erase(it);
-                }
-                out.push_back({action, previous, now, reset});
+    void refresh_action(ActionId action, std::uint32_t reset, std::vector<ActionChange>& out) {
+        auto it = values.find(action);
+        const float previous = it == values.end() ? 0.0f : it->second;
+        const float now = combined_value(action);
+        if (now != previous || std::isnan(now) || std::isnan(previous)) {
+            if (now != 0.0f) {
+                values[action] = now;
+            } else if (it != values.end()) {
+                values.erase(it);
             }
+            out.push_back({action, previous, now, reset});
         }
+    }
+
+    void refresh_actions(const std::vector<ActionId>& actions, std::uint32_t reset, std::vector<ActionChange>& out) {
+        for (ActionId action : actions) refresh_action(action, reset, out);
     }
 
     void update_bindings(std::uint64_t device, binding::InputCode code, std::uint32_t reset,
@@ -176,16 +178,21 @@ std::uint64_t ActionMap::new_context() {
 
 std::vector<ActionChange> ActionMap::set_value(std::uint64_t context, ActionId action, float value) {
     std::vector<ActionChange> out;
+    set_value(context, action, value, out);
+    return out;
+}
+
+void ActionMap::set_value(std::uint64_t context, ActionId action, float value, std::vector<ActionChange>& out) {
+    out.clear();
     State& s = *state_;
     auto it = s.contexts.find(context);
-    if (it == s.contexts.end() || action == 0 || !std::isfinite(value)) return out;
+    if (it == s.contexts.end() || action == 0 || !std::isfinite(value)) return;
     if (value != 0.0f) {
         it->second[action] = value;
     } else {
         it->second.erase(action);
     }
-    s.refresh_actions({action}, 0, out);
-    return out;
+    s.refresh_action(action, 0, out);
 }
 
 std::vector<ActionChange> ActionMap::clear_context(std::uint64_t context) {

@@ -41,6 +41,8 @@ public:
     std::uint64_t new_context();
     // Non-finite values are refused: nothing changes and no change is reported.
     std::vector<ActionChange> set_value(std::uint64_t context, ActionId action, float value);
+    // Same as above, filling the caller's list (cleared first) so that its buffer is reused.
+    void set_value(std::uint64_t context, ActionId action, float value, std::vector<ActionChange>& out);
     std::vector<ActionChange> clear_context(std::uint64_t context);
     std::vector<ActionChange> remove_context(std::uint64_t context);
     std::vector<ActionChange> clear_contexts();

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <limits>
 #include <mutex>
+#include <string>
 
 #include "console/clock/clock.h"
 #include "console/log/log.h"
@@ -48,6 +49,22 @@ int64_t utc_now_units() {
 
 std::once_flag g_offset_once;
 int64_t g_offset = 0;
+
+// The host sets its zone again on each mktime (a check of the zone file and a copy of its name),
+// so the last whole local second converted is kept per thread: for the zone it was converted in
+// and, so that a changed zone file is seen, within the wall-clock second it was converted in.
+struct LocalSecond {
+    bool valid = false;
+    int64_t local_seconds = 0;
+    int64_t utc_seconds = 0;
+    int64_t wall_second = 0;
+    bool zone_set = false;
+    std::string zone;
+};
+
+thread_local LocalSecond t_local_second;
+
+bool same_zone(const LocalSecond& c, const char* zone) { return zone ? c.zone_set && c.zone == zone : !c.zone_set; }
 
 } // namespace
 
@@ -141,6 +158,13 @@ int64_t local_time_to_system_time(int64_t local_time) {
     int32_t month, day;
     civil_from_days(days, &year, &month, &day);
     const int64_t second_of_day = day_us / 1'000'000;
+    const int64_t local_seconds = days * 86'400 + second_of_day;
+    const int64_t wall_second = floor_div(utc_now_units(), kUnitsPerSecond);
+    const char* zone = getenv("TZ");
+    LocalSecond& cached = t_local_second;
+    if (cached.valid && cached.local_seconds == local_seconds && cached.wall_second == wall_second &&
+        same_zone(cached, zone))
+        return cached.utc_seconds * kUnitsPerSecond + (day_us % 1'000'000) * 10;
     tm broken{};
     broken.tm_year = static_cast<int>(year - 1900);
     broken.tm_mon = month - 1;
@@ -156,6 +180,14 @@ int64_t local_time_to_system_time(int64_t local_time) {
         vantor::log_at(vantor::modules::os, VANTOR_LOG_WARNING,
                        "mktime failed in local_time_to_system_time; using UTC");
         utc_seconds = days * 86'400 + second_of_day;
+        cached.valid = false;
+    } else {
+        cached.valid = true;
+        cached.local_seconds = local_seconds;
+        cached.utc_seconds = utc_seconds;
+        cached.wall_second = wall_second;
+        cached.zone_set = zone != nullptr;
+        cached.zone.assign(zone ? zone : "");
     }
     return utc_seconds * kUnitsPerSecond + (day_us % 1'000'000) * 10;
 }

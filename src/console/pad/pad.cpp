@@ -41,6 +41,7 @@ struct PadState {
     std::uint64_t pad_layer = 0;
     input::ActionMatch match;
     std::vector<input::SourceIdentity> sources;
+    std::vector<input::ActionChange> written; // the virtual status's changes, reused each frame
 };
 
 // Never destroyed: the router may still call the layer while static objects go away.
@@ -116,19 +117,19 @@ void write_virtual(PadPortState& st) {
     const PADStatusRecord& v = st.virtual_status;
     const PadActionIds& ids = pad_action_ids();
     input::ActionMap& map = st.actions;
-    for (std::size_t i = 0; i < kButtonCount; ++i) {
-        map.set_value(st.virtual_context, ids.button(i), (v.buttons & kPadButtons[i].bit) ? 1.0f : 0.0f);
-    }
-    for (std::size_t i = 0; i < kExtensionCount; ++i) {
-        map.set_value(st.virtual_context, ids.extension(i),
-                      (v.extension_buttons & kPadExtensions[i].bit) ? 1.0f : 0.0f);
-    }
-    map.set_value(st.virtual_context, ids[AxisLeftX], v.stick_x / 127.0f);
-    map.set_value(st.virtual_context, ids[AxisLeftY], v.stick_y / 127.0f);
-    map.set_value(st.virtual_context, ids[AxisRightX], v.cstick_x / 127.0f);
-    map.set_value(st.virtual_context, ids[AxisRightY], v.cstick_y / 127.0f);
-    map.set_value(st.virtual_context, ids[AxisTriggerL], v.trigger_l / 255.0f);
-    map.set_value(st.virtual_context, ids[AxisTriggerR], v.trigger_r / 255.0f);
+    std::vector<input::ActionChange>& changes = layer_state().written;
+    auto write = [&](input::ActionId action, float value) {
+        map.set_value(st.virtual_context, action, value, changes);
+    };
+    for (std::size_t i = 0; i < kButtonCount; ++i) write(ids.button(i), (v.buttons & kPadButtons[i].bit) ? 1.0f : 0.0f);
+    for (std::size_t i = 0; i < kExtensionCount; ++i)
+        write(ids.extension(i), (v.extension_buttons & kPadExtensions[i].bit) ? 1.0f : 0.0f);
+    write(ids[AxisLeftX], v.stick_x / 127.0f);
+    write(ids[AxisLeftY], v.stick_y / 127.0f);
+    write(ids[AxisRightX], v.cstick_x / 127.0f);
+    write(ids[AxisRightY], v.cstick_y / 127.0f);
+    write(ids[AxisTriggerL], v.trigger_l / 255.0f);
+    write(ids[AxisTriggerR], v.trigger_r / 255.0f);
 }
 
 void refresh_actions(PadPortState& st) {

@@ -11,6 +11,10 @@ namespace hmts::input {
 
 std::uint64_t claim_layer = 0;
 std::uint64_t port1_device = 0;
+namespace {
+// The sources listed by the last refresh; kept so that the per-frame refresh reuses its buffer.
+std::vector<vantor::input::SourceIdentity> listed_sources;
+} // namespace
 
 bool setup_controller_claim() {
     InputSettingsHost& host = input_settings_host();
@@ -49,7 +53,8 @@ void release_ports() {
 
 void refresh_controllers() {
     release_ports();
-    for (const vantor::input::SourceIdentity& source : vantor::input::list_sources()) {
+    vantor::input::list_sources(listed_sources);
+    for (const vantor::input::SourceIdentity& source : listed_sources) {
         if (source.kind == vantor::input::InputSourceKind::Gamepad) apply_legacy_controller_bindings(source.id);
     }
     const std::uint64_t device = vantor::pad::pad_get_port_device(0);

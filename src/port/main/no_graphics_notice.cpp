@@ -40,8 +40,8 @@ bool no_graphics_event(const SDL_Event& event) {
     return true;
 }
 
-std::vector<std::string> wrap_notice(std::string_view text, std::size_t columns) {
-    std::vector<std::string> lines;
+void wrap_notice(std::string_view text, std::size_t columns, std::vector<std::string>& lines) {
+    std::size_t count = 0;
     columns = std::max<std::size_t>(columns, 1);
     while (!text.empty()) {
         std::size_t cut = text.size();
@@ -49,10 +49,17 @@ std::vector<std::string> wrap_notice(std::string_view text, std::size_t columns)
             const std::size_t space = text.rfind(' ', columns);
             cut = space == std::string_view::npos || space == 0 ? columns : space;
         }
-        lines.emplace_back(text.substr(0, cut));
+        if (count == lines.size()) lines.emplace_back();
+        lines[count++].assign(text.substr(0, cut));
         text.remove_prefix(cut);
         while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     }
+    lines.resize(count);
+}
+
+std::vector<std::string> wrap_notice(std::string_view text, std::size_t columns) {
+    std::vector<std::string> lines;
+    wrap_notice(text, columns, lines);
     return lines;
 }
 
@@ -74,6 +81,7 @@ void draw_no_graphics_notice(std::string_view text) {
     static Uint64 drawn_ms = 0;
     static int drawn_width = 0, drawn_height = 0;
     static std::string drawn_text;
+    static std::vector<std::string> rows; // kept for the next drawing
     const Uint64 now = SDL_GetTicks();
     if (drawn_ms != 0 && now - drawn_ms < 1000 && width == drawn_width && height == drawn_height && text == drawn_text)
         return;
@@ -90,7 +98,8 @@ void draw_no_graphics_notice(std::string_view text) {
     SDL_SetRenderScale(renderer, scale, scale);
     SDL_SetRenderDrawColor(renderer, 0xf4, 0xef, 0xe4, 0xff);
     float y = margin;
-    for (const std::string& row : wrap_notice(text, columns)) {
+    wrap_notice(text, columns, rows);
+    for (const std::string& row : rows) {
         SDL_RenderDebugText(renderer, margin, y, row.c_str());
         y += line;
     }

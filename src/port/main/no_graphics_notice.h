@@ -12,6 +12,8 @@ namespace hmts::video {
 
 // `text` cut into lines of at most `columns` characters, at spaces where it can be.
 std::vector<std::string> wrap_notice(std::string_view text, std::size_t columns);
+// The same into `lines`, whose strings are reused (the list ends with the last line).
+void wrap_notice(std::string_view text, std::size_t columns, std::vector<std::string>& lines);
 // Draws `text` over the whole window when the layer runs on the Null backend; nothing otherwise.
 void draw_no_graphics_notice(std::string_view text);
 // The notice's text: no adapter could be used; or the renderer setting asks for the Null backend

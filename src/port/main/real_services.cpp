@@ -382,7 +382,9 @@ Services program_services() {
     s.ui_shutdown_host = [] { ui::shutdown_host(); };
     s.ui_handle_event = [](const SDL_Event& e) { ui::handle_event(&e); };
     s.ui_update_host = [] { ui::update_host(); };
-    s.draw_no_graphics_notice = [] { video::draw_no_graphics_notice(ui::translate(video::no_graphics_notice_key())); };
+    s.draw_no_graphics_notice = [] {
+        video::draw_no_graphics_notice(ui::translate_view(video::no_graphics_notice_key()));
+    };
     s.no_graphics_event = [](const SDL_Event& e) { return video::no_graphics_event(e); };
     s.ui_show_notice = [](const std::string& title_key, const std::string& body_key, const std::string& argument) {
         ui::show_notice(ui::translate(title_key), ui::translate_format(body_key, argument));

@@ -37,14 +37,18 @@ std::filesystem::path english_path() { return std::filesystem::path(nimbrel::ui:
 
 Catalog& current_catalog() { return catalogs().current; }
 
-std::string translate(std::string_view key) {
+std::string_view translate_view(std::string_view key) {
     Catalogs& c = catalogs();
     if (auto it = c.current.find(key); it != c.current.end()) return it->second;
     if (auto it = c.english.find(key); it != c.english.end()) return it->second;
-    if (c.missing.emplace(key).second)
+    if (c.missing.find(key) == c.missing.end()) {
+        c.missing.emplace(key);
         nimbrel::log::log(kLocalizationCategory, nimbrel::log::Level::warning, "Missing UI translation '{}'", key);
-    return std::string(key);
+    }
+    return key;
 }
+
+std::string translate(std::string_view key) { return std::string(translate_view(key)); }
 
 std::string translate_vformat(std::string_view key, fmt::format_args args) {
     std::string pattern = translate(key);

@@ -19,6 +19,8 @@ namespace hmts::ui {
 using Catalog = std::map<std::string, std::string, std::less<>>;
 
 std::string translate(std::string_view key);
+// The same without a copy: the catalogue's text (valid until the catalogues change) or `key` itself.
+std::string_view translate_view(std::string_view key);
 void load_catalogs();
 bool parse_catalog(const std::filesystem::path& path, Catalog& catalog);
 void clear_catalogs();

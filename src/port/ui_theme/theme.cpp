@@ -33,6 +33,7 @@ struct ThemeState {
     std::uint64_t settle_ms = 0;
     std::vector<std::unique_ptr<ThemeWipeLayer>> layers;
     std::vector<Rml::ElementDocument*> last_shown;
+    std::vector<Rml::ElementDocument*> documents; // the tick's list, reused each frame
     std::optional<float> progress;
 };
 
@@ -88,21 +89,32 @@ bool is_overlay(const Rml::Element* element) {
     return false;
 }
 
-// The context's documents that are not overlays, in root order.
-std::vector<Rml::ElementDocument*> theme_documents() {
-    std::vector<Rml::ElementDocument*> out;
+// The context's documents that are not overlays, in root order, into `out` (cleared first).
+void theme_documents(std::vector<Rml::ElementDocument*>& out) {
+    out.clear();
     ThemeState& s = state();
-    if (!s.context) return out;
+    if (!s.context) return;
     Rml::Element* root = s.context->GetRootElement();
     for (int i = 0; i < root->GetNumChildren(); ++i)
         if (auto* d = dynamic_cast<Rml::ElementDocument*>(root->GetChild(i)); d && !is_overlay(d)) out.push_back(d);
+}
+
+std::vector<Rml::ElementDocument*> theme_documents() {
+    std::vector<Rml::ElementDocument*> out;
+    theme_documents(out);
     return out;
+}
+
+// The visible ones of `documents` into `out` (cleared first).
+void shown_documents(const std::vector<Rml::ElementDocument*>& documents, std::vector<Rml::ElementDocument*>& out) {
+    out.clear();
+    for (Rml::ElementDocument* d : documents)
+        if (d->GetComputedValues().visibility() == Rml::Style::Visibility::Visible) out.push_back(d);
 }
 
 std::vector<Rml::ElementDocument*> shown_documents(const std::vector<Rml::ElementDocument*>& documents) {
     std::vector<Rml::ElementDocument*> out;
-    for (Rml::ElementDocument* d : documents)
-        if (d->GetComputedValues().visibility() == Rml::Style::Visibility::Visible) out.push_back(d);
+    shown_documents(documents, out);
     return out;
 }
 
@@ -339,7 +351,8 @@ void unbind_theme() {
 void tick_theme() {
     update_theme();
     ThemeState& s = state();
-    s.last_shown = shown_documents(theme_documents());
+    theme_documents(s.documents);
+    shown_documents(s.documents, s.last_shown);
 }
 
 ThemeColor theme_colors() {
@@ -362,6 +375,7 @@ void reset_theme() {
     s.night = s.started = false;
     s.switch_start_ms = s.last_tick_ms = s.settle_ms = 0;
     s.last_shown.clear();
+    s.documents.clear();
     s.progress.reset();
     for (ThemeProperty& row : theme_properties()) row.day = row.night = "";
 }

@@ -61,6 +61,29 @@ protected:
     }
 };
 
+TEST_F(ImGuiLayer, AFrameThatDrawsNothingHasNoDrawData) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
+    io.DisplaySize = ImVec2(640, 480);
+    io.DeltaTime = 1.0f / 60.0f;
+    for (int frame = 0; frame < 2; ++frame) {
+        ImGui::NewFrame();
+        EXPECT_EQ(render(), nullptr) << frame;
+    }
+    // A new window is hidden in its first frame while it measures itself: drawn from the second.
+    std::shared_ptr<ImDrawData> drawn;
+    for (int frame = 0; frame < 2; ++frame) {
+        ImGui::NewFrame();
+        ImGui::Begin("shown");
+        ImGui::TextUnformatted("text");
+        ImGui::End();
+        drawn = render();
+    }
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_GT(drawn->CmdListsCount, 0);
+    EXPECT_GT(drawn->TotalVtxCount, 0);
+}
+
 TEST_F(ImGuiLayer, EventTable) {
     using K = in::InputSourceKind;
     struct Case {

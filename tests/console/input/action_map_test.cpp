@@ -209,5 +209,34 @@ TEST(ActionMap, ContextsAndNonFiniteValues) {
     EXPECT_FALSE(map.any_active());
 }
 
+TEST(ActionMap, SetValueFillsTheCallersList) {
+    const ActionId x = axis_action("test.ctx.list_axis");
+    ActionMap map(nullptr);
+    const std::uint64_t c = map.new_context();
+    std::vector<ActionChange> changes;
+    map.set_value(c, x, 0.25f, changes);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].action, x);
+    EXPECT_EQ(changes[0].previous, 0.0f);
+    EXPECT_EQ(changes[0].value, 0.25f);
+    EXPECT_EQ(changes[0].reset, 0u);
+    const ActionChange* buffer = changes.data();
+    // The list is cleared first: an unchanged value leaves it empty, a new one replaces the last.
+    map.set_value(c, x, 0.25f, changes);
+    EXPECT_TRUE(changes.empty());
+    map.set_value(c, x, -0.5f, changes);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].previous, 0.25f);
+    EXPECT_EQ(changes[0].value, -0.5f);
+    EXPECT_EQ(changes.data(), buffer);
+    map.set_value(c, x, NAN, changes);
+    EXPECT_TRUE(changes.empty());
+    EXPECT_EQ(map.value(x), -0.5f);
+    map.set_value(c, x, 0.0f, changes);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].value, 0.0f);
+    EXPECT_FALSE(map.any_active());
+}
+
 } // namespace
 } // namespace vantor::input

@@ -125,6 +125,33 @@ TEST(OsTime, RoundTripAcrossZonesAndDaylightSaving) {
     EXPECT_EQ(c.yday, 69); // leap year: 31 + 29 + 9
 }
 
+TEST(OsTime, RepeatedConversionsFollowTheZone) {
+    // 2024-01-15 12:00:30.25 local, converted again and again as a clock read each frame does.
+    OSCalendarTimeObject noon{30, 0, 12, 15, 0, 2024, 0, 0, 250, 0};
+    int64_t in_utc = 0;
+    {
+        ZoneGuard zone(kUtc);
+        in_utc = os_calendar_to_ticks(&noon);
+        EXPECT_EQ(os_calendar_to_ticks(&noon), in_utc);
+        // Another fraction of the same second keeps its own fraction.
+        OSCalendarTimeObject later = noon;
+        later.msec = 750;
+        EXPECT_EQ(os_calendar_to_ticks(&later) - in_utc, kTicksPerSecond / 2);
+    }
+    {
+        // The same wall time five hours west is five hours later, however recently it was asked.
+        ZoneGuard zone(kNewYork);
+        EXPECT_EQ(os_calendar_to_ticks(&noon) - in_utc, 5 * 3600 * kTicksPerSecond);
+        EXPECT_EQ(os_calendar_to_ticks(&noon) - in_utc, 5 * 3600 * kTicksPerSecond);
+    }
+    {
+        ZoneGuard zone(kTokyo);
+        EXPECT_EQ(os_calendar_to_ticks(&noon) - in_utc, -9 * 3600 * kTicksPerSecond);
+    }
+    ZoneGuard zone(kUtc);
+    EXPECT_EQ(os_calendar_to_ticks(&noon), in_utc);
+}
+
 TEST(OsTime, OutOfRangeFieldsCarry) {
     ZoneGuard zone(kUtc);
     OSCalendarTimeObject in{60, 59, 10, 5, 4, 2010, 0, 0, 0, 0};

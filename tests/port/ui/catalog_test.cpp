@@ -41,6 +41,25 @@ TEST_F(Catalogs, CurrentLanguageOverEnglishAndMissingKeysShownAndReportedOnce) {
     EXPECT_EQ(count(log, "Missing UI translation 'no.such.key'"), 2);
 }
 
+TEST_F(Catalogs, ViewsLookUpAsTranslateDoesWithoutACopy) {
+    write_file("res/lang/en.json", R"({"common.on": "On", "common.off": "Off"})");
+    load_catalogs();
+    current_catalog().insert_or_assign("common.on", "An");
+    LogCapture log;
+    // The current language's text, else English's, both read in place; a missing key is itself.
+    const std::string_view on = translate_view("common.on");
+    EXPECT_EQ(on, "An");
+    EXPECT_EQ(on.data(), current_catalog().at("common.on").data());
+    EXPECT_EQ(translate_view("common.off"), "Off");
+    const std::string_view missing = "no.such.view";
+    EXPECT_EQ(translate_view(missing).data(), missing.data());
+    EXPECT_EQ(translate_view(missing), "no.such.view");
+    EXPECT_EQ(count(log, "Missing UI translation 'no.such.view'"), 1);
+    // A changed catalogue is read on the next lookup.
+    current_catalog().insert_or_assign("common.on", "Ein");
+    EXPECT_EQ(translate_view("common.on"), "Ein");
+}
+
 TEST_F(Catalogs, FileRulesAndStartUpWarnings) {
     struct Case {
         const char* name;

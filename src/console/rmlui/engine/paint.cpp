@@ -11,13 +11,44 @@ namespace {
 
 using P = PropertyId;
 
+// Storage kept across frames, used as stacks over the walk through the tree: the children of the
+// elements being painted in paint order, the clip masks in force, and the filter handles of one
+// composite.
+struct PaintStacks {
+    Vector<Element*> order;
+    Vector<ClipMaskGeometry> masks;
+    Vector<CompiledFilterHandle> handles;
+};
+
+PaintStacks& stacks() {
+    static PaintStacks s;
+    return s;
+}
+
 struct PaintState {
     RenderManager& manager;
     Rectanglef clip = Rectanglef::MakeInvalid(); // in context pixels, invalid = none
     bool has_transform = false;
     Matrix4f transform = Matrix4f::Identity();
-    Vector<ClipMaskGeometry> clip_masks;
+    // The clip masks in force: the mask stack's entries in [masks_begin, masks_end).
+    size_t masks_begin = 0;
+    size_t masks_end = 0;
 };
+
+Span<const ClipMaskGeometry> ClipMasks(const PaintState& st) {
+    return {stacks().masks.data() + st.masks_begin, st.masks_end - st.masks_begin};
+}
+
+// The filter handles of `filters` in the shared list, for one composite.
+Span<const CompiledFilterHandle> Handles(std::initializer_list<const Vector<CompiledFilter>*> filters,
+                                         const CompiledFilter* extra = nullptr) {
+    Vector<CompiledFilterHandle>& handles = stacks().handles;
+    handles.clear();
+    for (const Vector<CompiledFilter>* list : filters)
+        for (const CompiledFilter& f : *list) f.AddHandleTo(handles);
+    if (extra) extra->AddHandleTo(handles);
+    return handles;
+}
 
 Matrix4f ElementTransform(Element* e, Vector2f border_origin) {
     const Property* p = e->GetProperty(P::Transform);
@@ -187,11 +218,11 @@ void UpdateDecorators(Element* e, RenderManager& manager) {
 void ApplyClip(PaintState& st) {
     if (st.has_transform) {
         st.manager.SetScissorRegion(Rectanglei::MakeInvalid());
-        st.manager.SetClipMask(st.clip_masks);
+        st.manager.SetClipMask(ClipMasks(st));
         return;
     }
     // Rounded clips use masks in addition to the scissor.
-    st.manager.SetClipMask(st.clip_masks);
+    st.manager.SetClipMask(ClipMasks(st));
     if (!st.clip.Valid()) {
         st.manager.SetScissorRegion(Rectanglei::MakeInvalid());
     } else {
@@ -235,13 +266,11 @@ void RenderElement(Element* e, PaintState st) {
                 PaintState bs = st;
                 bs.clip = st.clip.Valid() ? st.clip.Intersect(region) : region;
                 ApplyClip(bs);
-                Vector<CompiledFilterHandle> handles;
                 Vector<CompiledFilter> backdrop;
                 for (auto& f : in.backdrop_filters) backdrop.push_back(f->CompileFilter(e));
-                for (auto& f : backdrop) f.AddHandleTo(handles);
                 const LayerHandle source = st.manager.GetTopLayer();
                 const LayerHandle dest = st.manager.PushLayer();
-                st.manager.CompositeLayers(source, dest, BlendMode::Replace, handles);
+                st.manager.CompositeLayers(source, dest, BlendMode::Replace, Handles({&backdrop}));
                 st.manager.CompositeLayers(dest, source, BlendMode::Replace, {});
                 st.manager.PopLayer();
                 ApplyClip(st);
@@ -268,9 +297,8 @@ void RenderElement(Element* e, PaintState st) {
             ApplyClip(ss);
             st.manager.PushLayer();
             shadow.geometry.Render(origin);
-            Vector<CompiledFilterHandle> handles;
-            shadow.blur.AddHandleTo(handles);
-            st.manager.CompositeLayers(st.manager.GetTopLayer(), st.manager.GetNextLayer(), BlendMode::Blend, handles);
+            st.manager.CompositeLayers(st.manager.GetTopLayer(), st.manager.GetNextLayer(), BlendMode::Blend,
+                                       Handles({}, &shadow.blur));
             st.manager.PopLayer();
             ApplyClip(st);
         }
@@ -319,44 +347,56 @@ void RenderElement(Element* e, PaintState st) {
                     in.clip_geometry_radii = radii;
                 }
                 ClipMaskGeometry mask;
-                mask.operation = child.clip_masks.empty() ? ClipMaskOperation::Set : ClipMaskOperation::Intersect;
+                mask.operation =
+                    child.masks_end == child.masks_begin ? ClipMaskOperation::Set : ClipMaskOperation::Intersect;
                 mask.geometry = &in.clip_geometry;
                 mask.translation = pad.p0;
                 mask.has_transform = st.has_transform;
                 mask.transform = st.transform;
-                child.clip_masks.push_back(mask);
+                // Above this element's masks, whatever a painted sibling's subtree left is gone.
+                Vector<ClipMaskGeometry>& masks = stacks().masks;
+                masks.resize(child.masks_end);
+                masks.push_back(mask);
+                child.masks_end = masks.size();
             }
             child.clip = st.clip.Valid() ? st.clip.Intersect(pad) : pad;
         }
-        // Normal flow first, then positioned children by z-index.
-        Vector<Element*> flow, positioned;
-        for (auto& c : e->Children()) {
-            Element* ce = c.get();
-            if (!ce->IsTextNode() && (ce->GetComputedValues().position() != Style::Position::Static ||
-                                      ce->GetComputedValues().has_z_index()))
-                positioned.push_back(ce);
-            else
-                flow.push_back(ce);
+        // Normal flow first, then positioned children by z-index (equal ones in document order).
+        // The children painted reach the same stack above this range, so it is read by index.
+        Vector<Element*>& order = stacks().order;
+        const size_t begin = order.size();
+        auto positioned = [](Element* c) {
+            return !c->IsTextNode() && (c->GetComputedValues().position() != Style::Position::Static ||
+                                        c->GetComputedValues().has_z_index());
+        };
+        for (auto& c : e->Children())
+            if (!positioned(c.get())) order.push_back(c.get());
+        const size_t flow_end = order.size();
+        for (auto& c : e->Children())
+            if (positioned(c.get())) order.push_back(c.get());
+        for (size_t i = flow_end + 1; i < order.size(); ++i) {
+            Element* c = order[i];
+            const float z = c->GetZIndex();
+            size_t j = i;
+            for (; j > flow_end && order[j - 1]->GetZIndex() > z; --j) order[j] = order[j - 1];
+            order[j] = c;
         }
-        std::stable_sort(positioned.begin(), positioned.end(),
-                         [](Element* a, Element* b) { return a->GetZIndex() < b->GetZIndex(); });
-        for (Element* c : flow) RenderElement(c, child);
-        for (Element* c : positioned) RenderElement(c, child);
+        const size_t end = order.size();
+        for (size_t i = begin; i < end; ++i) RenderElement(order[i], child);
+        order.resize(begin);
     }
 
     if (layered) {
-        Vector<CompiledFilterHandle> handles;
-        for (auto& f : compiled) f.AddHandleTo(handles);
         CompiledFilter mask;
         if (!in.masks.empty()) {
             st.manager.PushLayer();
             for (auto& d : in.masks) d.decorator->RenderElement(e, d.data);
             mask = st.manager.SaveLayerAsMaskImage();
             st.manager.PopLayer();
-            mask.AddHandleTo(handles);
         }
         ApplyClip(st);
-        st.manager.CompositeLayers(st.manager.GetTopLayer(), st.manager.GetNextLayer(), BlendMode::Blend, handles);
+        st.manager.CompositeLayers(st.manager.GetTopLayer(), st.manager.GetNextLayer(), BlendMode::Blend,
+                                   Handles({&compiled}, &mask));
         st.manager.PopLayer();
     }
 }
@@ -364,7 +404,9 @@ void RenderElement(Element* e, PaintState st) {
 } // namespace
 
 void RenderElementTree(Element* root, RenderManager& manager) {
+    // A tree painted from within another one's paint starts above the other's masks.
     PaintState st{manager};
+    st.masks_begin = st.masks_end = stacks().masks.size();
     RenderElement(root, st);
 }
 

@@ -164,13 +164,13 @@ void RenderManager::DisableClipMask() {
     clip_state_.clear();
 }
 
-void RenderManager::SetClipMask(const Vector<ClipMaskGeometry>& masks) {
+void RenderManager::SetClipMask(Span<const ClipMaskGeometry> masks) {
     if (masks.empty()) {
         DisableClipMask();
         return;
     }
     // Unchanged masks (same geometry at the same place) are kept.
-    if (clip_enabled_ && masks == clip_state_) return;
+    if (clip_enabled_ && std::equal(masks.begin(), masks.end(), clip_state_.begin(), clip_state_.end())) return;
     if (!clip_enabled_) {
         interface_->EnableClipMask(true);
         clip_enabled_ = true;
@@ -183,7 +183,7 @@ void RenderManager::SetClipMask(const Vector<ClipMaskGeometry>& masks) {
         interface_->RenderToClipMask(m.operation, m.geometry->GetHandle(), m.translation);
     }
     SetTransform(had ? &saved_value : nullptr);
-    clip_state_ = masks;
+    clip_state_.assign(masks.begin(), masks.end());
 }
 
 LayerHandle RenderManager::PushLayer() {

@@ -108,7 +108,7 @@ public:
     void SetTransform(const Matrix4f* transform);
     const Matrix4f* GetTransform() const { return has_transform_ ? &transform_ : nullptr; }
     void DisableClipMask();
-    void SetClipMask(const Vector<ClipMaskGeometry>& masks);
+    void SetClipMask(Span<const ClipMaskGeometry> masks);
     LayerHandle PushLayer();
     void CompositeLayers(LayerHandle source, LayerHandle destination, BlendMode blend_mode,
                          Span<const CompiledFilterHandle> filters);

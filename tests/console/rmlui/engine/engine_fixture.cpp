@@ -61,8 +61,10 @@ void RecordingRenderInterface::SetScissorRegion(Rml::Rectanglei region) {
     scissors.push_back(region);
 }
 void RecordingRenderInterface::EnableClipMask(bool) { calls.push_back("EnableClipMask"); }
-void RecordingRenderInterface::RenderToClipMask(Rml::ClipMaskOperation, Rml::CompiledGeometryHandle g, Rml::Vector2f) {
+void RecordingRenderInterface::RenderToClipMask(Rml::ClipMaskOperation op, Rml::CompiledGeometryHandle g,
+                                                Rml::Vector2f) {
     calls.push_back("RenderToClipMask");
+    clip_masks.push_back({op, g});
     EXPECT_TRUE(geometries.count(g));
 }
 void RecordingRenderInterface::SetTransform(const Rml::Matrix4f* t) {

@@ -62,6 +62,7 @@ public:
     std::vector<Rml::Rectanglei> scissors;
     std::vector<bool> scissor_enabled;
     std::vector<Rml::Matrix4f> transforms;
+    std::vector<std::pair<Rml::ClipMaskOperation, Rml::CompiledGeometryHandle>> clip_masks;
     int live_geometry = 0, live_textures = 0, live_filters = 0, live_shaders = 0;
     int stack_depth = 0;
     uintptr_t next = 1;
@@ -72,6 +73,7 @@ public:
         scissors.clear();
         scissor_enabled.clear();
         transforms.clear();
+        clip_masks.clear();
     }
     int Count(const std::string& name) const;
 };

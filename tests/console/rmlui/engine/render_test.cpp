@@ -147,6 +147,48 @@ TEST_F(RenderTest, OverflowInsideATransformUsesClipMasks) {
     EXPECT_GE(render.Count("EnableClipMask"), 2);
 }
 
+TEST_F(RenderTest, PositionedChildrenPaintAfterTheFlowByZIndex) {
+    Doc("div { width: 10px; height: 10px; } .p { position: relative; }"
+        "#a { background-color: #ff0000; } #b { background-color: #00ff00; z-index: 2; }"
+        "#c { background-color: #0000ff; z-index: 1; } #d { background-color: #ffffff; z-index: 1; }"
+        "#e { background-color: #000000; }",
+        "<div id='a'></div><div id='b' class='p'></div><div id='c' class='p'></div><div id='d' class='p'></div><div "
+        "id='e'></div>");
+    // Twice: the second frame paints from the storage the first one left.
+    for (int frame = 0; frame < 2; ++frame) {
+        render.ClearLog();
+        Frame();
+        // The flow (a, e) in document order, then c and d (z-index 1, in document order), then b.
+        const Rml::ColourbPremultiplied expected[] = {
+            {255, 0, 0, 255}, {0, 0, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}, {0, 255, 0, 255}};
+        ASSERT_EQ(render.draws.size(), 5u);
+        for (size_t i = 0; i < 5; ++i)
+            EXPECT_EQ(render.geometries.at(render.draws[i].geometry).vertices[0].colour, expected[i]) << i;
+    }
+}
+
+TEST_F(RenderTest, RoundedClipsNestAndEndWithTheirElement) {
+    Doc(".clip { width: 40px; height: 40px; border-radius: 8px; overflow: hidden; }"
+        ".fill { height: 20px; background-color: #ffffff; }",
+        "<div id='s1' class='clip'><div id='r1' class='clip'><div class='fill'></div></div></div>"
+        "<div id='s2' class='clip'><div class='fill'></div></div>");
+    for (int frame = 0; frame < 2; ++frame) {
+        render.ClearLog();
+        Frame();
+        // r1 inside s1's mask; r1's child inside s1's and r1's; s2's child inside s2's only.
+        const auto& m = render.clip_masks;
+        ASSERT_EQ(m.size(), 4u);
+        EXPECT_EQ(m[0].first, Rml::ClipMaskOperation::Set);
+        EXPECT_EQ(m[1].first, Rml::ClipMaskOperation::Set);
+        EXPECT_EQ(m[2].first, Rml::ClipMaskOperation::Intersect);
+        EXPECT_EQ(m[3].first, Rml::ClipMaskOperation::Set);
+        EXPECT_EQ(m[1].second, m[0].second);
+        EXPECT_NE(m[2].second, m[0].second);
+        EXPECT_NE(m[3].second, m[0].second);
+        EXPECT_NE(m[3].second, m[2].second);
+    }
+}
+
 TEST_F(RenderTest, FiltersRenderThroughLayers) {
     Doc("#f { height: 20px; background-color: #fff; filter: blur(4px) opacity(50%); }"
         "#g { height: 20px; backdrop-filter: blur(2dp); }",
