@@ -30,14 +30,10 @@ TwoOptionText g_debug_file_texts[5];
 TwoOptionColour g_debug_file_cycle[10];
 
 void debug_file_two_option_loaded() {
-    if (!game_data_empty(g_debug_file_texts))
-        two_option_texts = g_debug_file_texts;
-    else if (two_option_texts == g_debug_file_texts)
-        two_option_texts = nullptr;
-    if (!game_data_empty(g_debug_file_cycle))
-        two_option_cycle = g_debug_file_cycle;
-    else if (two_option_cycle == g_debug_file_cycle)
-        two_option_cycle = nullptr;
+    game_data_loaded(g_debug_file_texts, two_option_texts == g_debug_file_texts,
+                     [](const TwoOptionText* texts) { two_option_texts = texts; });
+    game_data_loaded(g_debug_file_cycle, two_option_cycle == g_debug_file_cycle,
+                     [](const TwoOptionColour* cycle) { two_option_cycle = cycle; });
 }
 
 } // namespace

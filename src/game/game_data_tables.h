@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 void game_data_declare_all(void);
 
@@ -18,4 +19,19 @@ inline bool game_data_empty(const void* record, size_t size) {
 template <typename T>
 bool game_data_empty(const T& record) {
     return game_data_empty(&record, sizeof record);
+}
+
+// A loaded hook's work for one record: installs it while the file gives anything, and takes it back
+// out (installs nothing) once the file is emptied if it is still the one installed. `install` gets
+// the record's address, or the first element of a table.
+template <typename T, typename Install>
+void game_data_loaded(const T& record, bool in_place, Install install) {
+    if (!game_data_empty(record)) {
+        if constexpr (std::is_array_v<T>)
+            install(record);
+        else
+            install(&record);
+    } else if (in_place) {
+        install(nullptr);
+    }
 }

@@ -276,10 +276,7 @@ const BankWindowGraphics* g_bank_graphics = nullptr;
 BankWindowGraphics g_bank_file_graphics{};
 
 void bank_file_graphics_loaded() {
-    if (!game_data_empty(g_bank_file_graphics))
-        mBK_set_graphics(&g_bank_file_graphics);
-    else if (g_bank_graphics == &g_bank_file_graphics)
-        mBK_set_graphics(nullptr);
+    game_data_loaded(g_bank_file_graphics, g_bank_graphics == &g_bank_file_graphics, mBK_set_graphics);
 }
 
 } // namespace

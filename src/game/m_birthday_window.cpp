@@ -171,17 +171,11 @@ BirthdayWindowGraphics g_birthday_file_graphics{};
 GfxVertex g_birthday_file_month_quad[4];
 
 void birthday_file_graphics_loaded() {
-    if (!game_data_empty(g_birthday_file_graphics))
-        mBD_set_graphics(&g_birthday_file_graphics);
-    else if (g_birthday_graphics == &g_birthday_file_graphics)
-        mBD_set_graphics(nullptr);
+    game_data_loaded(g_birthday_file_graphics, g_birthday_graphics == &g_birthday_file_graphics, mBD_set_graphics);
 }
 
 void birthday_file_month_quad_loaded() {
-    if (!game_data_empty(g_birthday_file_month_quad))
-        mBD_set_month_quad(g_birthday_file_month_quad);
-    else if (g_month_quad == g_birthday_file_month_quad)
-        mBD_set_month_quad(nullptr);
+    game_data_loaded(g_birthday_file_month_quad, g_month_quad == g_birthday_file_month_quad, mBD_set_month_quad);
 }
 
 } // namespace

@@ -500,10 +500,8 @@ uint16_t g_catalogue_file_category0[kCatalogueCategory0Length][2];
 int32_t g_catalogue_file_category0_count = 0;
 
 void catalogue_file_graphics_loaded() {
-    if (!game_data_empty(g_catalogue_file_graphics))
-        catalogue_set_graphics(&g_catalogue_file_graphics);
-    else if (g_catalogue_graphics == &g_catalogue_file_graphics)
-        catalogue_set_graphics(nullptr);
+    game_data_loaded(g_catalogue_file_graphics, g_catalogue_graphics == &g_catalogue_file_graphics,
+                     catalogue_set_graphics);
 }
 
 void catalogue_file_category0_loaded() {

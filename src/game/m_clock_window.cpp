@@ -65,10 +65,8 @@ namespace {
 ClockWindowGraphics g_clock_window_file_graphics{};
 
 void clock_window_file_graphics_loaded() {
-    if (!game_data_empty(g_clock_window_file_graphics))
-        clock_window_set_graphics(&g_clock_window_file_graphics);
-    else if (clock_graphics == &g_clock_window_file_graphics)
-        clock_window_set_graphics(nullptr);
+    game_data_loaded(g_clock_window_file_graphics, clock_graphics == &g_clock_window_file_graphics,
+                     clock_window_set_graphics);
 }
 
 } // namespace

@@ -983,10 +983,7 @@ namespace {
 DesignEditorGraphics g_editor_file_graphics{};
 
 void editor_file_graphics_loaded() {
-    if (!game_data_empty(g_editor_file_graphics))
-        design_editor_set_graphics(&g_editor_file_graphics);
-    else if (g_graphics == &g_editor_file_graphics)
-        design_editor_set_graphics(nullptr);
+    game_data_loaded(g_editor_file_graphics, g_graphics == &g_editor_file_graphics, design_editor_set_graphics);
 }
 
 } // namespace

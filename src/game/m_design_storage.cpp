@@ -267,10 +267,8 @@ namespace {
 DesignStorageGraphics g_storage_file_graphics{};
 
 void storage_file_graphics_loaded() {
-    if (!game_data_empty(g_storage_file_graphics))
-        design_storage_set_graphics(&g_storage_file_graphics);
-    else if (g_storage_graphics == &g_storage_file_graphics)
-        design_storage_set_graphics(nullptr);
+    game_data_loaded(g_storage_file_graphics, g_storage_graphics == &g_storage_file_graphics,
+                     design_storage_set_graphics);
 }
 
 } // namespace

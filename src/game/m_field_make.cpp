@@ -9,6 +9,7 @@
 #include "actor/furniture/furniture_manager.h"
 #include "game/common_block.h"
 #include "game/game_arena.h"
+#include "game/game_data_tables.h"
 #include "game/later_parts.h"
 #include "game/m_growth_place.h"
 #include "game/m_house.h"
@@ -107,13 +108,7 @@ namespace {
 
 FieldGameData g_file_data{};
 
-void field_file_data_loaded() {
-    const FieldGameData empty{};
-    if (std::memcmp(&g_file_data, &empty, sizeof empty) != 0)
-        field_install_game_data(&g_file_data);
-    else if (g_data == &g_file_data)
-        field_install_game_data(nullptr);
-}
+void field_file_data_loaded() { game_data_loaded(g_file_data, g_data == &g_file_data, field_install_game_data); }
 
 } // namespace
 

@@ -203,10 +203,9 @@ void goods_file_lists_loaded() {
 }
 
 void goods_file_prices_loaded() {
-    if (!game_data_empty(g_goods_file_furniture_prices))
-        goods_install_prices(g_goods_file_furniture_prices, kFurniturePrices);
-    else if (furniture_prices == g_goods_file_furniture_prices)
-        goods_install_prices(nullptr, 0);
+    game_data_loaded(
+        g_goods_file_furniture_prices, furniture_prices == g_goods_file_furniture_prices,
+        [](const uint16_t* prices) { goods_install_prices(prices, prices != nullptr ? kFurniturePrices : 0); });
     for (int32_t c = 0; c < kPriceCategories; c++) {
         const int32_t count = std::clamp(g_goods_file_category_counts[c], 0, 256);
         if (count > 0)

@@ -175,10 +175,7 @@ namespace {
 hand_model_data g_hand_file_model{};
 
 void hand_file_model_loaded() {
-    if (!game_data_empty(g_hand_file_model))
-        hand_set_model_data(&g_hand_file_model);
-    else if (g_model == &g_hand_file_model)
-        hand_set_model_data(nullptr);
+    game_data_loaded(g_hand_file_model, g_model == &g_hand_file_model, hand_set_model_data);
 }
 
 } // namespace

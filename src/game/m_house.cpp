@@ -147,12 +147,7 @@ namespace {
 
 HouseData g_house_file_data{};
 
-void house_file_data_loaded() {
-    if (!game_data_empty(g_house_file_data))
-        house_install_data(&g_house_file_data);
-    else if (data == &g_house_file_data)
-        house_install_data(nullptr);
-}
+void house_file_data_loaded() { game_data_loaded(g_house_file_data, data == &g_house_file_data, house_install_data); }
 
 } // namespace
 

@@ -221,10 +221,7 @@ namespace {
 HudGraphics g_hud_file_graphics{};
 
 void hud_file_graphics_loaded() {
-    if (!game_data_empty(g_hud_file_graphics))
-        hud_set_graphics(&g_hud_file_graphics);
-    else if (hud_graphics == &g_hud_file_graphics)
-        hud_set_graphics(nullptr);
+    game_data_loaded(g_hud_file_graphics, hud_graphics == &g_hud_file_graphics, hud_set_graphics);
 }
 
 } // namespace

@@ -74,10 +74,10 @@ namespace {
 uint8_t g_name_entry_file_song_names[kSongNames][kSongNameChars];
 
 void name_entry_file_song_names_loaded() {
-    if (!game_data_empty(g_name_entry_file_song_names))
-        name_entry_set_song_names(&g_name_entry_file_song_names[0][0]);
-    else if (g_song_names == &g_name_entry_file_song_names[0][0])
-        name_entry_set_song_names(nullptr);
+    game_data_loaded(g_name_entry_file_song_names, g_song_names == &g_name_entry_file_song_names[0][0],
+                     [](const uint8_t(*names)[kSongNameChars]) {
+                         name_entry_set_song_names(names != nullptr ? names[0] : nullptr);
+                     });
 }
 
 } // namespace

@@ -297,10 +297,8 @@ namespace {
 GfxVertex g_notice_file_vertices[52];
 
 void notice_file_vertices_loaded() {
-    if (!game_data_empty(g_notice_file_vertices))
-        notice_board_set_vertices(g_notice_file_vertices);
-    else if (g_vertices == reinterpret_cast<const uint8_t*>(g_notice_file_vertices))
-        notice_board_set_vertices(nullptr);
+    game_data_loaded(g_notice_file_vertices, g_vertices == reinterpret_cast<const uint8_t*>(g_notice_file_vertices),
+                     notice_board_set_vertices);
 }
 
 } // namespace

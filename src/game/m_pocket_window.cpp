@@ -219,10 +219,7 @@ namespace {
 pocket_picture_data g_pocket_file_picture{};
 
 void pocket_file_picture_loaded() {
-    if (!game_data_empty(g_pocket_file_picture))
-        pocket_set_picture_data(&g_pocket_file_picture);
-    else if (g_picture_data == &g_pocket_file_picture)
-        pocket_set_picture_data(nullptr);
+    game_data_loaded(g_pocket_file_picture, g_picture_data == &g_pocket_file_picture, pocket_set_picture_data);
 }
 
 } // namespace

@@ -708,3 +708,59 @@ TEST(GameDataRules, AFurnitureSetsTexturesAreCountedAndItsAnimationsPoseItsSkele
 }
 
 } // namespace
+
+namespace {
+
+struct HookRecord {
+    const void* model;
+    int16_t count;
+};
+HookRecord g_hook_record{};
+uint16_t g_hook_table[3];
+int g_hook_calls = 0;
+const HookRecord* g_hook_installed = nullptr;
+const uint16_t* g_hook_table_installed = nullptr;
+
+void hook_install(const HookRecord* r) {
+    g_hook_calls++;
+    g_hook_installed = r;
+}
+
+// A loaded hook installs the file's record while it holds anything; once emptied it takes it back
+// only if it is still the one installed, and leaves alone a record the module took from elsewhere.
+TEST(GameDataLoaded, InstallsAFilledRecordAndTakesItBackOnlyWhileInPlace) {
+    static const HookRecord kOther{&kOther, 1};
+    struct Case {
+        bool filled;
+        const HookRecord* before;
+        const HookRecord* after;
+        int calls;
+    };
+    const Case cases[] = {
+        {true, nullptr, &g_hook_record, 1}, {true, &kOther, &g_hook_record, 1}, {false, &g_hook_record, nullptr, 1},
+        {false, &kOther, &kOther, 0},       {false, nullptr, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        g_hook_record = c.filled ? HookRecord{nullptr, 7} : HookRecord{};
+        g_hook_installed = c.before;
+        g_hook_calls = 0;
+        game_data_loaded(g_hook_record, g_hook_installed == &g_hook_record, hook_install);
+        EXPECT_EQ(g_hook_installed, c.after) << c.filled << " " << c.before;
+        EXPECT_EQ(g_hook_calls, c.calls) << c.filled << " " << c.before;
+    }
+    g_hook_record = {};
+    g_hook_installed = nullptr;
+}
+
+// A table is installed by its first element; a single non-zero byte anywhere in it counts as given.
+TEST(GameDataLoaded, ATableIsInstalledByItsFirstElement) {
+    const auto install = [](const uint16_t* t) { g_hook_table_installed = t; };
+    g_hook_table[2] = 0x0100;
+    game_data_loaded(g_hook_table, g_hook_table_installed == g_hook_table, install);
+    EXPECT_EQ(g_hook_table_installed, &g_hook_table[0]);
+    g_hook_table[2] = 0;
+    game_data_loaded(g_hook_table, g_hook_table_installed == g_hook_table, install);
+    EXPECT_EQ(g_hook_table_installed, nullptr);
+}
+
+} // namespace

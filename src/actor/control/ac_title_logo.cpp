@@ -2,6 +2,7 @@
 
 #include "assets/data_tables.h"
 #include "game/common_block.h"
+#include "game/game_data_tables.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/graph.h"
@@ -44,11 +45,8 @@ namespace {
 TitleLogoModels g_file_models{};
 
 void title_logo_file_models_loaded() {
-    const TitleLogoModels empty{};
-    if (std::memcmp(&g_file_models, &empty, sizeof empty) != 0)
-        title_logo_models = &g_file_models;
-    else if (title_logo_models == &g_file_models)
-        title_logo_models = nullptr;
+    game_data_loaded(g_file_models, title_logo_models == &g_file_models,
+                     [](const TitleLogoModels* m) { title_logo_models = m; });
 }
 
 } // namespace

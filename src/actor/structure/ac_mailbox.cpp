@@ -5,6 +5,7 @@
 #include "assets/data_tables.h"
 #include "game/keyframe.h"
 #include "game/common_block.h"
+#include "game/game_data_tables.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/m_clock.h"
@@ -19,7 +20,6 @@
 #include "game/play.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -32,11 +32,7 @@ namespace {
 MailboxData g_file_data{};
 
 void mailbox_file_data_loaded() {
-    const MailboxData empty{};
-    if (std::memcmp(&g_file_data, &empty, sizeof empty) != 0)
-        mailbox_data = &g_file_data;
-    else if (mailbox_data == &g_file_data)
-        mailbox_data = nullptr;
+    game_data_loaded(g_file_data, mailbox_data == &g_file_data, [](const MailboxData* d) { mailbox_data = d; });
 }
 
 } // namespace
