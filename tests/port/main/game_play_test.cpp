@@ -11,6 +11,7 @@
 #include "fixtures/town_world.h"
 #include "support/game/town_save.h"
 #include "support/test_paths.h"
+#include "synthetic_disc_run.h"
 
 #include <gtest/gtest.h>
 #include <xxhash.h>
@@ -36,12 +37,8 @@ namespace {
 namespace stdfs = std::filesystem;
 namespace fx = orv::fixtures;
 
-std::string read_file(const stdfs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-bool has(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
+using orv::test::has;
+using orv::test::read_file;
 
 // The rest of the line after the first `marker`, or empty.
 std::string line_after(const std::string& text, const std::string& marker) {
@@ -166,27 +163,18 @@ std::map<std::string, std::string> villagers_of(const std::string& line) {
 TEST(GamePlay, ProgramPlaysTheSyntheticTown) {
     orv::test::TempDir home{"play"};
     const auto started = std::chrono::steady_clock::now();
-    const fx::Bytes image = fx::build_disc_image(fx::game_disc());
-    const stdfs::path disc = home / "disc.iso";
-    std::ofstream(disc, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    std::ofstream(home / "rows.txt") << fx::game_asset_rows();
+    const orv::test::SyntheticDiscRun run = orv::test::write_synthetic_disc_run(home.path());
+    const stdfs::path disc = run.disc;
     std::ofstream(home / "game_data.txt") << fx::game_data_text(fx::town_world());
     std::ofstream(home / "pad.txt") << kPadScript;
-    stdfs::create_directories(home / "data");
-    std::ofstream(home / "data" / "config.json") << R"({"$version": 2, "video.renderer": "null"})";
     ASSERT_TRUE(orv::game_test::write_town_save((home / "data").string()));
-    const XXH128_hash_t digest = XXH3_128bits(image.data(), image.size());
-    char accepted[64];
-    std::snprintf(accepted, sizeof accepted, "QHWE01:0:0:%016llx%016llx",
-                  static_cast<unsigned long long>(digest.high64), static_cast<unsigned long long>(digest.low64));
 
     // The program runs until the script quits (or ten minutes pass on a slow, loaded machine,
     // when it is killed).
     const std::string out_file = (home / "out.txt").string();
     const std::string program =
         "exec env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + home.path().string() + "' XDG_DATA_HOME='" +
-        (home / "xdg").string() + "' ORVELAN_ACCEPTED_DISC=" + accepted + " ORVELAN_ASSET_ROWS='" +
+        (home / "xdg").string() + "' ORVELAN_ACCEPTED_DISC=" + run.accepted + " ORVELAN_ASSET_ROWS='" +
         (home / "rows.txt").string() + "' ORVELAN_GAME_DATA='" + (home / "game_data.txt").string() +
         "' ORVELAN_PAD_SCRIPT='" + (home / "pad.txt").string() + "'" +
         " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy stdbuf -oL -eL '" ORVELAN_BINARY "' --user-dir '" +

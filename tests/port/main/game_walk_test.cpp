@@ -9,6 +9,7 @@
 #include "fixtures/disc_builder.h"
 #include "fixtures/game_disc.h"
 #include "support/test_paths.h"
+#include "synthetic_disc_run.h"
 
 #include <gtest/gtest.h>
 #include <xxhash.h>
@@ -31,26 +32,13 @@ namespace {
 namespace stdfs = std::filesystem;
 namespace fx = orv::fixtures;
 
-std::string read_file(const stdfs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-bool has(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
+using orv::test::has;
+using orv::test::read_file;
 
 TEST(GameWalk, ProgramCyclesTitleAndDemosOnASyntheticDiscAndStopsCleanly) {
     orv::test::TempDir home{"walk"};
-    const fx::Bytes image = fx::build_disc_image(fx::game_disc());
-    const stdfs::path disc = home / "disc.iso";
-    std::ofstream(disc, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    std::ofstream(home / "rows.txt") << fx::game_asset_rows();
-    stdfs::create_directories(home / "data");
-    std::ofstream(home / "data" / "config.json") << R"({"$version": 2, "video.renderer": "null"})";
-    const XXH128_hash_t digest = XXH3_128bits(image.data(), image.size());
-    char accepted[64];
-    std::snprintf(accepted, sizeof accepted, "QHWE01:0:0:%016llx%016llx",
-                  static_cast<unsigned long long>(digest.high64), static_cast<unsigned long long>(digest.low64));
+    const orv::test::SyntheticDiscRun run = orv::test::write_synthetic_disc_run(home.path());
+    const stdfs::path disc = run.disc;
 
     // The program runs (its output line-buffered) until the sixth demo has started (14 states),
     // or eight minutes pass on a slow, loaded machine, and is asked to end as the desktop would
@@ -59,7 +47,7 @@ TEST(GameWalk, ProgramCyclesTitleAndDemosOnASyntheticDiscAndStopsCleanly) {
     const std::string out_file = (home / "out.txt").string();
     const std::string program =
         "exec env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + home.path().string() + "' XDG_DATA_HOME='" +
-        (home / "xdg").string() + "' ORVELAN_ACCEPTED_DISC=" + accepted + " ORVELAN_ASSET_ROWS='" +
+        (home / "xdg").string() + "' ORVELAN_ACCEPTED_DISC=" + run.accepted + " ORVELAN_ASSET_ROWS='" +
         (home / "rows.txt").string() + "'" +
         " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy stdbuf -oL -eL '" ORVELAN_BINARY "' --user-dir '" +
         (home / "data").string() + "' --log-dir '" + (home / "logs").string() +
