@@ -107,14 +107,10 @@ namespace {
 std::function<void()> pad_script_hook(const char* path) {
     auto script = std::make_shared<hmts::PadScript>();
     std::string text, error;
-    if (std::FILE* f = std::fopen(path, "rb")) {
-        char chunk[4096];
-        size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
-        std::fclose(f);
-    } else {
+    if (const auto bytes = vantor::fs::read_file(path))
+        text.assign(bytes->begin(), bytes->end());
+    else
         error = "cannot be opened";
-    }
     if (error.empty() && !hmts::PadScript::parse(text, *script, error)) script.reset();
     if (!error.empty()) {
         nimbrel::log::log("hmts::input", nimbrel::log::Level::error, "Pad script {} refused: {}", path, error);
