@@ -1408,6 +1408,24 @@ RealDemoAndEvents::RealDemoAndEvents() : saved_(message_services()) {
 
 RealDemoAndEvents::~RealDemoAndEvents() { install_message_services(saved_); }
 
+HandoverStand::HandoverStand() : saved_(service_table_pointers().handover) {
+    table_.state = 2;
+    service_table_pointers().handover = &table_;
+}
+HandoverStand::~HandoverStand() { service_table_pointers().handover = saved_; }
+void HandoverStand::frame() {
+    const uint16_t move = demo_board_get(4, 3);
+    if (move != 2 && move != 3) {
+        table_.giver = nullptr;
+        return;
+    }
+    table_.item = move == 2 ? demo_board_get(5, 0) : 0;
+    if (move == 2) given.push_back(table_.item);
+    demo_board_set(4, 3, 0);
+    for (int32_t c = 0; c < 3; c++) demo_board_set(5, c, 0);
+    table_.giver = &talker_;
+}
+
 namespace {
 EventNeighbourFakes* g_event_fakes = nullptr;
 } // namespace

@@ -10,6 +10,7 @@
 #include "game/gfx_list.h"
 #include "game/graph.h"
 #include "game/play.h"
+#include "game/service_tables.h"
 #include "game/svc_assets.h"
 #include "game/svc_engine.h"
 #include "game/m_message.h"
@@ -690,6 +691,26 @@ public:
 
 private:
     MessageServices saved_{};
+};
+
+// The hand-over service as a talk sees it, with the talker's side played at once: the table
+// stands ready (state 2); a hand-over asked on the demo board (row 4, column 3: 2 the talker gives
+// the item of row 5, column 0; 3 the talker takes) is taken off the board and runs for one frame
+// (a giver set), ending the next. The items the talker gave are recorded in order.
+class HandoverStand {
+public:
+    HandoverStand();
+    ~HandoverStand();
+    HandoverStand(const HandoverStand&) = delete;
+    HandoverStand& operator=(const HandoverStand&) = delete;
+    // The talker's frame (after the talk's control has moved).
+    void frame();
+    std::vector<uint16_t> given;
+
+private:
+    handover_service_table table_{};
+    handover_service_table* saved_ = nullptr;
+    Actor talker_{};
 };
 
 // The player library and the town as the demo manager and the town events see them (one at a
