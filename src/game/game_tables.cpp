@@ -174,6 +174,7 @@ int32_t game_tables_view(GameTableView* out, int32_t max) {
         {"PlayerToolNeighbours", &player_tool_neighbours, sizeof(PlayerToolNeighbours)},
         {"BgItemServices", &bg_item_services(), sizeof(BgItemServices)},
         {"NpcNeighbours", &npc_neighbours, sizeof(NpcNeighbours)},
+        {"TrainTownRoutines", &train_town_routines, sizeof(TrainTownRoutines)},
     };
     int32_t n = 0;
     for (const GameTableView& view : views)

@@ -395,6 +395,8 @@ int32_t growth_weeds_due(const RtcDateTime* now, const RtcDateTime* boundary) {
 
 void growth_request_hidden_items(void) { save_byte(kHideItems) = 1; }
 
+void growth_last_date_clear(void) { common_data.save.last_growth = kRtcEmpty; }
+
 void tree_wither(uint16_t* item) {
     static constexpr uint16_t kDead[4] = {2126, 2140, 2146, 2153};
     *item = kDead[tree_kind_of_item(*item) & 3];
