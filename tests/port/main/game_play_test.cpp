@@ -105,14 +105,16 @@ log after the save
 quit
 )";
 
-// The profiles the walk constructs: the player, the town's controls (field background, villager
-// controller, effect controller, shop renovation, block spawner, event manager, weather, structure
-// control, villager set manager), the town's villagers, villager houses, player houses and shop,
-// house 0's figure, the shop interior's furniture manager, indoor villager controller, goods,
-// room, room items and keeper, the start-up host, the title logo and the save attendant.
+// The profile table slots the walk constructs from (the census counts by slot: the indoor villager
+// controller of slot 34 has the town's controller's profile id 32): the player, the town's controls
+// (field background, villager controller, effect controller, shop renovation, block spawner, event
+// manager, weather, structure control, villager set manager), the town's villagers, villager
+// houses, player houses and shop, house 0's figure, the shop interior's furniture manager, indoor
+// villager controller, goods, room, room items and keeper, the start-up host, the title logo and
+// the save attendant.
 constexpr int kExpectedProfiles[] = {0,  4,  10, 11, 32, 33, 34, 37,  40,  41,  42,  43,
                                      49, 51, 52, 53, 55, 66, 69, 102, 113, 115, 171, 176};
-// The town's controls, which must step.
+// The town's controls, which must step, the villager controller of slot 32 among them.
 constexpr int kTownControls[] = {4, 32, 33, 41, 49, 52, 55, 69, 115};
 
 // Each "[PC] pad script: TEXT (place)" report by TEXT: the place, and the villagers' line that
@@ -139,7 +141,7 @@ std::map<std::string, Report> reports(const std::string& out) {
     return r;
 }
 
-// profile -> (constructed, moved) from the census line.
+// slot -> (constructed, moved) from the census line.
 std::map<int, std::pair<int, int>> census_of(const std::string& census) {
     std::map<int, std::pair<int, int>> m;
     std::istringstream in(census.substr(census.find(')') + 1));
@@ -219,7 +221,8 @@ TEST(GamePlay, ProgramPlaysTheSyntheticTown) {
     EXPECT_EQ(r.at("pockets open").place.find("menu 0)"), std::string::npos) << r.at("pockets open").place;
     EXPECT_NE(r.at("pockets closed").place.find("menu 0)"), std::string::npos) << r.at("pockets closed").place;
     // Into the shop at its entry (160, 300); out again at the place remembered at the door: the
-    // shop stands at (1600, 1480), its door spot (-68.29, +68.29) from there, kept in whole units.
+    // shop stands at (1600, 1480), its door spot (-68.29, +68.29) from there, kept in whole units
+    // (the interior's door table leads elsewhere, to (1411, 1668)).
     EXPECT_TRUE(has(out, "[PC] scene 9 starts: player at (160, 0, 300)")) << out;
     EXPECT_TRUE(has(out, "[PC] scene 7 starts: player at (1531, 0, 1548)")) << out;
     EXPECT_EQ(r.at("back in town").place.rfind("scene 7, player at (1531, 0, 1548)", 0), 0u)
@@ -231,25 +234,32 @@ TEST(GamePlay, ProgramPlaysTheSyntheticTown) {
     EXPECT_EQ(r.at("after the save").place.rfind("scene 34, player at (100, 0, 120)", 0), 0u)
         << r.at("after the save").place;
 
-    // Villagers move: one of the town's villagers stands at two places in the town's reports.
-    std::map<std::string, std::set<std::string>> places;
-    for (const char* step : {"out of the house", "pockets closed", "below the shop", "back in town", "after the shop"})
-        for (const auto& [name, at] : villagers_of(r.at(step).villagers)) places[name].insert(at);
+    // Villagers move: one of the town's villagers stands at two places in the reports of one visit
+    // to the town (a villager set anew into the field on the second visit stands elsewhere without
+    // having walked).
     bool moved = false;
-    for (const auto& [name, at] : places) moved = moved || at.size() > 1;
+    for (const std::vector<const char*> visit :
+         {std::vector<const char*>{"out of the house", "pockets closed", "below the shop"},
+          std::vector<const char*>{"back in town", "after the shop"}}) {
+        std::map<std::string, std::set<std::string>> places;
+        for (const char* step : visit)
+            for (const auto& [name, at] : villagers_of(r.at(step).villagers)) places[name].insert(at);
+        for (const auto& [name, at] : places) moved = moved || at.size() > 1;
+    }
     EXPECT_TRUE(moved) << out;
     // Effects live in the town (the footsteps among them).
     const std::string town_effects = line_after(r.at("after the shop").villagers, "effect types seen:");
     EXPECT_FALSE(town_effects.empty()) << r.at("after the shop").villagers;
 
-    // The profiles the run constructed, against those registered; the town's controls and the
-    // shop's furniture manager step.
+    // The slots the run constructed from, against those registered; the town's controls, the
+    // shop's indoor villager controller and furniture manager step.
     const std::string census = line_after(out, "[PC] actor profiles constructed: ");
     std::printf("actor profiles constructed: %s\n", census.c_str());
     const auto constructed = census_of(census);
     for (const int profile : kExpectedProfiles) EXPECT_EQ(constructed.count(profile), 1u) << "profile " << profile;
     for (const int profile : kTownControls)
         EXPECT_GT(constructed.count(profile) ? constructed.at(profile).second : 0, 0) << "profile " << profile;
+    EXPECT_GT(constructed.count(34) ? constructed.at(34).second : 0, 0) << "the indoor villager controller";
     EXPECT_GT(constructed.count(11) ? constructed.at(11).second : 0, 0) << "the furniture manager";
     EXPECT_GT(constructed.count(10) ? constructed.at(10).second : 0, 0) << "the house figure";
     EXPECT_GT(constructed.count(176) ? constructed.at(176).second : 0, 0) << "the save attendant";
