@@ -120,7 +120,9 @@ std::function<void()> pad_script_hook(const char* path) {
     hmts::PadScript::Game game;
     game.holds = [](hmts::PadScript::Condition c, int32_t value) {
         if (c == hmts::PadScript::Condition::state) return game_current_row == value;
-        return game_current_row == 2 && play_running != nullptr && play_running->scene == value;
+        if (game_current_row != 2 || play_running == nullptr) return false;
+        if (c == hmts::PadScript::Condition::menu) return (play_running->submenu.menu_open != 0) == (value != 0);
+        return play_running->scene == value;
     };
     // The effect types seen live in each scene so far.
     auto effect_types = std::make_shared<std::map<int32_t, std::set<int32_t>>>();
