@@ -184,6 +184,9 @@ std::function<void()> pad_script_hook(const char* path) {
         }
         const bool was_done = script->done();
         const PADStatusRecord status = script->frame(game);
+        // A scripted press ends typing into the game's text editor, as a gamepad's button does:
+        // the keyboard typing holds the pad's port while it lasts.
+        if (status.buttons != 0) hmts::GameEditorInput::instance().set_typing(false);
         if (!script->done())
             vantor::pad::pad_set_virtual_status(0, &status);
         else if (!was_done)
