@@ -213,7 +213,7 @@ TEST(GamePlay, ANewPlayersFirstStartFoundsATownAndPlaysInIt) {
     orv::test::TempDir home{"new_player"};
     const orv::test::SyntheticDiscRun run = orv::test::write_synthetic_disc_run(home.path());
     std::ofstream(home / "game_data.txt") << fx::game_data_text(fx::town_world());
-    std::ofstream(home / "pad.txt") << fx::new_player_pad_script();
+    std::ofstream(home / "pad.txt") << fx::new_player_pad_script() << "quit\n";
     const ProgramRun r = run_program(home, run);
     ASSERT_TRUE(r.ended) << "the script did not end the run\n" << r.out;
     const std::string& out = r.out;
