@@ -46,8 +46,10 @@
 #include "game/texanim.h"
 #include "game/title.h"
 #include "static/gamemath/matrix.h"
+#include "framework/log/log.h"
 
 #include <cstring>
+#include <set>
 #include <string>
 
 const SceneTableRow* play_scene_table[kSceneCount];
@@ -193,12 +195,26 @@ void play_scene_reset(PlayState* play) {
     scene_banks_mark_resident(&play->bank_list);
 }
 
+namespace {
+
+// A scene that the game data does not hold leaves play with nothing to build or show: said once
+// per scene, as an error that names it.
+void play_report_missing_scene(int32_t scene) {
+    static std::set<int32_t> reported;
+    if (!reported.insert(scene).second) return;
+    nimbrel::log::log("game", nimbrel::log::Level::error,
+                      "The game data holds no scene {}: play cannot enter it and shows nothing", scene);
+}
+
+} // namespace
+
 void play_set_scene(PlayState* play, int32_t scene) {
     play->scene = static_cast<int16_t>(scene);
     const bool known = scene >= 0 && scene < kSceneCount;
     play->scene_status = known ? play_scene_status[scene] : nullptr;
     if (play->scene_status != nullptr) play->scene_status[3] = 0;
     play->scene_data = known ? play_scene_table[scene] : nullptr;
+    if (play->scene_data == nullptr) play_report_missing_scene(scene);
     play_scene_reset(play);
     sound_set_scene_mode(play_scene_sound_kind(scene));
     // Every scene starts with its main light on.
