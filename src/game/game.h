@@ -63,6 +63,10 @@ extern const GameStateEntry game_state_table[kGameStateRows];
 
 // The state being run (null between states).
 extern GameState* game_current_state;
+// The debug-text printer's default flags, a game-wide display byte the printer's set-up reads:
+// every game state's start sets the double-size bit.
+inline constexpr uint8_t kGamePrinterDoubleSize = 0x40;
+extern uint8_t game_printer_default_flags;
 // The state table row of the state being run (-1 between states).
 extern int32_t game_current_row;
 

@@ -74,6 +74,12 @@ const void* later_address(F* function) {
     static const LaterRegistration LATER_CAT(later_registration_, __COUNTER__) {                                       \
 #slot, later_address(&least::slot), subsystem, kLaterSlot, kLaterLeastForm                                     \
     }
+// After the least form least::name that one hook of the program defaults to (a hook outside the
+// installed tables): registers it with the subsystem that owns it.
+#define LEAST_FORM_HOOK(subsystem, name)                                                                               \
+    static const LaterRegistration LATER_CAT(later_registration_, __COUNTER__) {                                       \
+#name, later_address(&least::name), subsystem, kLaterCall, kLaterLeastForm                                     \
+    }
 // The first statement of every stand-in and least form: counts the call.
 #define LATER_REACHED()                                                                                                \
     do {                                                                                                               \

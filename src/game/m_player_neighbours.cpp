@@ -41,7 +41,6 @@ LEAST_FORM_SLOT(27, music_door_step);
 
 PlayerNeighbours player_neighbours_program_table(void) {
     PlayerNeighbours n{};
-    later_player_neighbour_slots(n);
     n.sound_ground_kind_to_se = &least::sound_ground_kind_to_se;
     n.axe_stage_sound = &least::axe_stage_sound;
     n.pinwheel_sound = &least::pinwheel_sound;

@@ -547,3 +547,11 @@ void pad_play_update(PlayState* play) {
     pad_touch_to_stick(play, &x, &y);
     pad_stick_process(&play->stick, static_cast<float>(x), static_cast<float>(y));
 }
+
+namespace least {
+int32_t play_scene_entry_flag(void) {
+    LATER_REACHED();
+    return 1;
+}
+} // namespace least
+LEAST_FORM_SLOT(13, play_scene_entry_flag);
