@@ -1,7 +1,9 @@
 // Every stand-in of a call whose subsystem is not built yet is registered here with the number of
 // the subsystem that replaces it, and so is every least form that stays because nothing defines
 // more of its call (with the subsystem that owns it): the program reports the stand-ins it
-// reached, and the installed tables can be searched for both.
+// reached, and the installed tables can be searched for both. A hook table whose program default is
+// a least form takes it from here too: its slot holds the registered least form, never a null that
+// the caller answers for itself.
 #pragma once
 
 #include <cstdint>
