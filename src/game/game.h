@@ -98,8 +98,7 @@ void boot_state_init(GameState* state);
 void boot_state_cleanup(GameState* state);
 void boot_state_next(GameState* state);
 
-// Rows of states built by later parts of the game. Until then each init ends its state with
-// the normal successor (play keeps running until the program stops).
+// The rows of the other game states: map select, play, the initial state and the trademark.
 void map_select_init(GameState* state);
 void map_select_cleanup(GameState* state);
 void play_init(GameState* state);

@@ -1,6 +1,6 @@
-// The play state: init over the state heap, one frame of move then draw, and cleanup. The
-// modules of later parts (field, environment, camera, collision, transitions, HUD, clock
-// window, post office, train, balloons, board, link image, houses) join its steps as they land.
+// The play state: init over the state heap, one frame of move then draw, and cleanup, with the
+// steps of the field, environment, camera, collision, transitions, HUD, clock window, post office,
+// train, balloons, board, link image and houses.
 #include "game/play.h"
 
 #include "assets/data_file.h"
