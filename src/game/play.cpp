@@ -1,6 +1,6 @@
-// The play state: init over the state heap, one frame of move then draw, and cleanup. The
-// modules of later parts (field, environment, camera, collision, transitions, HUD, clock
-// window, post office, train, balloons, board, link image, houses) join its steps as they land.
+// The play state: init over the state heap, one frame of move then draw, and cleanup, with the
+// steps of the field, environment, camera, collision, transitions, HUD, clock window, post office,
+// train, balloons, board, link image and houses.
 #include "game/play.h"
 
 #include "assets/data_file.h"
@@ -563,3 +563,11 @@ void pad_play_update(PlayState* play) {
     pad_touch_to_stick(play, &x, &y);
     pad_stick_process(&play->stick, static_cast<float>(x), static_cast<float>(y));
 }
+
+namespace least {
+int32_t play_scene_entry_flag(void) {
+    LATER_REACHED();
+    return 1;
+}
+} // namespace least
+LEAST_FORM_SLOT(13, play_scene_entry_flag);

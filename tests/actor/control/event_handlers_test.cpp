@@ -396,6 +396,31 @@ TEST_F(EventHandlersTest, TheGuestIsChosenByTheWeekdayThenTheRecord) {
     EXPECT_EQ(place(0x73), 2);
 }
 
+// With the program's calls the guest comes on weekdays 2, 4, 6 and above; the guest record, which
+// has no place, reports no guest due and none present on the other days.
+TEST_F(EventHandlersTest, TheProgramsGuestDayIsTheWeekdayTest) {
+    const EventLinkHooks program = event_link_program_hooks();
+    event_link_hooks.event_guest_day = program.event_guest_day;
+    event_link_hooks.event_guest_due = program.event_guest_due;
+    event_link_hooks.event_guest_present = program.event_guest_present;
+    town.activate(0x73);
+    // 4 to 10 May 2003: Sunday (weekday 0) to Saturday (weekday 6).
+    for (int weekday = 0; weekday <= 6; weekday++) {
+        SCOPED_TRACE(weekday);
+        set_game_now(RtcDateTime{0, 0, 12, static_cast<uint8_t>(4 + weekday), static_cast<uint8_t>(weekday), 5, 2003});
+        event_slot_c_release(0x73, 81);
+        event_keep_clear(0x73);
+        EXPECT_EQ(start(0x73), 1);
+        const EventPlace* p = event_slot_c_data(0x73, 81);
+        if (weekday == 2 || weekday == 4 || weekday == 6) {
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(static_cast<uint16_t>(p->id), 0xD075);
+        } else {
+            EXPECT_EQ(p, nullptr);
+        }
+    }
+}
+
 TEST_F(EventHandlersTest, AVisitorsDayStartsPlacesRelocatesAndFinishes) {
     // 9:00, 10 May: the calendar switches the visitor of type 0x4A on.
     town.set_time(2003, 5, 10, 9);
