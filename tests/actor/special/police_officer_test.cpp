@@ -291,6 +291,7 @@ TEST(PoliceOfficer, GreetsThePlayerLeavingThePoliceBoxByItsExitOnce) {
     town.player_entry.x = 1604;
     town.player_entry.z = 1620;
     town.player_entry.angle_y = static_cast<int16_t>(0xA000);
+    scene_pending = {}; // the town is entered afresh, not by an earlier scene change
     town.start({});
     town.frames(clock, 30);
     ASSERT_NE(m_actor_find_name(&town.play()->actors, kPoliceBoxItem, kPartStructures), nullptr);
