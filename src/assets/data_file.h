@@ -50,6 +50,12 @@ void data_file_unload(void);
 // While a type's check runs: the bytes from `address` to the end of the file's record (or the
 // declared table) it lies in; 0 for an address in neither (null included).
 uint64_t data_file_bytes_at(const void* address);
+// How many bytes the program may read from `address`: up to the end of the record of the applied
+// file (or, while a type's check runs, of the file being checked) or of the declared table that
+// holds it, found by a sorted search. kDataNotInFile for an address in neither (null, the
+// program's own buffers, the disc's assets): the caller's own rule then applies.
+inline constexpr uint64_t kDataNotInFile = UINT64_MAX;
+uint64_t data_file_readable(const void* address);
 // While a type's check runs: the type of the record (or the declared table) that `address` lies
 // in; kDataNoType for an address in neither.
 uint32_t data_file_type_at(const void* address);

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -325,6 +326,47 @@ TEST_F(DataFile, ATypesOwnCheckSeesHowFarItsReferencesLead) {
     EXPECT_EQ(error.reason, "record \"r\" record 0: a row of flag 2 needs two entries, it has 8 bytes");
     // Outside a check nothing is being read.
     EXPECT_EQ(data_file_bytes_at(g_mixed), 0u);
+}
+
+TEST_F(DataFile, TheRunTimeAsksHowFarAFileAddressMayBeRead) {
+    // Three records of 8-byte entries and a row, then the table rows (8 references) and mixed.
+    ASSERT_TRUE(apply("orvelan-game-data 1\n"
+                      "record a Entry 1\n1 2 3 4\nend\n"
+                      "record b Entry 3\n1 2 3 4 5 6 7 8 9 10 11 12\nend\n"
+                      "record c u8 5\n1 2 3 4 5\nend\n"
+                      "record r Row 1\n@b[1] - 0\nend\n"
+                      "table rows 0 1\n@r\nend\n"));
+    const Row* row = g_rows[0];
+    ASSERT_NE(row, nullptr);
+    const auto* b = reinterpret_cast<const uint8_t*>(row->player) - sizeof(Entry); // record b, entry 0
+    static uint8_t own[64];
+    struct Case {
+        const char* what;
+        const void* address;
+        uint64_t readable;
+    };
+    const Case cases[] = {
+        {"the first byte of a 3-entry record", b, 24},
+        {"its second entry", b + 8, 16},
+        {"its last byte", b + 23, 1},
+        {"a row record", row, sizeof(Row)},
+        {"a declared table's third reference", &g_rows[2], 6 * sizeof(g_rows[0])},
+        {"the last element of a declared table", &g_mixed[3], sizeof(Mixed)},
+        {"the program's own buffer", own, kDataNotInFile},
+        {"null", nullptr, kDataNotInFile},
+    };
+    for (const Case& c : cases) EXPECT_EQ(data_file_readable(c.address), c.readable) << c.what;
+    // Every record answers for its own bytes, whatever the order the allocator gave them.
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(data_file_readable(b + 8 * k + 3), 24u - 8 * k - 3) << k;
+
+    // A table declared over part of another: the one declared first holds the address.
+    ASSERT_TRUE(data_table_declare("mixed_head", "Mixed", g_mixed, 2, nullptr));
+    EXPECT_EQ(data_file_readable(&g_mixed[1]), 3 * sizeof(Mixed));
+    // Once the file is gone its records are no longer the file's.
+    data_file_unload();
+    EXPECT_EQ(data_file_readable(&g_mixed[0]), 4 * sizeof(Mixed)) << "tables stay declared";
+    std::vector<uint8_t> heap(16);
+    EXPECT_EQ(data_file_readable(heap.data()), kDataNotInFile);
 }
 
 TEST_F(DataFile, AListIsWalkedAsTheProgramStepsThroughIt) {
