@@ -446,9 +446,14 @@ private:
                                                std::to_string(table->count) + " records; " + std::to_string(first) +
                                                " to " + std::to_string(uint64_t{first} + count - 1) +
                                                " are past its end");
-        for (const TableWrite& w : writes_)
-            if (w.table == table && first < w.first + w.count && w.first < first + count)
-                return fail_at(directive.line, "records of table \"" + std::string(name.text) + "\" given twice");
+        // The ranges already written, by first record: the one after must start past this range's
+        // end, the one before must end before its first.
+        std::map<uint32_t, uint32_t>& written = written_[table];
+        const auto after = written.upper_bound(first);
+        if ((after != written.end() && after->first < first + count) ||
+            (after != written.begin() && std::prev(after)->first + std::prev(after)->second > first))
+            return fail_at(directive.line, "records of table \"" + std::string(name.text) + "\" given twice");
+        written.emplace(first, count);
         const DataType& dt = *data_type_at(table->type);
         TableWrite w{table, first, count, make_buffer(size_t{count} * dt.size), directive.line};
         if (!values(dt, w.data.get(), count, "table \"" + std::string(name.text) + "\"")) return false;
@@ -796,6 +801,7 @@ private:
     DataSpans record_spans_; // where the records lie, once they are all read
     std::map<std::string_view, uint32_t> record_names_;
     std::vector<TableWrite> writes_;
+    std::map<const DataTable*, std::map<uint32_t, uint32_t>> written_; // per table: first record, count
     std::vector<Reference> references_;
     std::map<const uint8_t*, uint32_t> available_; // resolved references: the records they lead to
     struct ListReference {

@@ -259,6 +259,9 @@ TEST_F(DataFile, ABadFileIsRefusedWholeWithTheLineThatBreaksTheRule) {
         {"orvelan-game-data 1\nrecord a u8 1\n1\nend\nrecord a u8 1\n2\nend\n", 5, "given twice"},
         {"orvelan-game-data 1\nrecord mixed u8 1\n1\nend\n", 2, "has the name of a table"},
         {"orvelan-game-data 1\ntable mixed 1 1\n1 2 3 4 5 6\nend\ntable mixed 0 2\n", 5, "given twice"},
+        {"orvelan-game-data 1\ntable mixed 0 1\n1 2 3 4 5 6\nend\ntable mixed 2 1\n1 2 3 4 5 6\nend\n"
+         "table mixed 1 2\n",
+         8, "given twice"},
         {"orvelan-game-data 1\nrecord a u8 1\n1\nend\n\x01\n", 5, "unexpected character"},
     };
     for (const Case& c : cases) {
@@ -458,6 +461,10 @@ TEST_F(DataFile, ANewFileClearsWhatThePreviousOneFilled) {
     EXPECT_EQ(g_mixed[1].a, 0);
     EXPECT_EQ(g_mixed[3].a, 7);
     EXPECT_EQ(g_loaded_calls, 2); // rows cleared, mixed cleared and refilled
+    // Ranges of one table given out of order, each apart from the others.
+    ASSERT_TRUE(apply("orvelan-game-data 1\ntable mixed 3 1\n4 0 0 0 0 0\nend\ntable mixed 0 2\n1 0 0 0 0 0 "
+                      "2 0 0 0 0 0\nend\ntable mixed 2 1\n3 0 0 0 0 0\nend\n"));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(g_mixed[i].a, i + 1) << i;
     // The shipped file: a header and nothing else fills nothing.
     ASSERT_TRUE(apply("orvelan-game-data 1\n# nothing here\n"));
     EXPECT_EQ(g_mixed[3].a, 0);
