@@ -7,14 +7,19 @@ void gfxemu_cmd_display_list(GfxEmuState* s) {
     if (address == 0) return;
     const auto* target = reinterpret_cast<const GfxCommand*>(address);
     const uint32_t kind = (s->cmd.w0 >> 16) & 0xFF;
+    if (!gfxemu_read_fits(s, GfxEmuRead::list, address, 0, kind == 2 ? s->cmd.w0 & 0xFFFF : sizeof(GfxCommand)))
+        return;
     if (kind != 2 && gfxemu_slot_of(target->w0) >= kGfxCommandSlots) return;
     switch (kind) {
     case 0:
         if (s->dl_depth < kGfxDlStackDepth) {
             s->dl_stack[s->dl_depth++] = s->cur + 1;
         } else {
+            // No room to come back: the calling list stops here, as at its end.
             gfxemu_print("*** DL stack overflow ***\n");
             gfxemu_error(s);
+            gfxemu_end_list(s);
+            return;
         }
         s->next = target;
         break;

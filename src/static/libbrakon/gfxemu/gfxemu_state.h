@@ -15,6 +15,8 @@ constexpr int kGfxMaxLights = 7;
 constexpr int kGfxRecentCommands = 16;
 constexpr int kGfxCommandSlots = 64;
 constexpr int kGfxUnexpectedMessageLimit = 5;
+// Commands one frame may run, far above any real frame's: lists that loop stop there.
+constexpr int32_t kGfxFrameCommandLimit = 1 << 20;
 constexpr uint8_t kGfxTextureEdgeAlphaDefault = 144;
 
 // Geometry-mode bits.
@@ -105,11 +107,13 @@ struct GfxEmuTileSize {
     uint8_t tile, direct;
 };
 
-// One 32-byte line of texture memory: where its bytes came from.
+// One 32-byte line of texture memory: where its bytes came from, and the address of the texture
+// image they were loaded from (what a read of them is bounded by).
 struct GfxEmuTmemEntry {
     uintptr_t source;
     uint32_t load_w0, load_w1;
     uint32_t image_w0, image_w1;
+    uintptr_t image;
 };
 
 constexpr int kGfxTmemEntries = 128;
@@ -192,6 +196,15 @@ uintptr_t gfxemu_resolve_address(const GfxEmuState* s, uint64_t value);
 uintptr_t gfxemu_command_address(GfxEmuState* s);
 const char* gfxemu_symbol_name(const GfxEmuState* s, uint64_t value);
 extern uint32_t gfxemu_resolution_count;
+
+// --- Reads through addresses the game data file may give (read_bounds.cpp) ---
+enum class GfxEmuRead : uint8_t { texture, palette, vertices, matrix, record, list, segment };
+// Whether `bytes` bytes from `offset` past `base` may be read: they lie inside the game data
+// file's record (or declared table) that holds `base`, or `base` is not the file's (the caller's
+// own rule applies). A refusal is logged the first time for each base address.
+bool gfxemu_read_allowed(GfxEmuRead what, uintptr_t base, uint64_t offset, uint64_t bytes);
+// The same, counting an error when the read is refused.
+bool gfxemu_read_fits(GfxEmuState* s, GfxEmuRead what, uintptr_t base, uint64_t offset, uint64_t bytes);
 
 // --- Messages (debug_print.cpp): standard output, only with the port's verbose flag ---
 void gfxemu_print(const char* format, ...) __attribute__((format(printf, 1, 2)));

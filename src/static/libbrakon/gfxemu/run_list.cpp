@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "console/gx/gx.h"
+#include "framework/log/log.h"
 #include "port/core/globals.h"
 #include "static/libbrakon/gfxemu/combiner.h"
 #include "static/libbrakon/gfxemu/gfxemu.h"
@@ -12,6 +13,18 @@ int32_t gfxemu_unexpected_count = 0;
 namespace {
 
 GfxEmuState g_state;
+
+// The frame ran as many commands as a frame may: the rest of its lists are not run.
+void stop_at_frame_limit(GfxEmuState* s) {
+    static bool logged = false;
+    if (!logged) {
+        logged = true;
+        nimbrel::log::log("hmts::gfxemu", nimbrel::log::Level::warning,
+                          "A frame's display lists ran {} commands; the rest of the frame is not drawn",
+                          kGfxFrameCommandLimit);
+    }
+    gfxemu_error(s);
+}
 
 // Handlers of the combiner and texture commands; an empty one does nothing.
 void render_handler(GfxEmuState* s) {
@@ -141,6 +154,10 @@ int32_t gfxemu_run_list(GfxEmuState* s, const GfxCommand* list) {
     s->cur = list;
     s->end = 0;
     while (s->end == 0 && s->cur != nullptr) {
+        if (s->counters.commands >= kGfxFrameCommandLimit) {
+            stop_at_frame_limit(s);
+            break;
+        }
         ++s->counters.commands;
         ++hmts::frame_counters.commands;
         std::memcpy(&s->cmd, s->cur, sizeof s->cmd);
