@@ -4,6 +4,7 @@
 #include "assets/data_spans.h"
 #include "assets/data_tables.h"
 #include "framework/bytes/byte_order.h"
+#include "framework/log/log.h"
 
 #include <charconv>
 #include <cmath>
@@ -94,11 +95,12 @@ class Reader;
 const Reader* g_checking = nullptr;
 
 // What the last applied file left in the program: its records, where they lie and the ranges it
-// wrote.
+// wrote; `generation` counts the files applied and unloaded.
 struct Applied {
     std::vector<Buffer> records;
     DataSpans spans;
     std::vector<Range> written;
+    uint64_t generation = 0;
 };
 Applied& applied() {
     static Applied a;
@@ -342,6 +344,7 @@ public:
         }
         for (Record& r : records_) a.records.push_back(std::move(r.data));
         a.spans = std::move(record_spans_);
+        ++a.generation;
         run_hooks(hooks);
         if (summary) *summary = {static_cast<uint32_t>(records_.size()), static_cast<uint32_t>(filled.size())};
     }
@@ -866,6 +869,31 @@ bool data_file_load(const char* path, DataFileError* error, DataFileSummary* sum
 
 uint64_t data_file_bytes_at(const void* address) { return g_checking ? g_checking->bytes_at(address) : 0; }
 
+uint64_t data_file_generation(void) { return applied().generation; }
+
+bool data_file_read_fits(const void* base, uint64_t offset, uint64_t bytes, const char* what) {
+    const uint64_t room = data_file_readable(base);
+    if (room == kDataNotInFile || (offset <= room && bytes <= room - offset)) return true;
+    // Addresses already logged for the file in use, in a fixed pool; past it nothing more is logged.
+    constexpr int kLoggedMax = 64;
+    static const void* logged[kLoggedMax];
+    static int logged_count = 0;
+    static uint64_t logged_file = 0;
+    if (logged_file != data_file_generation()) {
+        logged_file = data_file_generation();
+        logged_count = 0;
+    }
+    for (int i = 0; i < logged_count; ++i)
+        if (logged[i] == base) return false;
+    if (logged_count == kLoggedMax) return false;
+    logged[logged_count++] = base;
+    nimbrel::log::log("hmts::assets", nimbrel::log::Level::warning,
+                      "The {} read of {} bytes at offset {} of {} passes the end of its game data record ({} bytes); "
+                      "it is not made",
+                      what ? what : "program's", bytes, offset, base, room);
+    return false;
+}
+
 uint64_t data_file_readable(const void* address) {
     const uint64_t bytes = g_checking ? g_checking->bytes_at(address) : bytes_in(applied().spans, address, nullptr);
     return bytes != 0 ? bytes : kDataNotInFile;
@@ -897,5 +925,6 @@ void data_file_unload(void) {
     clear_ranges(a.written, hooks);
     a.records.clear();
     a.spans.clear();
+    ++a.generation;
     run_hooks(hooks);
 }

@@ -56,6 +56,12 @@ uint64_t data_file_bytes_at(const void* address);
 // program's own buffers, the disc's assets): the caller's own rule then applies.
 inline constexpr uint64_t kDataNotInFile = UINT64_MAX;
 uint64_t data_file_readable(const void* address);
+// A number that changes whenever a file is applied or unloaded.
+uint64_t data_file_generation(void);
+// Whether the program may read `bytes` bytes at `offset` past `base`: they lie inside the record
+// (or declared table) that holds `base`, or `base` is not the file's (data_file_readable). A read
+// that does not fit is logged, naming `what`, the first time for each address of the file in use.
+bool data_file_read_fits(const void* base, uint64_t offset, uint64_t bytes, const char* what);
 // While a type's check runs: the type of the record (or the declared table) that `address` lies
 // in; kDataNoType for an address in neither.
 uint32_t data_file_type_at(const void* address);
