@@ -1,13 +1,14 @@
 // Calls, branches and returns between display lists, and the words that name other lists.
 #include "console/gx/gx.h"
 #include "static/libbrakon/gfxemu/gfxemu_state.h"
+#include "static/libbrakon/gfxemu/list_walk.h"
 
 void gfxemu_cmd_display_list(GfxEmuState* s) {
     const uintptr_t address = gfxemu_command_address(s);
     if (address == 0) return;
     const auto* target = reinterpret_cast<const GfxCommand*>(address);
     const uint32_t kind = (s->cmd.w0 >> 16) & 0xFF;
-    if (kind != 2 && gfxemu_slot_of(target->w0) >= kGfxCommandSlots) return;
+    if (kind != 2 && !gfxemu_list_jump_taken(target)) return;
     switch (kind) {
     case 0:
         if (s->dl_depth < kGfxDlStackDepth) {
