@@ -71,3 +71,8 @@ bool data_file_text_ends(const void* address);
 // While a check runs: true when `address` is null or leads to at least `bytes` bytes; else false
 // with the reason written.
 bool data_file_holds(const void* address, uint64_t bytes, std::string& reason);
+
+inline constexpr uint32_t kDataNoMeasure = 0xFFFFFFFF;
+// What the applied file's loader worked out for the record at `record` (data_type_measure);
+// kDataNoMeasure for an address that is not a measured record of the file.
+uint32_t data_file_measure(const void* record);

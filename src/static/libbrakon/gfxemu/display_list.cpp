@@ -1,6 +1,7 @@
 // Calls, branches and returns between display lists, and the words that name other lists.
 #include "console/gx/gx.h"
 #include "static/libbrakon/gfxemu/gfxemu_state.h"
+#include "static/libbrakon/gfxemu/list_walk.h"
 
 void gfxemu_cmd_display_list(GfxEmuState* s) {
     const uintptr_t address = gfxemu_command_address(s);
@@ -9,7 +10,7 @@ void gfxemu_cmd_display_list(GfxEmuState* s) {
     const uint32_t kind = (s->cmd.w0 >> 16) & 0xFF;
     if (!gfxemu_read_fits(s, GfxEmuRead::list, address, 0, kind == 2 ? s->cmd.w0 & 0xFFFF : sizeof(GfxCommand)))
         return;
-    if (kind != 2 && gfxemu_slot_of(target->w0) >= kGfxCommandSlots) return;
+    if (kind != 2 && !gfxemu_list_jump_taken(target)) return;
     switch (kind) {
     case 0:
         if (s->dl_depth < kGfxDlStackDepth) {

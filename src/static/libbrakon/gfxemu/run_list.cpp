@@ -6,6 +6,7 @@
 #include "static/libbrakon/gfxemu/combiner.h"
 #include "static/libbrakon/gfxemu/gfxemu.h"
 #include "static/libbrakon/gfxemu/gfxemu_state.h"
+#include "static/libbrakon/gfxemu/list_walk.h"
 #include "static/libbrakon/gfxemu/textures.h"
 
 int32_t gfxemu_unexpected_count = 0;
@@ -45,7 +46,8 @@ void render_handler(GfxEmuState* s) {
     }
     if (h != nullptr) h(s);
     // The texture rectangle occupies three records.
-    if (static_cast<uint8_t>(s->opcode) == 0xE4 && s->next == s->cur + 1) s->next = s->cur + 3;
+    if (static_cast<uint8_t>(s->opcode) == 0xE4 && s->next == s->cur + 1)
+        s->next = s->cur + gfxemu_command_records(s->cur, kGfxListUnbounded);
 }
 
 void count_kind(uint8_t opcode) {
@@ -167,7 +169,7 @@ int32_t gfxemu_run_list(GfxEmuState* s, const GfxCommand* list) {
         count_kind(static_cast<uint8_t>(s->opcode));
 
         const int slot = gfxemu_slot_of(s->cmd.w0);
-        if (slot >= kGfxCommandSlots) {
+        if (!gfxemu_command_known(s->cmd)) {
             if (gfxemu_unexpected_count < kGfxUnexpectedMessageLimit) {
                 ++gfxemu_unexpected_count;
                 gfxemu_print("予期しないコマンドがありました。中断します。(cmd=%02x)\n",

@@ -3,6 +3,7 @@
 #include "gfxemu_test_support.h"
 
 #include "port/core/globals.h"
+#include "static/libbrakon/gfxemu/list_walk.h"
 #include "support/log_capture.h"
 
 using namespace orv::test::gfxemu;
@@ -124,6 +125,60 @@ TEST_F(GfxEmuWalk, CallsBranchesAndReturns) {
     EXPECT_EQ(run({display_list(0, invalid.data()), display_list(1, invalid.data()), cmd(0xFB, 0, 0x66)}), 0);
     EXPECT_EQ(s->env_color, 0x66u);
     EXPECT_EQ(s->dl_depth, 0);
+}
+
+// The list walk that the game data's checks use reads a list as the interpreter runs it: the
+// records each command takes (the texture rectangle three, the move words that skip three and one
+// record four and two, the move memory that skips one two, a run of triangles or quads all its
+// commands) and which calls and branches jump (to a target whose first command is known).
+TEST_F(GfxEmuWalk, TheListWalkReadsEachCommandAsTheInterpreterRunsIt) {
+    // A record the interpreter must not run: it would set the environment colour.
+    const GfxCommand data = cmd(0xFB, 0, 0xBAD);
+    struct Case {
+        const char* what;
+        std::vector<GfxCommand> commands;
+        uint32_t records;
+    };
+    std::vector<GfxCommand> two = {two_triangles(0, 1, 2, 0, 2, 3), triangle(0, 1, 2), two_triangles(0, 1, 2, 1, 2, 3)};
+    const Case cases[] = {
+        {"texture rectangle", {cmd(0xE4, (8 << 2) << 12 | (8 << 2), 0), data, data}, 3},
+        {"move word skipping three", {move_word(4, 0, 0), data, data, data}, 4},
+        {"light colour skipping one", {move_word(10, 0, 0), data}, 2},
+        {"light count", {move_word(2, 0, 24)}, 1},
+        {"force matrix skipping one", {move_memory(14, 0, nullptr), data}, 2},
+        {"one- and two-triangle commands", two, 3},
+        {"triangle run of 7-bit indices", triangle_run({0, 1, 2, 0, 2, 3, 1, 2, 3, 0, 1, 3, 2, 3, 0}, true), 0},
+        {"triangle run of 5-bit indices", triangle_run({0, 1, 2, 0, 2, 3, 1, 2, 3, 0, 1, 3, 2, 3, 0}, false), 0},
+        {"quad run", quad_run({0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3}, false), 0},
+    };
+    static const GfxVertex corners[4] = {vertex(0, 0, 0), vertex(10, 0, 0), vertex(10, 10, 0), vertex(0, 10, 0)};
+    for (const Case& c : cases) {
+        // A run takes all its commands; the runs' builders give exactly those.
+        const uint32_t records = c.records != 0 ? c.records : static_cast<uint32_t>(c.commands.size());
+        std::vector<GfxCommand> list{vertices(corners, 4, 0)};
+        list.insert(list.end(), c.commands.begin(), c.commands.end());
+        list.push_back(cmd(0xFA, 0, 0x33));
+        EXPECT_EQ(gfxemu_command_records(&list[1], kGfxListUnbounded), records) << c.what;
+        EXPECT_EQ(gfxemu_command_records(&list[1], records - 1), records) << c.what << ": past what it may read";
+        SetUp();
+        run(list);
+        EXPECT_EQ(s->prim_color, 0x33u) << c.what;
+        EXPECT_NE(s->env_color, 0xBADu) << c.what;
+        EXPECT_EQ(s->counters.commands, 4) << c.what << ": the vertices, the command, the marker and the end";
+    }
+    // Calls and branches jump to a target whose first command is known; to any other, reading
+    // goes on after them.
+    std::vector<GfxCommand> known{cmd(0xF8, 0, 0x22), end_dl()};
+    std::vector<GfxCommand> unknown{cmd(0x20, 0), end_dl()};
+    EXPECT_TRUE(gfxemu_list_jump_taken(known.data()));
+    EXPECT_FALSE(gfxemu_list_jump_taken(unknown.data()));
+    EXPECT_FALSE(gfxemu_list_jump_taken(nullptr));
+    EXPECT_FALSE(gfxemu_command_known(unknown[0]));
+    for (const std::vector<GfxCommand>* target : {&known, &unknown}) {
+        SetUp();
+        run({display_list(1, target->data()), cmd(0xFA, 0, 0x33)});
+        EXPECT_EQ(s->prim_color == 0x33u, !gfxemu_list_jump_taken(target->data()));
+    }
 }
 
 TEST_F(GfxEmuWalk, CallAtDepthEighteenOverflowsAndStopsTheCallingList) {
