@@ -2,8 +2,9 @@
 // check but whose lists read past a record at run time (a texture region wider than its image, a
 // tile on a later line of a block, a load whose image came from an earlier list or stands before
 // a call, a native tile larger than its image, palettes, vertices, matrices, records and called
-// lists through segments the program sets over a record). Each such read is not made, nothing is
-// drawn from it, an error is counted and the read is logged once however often it runs.
+// lists through segments the program sets over a record, a list entered where it runs past its
+// record's end). Each such read is not made, nothing is drawn from it, an error is counted and the
+// read is logged once however often it runs.
 #include "support/game/game_data_file.h"
 #include "support/gx_double/gx_double.h"
 #include "support/log_capture.h"
@@ -69,9 +70,10 @@ TEST(GameDataReads, ReadsPastARecordAreNotMadeAndAreLoggedOnce) {
                                "0 10 0 0 0 0 x00000000\nend\n"
                                "record pal u16 1\n 0x1234\nend\n" +
                                list_record("empty", {"0xDF000000 0 -"}) +
+                               list_record("tail2", {"0xDF000000 0 -", "0xFB000000 0x55 -"}) +
                                // Commands whose addresses the program takes as segment bases.
                                list_record("holder", {"0x01001002 0 @vtx1", "0xDA380003 0 @m64", "0xF0800001 0 @pal",
-                                                      "0xFD100000 0 @small4", "0xDF000000 0 -"});
+                                                      "0xFD100000 0 @small4", "0xDE000000 0 @tail2", "0xDF000000 0 -"});
     const Case cases[] = {
         // Load tile (0, 0)-(63, 3) of a 32-texel image: rows of 64 texels reach 320 bytes of 256.
         {"a tile load wider than its image",
@@ -169,6 +171,15 @@ TEST(GameDataReads, ReadsPastARecordAreNotMadeAndAreLoggedOnce) {
          10,
          "small4",
          [](const GfxEmuState* s) { return s->dl_depth == 0; }},
+        // A call into the second command of a list that ends at its first: the walk from there
+        // reaches the record's end; the called list stops and its caller goes on.
+        {"a call into a list past where it ends",
+         "command",
+         common + list_record("a", {"0xDE000000 0x0A000010 -", "0xFA000000 0x12345678 -", "0xDF000000 0 -"}),
+         {"a"},
+         10,
+         "tail2",
+         [](const GfxEmuState* s) { return s->prim_color == 0x12345678u && s->env_color == 0x55u; }},
         {"a viewport from a 4-byte record",
          "viewport or light",
          common + list_record("a", {"0xDC080008 0x0A000000 -", "0xDF000000 0 -"}),
@@ -189,7 +200,8 @@ TEST(GameDataReads, ReadsPastARecordAreNotMadeAndAreLoggedOnce) {
         const auto over = [&](const std::string& name) -> const void* {
             for (const GfxCommand* h = holder; h->w0 != 0xDF000000u; ++h)
                 if ((name == "vtx1" && h->w0 >> 24 == 0x01) || (name == "m64" && h->w0 >> 24 == 0xDA) ||
-                    (name == "pal" && h->w0 >> 24 == 0xF0) || (name == "small4" && h->w0 >> 24 == 0xFD))
+                    (name == "pal" && h->w0 >> 24 == 0xF0) || (name == "small4" && h->w0 >> 24 == 0xFD) ||
+                    (name == "tail2" && h->w0 >> 24 == 0xDE))
                     return reinterpret_cast<const void*>(h->ptr);
             return nullptr;
         };

@@ -153,6 +153,10 @@ struct GfxEmuState {
     uintptr_t segments[kGfxSegmentCount];
     const GfxCommand* dl_stack[kGfxDlStackDepth];
     int8_t dl_depth;
+    // Where the list being read must end: the end of the game data record that holds it (null for
+    // a list of the program's own), and the same for each list on the call stack.
+    const GfxCommand* list_end;
+    const GfxCommand* dl_stack_end[kGfxDlStackDepth];
     uint32_t othermode_h, othermode_l;
     uint32_t geometry_mode;
     uint64_t combine;
@@ -198,7 +202,7 @@ const char* gfxemu_symbol_name(const GfxEmuState* s, uint64_t value);
 extern uint32_t gfxemu_resolution_count;
 
 // --- Reads through addresses the game data file may give (read_bounds.cpp) ---
-enum class GfxEmuRead : uint8_t { texture, palette, vertices, matrix, record, list, segment };
+enum class GfxEmuRead : uint8_t { texture, palette, vertices, matrix, record, list, segment, command };
 // Whether `bytes` bytes from `offset` past `base` may be read: they lie inside the game data
 // file's record (or declared table) that holds `base`, or `base` is not the file's (the caller's
 // own rule applies). A refusal is logged the first time for each base address.
@@ -216,6 +220,8 @@ void gfxemu_error(GfxEmuState* s);
 extern const GfxEmuHandler gfxemu_command_table[kGfxCommandSlots];
 inline int gfxemu_slot_of(uint32_t w0) { return static_cast<uint8_t>((w0 >> 24) + 0x32); }
 void gfxemu_end_list(GfxEmuState* s); // as the end command: return to the caller or end the walk
+// Goes on at `target`, a list read up to the end of the game data record that holds it.
+void gfxemu_enter_list(GfxEmuState* s, const GfxCommand* target);
 extern int32_t gfxemu_unexpected_count;
 
 // --- Handlers by group ---

@@ -15,6 +15,7 @@ const char* name_of(GfxEmuRead what) {
     case GfxEmuRead::record: return "display list's viewport or light";
     case GfxEmuRead::list: return "display list's called list";
     case GfxEmuRead::segment: return "display list's segment";
+    case GfxEmuRead::command: return "display list's command";
     }
     return "display list's";
 }
