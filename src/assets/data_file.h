@@ -2,7 +2,8 @@
 // declared tables, with references between them by name. The file is untrusted input: it is
 // read whole, every value is checked and every reference resolved and bounds-checked before
 // anything is written; a file that breaks any rule is refused whole, with its line and the
-// reason, and the tables keep what they held.
+// reason, and the tables keep what they held. Nothing is allocated for records the rest of the
+// file is too short to give.
 //
 //   orvelan-game-data 1
 //   record <name> <type> <count>            <count> records given by their values, then "end"

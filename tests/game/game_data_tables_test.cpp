@@ -923,6 +923,37 @@ TEST(GameDataRules, AFieldModelsReferencesAreItsListsAndItsTextureAnimation) {
     for (const FileCase& c : cases) expect_file(c);
 }
 
+// A field model's first list is called through segment 10, which holds that list: it may not call
+// segment 10 itself, directly or through the lists it calls; no list of the model may call a
+// segment its texture animation sets to a texture (kind 5, segment code -2: segment 9).
+TEST(GameDataRules, AFieldModelsListsCallOnlySegmentsThatHoldLists) {
+    const std::string records = "record dl GfxCommand 1\n0xDF000000 0 -\nend\n"
+                                "record calls10 GfxCommand 2\n0xDE000000 0x0A000000 -\n0xDF000000 0 -\nend\n"
+                                "record calls9 GfxCommand 2\n0xDE000000 0x09000000 -\n0xDF000000 0 -\nend\n"
+                                "record via GfxCommand 2\n0xDE000000 0 @calls10\n0xDF000000 0 -\nend\n"
+                                "record tex u8 4\n0 0 0 0\nend\nrecord texs ref 1\n@tex\nend\n"
+                                "record idx u8 1\n0\nend\nrecord switch TexAnimTextures 1\n1 @texs @idx\nend\n"
+                                "record anim TexAnimEntry 1\n-2 5 @switch\nend\n";
+    struct Case {
+        const char* references;
+        const char* reason_has; // null: taken
+    };
+    const Case cases[] = {
+        {"@dl @dl @anim", nullptr},
+        {"@calls10 @dl -", "its first display list calls segment 10, which holds that list"},
+        {"@via @dl -", "its first display list calls segment 10"},
+        {"@dl @calls10 -", nullptr},
+        {"@dl @calls9 -", nullptr},
+        {"@dl @calls9 @anim", "a display list calls segment 9, which its texture animation sets to a texture"},
+        {"@calls9 @dl @anim", "a display list calls segment 9"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = records + field_model(c.references);
+        expect_file({text, c.reason_has == nullptr, line_at(text, "record fm"),
+                     std::string("record \"fm\" record 0: ") + (c.reason_has ? c.reason_has : "")});
+    }
+}
+
 // What each kind of texture animation reads: colour steps (5 primitive and 4 environment bytes a
 // step of the period), colour keys (the same per key, the key count counting the frames) and
 // textures (an index a step, each naming one of the textures).
