@@ -1,9 +1,11 @@
 #include "assets/data_file.h"
 
 #include "assets/asset_read.h"
+#include "assets/data_spans.h"
 #include "assets/data_tables.h"
 #include "assets/program_images.h"
 #include "framework/bytes/byte_order.h"
+#include "framework/log/log.h"
 
 #include <algorithm>
 #include <charconv>
@@ -94,15 +96,47 @@ void run_hooks(const std::vector<void (*)(void)>& hooks) {
 class Reader;
 const Reader* g_checking = nullptr;
 
-// What the last applied file left in the program: its records and the ranges it wrote.
+// What the last applied file left in the program: its records, where they lie and the ranges it
+// wrote; `generation` counts the files applied and unloaded.
 struct Applied {
     std::vector<Buffer> records;
+    DataSpans spans;
     std::vector<Range> written;
+    uint64_t generation = 0;
     std::vector<std::pair<uintptr_t, uint32_t>> measures; // by address
 };
 Applied& applied() {
     static Applied a;
     return a;
+}
+
+// Where the declared tables lie, kept while the declarations stay as they are.
+const DataSpans& table_spans() {
+    static DataSpans spans;
+    static uint64_t generation = ~uint64_t{0};
+    if (generation != data_tables_generation()) {
+        generation = data_tables_generation();
+        std::vector<DataSpan> all;
+        for (uint32_t i = 0; i < data_table_count(); ++i) {
+            const DataTable* t = data_table_at(i);
+            const auto begin = reinterpret_cast<uintptr_t>(t->storage);
+            all.push_back({begin, begin + size_t{t->count} * data_type_at(t->type)->size, t->type, i});
+        }
+        spans.assign(std::move(all));
+    }
+    return spans;
+}
+
+// The bytes from `p` to the end of the record (from `records`) or declared table that holds it;
+// 0 for an address in neither.
+uint64_t bytes_in(const DataSpans& records, const void* p, uint32_t* type) {
+    if (type) *type = kDataNoType;
+    if (p == nullptr) return 0;
+    const DataSpan* s = records.find(p);
+    if (s == nullptr) s = table_spans().find(p);
+    if (s == nullptr) return 0;
+    if (type) *type = s->type;
+    return s->end - reinterpret_cast<uintptr_t>(p);
 }
 
 class Tokens {
@@ -314,6 +348,8 @@ public:
             if (!seen) filled.push_back(w.table);
         }
         for (Record& r : records_) a.records.push_back(std::move(r.data));
+        a.spans = std::move(record_spans_);
+        ++a.generation;
         a.measures = std::move(measures_);
         run_hooks(hooks);
         if (summary) *summary = {static_cast<uint32_t>(records_.size()), static_cast<uint32_t>(filled.size())};
@@ -432,9 +468,14 @@ private:
                                                std::to_string(table->count) + " records; " + std::to_string(first) +
                                                " to " + std::to_string(uint64_t{first} + count - 1) +
                                                " are past its end");
-        for (const TableWrite& w : writes_)
-            if (w.table == table && first < w.first + w.count && w.first < first + count)
-                return fail_at(directive.line, "records of table \"" + std::string(name.text) + "\" given twice");
+        // The ranges already written, by first record: the one after must start past this range's
+        // end, the one before must end before its first.
+        std::map<uint32_t, uint32_t>& written = written_[table];
+        const auto after = written.upper_bound(first);
+        if ((after != written.end() && after->first < first + count) ||
+            (after != written.begin() && std::prev(after)->first + std::prev(after)->second > first))
+            return fail_at(directive.line, "records of table \"" + std::string(name.text) + "\" given twice");
+        written.emplace(first, count);
         const DataType& dt = *data_type_at(table->type);
         TableWrite w{table, first, count, make_buffer(size_t{count} * dt.size), directive.line};
         if (!values(dt, w.data.get(), count, "table \"" + std::string(name.text) + "\"")) return false;
@@ -647,6 +688,14 @@ private:
             store(r.where, 8, address);
             available_[r.where] = available;
         }
+        std::vector<DataSpan> spans;
+        spans.reserve(records_.size());
+        for (const Record& r : records_) {
+            const auto begin = reinterpret_cast<uintptr_t>(r.data.get());
+            spans.push_back({begin, begin + size_t{r.count} * data_type_at(r.type)->size, r.type,
+                             static_cast<uint32_t>(spans.size())});
+        }
+        record_spans_.assign(std::move(spans));
         // The rules below read what references lead to, the tables as this file leaves them.
         stage_tables();
         g_checking = this;
@@ -875,27 +924,7 @@ private:
 public:
     // The bytes from an address to the end of the record or declared table holding it.
     uint64_t bytes_at(const void* address, uint32_t* type = nullptr) const {
-        const auto* p = static_cast<const uint8_t*>(address);
-        if (type) *type = kDataNoType;
-        if (p == nullptr) return 0;
-        for (const Record& r : records_) {
-            const uint8_t* base = r.data.get();
-            const size_t size = size_t{r.count} * data_type_at(r.type)->size;
-            if (p >= base && p < base + size) {
-                if (type) *type = r.type;
-                return static_cast<uint64_t>(base + size - p);
-            }
-        }
-        for (uint32_t i = 0; i < data_table_count(); ++i) {
-            const DataTable* t = data_table_at(i);
-            const auto* base = static_cast<const uint8_t*>(t->storage);
-            const size_t size = size_t{t->count} * data_type_at(t->type)->size;
-            if (p >= base && p < base + size) {
-                if (type) *type = t->type;
-                return static_cast<uint64_t>(base + size - p);
-            }
-        }
-        return 0;
+        return bytes_in(record_spans_, address, type);
     }
 
 private:
@@ -904,8 +933,10 @@ private:
     const char* data_;
     size_t size_;
     std::vector<Record> records_;
+    DataSpans record_spans_; // where the records lie, once they are all read
     std::map<std::string_view, uint32_t> record_names_;
     std::vector<TableWrite> writes_;
+    std::map<const DataTable*, std::map<uint32_t, uint32_t>> written_; // per table: first record, count
     std::vector<Reference> references_;
     std::map<const uint8_t*, uint32_t> available_; // resolved references: the records they lead to
     struct ListReference {
@@ -971,6 +1002,36 @@ bool data_file_load(const char* path, DataFileError* error, DataFileSummary* sum
 
 uint64_t data_file_bytes_at(const void* address) { return g_checking ? g_checking->bytes_at(address) : 0; }
 
+uint64_t data_file_generation(void) { return applied().generation; }
+
+bool data_file_read_fits(const void* base, uint64_t offset, uint64_t bytes, const char* what) {
+    const uint64_t room = data_file_readable(base);
+    if (room == kDataNotInFile || (offset <= room && bytes <= room - offset)) return true;
+    // Addresses already logged for the file in use, in a fixed pool; past it nothing more is logged.
+    constexpr int kLoggedMax = 64;
+    static const void* logged[kLoggedMax];
+    static int logged_count = 0;
+    static uint64_t logged_file = 0;
+    if (logged_file != data_file_generation()) {
+        logged_file = data_file_generation();
+        logged_count = 0;
+    }
+    for (int i = 0; i < logged_count; ++i)
+        if (logged[i] == base) return false;
+    if (logged_count == kLoggedMax) return false;
+    logged[logged_count++] = base;
+    nimbrel::log::log("hmts::assets", nimbrel::log::Level::warning,
+                      "The {} read of {} bytes at offset {} of {} passes the end of its game data record ({} bytes); "
+                      "it is not made",
+                      what ? what : "program's", bytes, offset, base, room);
+    return false;
+}
+
+uint64_t data_file_readable(const void* address) {
+    const uint64_t bytes = g_checking ? g_checking->bytes_at(address) : bytes_in(applied().spans, address, nullptr);
+    return bytes != 0 ? bytes : kDataNotInFile;
+}
+
 uint32_t data_file_type_at(const void* address) {
     uint32_t type = kDataNoType;
     if (g_checking) g_checking->bytes_at(address, &type);
@@ -1003,6 +1064,8 @@ void data_file_unload(void) {
     std::vector<void (*)(void)> hooks;
     clear_ranges(a.written, hooks);
     a.records.clear();
+    a.spans.clear();
+    ++a.generation;
     a.measures.clear();
     run_hooks(hooks);
 }

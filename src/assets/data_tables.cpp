@@ -11,6 +11,9 @@ namespace {
 
 constexpr const char* kDataLog = "hmts::assets";
 
+// Grows whenever the set of tables changes (a table declared, every declaration forgotten).
+uint64_t g_tables_generation = 0;
+
 struct Registry {
     std::vector<DataType> types;
     std::vector<std::string> layouts;
@@ -325,6 +328,7 @@ int data_table_declare(const char* name, const char* type, void* storage, uint32
     if (r.tables.size() >= kDataTablesMax) return refuse("table", name, "too many tables");
     r.table_names.emplace(name, static_cast<uint32_t>(r.tables.size()));
     r.tables.push_back({name, t, storage, count, loaded, nullptr, nullptr});
+    ++g_tables_generation;
     return 1;
 }
 
@@ -375,7 +379,10 @@ uint32_t data_table_count(void) { return static_cast<uint32_t>(registry().tables
 
 uint32_t data_declarations_refused(void) { return registry().refused; }
 
+uint64_t data_tables_generation(void) { return g_tables_generation; }
+
 void data_tables_clear(void) {
+    ++g_tables_generation;
     registry() = Registry{};
     (void)registry();
 }

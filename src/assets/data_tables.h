@@ -159,6 +159,8 @@ const DataLeaf* data_type_leaves(const DataType& type);
 const DataTable* data_table_find(const char* name, uint32_t length);
 const DataTable* data_table_at(uint32_t index);
 uint32_t data_table_count(void);
+// A number that changes whenever a table is declared or the declarations are forgotten.
+uint64_t data_tables_generation(void);
 // The field list of a declared type as it was declared.
 const char* data_type_layout(uint32_t index);
 // Declarations refused since start-up (or the last clear).

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -258,6 +259,9 @@ TEST_F(DataFile, ABadFileIsRefusedWholeWithTheLineThatBreaksTheRule) {
         {"orvelan-game-data 1\nrecord a u8 1\n1\nend\nrecord a u8 1\n2\nend\n", 5, "given twice"},
         {"orvelan-game-data 1\nrecord mixed u8 1\n1\nend\n", 2, "has the name of a table"},
         {"orvelan-game-data 1\ntable mixed 1 1\n1 2 3 4 5 6\nend\ntable mixed 0 2\n", 5, "given twice"},
+        {"orvelan-game-data 1\ntable mixed 0 1\n1 2 3 4 5 6\nend\ntable mixed 2 1\n1 2 3 4 5 6\nend\n"
+         "table mixed 1 2\n",
+         8, "given twice"},
         {"orvelan-game-data 1\nrecord a u8 1\n1\nend\n\x01\n", 5, "unexpected character"},
     };
     for (const Case& c : cases) {
@@ -325,6 +329,47 @@ TEST_F(DataFile, ATypesOwnCheckSeesHowFarItsReferencesLead) {
     EXPECT_EQ(error.reason, "record \"r\" record 0: a row of flag 2 needs two entries, it has 8 bytes");
     // Outside a check nothing is being read.
     EXPECT_EQ(data_file_bytes_at(g_mixed), 0u);
+}
+
+TEST_F(DataFile, TheRunTimeAsksHowFarAFileAddressMayBeRead) {
+    // Three records of 8-byte entries and a row, then the table rows (8 references) and mixed.
+    ASSERT_TRUE(apply("orvelan-game-data 1\n"
+                      "record a Entry 1\n1 2 3 4\nend\n"
+                      "record b Entry 3\n1 2 3 4 5 6 7 8 9 10 11 12\nend\n"
+                      "record c u8 5\n1 2 3 4 5\nend\n"
+                      "record r Row 1\n@b[1] - 0\nend\n"
+                      "table rows 0 1\n@r\nend\n"));
+    const Row* row = g_rows[0];
+    ASSERT_NE(row, nullptr);
+    const auto* b = reinterpret_cast<const uint8_t*>(row->player) - sizeof(Entry); // record b, entry 0
+    static uint8_t own[64];
+    struct Case {
+        const char* what;
+        const void* address;
+        uint64_t readable;
+    };
+    const Case cases[] = {
+        {"the first byte of a 3-entry record", b, 24},
+        {"its second entry", b + 8, 16},
+        {"its last byte", b + 23, 1},
+        {"a row record", row, sizeof(Row)},
+        {"a declared table's third reference", &g_rows[2], 6 * sizeof(g_rows[0])},
+        {"the last element of a declared table", &g_mixed[3], sizeof(Mixed)},
+        {"the program's own buffer", own, kDataNotInFile},
+        {"null", nullptr, kDataNotInFile},
+    };
+    for (const Case& c : cases) EXPECT_EQ(data_file_readable(c.address), c.readable) << c.what;
+    // Every record answers for its own bytes, whatever the order the allocator gave them.
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(data_file_readable(b + 8 * k + 3), 24u - 8 * k - 3) << k;
+
+    // A table declared over part of another: the one declared first holds the address.
+    ASSERT_TRUE(data_table_declare("mixed_head", "Mixed", g_mixed, 2, nullptr));
+    EXPECT_EQ(data_file_readable(&g_mixed[1]), 3 * sizeof(Mixed));
+    // Once the file is gone its records are no longer the file's.
+    data_file_unload();
+    EXPECT_EQ(data_file_readable(&g_mixed[0]), 4 * sizeof(Mixed)) << "tables stay declared";
+    std::vector<uint8_t> heap(16);
+    EXPECT_EQ(data_file_readable(heap.data()), kDataNotInFile);
 }
 
 TEST_F(DataFile, AListIsWalkedAsTheProgramStepsThroughIt) {
@@ -416,6 +461,10 @@ TEST_F(DataFile, ANewFileClearsWhatThePreviousOneFilled) {
     EXPECT_EQ(g_mixed[1].a, 0);
     EXPECT_EQ(g_mixed[3].a, 7);
     EXPECT_EQ(g_loaded_calls, 2); // rows cleared, mixed cleared and refilled
+    // Ranges of one table given out of order, each apart from the others.
+    ASSERT_TRUE(apply("orvelan-game-data 1\ntable mixed 3 1\n4 0 0 0 0 0\nend\ntable mixed 0 2\n1 0 0 0 0 0 "
+                      "2 0 0 0 0 0\nend\ntable mixed 2 1\n3 0 0 0 0 0\nend\n"));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(g_mixed[i].a, i + 1) << i;
     // The shipped file: a header and nothing else fills nothing.
     ASSERT_TRUE(apply("orvelan-game-data 1\n# nothing here\n"));
     EXPECT_EQ(g_mixed[3].a, 0);

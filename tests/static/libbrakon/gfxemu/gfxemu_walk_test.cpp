@@ -4,6 +4,7 @@
 
 #include "port/core/globals.h"
 #include "static/libbrakon/gfxemu/list_walk.h"
+#include "support/log_capture.h"
 
 using namespace orv::test::gfxemu;
 namespace gxd = orv::test::gxd;
@@ -180,13 +181,11 @@ TEST_F(GfxEmuWalk, TheListWalkReadsEachCommandAsTheInterpreterRunsIt) {
     }
 }
 
-TEST_F(GfxEmuWalk, CallAtDepthEighteenOverflowsAndActsAsABranch) {
-    // A list that counts itself and calls itself: 18 calls stack, the 19th overflows.
+TEST_F(GfxEmuWalk, CallAtDepthEighteenOverflowsAndStopsTheCallingList) {
     std::vector<GfxCommand> self(3);
     self[0] = cmd(0xEE, 0, 0); // prim depth, just a marker
     self[1] = display_list(0, self.data());
     self[2] = end_dl();
-    // Stop the recursion after the overflow: the overflowing call branches into `tail`.
     int32_t errors = 0;
     const std::string out = verbose_output([&] {
         std::vector<GfxCommand> tail{cmd(0xFB, 0, 0x77), end_dl()};
@@ -196,11 +195,40 @@ TEST_F(GfxEmuWalk, CallAtDepthEighteenOverflowsAndActsAsABranch) {
         std::vector<GfxCommand> list{display_list(0, tail.data()), cmd(0xFA, 0, 0x99), end_dl()};
         s->cur = nullptr;
         errors = gfxemu_run_list(s, list.data());
-        EXPECT_EQ(s->env_color, 0x77u);
     });
     EXPECT_EQ(errors, 1);
     EXPECT_NE(out.find("*** DL stack overflow ***\n"), std::string::npos);
-    EXPECT_NE(s->prim_color, 0x99u) << "nothing was pushed: the end returns to the older entries";
+    EXPECT_EQ(s->env_color, 0u) << "the call is not made";
+    EXPECT_NE(s->prim_color, 0x99u) << "the calling list stops: its end returns to the older entries";
+    EXPECT_EQ(s->dl_depth, 0);
+    EXPECT_EQ(s->end, 1);
+}
+
+TEST_F(GfxEmuWalk, ListsThatLoopStopAtTheStackOrAtTheFrameLimit) {
+    orv::test::LogCapture log;
+    // A list that calls itself: the top list's call and 17 of its own stack, the 18th overflows and
+    // the lists unwind; its marker ran once per call made.
+    std::vector<GfxCommand> self{cmd(0xEE, 0, 0), display_list(0, nullptr), end_dl()};
+    self[1] = display_list(0, self.data());
+    EXPECT_EQ(run({display_list(0, self.data()), cmd(0xFB, 0, 0x55)}), 1);
+    EXPECT_EQ(s->opcode_counts[gfxemu_slot_of(0xEE000000u)], 18u);
+    EXPECT_EQ(s->env_color, 0x55u) << "the top list goes on after its call";
+
+    // A list that branches to itself runs until the frame's command limit, then the frame's
+    // later lists do not run; the limit is logged once.
+    std::vector<GfxCommand> spin{cmd(0xFA, 0, 0x10), display_list(1, nullptr)};
+    spin[1] = display_list(1, spin.data());
+    SetUp();
+    EXPECT_EQ(run({display_list(1, spin.data())}), 1);
+    EXPECT_EQ(s->counters.commands, kGfxFrameCommandLimit);
+    EXPECT_EQ(run({cmd(0xFB, 0, 0x66)}), 2);
+    EXPECT_EQ(s->env_color, 0u);
+    // The next frame starts from none.
+    SetUp();
+    EXPECT_EQ(run({display_list(1, spin.data())}), 1);
+    int logged = 0;
+    for (const std::string& text : log.texts()) logged += text.find("ran 1048576 commands") != std::string::npos;
+    EXPECT_EQ(logged, 1);
 }
 
 TEST_F(GfxEmuWalk, EndAtDepthZeroEndsTheWalk) {
