@@ -160,7 +160,9 @@ bool field_model_segments(const void* record, std::string& reason) {
         reason = "its first display list calls segment 10, which holds that list";
         return false;
     }
-    for (const auto* e = static_cast<const TexAnimEntry*>(m.display[2]); e != nullptr; e++) {
+    const auto* animation = static_cast<const TexAnimEntry*>(m.display[2]);
+    // A list whose first entry has code 0 sets no segment.
+    for (const auto* e = animation; e != nullptr && animation->segment != 0; e++) {
         const uint32_t segment = e->segment == 0 ? 7 : static_cast<uint32_t>(std::abs(e->segment)) + 7;
         if (e->kind == 5 && (gfx_list_calls_segment(first, segment) || gfx_list_calls_segment(second, segment))) {
             reason = "a display list calls segment " + std::to_string(segment) +
