@@ -9,6 +9,7 @@
 #include "game/keyframe.h"
 #include "game/m_field_make.h"
 #include "game/m_player_anime.h"
+#include "game/menu_draw.h"
 #include "game/play.h"
 #include "actor/npc/npc_data.h"
 #include "actor/structure/structure_actor.h"
@@ -122,9 +123,12 @@ std::vector<int16_t> controls_of(const SceneTableRow* row) {
     return std::vector<int16_t>(ids, ids + c->count);
 }
 
-TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsSixTables) {
+TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsSevenTables) {
     ASSERT_TRUE(ok) << error.line << ": " << error.reason;
-    EXPECT_EQ(summary.tables, 6u);
+    EXPECT_EQ(summary.tables, 7u);
+    // The pockets' window and its pockets' plates among the menus' named lists.
+    EXPECT_NE(menu_asset("assets/inv_mwin_v.bin"), nullptr);
+    EXPECT_NE(menu_asset("assets/inv_mwin_v.bin:plate"), nullptr);
     // The town's buildings by their structure profiles: the villagers' houses (40), the shop (42)
     // and the player houses (43), each a one-joint skeleton for both seasons.
     for (int p = 38; p < 46; p++) {
