@@ -471,8 +471,8 @@ void m_actor_move_all(PlayState* play, ActorListSet* set) {
                 a->flags &= ~kActorMovedBit;
                 if ((a->flags & (kActorMoveAlways | kActorInView)) || a->part == kPartVillagers) {
                     stage(161);
-                    if (a->profile_id >= 0 && a->profile_id < kProfileSlots)
-                        actor_profile_census.moved[a->profile_id]++;
+                    if (a->slot >= actor_profile_table && a->slot < actor_profile_table + kProfileSlots)
+                        actor_profile_census.moved[a->slot - actor_profile_table]++;
                     a->move(a, play);
                     stage(162);
                 }

@@ -192,8 +192,9 @@ struct ActorFieldCalls {
 };
 extern ActorFieldCalls actor_field_calls;
 
-// How often each profile was constructed and moved since start-up (or the last reset): the
-// program reports them at exit.
+// How often each profile was constructed and moved since start-up (or the last reset), by the
+// profile table slot the actor was spawned from (a profile's own id may differ from its slot):
+// the program reports them at exit.
 struct ActorProfileCensus {
     uint32_t constructed[kProfileSlots];
     uint32_t moved[kProfileSlots];

@@ -395,6 +395,8 @@ int32_t growth_weeds_due(const RtcDateTime* now, const RtcDateTime* boundary) {
 
 void growth_request_hidden_items(void) { save_byte(kHideItems) = 1; }
 
+void growth_last_date_clear(void) { common_data.save.last_growth = kRtcEmpty; }
+
 void tree_wither(uint16_t* item) {
     static constexpr uint16_t kDead[4] = {2126, 2140, 2146, 2153};
     *item = kDead[tree_kind_of_item(*item) & 3];
@@ -589,3 +591,11 @@ void town_daily_update(void) {
     rtc_now(&now);
     growth_update_saved_flag(&now);
 }
+
+namespace least {
+int32_t town_dated_condition(void) {
+    LATER_REACHED();
+    return 0;
+}
+} // namespace least
+LEAST_FORM_SLOT(14, town_dated_condition);

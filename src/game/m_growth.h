@@ -24,6 +24,8 @@ void town_growth_update(const RtcDateTime* now, uint8_t* hide_items);
 // day's save).
 void town_daily_update(void);
 void growth_request_hidden_items(void);
+// The last growth date becomes the empty date-time: the next pass is the town's first.
+void growth_last_date_clear(void);
 void town_growth_block_pass(const RtcDateTime* now, const RtcDateTime* boundary, int32_t snow, int32_t week_passed,
                             uint8_t* fossil_columns, int32_t* fossil_count, int32_t mode);
 void town_growth_island_pass(const RtcDateTime* now, const RtcDateTime* boundary, int32_t snow, int32_t week_passed,
@@ -43,3 +45,9 @@ void weeds_remove_all(void);
 // The mode the last growth date asks for: 0 first pass, 1 daily pass, 2 clock set back, -1
 // nothing to do; the boundary of a daily pass and its days.
 int32_t growth_mode(const RtcDateTime* last, const RtcDateTime* now, RtcDateTime* boundary, int32_t* days);
+
+// Least form of the town growth's dated condition (the game clock at 6 o'clock against a stored
+// date), whose stored date no record holds: never met.
+namespace least {
+int32_t town_dated_condition(void);
+} // namespace least

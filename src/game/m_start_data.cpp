@@ -11,6 +11,7 @@
 #include "game/m_notice.h"
 #include "game/m_room_rating.h"
 #include "game/m_turnip.h"
+#include "game/m_growth.h"
 #include "game/m_growth_place.h"
 #include "game/m_house.h"
 #include "game/m_morning_item.h"
@@ -145,7 +146,7 @@ int32_t start_data_select_player(PlayState*, int32_t n, int32_t flag) {
     field_make_new_town(nullptr);
     clear_town_edges();
     fieldmake_decode_town_blocks();
-    std::memset(&common_data.save.last_growth, 0xFF, sizeof common_data.save.last_growth);
+    growth_last_date_clear();
     town_tune_reset();
     mLd_new_town();
     event_records_init(common_data.save.control_events);
@@ -162,6 +163,8 @@ int32_t start_data_select_player(PlayState*, int32_t n, int32_t flag) {
     choose_villager_slot();
     start_data_house_texts();
     police_new_town();
+    board_new_town();
+    post_office_reset();
     snowman_records_clear();
     house_reset_map();
     event_clear_pending();

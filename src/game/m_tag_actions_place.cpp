@@ -28,6 +28,10 @@
 
 namespace {
 
+// A drop indoors has no keep value of its own: it converts with keep clear, so every row of the
+// furniture-form conversion applies, the tool rows (0x2200-0x2203, 0x2239-0x223C) included.
+constexpr int32_t kDropKeep = 0;
+
 // The action's label cell is one of the marked pocket slots.
 uint16_t marked_batch(submenu_manager* m) {
     const pocket_window* p = pocket_record(m);
@@ -150,7 +154,7 @@ void drop_indoors(submenu_manager* m, submenu_window_state* w) {
     PlayState* play = submenu_play(m);
     const TagGroundNeighbours& n = tag_ground_neighbours();
     const int32_t slot = tag_label_cell(m);
-    const uint16_t item = n.item_room_form(menu_pocket(slot));
+    const uint16_t item = n.item_room_form(menu_pocket(slot), kDropKeep);
     if (item_code_furniture(item)) {
         if (tag_shop_item_refused_here(item)) {
             item_tag_warn(m, w, 24);
@@ -164,7 +168,7 @@ void drop_indoors(submenu_manager* m, submenu_window_state* w) {
         TakenUnits taken;
         int32_t placed = 0;
         for (int32_t s = 0; s < kPockets; ++s) {
-            const uint16_t goods = n.item_room_form(menu_pocket(s));
+            const uint16_t goods = n.item_room_form(menu_pocket(s), kDropKeep);
             if (((marks >> s) & 1) == 0 || goods == 0 || item_code_class(goods) != 2) continue;
             Vec3f at;
             if (!search_for(play, goods, kDropGroundItems, taken, &at) ||

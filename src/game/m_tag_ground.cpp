@@ -81,16 +81,6 @@ void real_signboard_touch(PlayState*, const Vec3f* position) { player_neighbours
 
 } // namespace
 
-// The furniture forms that some pocket items take when dropped indoors are not listed by the town's
-// data: the least form counts its call and every item keeps its code.
-namespace least {
-uint16_t item_room_form(uint16_t item) {
-    LATER_REACHED();
-    return item;
-}
-} // namespace least
-LEAST_FORM_SLOT(14, item_room_form);
-
 namespace {
 
 uint16_t room_surface_swap(bool wall, uint16_t item) {
@@ -106,7 +96,6 @@ uint16_t room_surface_swap(bool wall, uint16_t item) {
 
 TagGroundNeighbours tag_ground_program_table(void) {
     TagGroundNeighbours s{};
-    later_tag_ground_slots(s);
     s.player = [](PlayState* play) -> const Actor* { return play != nullptr ? player_lib_get_actor(play) : nullptr; };
     s.unit_item = real_unit_item;
     s.unit_ground = real_unit_ground;
@@ -138,7 +127,8 @@ TagGroundNeighbours tag_ground_program_table(void) {
         home_room_service_table* t = service_table_pointers().home_room_service;
         return t != nullptr ? t->request_floor_design(kFloorDesignFirst + design, mode) : 0;
     };
-    s.item_room_form = &least::item_room_form;
+    // The furniture form of goods is the catalogue's conversion.
+    s.item_room_form = catalog_to_item_code;
     return s;
 }
 TagGroundNeighbours& tag_ground_neighbours(void) {

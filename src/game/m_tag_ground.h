@@ -1,7 +1,7 @@
 // Where the item tags' actions put things: the ground drop search around the player, placing on
 // the town field, the room floor and furniture, and the room's wall and floor. The neighbours it
 // reaches (field queries, the field item layer, the signboard, the room's services) go through one
-// table; the program's table holds the stand-ins of the parts not built yet.
+// table; the program's table holds their calls.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +36,9 @@ struct TagGroundNeighbours {
     // The code on a unit of the room's upper layer, where goods on furniture lie (-1 where the field
     // has none).
     int32_t (*room_layer_item)(int32_t ux, int32_t uz);
-    // The code an item takes when dropped indoors.
-    uint16_t (*item_room_form)(uint16_t item);
+    // The code an item takes when dropped indoors: the furniture form of the goods that have one;
+    // with keep set only the clothing, insect, fish, 0x2204 and toy rows convert.
+    uint16_t (*item_room_form)(uint16_t item, int32_t keep);
     // The room surface service: present; a wallpaper or carpet put up, the old one given back (0
     // when the old one was a design); design n on the wall or floor with a paste mode, the old
     // wallpaper or carpet given back the same way.

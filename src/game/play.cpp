@@ -1,6 +1,6 @@
-// The play state: init over the state heap, one frame of move then draw, and cleanup. The
-// modules of later parts (field, environment, camera, collision, transitions, HUD, clock
-// window, post office, train, balloons, board, link image, houses) join its steps as they land.
+// The play state: init over the state heap, one frame of move then draw, and cleanup, with the
+// steps of the field, environment, camera, collision, transitions, HUD, clock window, post office,
+// train, balloons, board, link image and houses.
 #include "game/play.h"
 
 #include "assets/data_file.h"
@@ -46,8 +46,10 @@
 #include "game/texanim.h"
 #include "game/title.h"
 #include "static/gamemath/matrix.h"
+#include "framework/log/log.h"
 
 #include <cstring>
+#include <set>
 #include <string>
 
 const SceneTableRow* play_scene_table[kSceneCount];
@@ -193,12 +195,26 @@ void play_scene_reset(PlayState* play) {
     scene_banks_mark_resident(&play->bank_list);
 }
 
+namespace {
+
+// A scene that the game data does not hold leaves play with nothing to build or show: said once
+// per scene, as an error that names it.
+void play_report_missing_scene(int32_t scene) {
+    static std::set<int32_t> reported;
+    if (!reported.insert(scene).second) return;
+    nimbrel::log::log("game", nimbrel::log::Level::error,
+                      "The game data holds no scene {}: play cannot enter it and shows nothing", scene);
+}
+
+} // namespace
+
 void play_set_scene(PlayState* play, int32_t scene) {
     play->scene = static_cast<int16_t>(scene);
     const bool known = scene >= 0 && scene < kSceneCount;
     play->scene_status = known ? play_scene_status[scene] : nullptr;
     if (play->scene_status != nullptr) play->scene_status[3] = 0;
     play->scene_data = known ? play_scene_table[scene] : nullptr;
+    if (play->scene_data == nullptr) play_report_missing_scene(scene);
     play_scene_reset(play);
     sound_set_scene_mode(play_scene_sound_kind(scene));
     // Every scene starts with its main light on.
@@ -567,3 +583,11 @@ void pad_play_update(PlayState* play) {
     pad_touch_to_stick(play, &x, &y);
     pad_stick_process(&play->stick, static_cast<float>(x), static_cast<float>(y));
 }
+
+namespace least {
+int32_t play_scene_entry_flag(void) {
+    LATER_REACHED();
+    return 1;
+}
+} // namespace least
+LEAST_FORM_SLOT(13, play_scene_entry_flag);

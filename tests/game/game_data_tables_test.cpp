@@ -241,10 +241,11 @@ TEST_F(WorldGameData, TheTownSceneEntersThePlayerAndSpawnsTheTownsControlActors)
 }
 
 // The shop's interior: the furniture manager its actor and the shop keeper (0xD00A) in its field
-// actor list on unit (8, 4), the player entering at (160, 300), and one door back to the town at
-// the shop's door spot: the shop of unit (8, 4) of block (2, 2) stands at (1600, 1480), its door
-// spot (x - 68.29, z + 68.29) is (1531.71, 1548.29), kept in whole units, facing 7 with start
-// argument 3. The characters of an interior are made by the block spawner from its records.
+// actor list on unit (8, 4), the player entering at (160, 300), and one door back to the town
+// three units (120 on each axis) out from the shop's door spot: the shop of unit (8, 4) of block
+// (2, 2) stands at (1600, 1480), its door spot (x - 68.29, z + 68.29) is (1531.71, 1548.29), so
+// the door leads to (1411, 1668) in whole units, facing 7 with start argument 3. The characters of
+// an interior are made by the block spawner from its records.
 TEST_F(WorldGameData, TheShopsInteriorHasItsActorsAndADoorBackToTheShop) {
     ASSERT_TRUE(ok) << error.line << ": " << error.reason;
     const SceneTableRow* shop = play_scene_table[9];
@@ -269,8 +270,8 @@ TEST_F(WorldGameData, TheShopsInteriorHasItsActorsAndADoorBackToTheShop) {
     ASSERT_EQ(doors->count, 1);
     const auto* exit = static_cast<const SceneExit*>(doors->ptr);
     EXPECT_EQ(exit->scene, 7);
-    EXPECT_EQ(exit->x, 1531);
-    EXPECT_EQ(exit->z, 1548);
+    EXPECT_EQ(exit->x, 1411);
+    EXPECT_EQ(exit->z, 1668);
     EXPECT_EQ(exit->direction, 7);
     EXPECT_EQ(exit->argument, 3);
     EXPECT_EQ(exit->door_name, 0x5804);

@@ -5,6 +5,9 @@
 #include "game/common_block.h"
 #include "game/m_clock.h"
 #include "game/m_house.h"
+#include "game/m_notice.h"
+#include "game/m_post_office.h"
+#include "game/mail_letter.h"
 #include "game/m_npc_record.h"
 #include "game/m_time.h"
 #include "game/player_records.h"
@@ -13,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -79,6 +84,48 @@ TEST_F(StartDataTest, ANewTownStartsWithABlankEventDesign) {
     int not_ff = 0;
     for (uint32_t i = 0x20; i < 0x220; i++) not_ff += record[i] != 0xFF;
     EXPECT_EQ(not_ff, 0) << "picture bytes other than 0xFF";
+}
+
+// A new town founded over an old town's save, at 10:00 on Tuesday 12 May 2026. The board shows
+// the new town's four notices (templates 30-33) dated now and eleven free slots. The post office
+// starts empty: no stored or broadcast letter left, both broadcasts done for the four houses, and
+// the catch-up's delivery at 10:00 puts the next one at 17:00 the same day.
+TEST_F(StartDataTest, ANewTownStartsWithItsOwnNoticesAndAnEmptyPostOffice) {
+    const RtcDateTime now = rtc_at(2026, 5, 12, 10, 0, 0, 2);
+    orv::game_test::set_game_now(now);
+    const RtcDateTime old_day = rtc_at(2025, 12, 24, 17);
+    for (auto& n : common_data.save.notice_board) {
+        std::memset(n, 'x', kNoticeText);
+        std::memcpy(n + kNoticeText, &old_day, 8);
+    }
+    PostOfficeRecord* po = post_office_record();
+    po->player_letter_count = 1;
+    po->general_store[2][kMailStatus] = kMailStatusDelivered;
+    po->broadcast_a[kMailStatus] = kMailStatusDelivered;
+    po->broadcast_a_done = 0x0003;
+    po->broadcast_b[kMailStatus] = kMailStatusDelivered;
+    po->broadcast_b_done = 0x0001;
+    po->next_delivery = old_day;
+
+    ASSERT_EQ(start_data_start(nullptr, 0, 0), 1);
+
+    EXPECT_EQ(board_first_free(), 4);
+    for (int i = 0; i < kNotices; i++) {
+        RtcDateTime date;
+        std::memcpy(&date, common_data.save.notice_board[i] + kNoticeText, 8);
+        const RtcDateTime& want = i < 4 ? now : kRtcEmpty;
+        EXPECT_EQ(std::memcmp(&date, &want, 8), 0) << "notice " << i;
+    }
+    for (int t = 30; t <= 33; t++) EXPECT_EQ(fakes.log.count("text_fill_letter(" + std::to_string(t) + ")"), 1) << t;
+
+    for (int s = 0; s < kPostOfficeSlots; s++) EXPECT_EQ(po->general_store[s][kMailStatus], kMailStatusEmpty) << s;
+    EXPECT_EQ(po->broadcast_a[kMailStatus], kMailStatusEmpty);
+    EXPECT_EQ(po->broadcast_b[kMailStatus], kMailStatusEmpty);
+    EXPECT_EQ(po->broadcast_a_done, 0x000F);
+    EXPECT_EQ(po->broadcast_b_done, 0x000F);
+    EXPECT_EQ(po->player_letter_count, 0);
+    const RtcDateTime next = rtc_at(2026, 5, 12, 17, 0, 0, 2);
+    EXPECT_EQ(std::memcmp(&po->next_delivery, &next, 8), 0);
 }
 
 TEST_F(StartDataTest, HandlersByIndex) {

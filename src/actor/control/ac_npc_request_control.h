@@ -235,7 +235,8 @@ struct request_chat_state {
 request_chat_state& request_chat_b_state(void);
 void request_chat_state_reset(request_chat_state* state);
 // Chat B's trade offer of a topic value (1-17) and trade action (1-23); 0 for a value outside
-// (and for an offer withdrawn because its price could not be paid).
+// (and for an offer withdrawn because its price could not be paid). The offer's words (the items'
+// names, the price) are set only for an offer that stands.
 int32_t request_chat_b_offer(npc_request_control* control, int32_t value);
 int32_t request_chat_b_trade(npc_request_control* control, int32_t value);
 // The price paid to the player: above the wallet's limit in money bags, the first into the slot
@@ -244,7 +245,8 @@ int32_t request_chat_b_trade(npc_request_control* control, int32_t value);
 int32_t request_offer_pay(request_chat_state* state);
 // Whether the offer's price could be paid that way with the pockets as they are, the free slot
 // kept for an item the villager hands over left out. An offer that could not is withdrawn: no
-// price, no item in question, no items offered.
+// price, no item in question, no items offered, and the talk ends with the line said so far (the
+// window takes no further line and closes).
 bool request_offer_payable(const request_chat_state* state);
 void request_offer_withdraw(request_chat_state* state);
 // Chat A's state, its trade offer of a topic value (1-21) and trade action (1-24), 0 for a value

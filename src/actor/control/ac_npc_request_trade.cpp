@@ -90,7 +90,6 @@ void offer_setup(npc_request_control* c, request_chat_state* s, const OfferRow& 
     if (row.picker != kNoPicker) {
         s->first_slot = row.picker == kSellable ? pick_slot(&sellable, c->chat_value) : pick_slot(&fish_or_insect, 0);
         s->items[0] = slot_ok(s->first_slot) ? player_pocket_item(player(), s->first_slot) : 0;
-        if (s->items[0] != 0) errand_insert_item_slot(s->items[0], 0);
         for (int32_t i = 0; i < 3; i++) {
             const int32_t category = row.categories[i];
             uint16_t item = 0;
@@ -104,16 +103,20 @@ void offer_setup(npc_request_control* c, request_chat_state* s, const OfferRow& 
                 shop_pick_items(&item, 1, s->exclusions, n, category, category == 0 ? category_0_selector() : 0, 0);
             }
             s->items[i + 1] = item;
-            errand_insert_item_slot(item, i + 1);
         }
         s->items[4] = row.single ? kSingleOffer : s->items[1 + random_below(3)];
-        errand_insert_item_slot(s->items[4], 4);
     }
     const int32_t low = price_bound(row.low), high = price_bound(row.high);
     const int32_t from = low < high ? low : high, span = low < high ? high - low : low - high;
     int32_t part = static_cast<int32_t>(random_float01() * static_cast<float>(span));
     if (row.tens) part -= part % 10;
     s->price = from + part;
+}
+
+// The words of an offer that stands: the item in question, the items offered and the price.
+void offer_words(const request_chat_state* s, const OfferRow& row) {
+    if (row.picker != kNoPicker)
+        for (int32_t i = 0; i < 5; i++) errand_insert_item_slot(s->items[i], i);
     request_insert_grouped(19, s->price);
 }
 
@@ -159,9 +162,12 @@ void request_chat_state_reset(request_chat_state* s) {
 int32_t request_chat_b_offer(npc_request_control* c, int32_t value) {
     if (value < 1 || value > 17) return 0;
     offer_setup(c, &g_chat_b, kOffers[value - 1]);
-    if (request_offer_payable(&g_chat_b)) return 1;
-    request_offer_withdraw(&g_chat_b);
-    return 0;
+    if (!request_offer_payable(&g_chat_b)) {
+        request_offer_withdraw(&g_chat_b);
+        return 0;
+    }
+    offer_words(&g_chat_b, kOffers[value - 1]);
+    return 1;
 }
 
 namespace {
@@ -201,6 +207,12 @@ void request_offer_withdraw(request_chat_state* s) {
     s->price = 0;
     s->first_slot = -1;
     for (uint16_t& item : s->items) item = 0;
+    // The talk ends with the line said so far, as a chat ends when its text does: the window takes
+    // no further line and closes, which ends the talk.
+    if (message_window* w = mMsg_get_window()) {
+        mMsg_lock_advance(w);
+        mMsg_request_close(w);
+    }
 }
 
 int32_t request_offer_pay(request_chat_state* s) {

@@ -139,10 +139,8 @@ void shop_items(request_chat_state* s, const OfferRow& row) {
             shop_pick_items(&item, 1, s->exclusions, n, category, category == 0 ? kCategoryZeroList : 0, 0);
         }
         s->items[i + 1] = item;
-        errand_insert_item_slot(item, i + 1);
     }
     s->items[4] = row.single ? kSingleOffer : s->items[1 + random_below(3)];
-    errand_insert_item_slot(s->items[4], 4);
 }
 
 // The island room's pieces offered for the item in question.
@@ -154,16 +152,12 @@ void room_items(request_chat_state* s, Exchange exchange) {
     s->items[1] = exchange == kWantedAndOffer ? wanted : other;
     s->items[2] = exchange == kOtherOwnerAndOwn ? npc_island_pick_own(p, wanted) : npc_island_pick_untaken();
     s->items[3] = npc_island_pick_of_player(p);
-    for (int32_t i = 1; i <= 3; i++)
-        if (furniture(s->items[i])) errand_insert_item_slot(s->items[i], i);
-    if (exchange != kOfferOnly && partner() != nullptr) mMsg_set_insert_word(18, partner(), 8);
 }
 
 void offer_setup(npc_request_control* c, request_chat_state* s, const OfferRow& row) {
     if (row.picker != kNoPicker) {
         s->first_slot = pick_item_in_question(c, row.picker);
         s->items[0] = slot_ok(s->first_slot) ? player_pocket_item(player(), s->first_slot) : 0;
-        if (s->items[0] != 0) errand_insert_item_slot(s->items[0], 0);
         if (row.exchange == kShop)
             shop_items(s, row);
         else
@@ -174,6 +168,21 @@ void offer_setup(npc_request_control* c, request_chat_state* s, const OfferRow& 
     int32_t part = static_cast<int32_t>(random_float01() * static_cast<float>(span));
     if (row.tens) part -= part % 10;
     s->price = from + part;
+}
+
+// The words of an offer that stands: the item in question, the items offered (of the room's pieces
+// only the furniture; the trade partner's name with them) and the price.
+void offer_words(const request_chat_state* s, const OfferRow& row) {
+    if (row.picker != kNoPicker) {
+        errand_insert_item_slot(s->items[0], 0);
+        if (row.exchange == kShop) {
+            for (int32_t i = 1; i < 5; i++) errand_insert_item_slot(s->items[i], i);
+        } else {
+            for (int32_t i = 1; i <= 3; i++)
+                if (furniture(s->items[i])) errand_insert_item_slot(s->items[i], i);
+            if (row.exchange != kOfferOnly && partner() != nullptr) mMsg_set_insert_word(18, partner(), 8);
+        }
+    }
     request_insert_grouped(19, s->price);
 }
 
@@ -225,9 +234,12 @@ request_chat_state& request_chat_a_state(void) { return g_chat_a; }
 int32_t request_chat_a_offer(npc_request_control* c, int32_t value) {
     if (value < 1 || value > 21) return 0;
     offer_setup(c, &g_chat_a, kOffers[value - 1]);
-    if (request_offer_payable(&g_chat_a)) return 1;
-    request_offer_withdraw(&g_chat_a);
-    return 0;
+    if (!request_offer_payable(&g_chat_a)) {
+        request_offer_withdraw(&g_chat_a);
+        return 0;
+    }
+    offer_words(&g_chat_a, kOffers[value - 1]);
+    return 1;
 }
 
 int32_t request_chat_a_trade(npc_request_control* c, int32_t value) {

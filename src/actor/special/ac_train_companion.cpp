@@ -7,10 +7,12 @@
 #include "actor/special/ac_startup_host.h"
 #include "game/camera.h"
 #include "game/common_block.h"
+#include "game/later_parts_registry.h"
 #include "game/keyframe.h"
 #include "game/m_bgm.h"
 #include "game/m_calendar.h"
 #include "game/m_demo.h"
+#include "game/m_growth.h"
 #include "game/m_lib.h"
 #include "game/m_message.h"
 #include "game/m_npc_schedule.h"
@@ -19,6 +21,9 @@
 #include "game/m_scene.h"
 #include "game/m_sound.h"
 #include "game/m_time.h"
+#include "game/m_town_eval.h"
+#include "game/m_turnip.h"
+#include "game/m_weather.h"
 #include "game/menu_runtime.h"
 #include "game/play.h"
 #include "game/player_records.h"
@@ -28,7 +33,39 @@
 #include "port/save/save_requests.h"
 #include "static/gamemath/gamemath.h"
 
-TrainTownRoutines train_town_routines{};
+// The arrivals' routines that no town or event module names: the founder's other two first-day
+// routines, the keeping of its drawn values and its further set-up (shop, museum, notices,
+// events); the guide's routine before the looks rule and its two after; the traveller's two event
+// routines. Each counts its call and does nothing.
+namespace least {
+void train_first_day_setup() { LATER_REACHED(); }
+void train_first_day_values(const uint8_t*) { LATER_REACHED(); }
+void train_further_setup() { LATER_REACHED(); }
+void train_guide_setup() { LATER_REACHED(); }
+void train_traveller_events() { LATER_REACHED(); }
+} // namespace least
+LEAST_FORM_SLOT(14, train_first_day_setup);
+LEAST_FORM_SLOT(14, train_first_day_values);
+LEAST_FORM_SLOT(14, train_further_setup);
+LEAST_FORM_SLOT(14, train_guide_setup);
+LEAST_FORM_SLOT(15, train_traveller_events);
+
+TrainTownRoutines train_town_routines_program_table(void) {
+    TrainTownRoutines r{};
+    r.first_day[0] = &turnip_new_week;
+    r.first_day[1] = &weather_save_today;
+    r.first_day[2] = &town_eval_reset_streak;
+    r.first_day[3] = &growth_last_date_clear;
+    r.first_day[4] = r.first_day[5] = &least::train_first_day_setup;
+    r.first_day_values = &least::train_first_day_values;
+    for (auto& routine : r.further) routine = &least::train_further_setup;
+    r.guide_before = &least::train_guide_setup;
+    for (auto& routine : r.guide_after) routine = &least::train_guide_setup;
+    for (auto& routine : r.traveller_events) routine = &least::train_traveller_events;
+    return r;
+}
+
+TrainTownRoutines train_town_routines = train_town_routines_program_table();
 
 namespace {
 
@@ -827,7 +864,7 @@ void companion_move(Actor* actor, PlayState* play) {
     t->behaviour_end(actor, play);
     train_camera_step(tc, play, math_frame_factor());
     look_step(tc);
-    player_lib_request_74(play, 0, nullptr);
+    player_hold_in_action_74(play);
 }
 
 const npc_ct_record kRecord = {&companion_move, &special_main_draw, 0, nullptr, nullptr, nullptr};
@@ -1089,6 +1126,7 @@ const ActorProfile train_traveller_profile = {kTrainTravellerProfile,
                                               &special_profile_save};
 
 void install_train_companions(void) {
+    train_town_routines = train_town_routines_program_table();
     m_actor_register_profile(kTrainTravellerProfile, &train_traveller_profile);
     m_actor_register_profile(kTrainFounderProfile, &train_founder_profile);
     m_actor_register_profile(kTrainGuideProfile, &train_guide_profile);

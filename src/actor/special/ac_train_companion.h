@@ -86,6 +86,10 @@ struct TrainTownRoutines {
     void (*traveller_events[2])();
 };
 extern TrainTownRoutines train_town_routines;
+// The program's routines: the founder starts the new town's first day with a new turnip week, the
+// day's weather decided and kept, the top-rank streak reset and the last growth date cleared; the
+// routines no town or event module names keep their least forms.
+TrainTownRoutines train_town_routines_program_table(void);
 
 // The traveller's per-frame partner step (from process 19 on): at the countdown's end a partner
 // is made when none exists, and the countdown restarts at 10,800.

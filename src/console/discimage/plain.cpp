@@ -118,6 +118,9 @@ std::unique_ptr<Image> open_tts(std::shared_ptr<Stream> stream) {
         fail_format("TTS program image offset {:#x} lies outside the image", dol_real);
     if (fst_real < header_size || fst_size > kMaxFstSize || fst_size > file_size - fst_real || fst_real > file_size)
         fail_format("TTS file-system table ({:#x} bytes at {:#x}) lies outside the image", fst_size, fst_real);
+    if (fst_size < 12) fail_format("TTS file-system table of {} bytes holds no entry", fst_size);
+    if (file_real < header_size || file_real > file_size)
+        fail_format("TTS file area offset {:#x} lies outside the image", file_real);
 
     auto image = std::make_unique<TtsImage>(stream, header_size, disc_size, NOD_FORMAT_TTS);
     store_be32(&image->offsets_[0], dol_real - header_size);
@@ -128,12 +131,16 @@ std::unique_ptr<Image> open_tts(std::shared_ptr<Stream> stream) {
     // Shift every file entry's offset from the wrapper's file area to the disc's.
     uint32_t shift = file_real - file_virtual - header_size;
     auto& fst = image->fst_;
-    if (fst.size() >= 12) {
-        uint64_t count = std::min<uint64_t>(load_be32(&fst[8]), fst.size() / 12);
-        for (uint64_t i = 1; i < count; ++i) {
-            uint8_t* e = &fst[i * 12];
-            if (e[0] == 0) store_be32(e + 4, load_be32(e + 4) + shift);
-        }
+    const uint64_t count = load_be32(&fst[8]);
+    if (count > fst.size() / 12)
+        fail_format("TTS file-system table of {} bytes cannot hold its {} entries", fst.size(), count);
+    for (uint64_t i = 1; i < count; ++i) {
+        uint8_t* e = &fst[i * 12];
+        if (e[0] != 0) continue;
+        const uint32_t offset = load_be32(e + 4) + shift, length = load_be32(e + 8);
+        if (uint64_t(offset) + length > disc_size)
+            fail_format("TTS file entry {} ({:#x} bytes at {:#x}) lies outside the disc", i, length, offset);
+        store_be32(e + 4, offset);
     }
     return image;
 }

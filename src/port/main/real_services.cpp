@@ -143,7 +143,9 @@ std::function<void()> pad_script_hook(const char* path) {
     hmts::PadScript::Game game;
     game.holds = [](hmts::PadScript::Condition c, int32_t value) {
         if (c == hmts::PadScript::Condition::state) return game_current_row == value;
-        return game_current_row == 2 && play_running != nullptr && play_running->scene == value;
+        if (game_current_row != 2 || play_running == nullptr) return false;
+        if (c == hmts::PadScript::Condition::menu) return (play_running->submenu.menu_open != 0) == (value != 0);
+        return play_running->scene == value;
     };
     // The effect types seen live in each scene so far.
     auto effect_types = std::make_shared<std::map<int32_t, std::set<int32_t>>>();
@@ -212,6 +214,9 @@ std::function<void()> pad_script_hook(const char* path) {
         }
         const bool was_done = script->done();
         const PADStatusRecord status = script->frame(game);
+        // A scripted press ends typing into the game's text editor, as a gamepad's button does:
+        // the keyboard typing holds the pad's port while it lasts.
+        if (status.buttons != 0) hmts::GameEditorInput::instance().set_typing(false);
         if (!script->done())
             vantor::pad::pad_set_virtual_status(0, &status);
         else if (!was_done)

@@ -423,8 +423,8 @@ TEST(ChatA, ShopOffersTakeAnySellableCandidate) {
 }
 
 // Offer 3 (the wallet, 80,000) paid would need three bags (160,000 to 70,000): with the piece's
-// slot and one free slot the offer is withdrawn and the payment moves nothing; with a second free
-// slot it is made and paid in full.
+// slot and one free slot the offer is withdrawn, unnamed, the talk ended, and the payment moves
+// nothing; with a second free slot it is made and paid in full.
 TEST(ChatA, AnOfferIsMadeOnlyWhenItsPriceFitsThePockets) {
     for (const bool room : {false, true}) {
         SCOPED_TRACE(room);
@@ -441,6 +441,8 @@ TEST(ChatA, AnOfferIsMadeOnlyWhenItsPriceFitsThePockets) {
         t.topic(2, 3);
         EXPECT_EQ(t.s->price, room ? 80000 : 0);
         EXPECT_EQ(t.s->first_slot, room ? 4 : -1);
+        EXPECT_EQ(t.rig.fakes.insert_words.count(19), room ? 1u : 0u) << "the price named";
+        EXPECT_EQ(t.rig.window.requested_state == kMsgClosing, !room) << "the talk ended";
         t.topic(3, 23);
         t.topic(3, 22);
         int32_t bags = 0;
@@ -635,6 +637,19 @@ TEST(ChatA, DaysVillagerChosenFromScratch) {
         EXPECT_EQ(day, k.chosen) << k.previous << " " << k.draw;
         EXPECT_EQ(t.c->step, 1);
         EXPECT_EQ(t.c->wait_kind, 7);
+    }
+}
+
+// Chat A's offers through the message window as chat B's, with full pockets and 99,990 in the
+// wallet: a withdrawn offer ends the talk after the opening line, with nothing named or handed
+// over. The first chat opens with the first pocket topic on a facing of the room's 0x1104.
+TEST(ChatA, AWithdrawnOfferEndsTheTalkThroughTheWindowWithNoHandOver) {
+    for (const orv::request_test::TradeTalkCase& k : orv::request_test::kTradeTalkCases) {
+        SCOPED_TRACE(k.name);
+        IslandChat t;
+        orv::request_test::TradeTalk talk(t.rig, 0x1105, kPocket + 0, k.offer);
+        talk.run(t.v->actor(), 3);
+        talk.expect(k);
     }
 }
 

@@ -11,6 +11,9 @@
 #include "game/m_demo.h"
 #include "game/m_errand.h"
 #include "game/m_message.h"
+#include "game/m_string.h"
+#include "game/native_fields.h"
+#include "game/player_records.h"
 #include "game/svc_messages.h"
 #include "game/villager_record.h"
 #include "support/game/errand_fixture.h"
@@ -124,6 +127,142 @@ struct RequestRig {
     }
 };
 inline RequestRig* RequestRig::active = nullptr;
+
+// A talk held through the real message window over a request rig: the scripted archives, the
+// demo manager, the request control and a hand-over stand moved each frame in the play's order,
+// the player pressing A whenever the window waits. The talk opens on a greeting that stops at a
+// continue point and is switched to a chat as the errand talk switches. What the window showed
+// (each page it waited on) and the messages it loaded are recorded.
+struct WindowTalk {
+    RequestRig& rig;
+    ScriptedMessages msgs{rig.fakes};
+    HandoverStand handover;
+    std::vector<std::string> pages;
+    std::vector<int32_t> shown;
+
+    explicit WindowTalk(RequestRig& r) : rig(r) {
+        mMsg_play_init();
+        message_window* w = msgs.window();
+        std::memset(w->insert_words, ' ', sizeof w->insert_words);
+        std::memset(w->item_words, ' ', sizeof w->item_words);
+        game_current_state = &rig.shell.play()->state;
+        rig.control->play = nullptr; // the shell's player has no actions: no hand-over request is made
+    }
+    ~WindowTalk() { game_current_state = nullptr; }
+    // The greeting `greeting` opened by the villager, the control talking and switched to talk
+    // kind `chat` (2 chat B, 3 chat A).
+    void start(Actor* villager, int32_t greeting, uint8_t chat) {
+        msgs.install();
+        const uint8_t colour[4] = {255, 255, 255, 255};
+        mMsg_request_open(msgs.window(), villager, 1, colour, greeting, 5);
+        msgs.frame(rig.shell.play());
+        rig.run_talk(villager);
+        npc_request_data().requester = villager;
+        npc_request_data().state = kRequestTalking;
+        rig.control->pending_kind = chat;
+    }
+    // Frames until the talk is over (the window closed, the demo idle, the control finished):
+    // the number of frames, -1 when the limit comes first.
+    int run(int limit = 3000) {
+        message_window* w = msgs.window();
+        int32_t last_position = -1, last_message = -1;
+        for (int n = 1; n <= limit; n++) {
+            demo_frame();
+            demo_request_count_clear();
+            rig.move();
+            handover.frame();
+            const int32_t message = mMsg_current_message_no(w);
+            if (message >= 0 && message != last_message) shown.push_back(message);
+            last_message = message;
+            const bool waiting = mMsg_is_waiting(w) != 0;
+            if (waiting && w->text_position != last_position) pages.push_back(msgs.page());
+            last_position = waiting ? w->text_position : -1;
+            msgs.frame(rig.shell.play(), waiting ? 0x8000 : 0);
+            if (mMsg_is_closed(w) && !demo_is_active() && npc_request_data().state == kRequestFinished) return n;
+        }
+        return -1;
+    }
+    bool said(const std::string& text) const {
+        for (const std::string& page : pages)
+            if (page.find(text) != std::string::npos) return true;
+        return false;
+    }
+};
+
+// A trade talk through the window over full pockets and 99,990 in the wallet: the piece in
+// question (a furniture, named "STOOL" while the talk lives) in pocket slot 2, every other slot
+// holding 0x2200, every draw 0.5. The lines: the greeting (100); the chat's opening line, which
+// writes the offer (topic column 2) and leads to the asking line (101), which names the piece (item
+// word 0) and the price (insert 19) and asks; yes (102): the player hands the piece over (action
+// 23); then (103) the villager pays (action 22) and the talk ends; no (104) ends it.
+struct TradeTalkCase {
+    const char* name;
+    int32_t offer;
+    bool made;
+};
+// Offer 3 bids the wallet, 99,990: paid, 199,980 would need four bags where only the piece's slot
+// is free, so it is withdrawn. Offer 1 (100-3,000 in tens, at 0.5: 1,550) fits: the one bag of the
+// 101,540 goes into the piece's slot and 71,540 is kept.
+inline constexpr TradeTalkCase kTradeTalkCases[] = {{"offer 3: the wallet", 3, false}, {"offer 1: 1,550", 1, true}};
+
+class TradeTalk {
+public:
+    TradeTalk(RequestRig& rig, uint16_t piece, int32_t opening, int32_t offer)
+        : talk(rig), piece_(piece), opening_(opening), name_(item_name_tables.furniture_a[(piece >> 2) & 0x3FF]) {
+        std::memcpy(kept_name_, name_, 16);
+        std::memcpy(name_, "STOOL           ", 16);
+        uint8_t* p = common_data.rt.player_record;
+        for (int s = 0; s < kErrandSlots; s++) player_pocket_set(p, s, 0x2200, 0);
+        player_pocket_set(p, 2, piece, 0);
+        set_u32(p + kPrWallet, 99990);
+        rig.random.clear();
+        rig.random.queue_repeat(0.5f, 400);
+        const std::string next_is = msg_code(1);
+        ScriptedMessages& m = talk.msgs;
+        m.answers[1] = "Yes";
+        m.answers[2] = "No";
+        m.messages[100] = "Hello." + next_is;
+        m.messages[opening] = "Say." + msg_code(12, {2, 0, offer}) + msg_code(14, {0, 101}) + next_is;
+        m.messages[101] = "Your " + msg_code(49) + " for " + msg_code(63) + "?" + msg_code(22, {0, 1, 0, 2}) +
+                          msg_code(13) + msg_code(15, {0, 102}) + msg_code(16, {0, 104}) + next_is;
+        m.messages[102] = "Deal." + msg_code(12, {3, 0, 23}) + msg_code(14, {0, 103}) + next_is;
+        m.messages[103] = "Here." + msg_code(12, {3, 0, 22}) + "Bye." + kMsgEnd;
+        m.messages[104] = "Oh well." + kMsgEnd;
+        m.choices = {0};
+    }
+    ~TradeTalk() { std::memcpy(name_, kept_name_, 16); }
+    TradeTalk(const TradeTalk&) = delete;
+    TradeTalk& operator=(const TradeTalk&) = delete;
+    // The villager's talk switched to the chat and held to its end.
+    void run(Actor* villager, uint8_t chat) {
+        talk.start(villager, 100, chat);
+        ASSERT_GT(talk.run(), 0) << "the talk ends";
+    }
+    // A withdrawn offer ends the talk after the opening line: nothing named or asked, no hand-over,
+    // pockets and wallet as they were. A made one is named, asked, and paid.
+    void expect(const TradeTalkCase& k) {
+        const uint8_t* p = common_data.rt.player_record;
+        const std::vector<int32_t> lines =
+            k.made ? std::vector<int32_t>{100, opening_, 101, 102, 103} : std::vector<int32_t>{100, opening_};
+        EXPECT_EQ(talk.shown, lines);
+        EXPECT_EQ(talk.said("STOOL"), k.made);
+        EXPECT_EQ(talk.said("1,550"), k.made);
+        EXPECT_FALSE(talk.said("99,990"));
+        EXPECT_EQ(talk.handover.given, k.made ? std::vector<uint16_t>{0x2102} : std::vector<uint16_t>{});
+        EXPECT_EQ(player_pocket_item(p, 2), k.made ? 0x2102 : piece_);
+        for (int s = 0; s < kErrandSlots; s++) {
+            if (s != 2) EXPECT_EQ(player_pocket_item(p, s), 0x2200) << s;
+        }
+        EXPECT_EQ(static_cast<int32_t>(u32_at(p + kPrWallet)), k.made ? 71540 : 99990);
+    }
+    WindowTalk talk;
+
+private:
+    uint16_t piece_;
+    int32_t opening_;
+    uint8_t* name_;
+    uint8_t kept_name_[16];
+};
 
 inline uint8_t* villager(RequestRig& rig, int slot, int n, bool remembers = true) {
     uint8_t* record = rig.town.put(slot, n, 2, 3);

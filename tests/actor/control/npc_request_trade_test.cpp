@@ -16,7 +16,12 @@
 namespace {
 
 using namespace orv::game_test;
+using orv::request_test::kTradeTalkCases;
 using orv::request_test::RequestRig;
+using orv::request_test::TestVillager;
+using orv::request_test::TradeTalk;
+using orv::request_test::TradeTalkCase;
+using orv::request_test::villager;
 
 struct TradeRig {
     RequestRig rig;
@@ -217,7 +222,8 @@ TEST(ChatTradeAction, MoneyBothWays) {
 // Offer 3 (the wallet: 80,000) for the one sellable piece in slot 2: paid, 160,000 needs three
 // bags (to 130,000, 100,000 and 70,000). The offer is made only where the bags fit: the piece's
 // slot takes the first, free slots the others, a free slot kept for the villager's item never.
-// Withdrawn, the talk's hand-over and payment move nothing: no money and no piece is lost.
+// Withdrawn, the price is not named, the window is asked to close (the talk ends there), and the
+// talk's hand-over and payment move nothing: no money and no piece is lost.
 TEST(ChatTradeOffer, AnOfferIsMadeOnlyWhenItsPriceFitsThePockets) {
     struct Case {
         const char* name;
@@ -243,6 +249,8 @@ TEST(ChatTradeOffer, AnOfferIsMadeOnlyWhenItsPriceFitsThePockets) {
         EXPECT_EQ(request_chat_b_offer(t.c, 3), k.made ? 1 : 0);
         EXPECT_EQ(t.s->price, k.made ? 80000 : 0);
         EXPECT_EQ(t.s->first_slot, k.made ? 2 : -1);
+        EXPECT_EQ(t.rig.fakes.insert_words.count(19), k.made ? 1u : 0u);
+        EXPECT_EQ(t.rig.window.requested_state == kMsgClosing, !k.made);
         request_chat_b_trade(t.c, 23); // the player hands the piece over
         request_chat_b_trade(t.c, 22); // the villager pays
         int32_t bags = 0;
@@ -256,6 +264,23 @@ TEST(ChatTradeOffer, AnOfferIsMadeOnlyWhenItsPriceFitsThePockets) {
             EXPECT_EQ(player_pocket_item(t.p, 2), 0x1300);
             EXPECT_EQ(t.wallet(), 80000);
         }
+    }
+}
+
+// The whole talk through the message window with full pockets and 99,990 in the wallet: an offer
+// whose price would not fit as money bags ends the talk after the villager's opening line, with
+// nothing named or handed over; one that fits is named, asked and paid.
+TEST(ChatTradeOffer, AWithdrawnOfferEndsTheTalkThroughTheWindowWithNoHandOver) {
+    for (const TradeTalkCase& k : kTradeTalkCases) {
+        SCOPED_TRACE(k.name);
+        TradeRig t;
+        uint8_t* record = villager(t.rig, 0, 3);
+        TestVillager v{record, 0, 0xE003};
+        npc_neighbours.request_talk_chat_b = &request_talk_chat_b;
+        t.p[4231] = 0;                                         // no introduction line said yet:
+        TradeTalk talk(t.rig, 0x1300, 2113 + 10 * 3, k.offer); // the first line of a kind-3 villager
+        talk.run(v.actor(), 2);
+        talk.expect(k);
     }
 }
 

@@ -18,14 +18,15 @@ namespace {
 using namespace orv::game_test;
 
 void tool_nothing(Actor*, PlayState*) {}
-// A held tool stands in for every tool profile the cases make.
+// A held tool stands in for every tool profile the cases make: its storage holds a held tool
+// whole (the holder writes its hand matrix into it).
 ActorProfile tool_profile(int16_t id) {
     return {id,
             kPartObjects,
             0,
             0,
             3,
-            sizeof(tool_actor_head) + 16,
+            sizeof(HeldToolActor),
             &tool_nothing,
             &tool_nothing,
             &tool_nothing,
@@ -54,9 +55,14 @@ struct ToolRig {
         villager.part = kPartVillagers;
         tool_maker_profile.construct(&maker, play());
     }
+    // The tools the cases made live in this rig's arena: they go with it, so that no record of
+    // them outlives the storage.
     ~ToolRig() {
         tool_maker_profile.destroy(&maker, play());
+        shell.remove_player();
+        m_actor_delete_all(&play()->actors, play());
         for (const ActorProfile& t : tools) m_actor_register_profile(t.id, nullptr);
+        game_arena_cleanup();
     }
     PlayState* play() { return shell.play(); }
     tool_service_table* table() { return service_table_pointers().tool; }

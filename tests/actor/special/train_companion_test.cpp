@@ -4,6 +4,7 @@
 #include "actor/special/ac_startup_host.h"
 #include "actor/special/ac_train_companion.h"
 #include "game/common_block.h"
+#include "game/m_clock.h"
 #include "game/m_demo.h"
 #include "game/m_message.h"
 #include "game/m_npc_schedule.h"
@@ -59,7 +60,7 @@ public:
     }
     ~TrainRig() {
         install_menu_runtime(saved_menus_);
-        train_town_routines = {};
+        train_town_routines = train_town_routines_program_table();
         for (int32_t g = 0; g < kNpcGuestSlots; g++) npc_guest_slot_clear(g);
     }
     PlayState* play() { return rig.world.play(); }
@@ -109,6 +110,35 @@ TEST(TrainCompanion, SwayRunsInACycleOfFiveSwings) {
         EXPECT_EQ(swings[i].index, e.index) << i;
         EXPECT_EQ(swings[i].countdown, e.countdown) << i;
         EXPECT_NEAR(swings[i].amplitude, e.amplitude, 1e-6f) << i;
+    }
+}
+
+// A self-driven character has no framework talk process: its first move runs no action, so the
+// animation of its first process (the founder getting up, 54) is the one that plays.
+TEST(TrainCompanion, TheFirstMoveKeepsTheFirstProcesssAnimation) {
+    TrainRig r(kTrainFounderProfile);
+    ASSERT_NE(r.tc, nullptr);
+    EXPECT_EQ(r.tc->state.process, 0);
+    EXPECT_EQ(r.tc->npc.animation, 54);
+    r.rig.world.frame();
+    EXPECT_EQ(r.tc->npc.animation, 54);
+}
+
+// The companion keeps the player held in action 74: a request only when the player has left it,
+// so that nothing stands in the way of the talks the companion queues.
+TEST(TrainCompanion, ThePlayerIsAskedForAction74OnlyOutsideIt) {
+    TrainRig r(kTrainFounderProfile);
+    ASSERT_NE(r.tc, nullptr);
+    static int requests;
+    r.rig.player()->service_table.request_talk = [](PlayState*, int32_t, void*, int32_t) -> int32_t {
+        requests++;
+        return 1;
+    };
+    for (const auto& [action, expected] : {std::pair{74, 0}, std::pair{0, 1}}) {
+        requests = 0;
+        r.rig.player()->action = action;
+        r.rig.world.frame();
+        EXPECT_EQ(requests, expected) << action;
     }
 }
 
@@ -222,6 +252,7 @@ TEST(TrainCompanion, FounderArrivalRunsTheTownSetUpInOrderWithItsDrawnValues) {
     ASSERT_NE(r.tc, nullptr);
     set_game_now(rtc_at(2026, 5, 20, 10));
     static uint8_t values[5];
+    train_town_routines = {}; // only the recording routines below
     train_town_routines.first_day[0] = [] { g_calls.push_back("first_day_0"); };
     train_town_routines.first_day[5] = [] { g_calls.push_back("first_day_5"); };
     train_town_routines.first_day_values = [](const uint8_t v[5]) {
@@ -248,6 +279,57 @@ TEST(TrainCompanion, FounderArrivalRunsTheTownSetUpInOrderWithItsDrawnValues) {
     uint16_t letter;
     std::memcpy(&letter, player_current() + kPrPendingLetter, 2);
     EXPECT_EQ(letter, 0xFFFF);
+}
+
+// The founder brings the player into the new town after the clock was set to Wednesday 20 May
+// 2026, 10:00: the town's first day starts there. The turnip week becomes Sunday 17 May with a new
+// base price, today's weather is decided and kept with new-day flag 0 cleared, and the top-rank
+// streak and the last growth date go back to the empty date-time, whatever the town held before.
+TEST(TrainCompanion, FounderArrivalStartsTheNewTownsFirstDay) {
+    FixedClock clock;
+    TrainRig r(kTrainFounderProfile);
+    ASSERT_NE(r.tc, nullptr);
+    set_game_now(rtc_at(2026, 5, 20, 10, 0, 0, 3));
+    const RtcDateTime old_week = rtc_at(2026, 5, 3), yesterday = rtc_at(2026, 5, 19, 8, 0, 0, 2);
+    CommonBlockBuilder()
+        .u16(0x20480, 90)             // base price
+        .u16(0x2048E, 0)              // last week's pattern
+        .bytes(0x20490, &old_week, 8) // the stored week
+        .u8(0x20F19, 0x13)            // yesterday's heavy rain
+        .bytes(0x24178, &yesterday, 8)
+        .u32(0x24180, 9) // a top-rank streak of nine days
+        .bytes(0x2068C, &yesterday, 8);
+    clock_flags_set();
+    ScriptedRandom random;
+    // Every draw 0.5: base price int(((0.5 - 0.5) x 0.6 + 1) x 100) = 100; after pattern 0 the
+    // draw 0.5 is not below 0.5 and 0.5 - 0.5 is below 0.3: pattern 1; on 20 May (weights fine 7,
+    // light rain 2, heavy rain 1) the draw 5 falls to fine, level 1.
+    random.queue_repeat(0.5f, 64);
+    r.process(32);
+    r.step(0);
+    ASSERT_EQ(r.tc->state.process, 33);
+
+    CommonBlockBuilder b;
+    uint16_t base, pattern;
+    std::memcpy(&base, b.at(0x20480), 2);
+    std::memcpy(&pattern, b.at(0x2048E), 2);
+    EXPECT_EQ(base, 100);
+    EXPECT_EQ(pattern, 1);
+    RtcDateTime week;
+    std::memcpy(&week, b.at(0x20490), 8);
+    const RtcDateTime sunday = rtc_at(2026, 5, 17, 0, 0, 0, 0);
+    EXPECT_EQ(std::memcmp(&week, &sunday, 8), 0) << week.year << "-" << +week.month << "-" << +week.day;
+    EXPECT_EQ(*b.at(0x20F19), 0x01);
+    EXPECT_EQ(common_data.rt.weather_kind, 0);
+    EXPECT_EQ(common_data.rt.weather_level, 1);
+    EXPECT_EQ(clock_flag_test(0), 0);
+    for (uint32_t i = 0; i < 8; i++) {
+        EXPECT_EQ(*b.at(0x24178 + i), 0xFF) << "streak date byte " << i;
+        EXPECT_EQ(*b.at(0x2068C + i), 0xFF) << "growth date byte " << i;
+    }
+    uint32_t streak;
+    std::memcpy(&streak, b.at(0x24180), 4);
+    EXPECT_EQ(streak, 0u);
 }
 
 TEST(TrainCompanion, GuideRefusesANameAnotherPlayerHas) {

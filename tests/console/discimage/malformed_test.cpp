@@ -76,6 +76,22 @@ Bytes iso_with(const std::function<void(Bytes&)>& edit) {
     return b;
 }
 
+// The disc in a TTS wrapper of the default header size, edited.
+constexpr uint32_t kTtsHeader = 0x8000;
+Bytes tts_with(const std::function<void(Bytes&)>& edit) {
+    Bytes b = fx::write_tts(iso(), kTtsHeader);
+    edit(b);
+    return b;
+}
+
+// The index of the disc's first file entry in its file-system table.
+uint32_t first_file_entry() {
+    const uint32_t fst = fx::get_be32(iso(), 0x424), count = fx::get_be32(iso(), fst + 8);
+    for (uint32_t i = 1; i < count; ++i)
+        if (iso()[fst + 12 * i] == 0) return i;
+    return 0;
+}
+
 Bytes tsz_with(fx::TszOptions o, const std::function<void(Bytes&)>& edit = {}) {
     Bytes b = fx::write_tsz(iso(), o);
     if (edit) edit(b);
@@ -271,6 +287,29 @@ std::vector<Case> cases() {
              return b;
          },
          Phase::open, damaged, "file-system table"},
+        // The file area (header 0x24) lies between the header's end and the file's end; the table
+        // holds its entries; every file, moved from the virtual file area, lies inside the disc.
+        {"tts_file_area_past_the_end", [] { return tts_with([](Bytes& b) { fx::put_be32(b, 0x24, 0xFFFFFFFF); }); },
+         Phase::open, damaged, "file area offset 0xffffffff lies outside"},
+        {"tts_file_area_in_the_header",
+         [] { return tts_with([](Bytes& b) { fx::put_be32(b, 0x24, kTtsHeader - 1); }); }, Phase::open, damaged,
+         "file area offset 0x7fff lies outside"},
+        {"tts_table_of_one_byte", [] { return tts_with([](Bytes& b) { fx::put_be32(b, 0x14, 1); }); }, Phase::open,
+         damaged, "table of 1 bytes holds no entry"},
+        {"tts_table_of_no_bytes", [] { return tts_with([](Bytes& b) { fx::put_be32(b, 0x14, 0); }); }, Phase::open,
+         damaged, "holds no entry"},
+        {"tts_table_shorter_than_its_entries", [] { return tts_with([](Bytes& b) { fx::put_be32(b, 0x14, 12); }); },
+         Phase::open, damaged, "cannot hold its"},
+        {"tts_file_area_at_the_end",
+         [] { return tts_with([](Bytes& b) { fx::put_be32(b, 0x24, uint32_t(b.size())); }); }, Phase::open, damaged,
+         "lies outside the disc"},
+        {"tts_file_entry_past_the_disc",
+         [] {
+             return tts_with([](Bytes& b) {
+                 fx::put_be32(b, kTtsHeader + fx::get_be32(iso(), 0x424) + 12 * first_file_entry() + 4, 0xFFFFFF00);
+             });
+         },
+         Phase::open, damaged, "lies outside the disc"},
         {"fst_outside_disc", [] { return iso_with([](Bytes& b) { fx::put_be32(b, 0x424, 0xFFFFFF00); }); },
          Phase::partition, fmt, "file-system table"},
         {"fst_entry_count",

@@ -94,4 +94,48 @@ TEST(PocketMenuIndoors, GoodsDroppedBeforeATableLandOnItsTopAndBeforeAChairOnThe
     EXPECT_EQ(r.room.at(0, 9, 5), 0x2901);
 }
 
+// Clothing, insects, fish, tools, toys and the other listed goods are put up as their furniture
+// when dropped indoors: standing on (2, 2) facing +z, the piece (in the facing it is placed with)
+// stands on (2, 3) and the pocket is emptied. Goods without a furniture form still land as goods.
+TEST(PocketMenuIndoors, ItemsWithAFurnitureFormArePlacedAsThatFurniture) {
+    struct Case {
+        const char* name;
+        uint16_t item, furniture; // furniture 0: dropped as goods
+    };
+    const Case cases[] = {
+        {"clothing", 0x2405, 0x17AC + 4 * 5},
+        {"the last clothing", 0x24FE, 0x17AC + 4 * 0xFE},
+        {"an insect", 0x2D03, 0x1BC8 + 4 * 3},
+        {"a fish", 0x2305, 0x1C68 + 4 * 5},
+        {"a tool of the 0x2204 row", 0x2210, 0x1D08 + 4 * 0xC},
+        {"a toy (index 1020 on)", 0x2246, (1022 + 1024) * 4},
+        {"a 0x2B00 item", 0x2B02, 0x30FC + 4 * 2},
+        {"an item of index 1107 on", 0x2255, (1108 + 2048) * 4},
+        {"an item of index 1115 on", 0x224D, (1116 + 2048) * 4},
+        {"a tool of index 1103 on", 0x223A, (1104 + 2048) * 4},
+        {"the first tool (index 1123)", 0x2200, (1123 + 2048) * 4},
+        {"a tool of index 1124", 0x2201, (1124 + 2048) * 4},
+        {"an item of the 0x223D row", 0x2240, 0x3190},
+        {"goods without a furniture form", 0x2900, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GoodsRoom r;
+        for (int32_t n = 0; n < kPockets; ++n) menu_pocket_write(n, 0, 0);
+        menu_pocket_write(0, c.item, 0);
+        r.room.stand(2, 2, 0);
+        r.drop_first();
+        EXPECT_EQ(menu_pocket(0), 0);
+        r.room.move(60);
+        r.land();
+        if (c.furniture != 0) {
+            EXPECT_EQ(r.room.at(0, 2, 3) & ~3, c.furniture) << std::hex << r.room.at(0, 2, 3);
+            EXPECT_EQ(r.room.at(0, 2, 2), 0) << "no goods at the player's feet";
+        } else {
+            EXPECT_EQ(r.room.at(0, 2, 3), 0);
+            EXPECT_EQ(r.room.at(0, 2, 2), c.item);
+        }
+    }
+}
+
 } // namespace

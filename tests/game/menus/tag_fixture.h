@@ -120,7 +120,6 @@ struct FakeGround {
             return 1;
         };
         n.room_layer_item = [](int32_t x, int32_t z) { return at(active()->upper, {x, z}, 0); };
-        n.item_room_form = [](uint16_t item) { return item; };
         n.room_surface_present = []() -> int32_t { return 1; };
         n.room_wall_swap = [](uint16_t item) {
             active()->log.push_back("wall(" + std::to_string(item) + ")");

@@ -1408,6 +1408,24 @@ RealDemoAndEvents::RealDemoAndEvents() : saved_(message_services()) {
 
 RealDemoAndEvents::~RealDemoAndEvents() { install_message_services(saved_); }
 
+HandoverStand::HandoverStand() : saved_(service_table_pointers().handover) {
+    table_.state = 2;
+    service_table_pointers().handover = &table_;
+}
+HandoverStand::~HandoverStand() { service_table_pointers().handover = saved_; }
+void HandoverStand::frame() {
+    const uint16_t move = demo_board_get(4, 3);
+    if (move != 2 && move != 3) {
+        table_.giver = nullptr;
+        return;
+    }
+    table_.item = move == 2 ? demo_board_get(5, 0) : 0;
+    if (move == 2) given.push_back(table_.item);
+    demo_board_set(4, 3, 0);
+    for (int32_t c = 0; c < 3; c++) demo_board_set(5, c, 0);
+    table_.giver = &talker_;
+}
+
 namespace {
 EventNeighbourFakes* g_event_fakes = nullptr;
 } // namespace
@@ -1415,7 +1433,7 @@ EventNeighbourFakes* g_event_fakes = nullptr;
 EventNeighbourFakes::EventNeighbourFakes() {
     g_event_fakes = this;
     EventNeighbourHooks& h = later_event_hooks;
-    h = {};
+    h = event_neighbour_program_hooks();
     h.m_player_request_allowed = [](PlayState*, int32_t action, int32_t priority) -> int32_t {
         g_event_fakes->log.add("allowed(" + std::to_string(action) + "," + std::to_string(priority) + ")");
         return g_event_fakes->refused.count({action, priority}) ? 0 : 1;
@@ -1449,7 +1467,7 @@ EventNeighbourFakes::EventNeighbourFakes() {
 }
 
 EventNeighbourFakes::~EventNeighbourFakes() {
-    later_event_hooks = {};
+    later_event_hooks = event_neighbour_program_hooks();
     g_event_fakes = nullptr;
 }
 
