@@ -2,9 +2,11 @@
 // server (Xvfb; the Vulkan driver there is lavapipe), on the synthetic disc with its asset rows,
 // the synthetic world's game data and a save of its town, played by a pad script that keeps the
 // frame's picture at chosen points: the title demo, the start-up host's room with his talk, the
-// town after a few steps, the pockets open over the town, and the shop's inside. Each picture is
-// kept in the test's output folder and probed where the synthetic world's layout and the game's
-// camera put what stands there.
+// town after a few steps, the pockets open over the town, and the shop's inside; and, without a
+// save, a new player's first start: the first-start host's room, the train, its name window and
+// the founded town. Each picture is kept in the test's output folder and probed where the
+// synthetic world's layout and the game's camera put what stands there.
+#include "fixtures/new_player_script.h"
 #include "fixtures/town_world.h"
 #include "fixtures/world_models.h"
 #include "support/game/town_save.h"
@@ -173,16 +175,17 @@ protected:
         stdfs::create_directories(output_);
     }
 
-    // Runs the program until the script quits (or fifteen minutes pass on a slow, loaded machine,
-    // when it is killed); false when it did not end by itself.
-    bool run(int* status) {
+    // Runs the program with `script` (and a save of the town when `town_save`) until the script
+    // quits (or twelve minutes pass on a slow, loaded machine, when it is killed); false when it
+    // did not end by itself.
+    bool run(const std::string& script, bool town_save, int* status) {
         const orv::test::SyntheticDiscRun disc = orv::test::write_synthetic_disc_run(home_.path());
         // A window of the game screen's shape on the X server's device.
         std::ofstream(home_ / "data" / "config.json")
             << R"({"$version": 2, "video.windowWidth": 640, "video.windowHeight": 480})";
         std::ofstream(home_ / "game_data.txt") << fx::game_data_text(fx::town_world());
-        std::ofstream(home_ / "pad.txt") << kPadScript;
-        if (!orv::game_test::write_town_save((home_ / "data").string())) return false;
+        std::ofstream(home_ / "pad.txt") << script;
+        if (town_save && !orv::game_test::write_town_save((home_ / "data").string())) return false;
         const std::string program = "exec env HOME='" + home_.path().string() + "' XDG_DATA_HOME='" +
                                     (home_ / "xdg").string() + "' ORVELAN_ACCEPTED_DISC=" + disc.accepted +
                                     " ORVELAN_ASSET_ROWS='" + (home_ / "rows.txt").string() + "' ORVELAN_GAME_DATA='" +
@@ -199,7 +202,7 @@ protected:
             execl("/bin/sh", "sh", "-c", program.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        for (const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(15);
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(12);
              std::chrono::steady_clock::now() < until;) {
             if (waitpid(pid, status, WNOHANG) == pid) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -217,15 +220,21 @@ protected:
         return p;
     }
 
+    // The program's output, kept in the output folder as `name`.
+    std::string output(const std::string& name) {
+        const std::string out = read_file(home_ / "out.txt");
+        std::ofstream(output_ / name) << out;
+        return out;
+    }
+
     orv::test::TempDir home_{"picture"};
     stdfs::path output_;
 };
 
 TEST_F(GamePicture, ThePlayedTownOnScreen) {
     int status = 0;
-    const bool ended = run(&status);
-    const std::string out = read_file(home_ / "out.txt");
-    std::ofstream(output_ / "out.txt") << out;
+    const bool ended = run(kPadScript, true, &status);
+    const std::string out = output("out.txt");
     ASSERT_TRUE(ended) << "the script did not end the run\n" << out;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << out;
     EXPECT_FALSE(has(out, "timed out")) << out;
@@ -323,6 +332,78 @@ TEST_F(GamePicture, ThePlayedTownOnScreen) {
     EXPECT_GT(share(shop, screen, {rgb(fx::kWorldShopWall)}), 0.01) << "the shop's wall";
     EXPECT_GT(share(shop, around(320, 290, 50), player), 0.2) << "the player near the centre";
     EXPECT_LT(share(shop, screen, {{0, 0, 0}}, 2), 0.01) << "nothing shows the clear colour";
+}
+
+// The new player's script with a picture kept after each of the given steps, once the frames
+// after it have passed.
+std::string with_captures(std::string script, const std::vector<std::array<std::string, 2>>& after) {
+    for (const auto& [step, name] : after) {
+        const size_t at = script.find(step + "\n");
+        if (at == std::string::npos) return {};
+        script.insert(at + step.size() + 1, "wait frames 150\ncapture " + name + "\nwait frames 2\n");
+    }
+    return script + "quit\n";
+}
+
+TEST_F(GamePicture, ANewPlayersFirstStartOnScreen) {
+    const std::string script = with_captures(fx::new_player_pad_script(), {{"log first start", "first-start"},
+                                                                           {"log train", "train"},
+                                                                           {"log name window", "name-window"},
+                                                                           {"log at the houses", "new-town"}});
+    ASSERT_FALSE(script.empty());
+    int status = 0;
+    const bool ended = run(script, false, &status);
+    const std::string out = output("new-player-out.txt");
+    ASSERT_TRUE(ended) << "the script did not end the run\n" << out;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << out;
+    EXPECT_FALSE(has(out, "timed out")) << out;
+    EXPECT_FALSE(has(out, "[ERROR")) << out;
+
+    const std::vector<Rgb> villager = {rgb(fx::kWorldVillagerBody), rgb(fx::kWorldVillagerHead)};
+    const Rgb floor = rgb(fx::kWorldRoomFloor), wall = rgb(fx::kWorldRoomWall), black{0, 0, 0};
+    const Box screen{0, 0, 640, 480};
+
+    // The first-start host's room: the host standing before the camera on the room's floor, the
+    // back wall behind; the clear colour only above the back wall.
+    const Picture host = picture("first-start");
+    ASSERT_GT(host.width, 0u) << out;
+    EXPECT_GT(share(host, screen, {wall}), 0.3) << "the room's walls";
+    EXPECT_GT(share(host, screen, {floor}), 0.15) << "the room's floor";
+    EXPECT_GT(share(host, around(320, 360, 40), villager), 0.5) << "the host before the camera";
+    EXPECT_LT(share(host, {0, 60, 640, 480}, {black}, 2), 0.01) << "the clear colour only above the walls";
+
+    // The train car (the room's model): its floor and walls, the companion on its seat; the clear
+    // colour only above the walls.
+    const Picture train = picture("train");
+    ASSERT_GT(train.width, 0u) << out;
+    EXPECT_GT(share(train, screen, {wall}), 0.2) << "the car's walls";
+    EXPECT_GT(share(train, screen, {floor}), 0.05) << "the car's floor";
+    EXPECT_GT(share(train, screen, villager), 0.01) << "the companion";
+    EXPECT_LT(share(train, {0, 230, 640, 480}, {black}, 2), 0.01) << "the clear colour only above the walls";
+
+    // The name window open: behind it the car as captured, over the whole screen (no placeholder
+    // texture, no quarter of it), within the steps of the capture's RGB565.
+    const Picture naming = picture("name-window");
+    ASSERT_GT(naming.width, 0u) << out;
+    EXPECT_GT(share(naming, screen, {floor}, 8), 0.2) << "the captured car's floor";
+    EXPECT_GT(share(naming, screen, {wall}, 8), 0.2) << "the captured car's walls";
+    for (const Box b : {Box{0, 0, 40, 40}, Box{600, 0, 640, 40}, Box{0, 440, 40, 480}, Box{600, 440, 640, 480}})
+        EXPECT_GT(share(naming, b, {floor, wall, black}, 8), 0.95)
+            << "the captured car at (" << b.x0 << ", " << b.y0 << ")";
+
+    // The founded town at the houses: its ground, the player where the camera looks, the player
+    // houses' walls and roofs in view, and no clear colour anywhere.
+    const Picture town = picture("new-town");
+    ASSERT_GT(town.width, 0u) << out;
+    EXPECT_GT(share(town, screen,
+                    {rgb(fx::kWorldGrass), rgb(fx::kWorldHillGrass), rgb(fx::kWorldHillSide), rgb(fx::kWorldWater)}),
+              0.5)
+        << "the town's ground";
+    EXPECT_GT(share(town, around(320, 250, 60), {rgb(fx::kWorldPlayerBody), rgb(fx::kWorldPlayerHead)}), 0.2)
+        << "the player near the centre";
+    EXPECT_GT(share(town, screen, {rgb(fx::kWorldPlayerHouseRoof)}), 0.02) << "the player houses' roofs";
+    EXPECT_GT(share(town, screen, {rgb(fx::kWorldPlayerHouseWall)}), 0.02) << "the player houses' walls";
+    EXPECT_LT(share(town, screen, {black}, 2), 0.01) << "nothing shows the clear colour";
 }
 
 } // namespace
