@@ -149,8 +149,12 @@ TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsSevenTables) {
         EXPECT_EQ(body->joint_count, 2);
         EXPECT_EQ(body->joints[0].child_count, 1);
     }
+    // The scenes: the town (7), the shop (9), the start-up host's room (27), the title demo's town
+    // (33), the save room (34), and a new player's first-start host's room (19) and train (15).
     for (int s = 0; s < kSceneCount; s++)
-        EXPECT_EQ(play_scene_table[s] != nullptr, s == 7 || s == 9 || s == 27 || s == 33 || s == 34) << "scene " << s;
+        EXPECT_EQ(play_scene_table[s] != nullptr,
+                  s == 7 || s == 9 || s == 15 || s == 19 || s == 27 || s == 33 || s == 34)
+            << "scene " << s;
     ASSERT_NE(field_game_data(), nullptr);
     for (int i = 0; i < 157; i++) {
         const KeyAnimation* a = m_player_anime_table[i];
