@@ -97,7 +97,8 @@ void call_list(TwoEndArena* list, const GfxCommand* target) {
     gfx_list_append(list, kGfxCallList, gfx_addr32(target), target);
 }
 
-// Four corners (model units, current matrix) with texture coordinates, drawn as two triangles.
+// Four corners (screen units, drawn in model units through the loaded matrix) with texture
+// coordinates, drawn as two triangles.
 void emit_quad(TwoEndArena* list, float left, float top, float right, float bottom, float s0, float t0, float s1,
                float t1) {
     // The vertices live inside the list, behind a branch over them: a full list gets nothing
@@ -113,14 +114,15 @@ void emit_quad(TwoEndArena* list, float left, float top, float right, float bott
     if (v == nullptr) return;
     const float xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
     const float ss[4] = {s0, s1, s1, s0}, ts[4] = {t0, t0, t1, t1};
-    for (int i = 0; i < 4; i++) {
-        const Vec3f in{(xs[i] - 160.0f) * 16.0f, (120.0f - ys[i]) * 16.0f, 0.0f};
-        Vec3f out{};
-        mtxstk_transform_point(&in, &out);
-        v[i] = {
-            static_cast<int16_t>(out.x),         static_cast<int16_t>(out.y),         static_cast<int16_t>(out.z), 0,
-            static_cast<int16_t>(ss[i] * 64.0f), static_cast<int16_t>(ts[i] * 64.0f), {255, 255, 255, 255}};
-    }
+    // Model units: the list's loaded model-view matrix places them, once.
+    for (int i = 0; i < 4; i++)
+        v[i] = {static_cast<int16_t>((xs[i] - 160.0f) * 16.0f),
+                static_cast<int16_t>((120.0f - ys[i]) * 16.0f),
+                0,
+                0,
+                static_cast<int16_t>(ss[i] * 64.0f),
+                static_cast<int16_t>(ts[i] * 64.0f),
+                {255, 255, 255, 255}};
     gfx_list_append(list, 0x01004008u, gfx_addr32(v), v);
     gfx_list_append(list, 0x0A020000u, 0x62008200u, nullptr);
 }

@@ -123,4 +123,79 @@ TEST_F(FontImage, AGlyphShowsItsCellOfTheSheetWhereTheLinePutsIt) {
     EXPECT_TRUE(layer_errors().empty()) << layer_errors().front();
 }
 
+// Quads go through the model-view matrix the list has loaded, once, whatever the matrix stack
+// holds: a window's transform loaded into the list (as the message and answer windows load
+// theirs before their texts) moves "HIH" at (100, 100) by the window's (60, 40) to (160, 140);
+// a menu piece's matrix (scale 16, moved by (30, 20)) left on the stack under the identity that
+// the menus load before their texts leaves it at (100, 100).
+TEST_F(FontImage, QuadsGoThroughTheLoadedMatrixOnce) {
+    if (!start()) GTEST_SKIP() << "no Vulkan adapter";
+    std::memset(font_texture, 0, sizeof font_texture);
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 12; x++) sheet_texel(('H' % 16) * 12 + x, ('H' / 16) * 16 + y, 15);
+    static Matrix4f stack[kMatrixStackDepth];
+    const struct {
+        const char* name;
+        bool window; // the window's transform on the stack and loaded into the list
+        float x, y;  // where the line shows on the 320 x 240 screen
+    } cases[] = {{"a window's transform", true, 160.0f, 140.0f},
+                 {"a piece's matrix left on the stack", false, 100.0f, 100.0f}};
+    const Rgb ink{240, 200, 40}, black{0, 0, 0};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> memory(64 * 1024);
+        TwoEndArena list{};
+        two_end_arena_init(&list, memory.data(), static_cast<uint32_t>(memory.size()));
+        gfx_list_append(&list, 0xE7000000u, 0, nullptr);
+        gfx_list_append(&list, 0xEFB02C30u, 0, nullptr);
+        gfx_list_append(&list, 0xF7000000u, 0, nullptr);
+        gfx_list_append(&list, 0xF69FC77Cu, 0, nullptr);
+        gfx_list_append(&list, 0xE7000000u, 0, nullptr);
+        mtxstk_init_at(stack);
+        mtxf_identity(stack);
+        font_begin_in(&list);
+        static Q64Mtx window;
+        if (c.window) {
+            mtxstk_push();
+            mtxstk_translate(60.0f * 16.0f, -40.0f * 16.0f, 0.0f, kMtxCompose);
+            mtxstk_to_fixed(&window);
+            gfx_list_append(&list, 0xDA380003u, gfx_addr32(&window), &window);
+        } else {
+            mtxstk_scale(16.0f, 16.0f, 1.0f, 0);
+            mtxstk_translate(30.0f, 20.0f, 140.0f, kMtxCompose);
+        }
+        const uint8_t text[] = {'H', 'I', 'H'};
+        FontLine line{};
+        line.text = text;
+        line.length = 3;
+        line.style = kFontProportional | kFontQuads;
+        line.x = line.y = 100.0f;
+        line.scale_x = line.scale_y = line.line_size = 1.0f;
+        line.colour[0] = 240;
+        line.colour[1] = 200;
+        line.colour[2] = 40;
+        line.colour[3] = 255;
+        line.voice_position = -1;
+        font_draw_line(&line, nullptr, &list);
+        gfx_list_append(&list, kGfxEndList, 0, nullptr);
+        const Image image = draw_list(reinterpret_cast<const GfxCommand*>(list.base));
+        ASSERT_GT(image.width, 0u);
+        // Console pixels: the first H over 16 x 32 from twice the line's place, the I 16 to its
+        // right, the second H 28 to its right.
+        const float left = 2.0f * c.x, top = 2.0f * c.y;
+        const struct {
+            float x, y;
+            Rgb want;
+            const char* where;
+        } points[] = {
+            {left + 8, top + 4, ink, "first H, top"},     {left + 8, top + 28, ink, "first H, bottom"},
+            {left + 22, top + 16, black, "the I"},        {left + 36, top + 16, ink, "second H"},
+            {left + 8, top - 4, black, "above the line"}, {left - 8, top + 16, black, "left of the line"},
+        };
+        for (const auto& p : points)
+            EXPECT_TRUE(near(image.at(p.x, p.y), p.want, 8))
+                << c.name << ": " << p.where << ": " << to_string(image.at(p.x, p.y));
+    }
+    EXPECT_TRUE(layer_errors().empty()) << layer_errors().front();
+}
+
 } // namespace
