@@ -519,6 +519,7 @@ void draw_labels(submenu_manager* m, PlayState* play, TwoEndArena* list, const k
             if (c == kSpace) {
                 menu_piece(play, list, tx - 160.0f, 120.0f - ty, 12.0f, 12.0f);
                 menu_call_asset(list, "assets/lat_sousa_sp_tex.bin");
+                submenu_ovl_font_setup(m, play); // the labels after it are placed on the screen again
                 continue;
             }
             menu_text(play, &c, 1, tx, ty, on ? 255 : 35, on ? 255 : 30, on ? 255 : 55, 1.0f);
