@@ -305,8 +305,14 @@ TEST_F(GamePicture, ThePlayedTownOnScreen) {
     };
     ASSERT_EQ(pockets.width, town.width);
     ASSERT_EQ(pockets.height, town.height);
-    for (const Box b : {Box{0, 120, 80, 380}, Box{560, 120, 640, 380}, Box{0, 420, 640, 480}, Box{0, 0, 40, 40}})
+    for (const Box b : {Box{0, 120, 80, 380}, Box{560, 120, 640, 380}, Box{0, 420, 640, 480}, Box{0, 0, 40, 40},
+                        Box{0, 80, 84, 110}, Box{556, 80, 640, 110}})
         EXPECT_GT(same_as_town(b), 0.95) << "the captured town at (" << b.x0 << ", " << b.y0 << ")";
+    // The texts on the pockets page, drawn through the identity the menus load before them: the
+    // town's and the player's names on their plates (52 and 64 down, from 105 and 111 across,
+    // centred in 90) and the wallet's figures ending at 176.5 across, 102 down, in orange.
+    EXPECT_GT(share(pockets, {200, 96, 400, 160}, {{60, 80, 110}, {70, 70, 100}}, 40), 0.02) << "the names";
+    EXPECT_GT(share(pockets, {300, 200, 360, 240}, {{255, 60, 0}}, 40), 0.01) << "the wallet";
 
     // The start-up host's room: the host before the camera, the room's floor and walls, the
     // message window with the host's first line ("Welcome back.", about 80 game units long) in the
@@ -321,7 +327,19 @@ TEST_F(GamePicture, ThePlayedTownOnScreen) {
     const double ink = share(host, first_line, {{50, 60, 50}}, 24);
     EXPECT_GT(ink, 0.05) << "the glyphs' ink";
     EXPECT_LT(ink, 0.6) << "glyphs, not boxes";
-    EXPECT_GT(share(host, {110, 400, 530, 440}, {{235, 255, 235}}, 12), 0.9) << "the message window";
+    EXPECT_GT(share(host, {110, 400, 370, 440}, {{235, 255, 235}}, 12), 0.9) << "the message window";
+    // The answer window ("Play", "Options": two answers of 16 lines' height; the widest 45 or so
+    // pixels) at its target, about (234, 169) on the game screen, at scale 0.55 x 0.686 of its
+    // 164.6 x 127.6: from 378 to 558 across and 250 to 425 down on the console's screen; the
+    // answers, from text x plus the window's move (about 215) across and 154 down, 16 a line,
+    // in their colours, the marker 16 before the first.
+    EXPECT_GT(share(host, {384, 256, 548, 300}, {{255, 255, 155}}), 0.9) << "the answer window";
+    const double answers = share(host, {420, 308, 530, 372}, {{120, 50, 50}, {180, 150, 110}}, 30);
+    EXPECT_GT(answers, 0.05) << "the answers' ink";
+    EXPECT_LT(answers, 0.6) << "glyphs, not boxes";
+    EXPECT_GT(share(host, {404, 312, 428, 336}, {{0, 195, 185}}, 12), 0.1) << "the answers' marker";
+    EXPECT_GT(share(host, {560, 240, 640, 480}, {rgb(fx::kWorldRoomWall), rgb(fx::kWorldRoomFloor)}, 8), 0.99)
+        << "nothing of the answers right of their window";
     EXPECT_GT(share(host, {0, 0, 640, 4}, {{0, 0, 0}}), 0.9) << "nothing above the back wall";
     EXPECT_LT(share(host, {0, 60, 640, 480}, {{0, 0, 0}}, 2), 0.01) << "the clear colour only above the walls";
 
@@ -382,10 +400,22 @@ TEST_F(GamePicture, ANewPlayersFirstStartOnScreen) {
     EXPECT_LT(share(train, {0, 230, 640, 480}, {black}, 2), 0.01) << "the clear colour only above the walls";
 
     // The name window open: behind it the car as captured, over the whole screen (no placeholder
-    // texture, no quarter of it), within the steps of the capture's RGB565.
+    // texture, no quarter of it), within the steps of the capture's RGB565; the name entry's panel
+    // (from (96, 30), 160 x 74 on the game screen) with its title in white from (132, 45) at 7/8,
+    // and the keyboard's board below (from (36, 120), 268 x 98) with its key labels from (62, 133),
+    // 16 apart, in (35, 30, 55).
     const Picture naming = picture("name-window");
     ASSERT_GT(naming.width, 0u) << out;
-    EXPECT_GT(share(naming, screen, {floor}, 8), 0.2) << "the captured car's floor";
+    EXPECT_GT(share(naming, screen, {floor}, 8), 0.1) << "the captured car's floor";
+    EXPECT_GT(share(naming, {0, 220, 76, 480}, {floor, wall}, 8), 0.95) << "the captured car left of the keyboard";
+    EXPECT_GT(share(naming, {196, 62, 508, 84}, {rgb(fx::kWorldNameWindow)}), 0.9) << "the name entry's panel";
+    const double title = share(naming, {262, 88, 470, 120}, {{255, 255, 255}}, 40);
+    EXPECT_GT(title, 0.05) << "the title's ink";
+    EXPECT_LT(title, 0.6) << "glyphs, not boxes";
+    EXPECT_GT(share(naming, {76, 244, 600, 262}, {rgb(fx::kWorldKeyboardBoard)}), 0.9) << "the keyboard's board";
+    EXPECT_GT(share(naming, {120, 264, 470, 400}, {{35, 30, 55}}, 40), 0.01) << "the key labels";
+    // The chosen key's letter repeated in white at (242, 180), drawn after the space key's mark.
+    EXPECT_GT(share(naming, {480, 356, 512, 396}, {{255, 255, 255}}, 40), 0.01) << "the chosen key's letter";
     EXPECT_GT(share(naming, screen, {wall}, 8), 0.2) << "the captured car's walls";
     for (const Box b : {Box{0, 0, 40, 40}, Box{600, 0, 640, 40}, Box{0, 440, 40, 480}, Box{600, 440, 640, 480}})
         EXPECT_GT(share(naming, b, {floor, wall, black}, 8), 0.95)
