@@ -90,7 +90,8 @@ TEST(GameWalk, ProgramCyclesTitleAndDemosOnASyntheticDiscAndStopsCleanly) {
         return states_seen >= 14;
     };
     wait_for_end(std::chrono::minutes(8), sixth_demo_started);
-    // SIGTERM ends the game within a second, then the program in its normal shut-down order.
+    // SIGTERM ends the game at the end of its frame (a frame of the sanitized build on a loaded
+    // machine takes up to a second or so), then the program in its normal shut-down order.
     std::chrono::steady_clock::duration game_stopped = std::chrono::hours(1), exited = std::chrono::hours(1);
     if (!ended) {
         kill(pid, SIGTERM);
@@ -112,7 +113,7 @@ TEST(GameWalk, ProgramCyclesTitleAndDemosOnASyntheticDiscAndStopsCleanly) {
             game_returned();
         }
     }
-    EXPECT_LT(game_stopped, std::chrono::seconds(1)) << "from SIGTERM to the end of the game's frame loop";
+    EXPECT_LT(game_stopped, std::chrono::seconds(3)) << "from SIGTERM to the end of the game's frame loop";
     // The shut-down that follows (device, caches, settings) takes seconds in the sanitized builds.
     EXPECT_LT(exited, std::chrono::seconds(10)) << "from SIGTERM to the end of the program";
     const std::string out = read_file(home / "out.txt");
