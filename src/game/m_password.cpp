@@ -43,7 +43,8 @@ void password_file_gifts_loaded() {
 } // namespace
 
 void password_data_tables(void) {
-    data_type<PasswordGiftList>("PasswordGiftList", "ref:u16 i32");
+    // The count counts the codes.
+    data_type<PasswordGiftList>("PasswordGiftList", "ref:u16 i32#0");
     data_table("password_gift_list", "PasswordGiftList", g_password_file_gifts, password_file_gifts_loaded);
 }
 

@@ -149,12 +149,14 @@ TEST_F(EventHandlersTest, EffectsOfThePoolEventsAreMadeAndEnded) {
         town.make_manager();
         town.log.clear();
         EXPECT_EQ(finish(type), 1);
-        EXPECT_EQ(town.log, (std::vector<std::string>{"kill(" + std::to_string(ended) + ")"}));
+        std::vector<std::string> kills{"kill(" + std::to_string(ended) + ")"};
+        if (type == 0x25) kills.push_back("kill(116)"); // the shower that makes the stars
+        EXPECT_EQ(town.log, kills);
     }
     // The two effect events end their effect even when their keep bit is already clear.
     town.log.clear();
     EXPECT_EQ(finish(0x25), 2);
-    EXPECT_EQ(town.log, (std::vector<std::string>{"kill(115)"}));
+    EXPECT_EQ(town.log, (std::vector<std::string>{"kill(115)", "kill(116)"}));
     town.log.clear();
     EXPECT_EQ(finish(0x20), 2);
     EXPECT_TRUE(town.log.empty());
@@ -225,6 +227,17 @@ TEST_F(EventHandlersTest, ThePoolEventsEffectsLiveStepDrawAndEndWithTheFinish) {
     fx.move(177);
     made(fx.first(115));
     EXPECT_FALSE(fx.draw().empty());
+
+    // The finish ends the shower with the stars: the shower lives until it is killed and its kill
+    // frees it at once, while a star in flight (kill timer -2) runs out its 320 frames. No new
+    // star comes after it.
+    rebuilt();
+    ASSERT_EQ(finish(0x25), 1);
+    EXPECT_EQ(fx.first(116), nullptr);
+    EXPECT_NE(fx.first(115), nullptr) << "the star in flight";
+    fx.move(400);
+    EXPECT_TRUE(fx.live(115).empty());
+    EXPECT_TRUE(fx.live().empty());
 }
 
 TEST_F(EventHandlersTest, FireworksClearThePoolBlockIntoTheLostAndFoundBeforeTheSwitchEffect) {
