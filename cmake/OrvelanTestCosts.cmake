@@ -7,6 +7,7 @@
 set(ORV_TEST_COSTS
   save_crash_consistency_test=40
   port_orvelan_window_test=210
+  port_game_picture_test=270
   gfx_services_gpu_test=35
   port_game_walk_test=70
   dvd_disc_read_test=25

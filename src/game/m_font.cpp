@@ -54,6 +54,13 @@ constexpr const char* kGlyphAssets[5] = {
     "assets/FONT_qvn_tex_next.bin",   "assets/FONT_qvn_tex_choice.bin",
 };
 
+// The font's sheet and marks as they lie in memory: 4-bit intensity in GX layout, bound whole
+// as tile 0 (the native image flag, the height below the width) by the native tile command.
+constexpr uint32_t kIntensity4Native = 4u << 21 | 0u << 19 | 1u << 18;
+constexpr uint32_t kSheetImage = 0xFD000000u | kIntensity4Native | (256 / 4 - 1) << 10 | (192 - 1);
+constexpr uint32_t kMarkImage = 0xFD000000u | kIntensity4Native | (16 / 4 - 1) << 10 | (16 - 1);
+constexpr uint32_t kNativeTile0 = 0xD2000000u;
+
 constexpr uint32_t kCombineA = 0xFF65FEFFu;
 constexpr uint32_t kCombineB = 0xFFE5FEDBu;
 
@@ -83,6 +90,8 @@ struct FontVertex {
 static_assert(sizeof(FontVertex) == 16);
 
 uint32_t fixed4(float v) { return static_cast<uint32_t>(static_cast<int32_t>(v * 4.0f)) & 0xFFF; }
+// A game-screen coordinate (320 by 240) on the interpreter's 640 by 480 target, in 10.2.
+uint32_t target4(float v) { return fixed4(2.0f * v); }
 
 void call_list(TwoEndArena* list, const GfxCommand* target) {
     gfx_list_append(list, kGfxCallList, gfx_addr32(target), target);
@@ -116,11 +125,8 @@ void emit_quad(TwoEndArena* list, float left, float top, float right, float bott
     gfx_list_append(list, 0x0A020000u, 0x62008200u, nullptr);
 }
 
-// The font sheet's cell of a character, loaded as tile 0.
-void load_cell(TwoEndArena* list, uint8_t c) {
-    const uint32_t s = (c % 16) * 12, t = (c / 16) * 16;
-    gfx_list_append(list, 0xF4000000u | (s * 4) << 12 | (t * 4), (s + 11) * 4 << 12 | (t + 15) * 4, nullptr);
-}
+// The font sheet made tile 0 for a glyph's rectangle, which picks the glyph's cell from it.
+void load_cell(TwoEndArena* list) { gfx_list_append(list, kNativeTile0, 0, nullptr); }
 
 } // namespace
 
@@ -202,7 +208,8 @@ float font_draw_line(FontLine* line, PlayState* play, TwoEndArena* list) {
         gfx_list_append(list, 0xFCFFB3FFu, (style & kFontCombineB) ? kCombineB : kCombineA, nullptr);
     const uint32_t line_colour = msg_rgba(line->colour[0], line->colour[1], line->colour[2], line->colour[3]);
     if (!(style & kFontNoColour)) gfx_list_append(list, 0xFA000000u, line_colour, nullptr);
-    gfx_list_append(list, 0xFD500000u | (192 - 1), gfx_addr32(font_texture), font_texture);
+    gfx_list_append(list, kSheetImage, gfx_addr32(font_texture), font_texture);
+    load_cell(list); // quads take the sheet as it is bound here
 
     float char_x = 1.0f, char_y = 1.0f;
     bool one_char = false;
@@ -257,14 +264,15 @@ float font_draw_line(FontLine* line, PlayState* play, TwoEndArena* list) {
             emit_quad(list, left + hx, top + hy, right - hx, bottom - hy, cs + 0.5f, ct + 0.5f,
                       cs + (right - left) / ex - 0.5f, ct + 15.5f);
         } else {
-            load_cell(list, c);
-            gfx_list_append(list, 0xE4000000u | fixed4(pen_x + advance) << 12 | fixed4(bottom),
-                            fixed4(pen_x) << 12 | fixed4(top), nullptr);
+            // The rectangle on the interpreter's 640 by 480 target: corners doubled, steps halved.
+            load_cell(list);
+            gfx_list_append(list, 0xE4000000u | target4(pen_x + advance) << 12 | target4(bottom),
+                            target4(pen_x) << 12 | target4(top), nullptr);
             gfx_list_append(list, 0xE1000000u,
                             static_cast<uint32_t>(cs * 32.0f) << 16 | (static_cast<uint32_t>(ct * 32.0f) & 0xFFFF),
                             nullptr);
             gfx_list_append(list, 0xF1000000u,
-                            static_cast<uint32_t>(1024.0f / ex) << 16 | (static_cast<uint32_t>(1024.0f / ey) & 0xFFFF),
+                            static_cast<uint32_t>(512.0f / ex) << 16 | (static_cast<uint32_t>(512.0f / ey) & 0xFFFF),
                             nullptr);
         }
         if ((style & kFontVoiceMark) && pos == line->voice_position && line->voice_window != nullptr)
@@ -323,8 +331,8 @@ void font_draw_special(PlayState* play, int32_t k, float x, float y, uint8_t r, 
     gfx_list_append(l, 0xFA000000u, msg_rgba(r, g, b, a), nullptr);
     gfx_list_append(l, kGfxPipeSync, 0, nullptr);
     gfx_list_append(l, 0xFCFFB3FFu, combine_b ? kCombineB : kCombineA, nullptr);
-    gfx_list_append(l, 0xFD500000u | 15, gfx_addr32(font_special_glyphs[k]), font_special_glyphs[k]);
-    gfx_list_append(l, 0xF4000000u, 15 * 4 << 12 | 15 * 4, nullptr);
+    gfx_list_append(l, kMarkImage, gfx_addr32(font_special_glyphs[k]), font_special_glyphs[k]);
+    gfx_list_append(l, kNativeTile0, 0, nullptr);
     emit_quad(l, x0 + 160.0f, 120.0f - y0, x1 + 160.0f, 120.0f - y1, s0, t0, s1, t1);
 }
 

@@ -338,6 +338,29 @@ void play_capture_commands(GfxCommand** cursor, void* texture) {
     *(*cursor)++ = gfx_command(0xDE020000u + size, gfx_addr32(capture_gx_list), capture_gx_list);
 }
 
+GfxCommand* play_capture_backdrop(GfxCommand* cursor, const void* texture) {
+    // The capture as it lies in memory: a 640 x 480 RGB565 texture in GX layout, taken whole as
+    // tile 0 and copied texel for texel over the whole 640 x 480 screen (the copy cycle draws one
+    // texel more right and below than the rectangle's lower-right corner says).
+    constexpr uint32_t kRgb565 = 4u << 21 | 2u << 19, kNativeImage = 1u << 18;
+    constexpr uint32_t kWidth = 640, kHeight = 480;
+    constexpr uint32_t kCopyCycle = 0x00A00C30u; // one primitive, copy cycle, point sampling
+    const auto put = [&cursor](uint32_t w0, uint32_t w1, const void* ptr = nullptr) {
+        *cursor++ = gfx_command(w0, w1, ptr);
+    };
+    put(0x00000000u, 0xAC5701u);
+    put(kGfxPipeSync, 0);
+    put(0xEF000000u | kCopyCycle, 0);
+    put(0xFD000000u | kRgb565 | kNativeImage | (kHeight / 4 - 1) << 10 | (kWidth - 1), gfx_addr32(texture), texture);
+    put(0xD2000000u, 0); // tile 0: the image, clamped
+    put(0xE4000000u | ((kWidth - 1) * 4) << 12 | (kHeight - 1) * 4, 0);
+    put(0xE1000000u, 0);                   // from texel (0, 0)
+    put(0xF1000000u, 1u << 26 | 1u << 10); // one texel per pixel across and down
+    put(kGfxPipeSync, 0);
+    put(0x00000000u, 0xAC5700u);
+    return cursor;
+}
+
 void play_debug_text(GraphContext*) {
     char line[64];
     std::snprintf(line, sizeof line, "[CopyDate:%.19s]",
@@ -374,11 +397,8 @@ int32_t play_draw_scene(PlayState* play, GraphContext* graph, GraphContext*) {
     }
     if (play->submenu.capture_state == 3) {
         TwoEndArena* opaque = graph_list(graph, kListOpaque);
-        gfx_list_append(opaque, 0x00000000u, 0xAC5701u, nullptr);
-        gfx_list_append(opaque, kGfxPipeSync, 0, nullptr);
-        gfx_list_append(opaque, 0xFD100000u | (640 - 1), gfx_addr32(capture_texture), capture_texture);
-        gfx_list_append(opaque, 0xE4000000u | (320 << 2) << 12 | (240 << 2), 0, nullptr);
-        gfx_list_append(opaque, 0x00000000u, 0xAC5700u, nullptr);
+        GfxCommand* cursor = gfx_list_cursor(opaque);
+        opaque->head = reinterpret_cast<uint8_t*>(play_capture_backdrop(cursor, capture_texture));
         return 1;
     }
     if (!debug_frame_step_off(85)) {

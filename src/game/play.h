@@ -160,6 +160,9 @@ void play_daily_flag_check(void);
 void play_camera_step(PlayState* play);
 GfxCommand* play_list_setup(PlayState* play, GfxCommand* cursor);
 void play_capture_commands(GfxCommand** cursor, void* texture);
+// The menus' backdrop: the capture texture drawn over the whole screen, between the interpreter's
+// mode 1 and mode 0 commands; the cursor after the commands.
+GfxCommand* play_capture_backdrop(GfxCommand* cursor, const void* texture);
 void play_debug_text(GraphContext* graph);
 void pad_play_update(PlayState* play);
 void play_move(PlayState* play);

@@ -9,10 +9,12 @@
 #include "game/keyframe.h"
 #include "game/m_field_make.h"
 #include "game/m_player_anime.h"
+#include "game/menu_draw.h"
 #include "game/play.h"
 #include "actor/furniture/furniture_procs.h"
 #include "actor/furniture/furniture_record.h"
 #include "actor/npc/npc_data.h"
+#include "actor/structure/structure_actor.h"
 #include "actor/npc/npc_procs.h"
 
 #include <gtest/gtest.h>
@@ -123,17 +125,37 @@ std::vector<int16_t> controls_of(const SceneTableRow* row) {
     return std::vector<int16_t>(ids, ids + c->count);
 }
 
-TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsFiveTables) {
+TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsSevenTables) {
     ASSERT_TRUE(ok) << error.line << ": " << error.reason;
-    EXPECT_EQ(summary.tables, 5u);
+    EXPECT_EQ(summary.tables, 7u);
+    // The pockets' window and its pockets' plates among the menus' named lists.
+    EXPECT_NE(menu_asset("assets/inv_mwin_v.bin"), nullptr);
+    EXPECT_NE(menu_asset("assets/inv_mwin_v.bin:plate"), nullptr);
+    // The town's buildings by their structure profiles: the villagers' houses (40), the shop (42)
+    // and the player houses (43), each a one-joint skeleton for both seasons.
+    for (int p = 38; p < 46; p++) {
+        const bool building = p == 40 || p == 42 || p == 43;
+        EXPECT_EQ(structure_models[p] != nullptr, building) << "profile " << p;
+        if (!building || structure_models[p] == nullptr) continue;
+        for (const Skeleton* s : structure_models[p]->skeleton) {
+            ASSERT_NE(s, nullptr) << "profile " << p;
+            EXPECT_EQ(s->joint_count, 1);
+            EXPECT_NE(s->joints[0].list, nullptr);
+        }
+    }
     // The player's body for both object banks: the root and one child.
     for (const Skeleton* body : m_player_skeletons) {
         ASSERT_NE(body, nullptr);
         EXPECT_EQ(body->joint_count, 2);
         EXPECT_EQ(body->joints[0].child_count, 1);
     }
+    // The town, the shop, the host's room, the demo and save scenes, the new player's first start
+    // and the train ride.
+    const std::vector<int32_t> scenes = {fx::kWorldTownScene, fx::kWorldShopScene, fx::kWorldHostScene,
+                                         fx::kWorldDemoScene, fx::kWorldSaveScene, fx::kWorldFirstStartScene,
+                                         fx::kWorldTrainScene};
     for (int s = 0; s < kSceneCount; s++)
-        EXPECT_EQ(play_scene_table[s] != nullptr, s == 7 || s == 9 || s == 27 || s == 33 || s == 34) << "scene " << s;
+        EXPECT_EQ(play_scene_table[s] != nullptr, std::count(scenes.begin(), scenes.end(), s) == 1) << "scene " << s;
     ASSERT_NE(field_game_data(), nullptr);
     for (int i = 0; i < 157; i++) {
         const KeyAnimation* a = m_player_anime_table[i];
@@ -284,9 +306,10 @@ TEST_F(WorldGameData, TheShopsInteriorHasItsActorsAndADoorBackToTheShop) {
     EXPECT_EQ(attendant[1].code, 0xFFFF);
 }
 
-// The ground's display list draws: it makes the 8 x 8 texture current (its 128 bytes), loads the
-// four corners of the block's square and draws two triangles over them.
-TEST_F(WorldGameData, AModelsDisplayListSetsItsTextureAndDrawsTwoTriangles) {
+// The flat ground's display list draws in its vertex colours: it turns texturing off and
+// lighting off, loads the four corners of the block's box at the ground (0 to 10240 across, 640
+// world units at the 1/16 the program draws a block with) and draws two triangles over them.
+TEST_F(WorldGameData, TheFlatGroundsDisplayListCoversTheBlockBox) {
     ASSERT_TRUE(ok) << error.line << ": " << error.reason;
     const FieldGameData* data = field_game_data();
     const FieldModelRecord* flat = nullptr;
@@ -297,21 +320,30 @@ TEST_F(WorldGameData, AModelsDisplayListSetsItsTextureAndDrawsTwoTriangles) {
     ASSERT_NE(list, nullptr);
     std::vector<uint8_t> opcodes;
     const GfxCommand* texture = nullptr;
+    const GfxCommand* geometry = nullptr;
     const GfxCommand* vertices = nullptr;
     for (const GfxCommand* c = list; opcodes.size() < 32; c++) {
         opcodes.push_back(static_cast<uint8_t>(c->w0 >> 24));
-        if ((c->w0 >> 24) == 0xFD) texture = c;
+        if ((c->w0 >> 24) == 0xD7) texture = c;
+        if ((c->w0 >> 24) == 0xD9) geometry = c;
         if ((c->w0 >> 24) == 0x01) vertices = c;
         if ((c->w0 >> 24) == 0xDF) break;
     }
     EXPECT_EQ(opcodes.back(), 0xDF);
     ASSERT_NE(texture, nullptr);
-    ASSERT_NE(texture->ptr, 0u);
+    EXPECT_EQ((texture->w0 >> 1) & 0x7F, 0u) << "texturing off";
+    ASSERT_NE(geometry, nullptr);
+    EXPECT_EQ(geometry->w0 & 0x20000u, 0u) << "lighting cleared";
     ASSERT_NE(vertices, nullptr);
     EXPECT_EQ((vertices->w0 >> 12) & 0xFF, 4u) << "four vertices";
     const auto* corners = reinterpret_cast<const GfxVertex*>(vertices->ptr);
-    EXPECT_EQ(corners[2].x, 640);
-    EXPECT_EQ(corners[2].z, 640);
+    std::vector<std::pair<int, int>> xz;
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(corners[i].y, 0);
+        xz.emplace_back(corners[i].x, corners[i].z);
+    }
+    std::sort(xz.begin(), xz.end());
+    EXPECT_EQ(xz, (std::vector<std::pair<int, int>>{{0, 0}, {0, 10240}, {10240, 0}, {10240, 10240}}));
     EXPECT_EQ(opcodes[opcodes.size() - 2], 0x06) << "two triangles";
 }
 
@@ -922,6 +954,40 @@ TEST(GameDataRules, AFieldModelsReferencesAreItsListsAndItsTextureAnimation) {
         {model("2 9 -  -1 1 @scroll2", "- - @anim"), true, 0, ""},
     };
     for (const FileCase& c : cases) expect_file(c);
+}
+
+// A field model's first list is called through segment 10, which holds that list: it may not call
+// segment 10 itself, directly or through the lists it calls; no list of the model may call a
+// segment its texture animation sets to a texture (kind 5, segment code -2: segment 9).
+TEST(GameDataRules, AFieldModelsListsCallOnlySegmentsThatHoldLists) {
+    const std::string records = "record dl GfxCommand 1\n0xDF000000 0 -\nend\n"
+                                "record calls10 GfxCommand 2\n0xDE000000 0x0A000000 -\n0xDF000000 0 -\nend\n"
+                                "record calls9 GfxCommand 2\n0xDE000000 0x09000000 -\n0xDF000000 0 -\nend\n"
+                                "record via GfxCommand 2\n0xDE000000 0 @calls10\n0xDF000000 0 -\nend\n"
+                                "record tex u8 4\n0 0 0 0\nend\nrecord texs ref 1\n@tex\nend\n"
+                                "record idx u8 1\n0\nend\nrecord switch TexAnimTextures 1\n1 @texs @idx\nend\n"
+                                "record anim TexAnimEntry 1\n-2 5 @switch\nend\n"
+                                "record anim0 TexAnimEntry 2\n0 5 @switch\n-2 5 @switch\nend\n";
+    struct Case {
+        const char* references;
+        const char* reason_has; // null: taken
+    };
+    const Case cases[] = {
+        {"@dl @dl @anim", nullptr},
+        {"@calls10 @dl -", "its first display list calls segment 10, which holds that list"},
+        {"@via @dl -", "its first display list calls segment 10"},
+        {"@dl @calls10 -", nullptr},
+        {"@dl @calls9 -", nullptr},
+        {"@dl @calls9 @anim", "a display list calls segment 9, which its texture animation sets to a texture"},
+        {"@calls9 @dl @anim", "a display list calls segment 9"},
+        // A texture animation whose first entry has code 0 sets no segment.
+        {"@dl @calls9 @anim0", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string text = records + field_model(c.references);
+        expect_file({text, c.reason_has == nullptr, line_at(text, "record fm"),
+                     std::string("record \"fm\" record 0: ") + (c.reason_has ? c.reason_has : "")});
+    }
 }
 
 // What each kind of texture animation reads: colour steps (5 primitive and 4 environment bytes a

@@ -273,7 +273,8 @@ TEST_F(CodesTest, ColourSpanAndOneCharacterScale) {
     std::vector<uint32_t> widths;
     for (const GfxCommand& c : scaled)
         if (opcode(c) == 0xE4) widths.push_back(((c.w0 >> 12) & 0xFFF) - ((c.w1 >> 12) & 0xFFF));
-    EXPECT_EQ(widths, (std::vector<uint32_t>{18 * 4, 9 * 4})); // 'A' is 9 wide
+    // 'A' is 9 wide; quarter units of the 640 x 480 target, twice the game screen's.
+    EXPECT_EQ(widths, (std::vector<uint32_t>{18 * 8, 9 * 8}));
 }
 
 TEST_F(CodesTest, MoneyPickupByLuck) {

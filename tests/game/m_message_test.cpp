@@ -415,7 +415,8 @@ TEST_F(MessageTest, SuspendedWindowDrawsNothing) {
     EXPECT_EQ(list->head, head);
 }
 
-// The glyph rectangles of the drawn lines: (left, top) in quarter units.
+// The glyph rectangles of the drawn lines: (left, top) in quarter units of the interpreter's
+// 640 x 480 target.
 std::vector<std::pair<uint32_t, uint32_t>> rectangles(uint8_t* from, uint8_t* to) {
     std::vector<std::pair<uint32_t, uint32_t>> out;
     for (auto* c = reinterpret_cast<GfxCommand*>(from); c < reinterpret_cast<GfxCommand*>(to); ++c)
@@ -437,9 +438,10 @@ TEST_F(MessageTest, HalfScaleLinesAndFourOfFive) {
     mMsg_draw(shell.play());
     const auto rects = rectangles(head, list->head);
     ASSERT_EQ(rects.size(), 4u);
-    EXPECT_EQ(rects[0].first, 112u * 4);
-    EXPECT_EQ(rects[0].second, static_cast<uint32_t>((185.4f - 16.0f) * 4.0f));
-    EXPECT_EQ(rects[1].second - rects[0].second, 32u);
+    // In quarter units of the interpreter's 640 x 480 target: the game screen's units doubled.
+    EXPECT_EQ(rects[0].first, 112u * 8);
+    EXPECT_EQ(rects[0].second, static_cast<uint32_t>((185.4f - 16.0f) * 8.0f));
+    EXPECT_EQ(rects[1].second - rects[0].second, 64u);
 }
 
 TEST(FontTest, WidthsNumbersAndCapitals) {

@@ -220,10 +220,11 @@ void log_fallbacks(const WGPULimits& limits) {
     } else if (!gpu::capabilities.dualSourceBlending)
         log_at(modules::gfx, VANTOR_LOG_INFO,
                "Dual-source blending unavailable: blended destination-alpha draws use a separate alpha pass");
-    if (limits.maxImmediateSize < 64)
+    if (limits.maxImmediateSize < kImmediateRecordSize)
         log_at(modules::gfx, VANTOR_LOG_WARNING,
-               "Device offers {} bytes of immediate data (64 wanted): draws pass only {}", limits.maxImmediateSize,
-               limits.maxImmediateSize);
+               "Device offers {} bytes of immediate data ({} wanted): GX draws bind their {}-byte per-draw record "
+               "from the uniform buffer instead",
+               limits.maxImmediateSize, kImmediateRecordSize, kImmediateRecordSize);
     if (!gpu::capabilities.coreFeatures)
         log_at(modules::gfx, VANTOR_LOG_INFO, "Core features unavailable: the scene-normal target stays disabled");
 }

@@ -44,6 +44,14 @@ bool button(std::string_view s, uint16_t& bits) {
     return false;
 }
 
+// A picture's name becomes a file name: letters, digits, '-' and '_' only.
+bool picture_name(std::string_view s) {
+    for (const char c : s)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+            return false;
+    return !s.empty();
+}
+
 PADStatusRecord status(uint16_t buttons, int8_t x, int8_t y) {
     PADStatusRecord s{};
     s.buttons = buttons;
@@ -147,6 +155,11 @@ bool PadScript::parse(std::string_view text, PadScript& out, std::string& error)
         } else if (w[0] == "log" && w.size() >= 2) {
             s.kind = Step::Kind::log;
             s.text = std::string(line.substr(line.find("log") + 4));
+        } else if (w[0] == "capture") {
+            s.kind = Step::Kind::capture;
+            if (w.size() != 2 || !picture_name(w[1]))
+                return bad("expected \"capture NAME\" (letters, digits, - and _)");
+            s.text = std::string(w[1]);
         } else if (w[0] == "quit" && w.size() == 1) {
             s.kind = Step::Kind::quit;
         } else {
@@ -180,6 +193,10 @@ PADStatusRecord PadScript::frame(const Game& game) {
         switch (s.kind) {
         case Step::Kind::log:
             game.report(s.text);
+            next();
+            continue;
+        case Step::Kind::capture:
+            if (game.capture) game.capture(s.text);
             next();
             continue;
         case Step::Kind::quit:

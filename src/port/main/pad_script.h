@@ -14,6 +14,8 @@
 //                                  the player stands there or the scene changes (at most F
 //                                  frames, default 36000)
 //   log TEXT                       reports "[PC] pad script: TEXT"
+//   capture NAME                   the picture of this frame is written as NAME.ppm beside the
+//                                  script (NAME: letters, digits, '-' and '_')
 //   quit                           asks the program to end
 //
 // A wait that runs out reports "[PC] pad script: line L timed out: ..." and ends the program.
@@ -33,7 +35,7 @@ class PadScript {
 public:
     enum class Condition : uint8_t { scene, state, menu };
     struct Step {
-        enum class Kind : uint8_t { wait_frames, wait_until, hold, repeat_press, walk_to, log, quit } kind;
+        enum class Kind : uint8_t { wait_frames, wait_until, hold, repeat_press, walk_to, log, capture, quit } kind;
         uint32_t line = 0;
         uint16_t buttons = 0;
         int8_t stick_x = 0, stick_y = 0;
@@ -42,13 +44,15 @@ public:
         Condition condition = Condition::scene;
         int32_t value = 0;
         float x = 0.0f, z = 0.0f; // walk_to: the place
-        std::string text;
+        std::string text;         // log: the text; capture: the name
     };
     // What the script asks of the game each frame.
     struct Game {
         std::function<bool(Condition, int32_t)> holds;
         std::function<void(const std::string&)> report;
         std::function<void()> quit;
+        // Keeps the picture of the frame being made under `name` (empty: none kept).
+        std::function<void(const std::string& name)> capture;
         // The stick that takes the player toward (x, z); false once the player stands there (or
         // when there is no player to steer).
         std::function<bool(float x, float z, int8_t* stick_x, int8_t* stick_y)> steer;

@@ -5,6 +5,7 @@
 #include "audio/audio_queue.h"
 #include "console/core/vantor.h"
 #include "console/dvd/dvd.h"
+#include "console/gfx/frame_picture.h"
 #include "console/gfx/runtime.h"
 #include "console/gfx/types.h"
 #include "console/gx/gx.h"
@@ -17,6 +18,7 @@
 #include "console/texture/pack_scan.h"
 #include "console/texture/replacement_hook.h"
 #include "console/window/window.h"
+#include "framework/files/atomic_file.h"
 #include "framework/log/log.h"
 #include "framework/ui/document_stack.h"
 #include "port/config/observers.h"
@@ -90,6 +92,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -103,8 +106,28 @@ namespace hmts {
 namespace {
 
 #ifdef ORV_TEST_HOOKS
+// A frame's picture as a binary PPM (P6) beside the pad script, reported with its size.
+void write_frame_picture(const std::filesystem::path& folder, const std::string& name) {
+    const vantor::gfx::FramePicture picture = vantor::gfx::read_frame_picture();
+    if (picture.width == 0) {
+        OSReport("[PC] pad script: capture %s: no picture (no graphics device)\n", name.c_str());
+        return;
+    }
+    std::string bytes = fmt::format("P6\n{} {}\n255\n", picture.width, picture.height);
+    bytes.append(reinterpret_cast<const char*>(picture.rgb.data()), picture.rgb.size());
+    const std::filesystem::path file = folder / (name + ".ppm");
+    std::string error;
+    if (!nimbrel::fs::write_file_atomically(file, bytes, error)) {
+        nimbrel::log::log("hmts::input", nimbrel::log::Level::error, "Pad script capture {} not written: {}",
+                          file.string(), error);
+        return;
+    }
+    OSReport("[PC] pad script: captured %s (%ux%u)\n", name.c_str(), picture.width, picture.height);
+}
+
 // The pad of port 0 from a script file, one step per frame; a script that cannot be read ends
-// the program at its first frame.
+// the program at its first frame. A capture keeps the picture of the frame it runs in: it is read
+// back at the next frame's start, when that frame's work is done, and written beside the script.
 std::function<void()> pad_script_hook(const char* path) {
     auto script = std::make_shared<hmts::PadScript>();
     std::string text, error;
@@ -149,6 +172,8 @@ std::function<void()> pad_script_hook(const char* path) {
         OSReport("[PC] pad script: villagers:%s; effect types seen:%s\n", villagers.c_str(), effects.c_str());
     };
     game.quit = [] { pc_running = 0; };
+    auto capture = std::make_shared<std::string>();
+    game.capture = [capture](const std::string& name) { *capture = name; };
     game.scene = [] { return game_current_row == 2 && play_running != nullptr ? play_running->scene : -1; };
     // The stick toward a place under the play camera: a stick angle a faces the player
     // a + camera yaw - 0x4000; a walk near the place (a lighter stick stands the player still).
@@ -168,7 +193,12 @@ std::function<void()> pad_script_hook(const char* path) {
     };
     // Each scene's start is reported with where the player stands once placed.
     auto reported = std::make_shared<std::pair<PlayState*, int32_t>>(nullptr, -1);
-    return [script, game, reported, effect_types] {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    return [script, game, reported, effect_types, capture, folder] {
+        if (!capture->empty()) {
+            write_frame_picture(folder, *capture);
+            capture->clear();
+        }
         if (game_current_row == 2 && play_running != nullptr) {
             for (int32_t i = 0; i < kEffectPoolSize; i++)
                 if (effect_active[i] != 0) (*effect_types)[play_running->scene].insert(effect_pool[i].type);

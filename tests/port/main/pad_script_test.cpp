@@ -15,6 +15,7 @@ struct FakeGame {
     int32_t scene = -1, state = -1;
     bool menu = false;
     std::vector<std::string> reports;
+    std::vector<std::string> captures;
     bool quit = false;
     float x = 0.0f; // the player's place along x; the stick at (50, 0) moves it one unit a frame
     PadScript::Game game() {
@@ -25,6 +26,7 @@ struct FakeGame {
         };
         g.report = [this](const std::string& t) { reports.push_back(t); };
         g.quit = [this] { quit = true; };
+        g.capture = [this](const std::string& name) { captures.push_back(name); };
         g.scene = [this] { return scene; };
         g.steer = [this](float to_x, float, int8_t* sx, int8_t* sy) {
             if (x >= to_x) return false;
@@ -147,6 +149,24 @@ TEST(PadScript, AWalkSteersUntilThePlaceIsReachedOrTheSceneChangesOrItTimesOut) 
     }
 }
 
+// A capture keeps the picture of the frame it runs in: the steps after it in the same frame run
+// on, and the frame's pad is the next step's.
+TEST(PadScript, ACaptureNamesThePictureOfItsFrame) {
+    PadScript s = parsed("hold A 2\ncapture town-1\ncapture Pockets_open\nhold B 1\nquit\n");
+    FakeGame g;
+    const PadScript::Game game = g.game();
+    std::vector<uint16_t> buttons;
+    std::vector<size_t> captured; // captures asked so far, after each frame
+    while (!s.done()) {
+        buttons.push_back(s.frame(game).buttons);
+        captured.push_back(g.captures.size());
+    }
+    EXPECT_EQ(buttons, (std::vector<uint16_t>{0x100, 0x100, 0x200, 0}));
+    EXPECT_EQ(captured, (std::vector<size_t>{0, 0, 2, 2}));
+    EXPECT_EQ(g.captures, (std::vector<std::string>{"town-1", "Pockets_open"}));
+    EXPECT_TRUE(g.reports.empty());
+}
+
 TEST(PadScript, BadLinesAreRefusedWithTheirLine) {
     struct Case {
         const char* text;
@@ -164,6 +184,9 @@ TEST(PadScript, BadLinesAreRefusedWithTheirLine) {
         {"jump\n", "line 1: unknown step \"jump\""},
         {"walk to 3\n", "line 1: unknown step \"walk to 3\""},
         {"walk to 3 4 in 5\n", "line 1: expected \"walk to X Z [within F]\""},
+        {"capture\n", "line 1: expected \"capture NAME\" (letters, digits, - and _)"},
+        {"capture town 2\n", "line 1: expected \"capture NAME\" (letters, digits, - and _)"},
+        {"capture ../town\n", "line 1: expected \"capture NAME\" (letters, digits, - and _)"},
     };
     for (const Case& c : cases) {
         PadScript s;

@@ -1,0 +1,126 @@
+// A line of text on lavapipe through the display-list interpreter and the whole console layer:
+// the glyphs of the font's sheet show their shapes where the line puts them on the screen.
+#include "gx_frame.h"
+
+#include "console/core/vantor.h"
+#include "console/gfx/layer_hooks.h"
+#include "console/gfx/runtime.h"
+#include "console/gx/gx.h"
+#include "game/gfx_list.h"
+#include "game/m_font.h"
+#include "game/two_end_arena.h"
+#include "static/gamemath/matrix.h"
+#include "static/libbrakon/gfxemu/gfxemu.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+using namespace orv::test::gx_frame;
+
+namespace {
+
+class FontImage : public HeadlessVulkanTest {
+protected:
+    FontImage() : HeadlessVulkanTest("font-image") {}
+    Image draw_list(const GfxCommand* list) {
+        vantor_poll_events();
+        EXPECT_TRUE(vantor_begin_frame());
+        gx_set_pipeline_priority(1); // compile pipelines at once
+        gfxemu_begin_frame();
+        EXPECT_EQ(gfxemu_process_list(list), 0);
+        gfxemu_reset_gx_state();
+        vantor_end_frame();
+        vantor::gfx::render_worker::sync();
+        return read_efb();
+    }
+};
+
+// Sets texel (x, y) of the 192 x 256 sheet of 4-bit intensity in GX layout: blocks of 8 x 8
+// texels, 32 bytes each, left to right and then down; in a block, rows of four bytes, the left
+// texel of each byte in its high half.
+void sheet_texel(int x, int y, uint8_t value) {
+    const int block = (y / 8) * (192 / 8) + x / 8;
+    uint8_t& byte = font_texture[block * 32 + (y % 8) * 4 + (x % 8) / 2];
+    byte =
+        (x % 2) == 0 ? static_cast<uint8_t>((byte & 0x0F) | value << 4) : static_cast<uint8_t>((byte & 0xF0) | value);
+}
+
+// "HIH" in one colour over a black screen, once in each form of glyph: quads through the 2-D
+// projection at (100, 140), then screen-space rectangles at (100, 80). Only the cell of H is inked (all
+// of it), so both H's show as solid blocks 8 x 16 (H is 12 - 4 wide) and the I between them
+// (12 - 6 wide) shows nothing.
+TEST_F(FontImage, AGlyphShowsItsCellOfTheSheetWhereTheLinePutsIt) {
+    if (!start()) GTEST_SKIP() << "no Vulkan adapter";
+    std::memset(font_texture, 0, sizeof font_texture);
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 12; x++) sheet_texel(('H' % 16) * 12 + x, ('H' / 16) * 16 + y, 15);
+    std::vector<uint8_t> memory(64 * 1024);
+    TwoEndArena list{};
+    two_end_arena_init(&list, memory.data(), static_cast<uint32_t>(memory.size()));
+    // The screen black (a fill in fill cycle over the whole 640 x 480 target).
+    gfx_list_append(&list, 0xE7000000u, 0, nullptr);
+    gfx_list_append(&list, 0xEFB02C30u, 0, nullptr);
+    gfx_list_append(&list, 0xF7000000u, 0, nullptr);
+    gfx_list_append(&list, 0xF69FC77Cu, 0, nullptr);
+    gfx_list_append(&list, 0xE7000000u, 0, nullptr);
+    static Matrix4f stack[kMatrixStackDepth];
+    mtxstk_init_at(stack);
+    mtxf_identity(stack);
+    const uint8_t text[] = {'H', 'I', 'H'};
+    const struct {
+        uint32_t style;
+        float y;
+    } forms[] = {{kFontProportional | kFontQuads, 140.0f}, {kFontProportional, 80.0f}};
+    for (const auto& form : forms) {
+        FontLine line{};
+        line.text = text;
+        line.length = 3;
+        line.style = form.style;
+        line.x = 100.0f;
+        line.y = form.y;
+        line.scale_x = line.scale_y = line.line_size = 1.0f;
+        line.colour[0] = 240;
+        line.colour[1] = 200;
+        line.colour[2] = 40;
+        line.colour[3] = 255;
+        line.voice_position = -1;
+        if (form.style & kFontQuads) font_begin_in(&list);
+        font_draw_line(&line, nullptr, &list);
+        if (form.style & kFontQuads) mtxstk_pop();
+    }
+    gfx_list_append(&list, kGfxEndList, 0, nullptr);
+    const Image image = draw_list(reinterpret_cast<const GfxCommand*>(list.base));
+    ASSERT_GT(image.width, 0u);
+    // Console pixels (twice the game screen's): the first H over x 200-216, the I over 216-228,
+    // the second H over 228-244; the lines over y 280-312 and 160-192. The quads' corners come a
+    // few pixels off through the fixed-point projection, so the glyphs are probed in their
+    // middles.
+    const Rgb ink{240, 200, 40}, black{0, 0, 0};
+    for (const auto& form : forms) {
+        const float top = 2.0f * form.y;
+        const struct {
+            float x, y;
+            Rgb want;
+            const char* where;
+        } points[] = {
+            {208, top + 4, ink, "first H, top"},
+            {208, top + 28, ink, "first H, bottom"},
+            {222, top + 16, black, "the I"},
+            {236, top + 16, ink, "second H"},
+            {208, top - 4, black, "above the line"},
+            {208, top + 36, black, "below the line"},
+            {192, top + 16, black, "left of the line"},
+            {252, top + 16, black, "right of the line"},
+            {104, top / 2 + 8, black, "where the line would lie on a 320 x 240 target"},
+        };
+        const char* name = (form.style & kFontQuads) ? "quads: " : "rectangles: ";
+        for (const auto& p : points)
+            EXPECT_TRUE(near(image.at(p.x, p.y), p.want, 8))
+                << name << p.where << ": " << to_string(image.at(p.x, p.y));
+    }
+    EXPECT_TRUE(layer_errors().empty()) << layer_errors().front();
+}
+
+} // namespace

@@ -1,0 +1,409 @@
+// The whole program's pictures on a real device: the program as built, on the test script's X
+// server (Xvfb; the Vulkan driver there is lavapipe), on the synthetic disc with its asset rows,
+// the synthetic world's game data and a save of its town, played by a pad script that keeps the
+// frame's picture at chosen points: the title demo, the start-up host's room with his talk, the
+// town after a few steps, the pockets open over the town, and the shop's inside; and, without a
+// save, a new player's first start: the first-start host's room, the train, its name window and
+// the founded town. Each picture is kept in the test's output folder and probed where the
+// synthetic world's layout and the game's camera put what stands there.
+#include "fixtures/new_player_script.h"
+#include "fixtures/town_world.h"
+#include "fixtures/world_models.h"
+#include "support/game/town_save.h"
+#include "support/test_paths.h"
+#include "synthetic_disc_run.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace stdfs = std::filesystem;
+namespace fx = orv::fixtures;
+
+using orv::test::has;
+using orv::test::read_file;
+
+// A kept picture: 8-bit RGB rows from the top.
+struct Picture {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+Picture read_ppm(const stdfs::path& path) {
+    Picture p;
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int max = 0;
+    in >> magic >> p.width >> p.height >> max;
+    in.get();
+    if (!in || magic != "P6" || max != 255) return {};
+    p.rgb.resize(size_t(p.width) * p.height * 3);
+    in.read(reinterpret_cast<char*>(p.rgb.data()), std::streamsize(p.rgb.size()));
+    return in ? p : Picture{};
+}
+
+using Rgb = std::array<int, 3>;
+Rgb rgb(const fx::WorldColour& c) { return {c.r, c.g, c.b}; }
+
+// A box of the 640 x 480 console screen (x0, y0 inclusive, x1, y1 exclusive), scaled to the
+// picture's size.
+struct Box {
+    double x0, y0, x1, y1;
+};
+
+// The share of a box's pixels within `tolerance` of any of the colours.
+double share(const Picture& p, Box b, const std::vector<Rgb>& colours, int tolerance = 6) {
+    const double sx = p.width / 640.0, sy = p.height / 480.0;
+    const int x0 = std::max(0, int(b.x0 * sx)), x1 = std::min(int(p.width), int(b.x1 * sx));
+    const int y0 = std::max(0, int(b.y0 * sy)), y1 = std::min(int(p.height), int(b.y1 * sy));
+    int near = 0, all = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* px = &p.rgb[(size_t(y) * p.width + size_t(x)) * 3];
+            for (const Rgb& c : colours)
+                if (std::abs(px[0] - c[0]) <= tolerance && std::abs(px[1] - c[1]) <= tolerance &&
+                    std::abs(px[2] - c[2]) <= tolerance) {
+                    ++near;
+                    break;
+                }
+            ++all;
+        }
+    return all != 0 ? double(near) / all : 0.0;
+}
+
+// A box of `half` console pixels about a point.
+Box around(double x, double y, double half) { return {x - half, y - half, x + half, y + half}; }
+
+// The play camera following the player outdoors (its base mode: distance 620, pitch 0xA000 or
+// 45 degrees above the look-at point, yaw 0x8000 so that it looks north, a vertical field of view
+// of 20 degrees on the 4:3 screen), looking at the player's eye (33 above the feet) held inside
+// the camera's bounds of the player's block: 110 in from its west and east sides, 150 in from
+// its north side and 95 from its south side.
+struct TownCamera {
+    double cx, cy, cz; // the look-at point
+    explicit TownCamera(double x, double z) {
+        const double west = std::floor(x / 640.0) * 640.0, north = std::floor(z / 640.0) * 640.0;
+        cx = std::clamp(x, west + 110.0, west + 640.0 - 110.0);
+        cy = 33.0;
+        cz = std::clamp(z, north + 150.0, north + 640.0 - 95.0);
+    }
+    // The console pixel (640 x 480) a world point shows at.
+    std::array<double, 2> project(double x, double y, double z) const {
+        const double s = std::sqrt(0.5), d = 620.0 * s;
+        const double dx = x - cx, dy = y - (cy + d), dz = z - (cz + d);
+        const double depth = s * (-dy - dz), up = s * (dy - dz);
+        const double t = std::tan(10.0 * M_PI / 180.0);
+        return {320.0 + 320.0 * dx / (depth * t * 4.0 / 3.0), 240.0 - 240.0 * up / (depth * t)};
+    }
+};
+
+// The player's place in a report "[PC] pad script: TEXT (scene S, player at (X, Y, Z), ...".
+bool player_at(const std::string& out, const std::string& text, double* x, double* z) {
+    const std::string marker = "[PC] pad script: " + text + " (scene ";
+    const size_t at = out.find(marker);
+    if (at == std::string::npos) return false;
+    const size_t open = out.find("player at (", at);
+    if (open == std::string::npos) return false;
+    double y = 0;
+    return std::sscanf(out.c_str() + open, "player at (%lf, %lf, %lf)", x, &y, z) == 3;
+}
+
+// The pad script: the title demo's town, START to the start-up host's room and his talk, A
+// through the talk into the town, a few steps from house 0's door, the pockets opened and closed,
+// around to the shop's door and in. The pictures are kept after the camera has settled.
+constexpr const char* kPadScript = R"(# title
+wait scene 33 within 3000
+wait frames 240
+log title demo
+capture title-demo
+wait frames 2
+repeat press START every 30 until scene 27 within 4000
+wait frames 150
+log host room
+capture host-room
+wait frames 2
+repeat press A every 20 until scene 7 within 3000
+wait frames 60
+walk to 2160 1560 within 600
+wait frames 90
+log town
+capture town
+wait frames 2
+press START
+wait frames 60
+log pockets
+capture pockets
+wait frames 2
+press B
+wait frames 60
+walk to 1700 1600 within 900
+walk to 1500 1600 within 600
+walk to 1520 1580 within 300
+walk to 1560 1532 within 300
+wait scene 9 within 600
+wait frames 120
+log shop
+capture shop
+wait frames 2
+quit
+)";
+
+class GamePicture : public testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* display = std::getenv("DISPLAY"); display == nullptr || *display == '\0')
+            GTEST_SKIP() << "no X display";
+        const char* binary = std::getenv("ORV_BINARY_DIR");
+        output_ = stdfs::path(binary ? binary : ".") / "test-output" / "port_game_picture_test";
+        stdfs::create_directories(output_);
+    }
+
+    // Runs the program with `script` (and a save of the town when `town_save`) until the script
+    // quits (or twelve minutes pass on a slow, loaded machine, when it is killed); false when it
+    // did not end by itself.
+    bool run(const std::string& script, bool town_save, int* status) {
+        const orv::test::SyntheticDiscRun disc = orv::test::write_synthetic_disc_run(home_.path());
+        // A window of the game screen's shape on the X server's device.
+        std::ofstream(home_ / "data" / "config.json")
+            << R"({"$version": 2, "video.windowWidth": 640, "video.windowHeight": 480})";
+        std::ofstream(home_ / "game_data.txt") << fx::game_data_text(fx::town_world());
+        std::ofstream(home_ / "pad.txt") << script;
+        if (town_save && !orv::game_test::write_town_save((home_ / "data").string())) return false;
+        const std::string program = "exec env HOME='" + home_.path().string() + "' XDG_DATA_HOME='" +
+                                    (home_ / "xdg").string() + "' ORVELAN_ACCEPTED_DISC=" + disc.accepted +
+                                    " ORVELAN_ASSET_ROWS='" + (home_ / "rows.txt").string() + "' ORVELAN_GAME_DATA='" +
+                                    (home_ / "game_data.txt").string() + "' ORVELAN_PAD_SCRIPT='" +
+                                    (home_ / "pad.txt").string() +
+                                    "' ORVELAN_ALLOW_SOFTWARE_ADAPTER=1 ORVELAN_NO_UPDATE_CHECK=1 SDL_VIDEODRIVER=x11 "
+                                    "SDL_AUDIODRIVER=dummy '" ORVELAN_BINARY "' --user-dir '" +
+                                    (home_ / "data").string() + "' --log-dir '" + (home_ / "logs").string() +
+                                    "' --time 10:00 --date 6/10/2003 --framelimit 0 --fixed-step '" +
+                                    disc.disc.string() + "' >'" + (home_ / "out.txt").string() + "' 2>&1";
+        const pid_t pid = fork();
+        if (pid < 0) return false;
+        if (pid == 0) {
+            execl("/bin/sh", "sh", "-c", program.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(12);
+             std::chrono::steady_clock::now() < until;) {
+            if (waitpid(pid, status, WNOHANG) == pid) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, status, 0);
+        return false;
+    }
+
+    // The picture the script kept under `name`, copied into the output folder.
+    Picture picture(const std::string& name) {
+        const stdfs::path file = home_ / (name + ".ppm");
+        Picture p = read_ppm(file);
+        if (p.width != 0) stdfs::copy_file(file, output_ / (name + ".ppm"), stdfs::copy_options::overwrite_existing);
+        return p;
+    }
+
+    // The program's output, kept in the output folder as `name`.
+    std::string output(const std::string& name) {
+        const std::string out = read_file(home_ / "out.txt");
+        std::ofstream(output_ / name) << out;
+        return out;
+    }
+
+    orv::test::TempDir home_{"picture"};
+    stdfs::path output_;
+};
+
+TEST_F(GamePicture, ThePlayedTownOnScreen) {
+    int status = 0;
+    const bool ended = run(kPadScript, true, &status);
+    const std::string out = output("out.txt");
+    ASSERT_TRUE(ended) << "the script did not end the run\n" << out;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << out;
+    EXPECT_FALSE(has(out, "timed out")) << out;
+    EXPECT_FALSE(has(out, "[ERROR")) << out;
+    // The device offers too little immediate data for the per-draw record; the warning says what
+    // draws do instead.
+    EXPECT_TRUE(has(out, "GX draws bind their 64-byte per-draw record from the uniform buffer instead")) << out;
+    EXPECT_FALSE(has(out, "draws pass only")) << out;
+
+    const Rgb grass = rgb(fx::kWorldGrass), hill = rgb(fx::kWorldHillGrass), step = rgb(fx::kWorldHillSide),
+              water = rgb(fx::kWorldWater);
+    const std::vector<Rgb> ground = {grass, hill, step, water};
+    const std::vector<Rgb> player = {rgb(fx::kWorldPlayerBody), rgb(fx::kWorldPlayerHead)};
+    const std::vector<Rgb> villager = {rgb(fx::kWorldVillagerBody), rgb(fx::kWorldVillagerHead)};
+    const Box screen{0, 0, 640, 480};
+
+    // The title demo: the demonstration town's ground over the whole screen (the camera looks
+    // down on it from 45 degrees; nothing of the sky), its player where the camera looks.
+    const Picture demo = picture("title-demo");
+    ASSERT_GT(demo.width, 0u) << out;
+    EXPECT_GT(share(demo, screen, ground), 0.5) << "the demonstration town's ground";
+    EXPECT_GT(share(demo, around(320, 250, 60), player), 0.2) << "the demonstration's player near the centre";
+
+    // The town, the player at (2160, 1560) or so: the player where the camera looks, house 0
+    // (80 across, walls 50 high, roof up to 90, about (2080, 1420)) up and left of it, grass in
+    // front of the player, and no clear colour anywhere.
+    const Picture town = picture("town");
+    ASSERT_GT(town.width, 0u) << out;
+    double px = 0, pz = 0;
+    ASSERT_TRUE(player_at(out, "town", &px, &pz)) << out;
+    const TownCamera camera(px, pz);
+    // The head's middle, and the body below the head's reach (the camera looks down past the
+    // head): its front 6 above the ground, 10 units before its middle (it is 28 by 20 across).
+    const auto head = camera.project(px, 37.0, pz), body = camera.project(px, 6.0, pz + 10.0);
+    EXPECT_GT(share(town, around(head[0], head[1], 8), {rgb(fx::kWorldPlayerHead)}), 0.8) << "the player's head";
+    EXPECT_GT(share(town, around(body[0], body[1], 6), {rgb(fx::kWorldPlayerBody)}), 0.8) << "the player's body";
+    const double house_x = fx::world_unit_centre(fx::kWorldHousesColumn * 16 + fx::kWorldHouseUnits[0] % 16) + 20.0;
+    const double house_z = fx::world_unit_centre(fx::kWorldHousesRow * 16 + fx::kWorldHouseUnits[0] / 16);
+    const auto wall = camera.project(house_x, 25.0, house_z + 40.0),
+               roof = camera.project(house_x, 70.0, house_z + 20.0);
+    EXPECT_GT(share(town, around(wall[0], wall[1], 10), {rgb(fx::kWorldPlayerHouseWall)}), 0.8) << "house 0's wall";
+    EXPECT_GT(share(town, around(roof[0], roof[1], 8), {rgb(fx::kWorldPlayerHouseRoof)}), 0.8) << "house 0's roof";
+    const auto front = camera.project(px, 0.0, pz + 80.0);
+    EXPECT_GT(share(town, around(front[0], front[1], 20), {grass}), 0.95) << "grass in front of the player";
+    EXPECT_GT(share(town, screen, ground), 0.5) << "the town's ground";
+    EXPECT_LT(share(town, screen, {{0, 0, 0}}, 2), 0.01) << "nothing shows the clear colour";
+
+    // The pockets open over the captured town: the pockets' window (240 x 176 game units at the
+    // centre, 480 x 352 console pixels) over the middle of the screen with its pockets' plates,
+    // and round it the town as the town's picture (taken before with the player standing still)
+    // shows it, within the steps of the capture's RGB565.
+    const Picture pockets = picture("pockets");
+    ASSERT_GT(pockets.width, 0u) << out;
+    EXPECT_GT(share(pockets, {100, 70, 540, 100}, {rgb(fx::kWorldPocketWindow)}), 0.5) << "the window's top band";
+    EXPECT_GT(share(pockets, {100, 390, 540, 410}, {rgb(fx::kWorldPocketWindow)}), 0.9) << "the window's bottom band";
+    EXPECT_GT(share(pockets, {100, 100, 540, 390}, {rgb(fx::kWorldPocketPlate)}), 0.05) << "the pockets' plates";
+    const auto same_as_town = [&](Box b) {
+        int same = 0, all = 0;
+        for (int y = int(b.y0); y < int(b.y1); ++y)
+            for (int x = int(b.x0); x < int(b.x1); ++x) {
+                const size_t at = (size_t(y) * town.width + size_t(x)) * 3;
+                bool near = true;
+                for (int c = 0; c < 3; ++c) near = near && std::abs(pockets.rgb[at + c] - town.rgb[at + c]) <= 8;
+                same += near;
+                ++all;
+            }
+        return all != 0 ? double(same) / all : 0.0;
+    };
+    ASSERT_EQ(pockets.width, town.width);
+    ASSERT_EQ(pockets.height, town.height);
+    for (const Box b : {Box{0, 120, 80, 380}, Box{560, 120, 640, 380}, Box{0, 420, 640, 480}, Box{0, 0, 40, 40}})
+        EXPECT_GT(same_as_town(b), 0.95) << "the captured town at (" << b.x0 << ", " << b.y0 << ")";
+
+    // The start-up host's room: the host before the camera, the room's floor and walls, the
+    // message window with the host's first line ("Welcome back.", about 80 game units long) in the
+    // window's first text line (from 64 across and 153.4 down on the game screen); the clear
+    // colour (black indoors) only above the walls.
+    const Picture host = picture("host-room");
+    ASSERT_GT(host.width, 0u) << out;
+    EXPECT_GT(share(host, screen, villager), 0.002) << "the host, behind the message window";
+    EXPECT_GT(share(host, screen, {rgb(fx::kWorldRoomFloor)}), 0.05) << "the room's floor";
+    EXPECT_GT(share(host, screen, {rgb(fx::kWorldRoomWall)}), 0.2) << "the room's walls";
+    const Box first_line{128, 308, 288, 336};
+    const double ink = share(host, first_line, {{50, 60, 50}}, 24);
+    EXPECT_GT(ink, 0.05) << "the glyphs' ink";
+    EXPECT_LT(ink, 0.6) << "glyphs, not boxes";
+    EXPECT_GT(share(host, {110, 400, 530, 440}, {{235, 255, 235}}, 12), 0.9) << "the message window";
+    EXPECT_GT(share(host, {0, 0, 640, 4}, {{0, 0, 0}}), 0.9) << "nothing above the back wall";
+    EXPECT_LT(share(host, {0, 60, 640, 480}, {{0, 0, 0}}, 2), 0.01) << "the clear colour only above the walls";
+
+    // Inside the shop: its floor and wall, the player where the camera looks, no clear colour.
+    const Picture shop = picture("shop");
+    ASSERT_GT(shop.width, 0u) << out;
+    EXPECT_GT(share(shop, screen, {rgb(fx::kWorldShopFloor)}), 0.4) << "the shop's floor";
+    EXPECT_GT(share(shop, screen, {rgb(fx::kWorldShopWall)}), 0.01) << "the shop's wall";
+    EXPECT_GT(share(shop, around(320, 290, 50), player), 0.2) << "the player near the centre";
+    EXPECT_LT(share(shop, screen, {{0, 0, 0}}, 2), 0.01) << "nothing shows the clear colour";
+}
+
+// The new player's script with a picture kept after each of the given steps, once the frames
+// after it have passed.
+std::string with_captures(std::string script, const std::vector<std::array<std::string, 2>>& after) {
+    for (const auto& [step, name] : after) {
+        const size_t at = script.find(step + "\n");
+        if (at == std::string::npos) return {};
+        script.insert(at + step.size() + 1, "wait frames 150\ncapture " + name + "\nwait frames 2\n");
+    }
+    return script + "quit\n";
+}
+
+TEST_F(GamePicture, ANewPlayersFirstStartOnScreen) {
+    const std::string script = with_captures(fx::new_player_pad_script(), {{"log first start", "first-start"},
+                                                                           {"log train", "train"},
+                                                                           {"log name window", "name-window"},
+                                                                           {"log at the houses", "new-town"}});
+    ASSERT_FALSE(script.empty());
+    int status = 0;
+    const bool ended = run(script, false, &status);
+    const std::string out = output("new-player-out.txt");
+    ASSERT_TRUE(ended) << "the script did not end the run\n" << out;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << out;
+    EXPECT_FALSE(has(out, "timed out")) << out;
+    EXPECT_FALSE(has(out, "[ERROR")) << out;
+
+    const std::vector<Rgb> villager = {rgb(fx::kWorldVillagerBody), rgb(fx::kWorldVillagerHead)};
+    const Rgb floor = rgb(fx::kWorldRoomFloor), wall = rgb(fx::kWorldRoomWall), black{0, 0, 0};
+    const Box screen{0, 0, 640, 480};
+
+    // The first-start host's room: the host standing before the camera on the room's floor, the
+    // back wall behind; the clear colour only above the back wall.
+    const Picture host = picture("first-start");
+    ASSERT_GT(host.width, 0u) << out;
+    EXPECT_GT(share(host, screen, {wall}), 0.3) << "the room's walls";
+    EXPECT_GT(share(host, screen, {floor}), 0.15) << "the room's floor";
+    EXPECT_GT(share(host, around(320, 360, 40), villager), 0.5) << "the host before the camera";
+    EXPECT_LT(share(host, {0, 60, 640, 480}, {black}, 2), 0.01) << "the clear colour only above the walls";
+
+    // The train car (the room's model): its floor and walls, the companion on its seat; the clear
+    // colour only above the walls.
+    const Picture train = picture("train");
+    ASSERT_GT(train.width, 0u) << out;
+    EXPECT_GT(share(train, screen, {wall}), 0.2) << "the car's walls";
+    EXPECT_GT(share(train, screen, {floor}), 0.05) << "the car's floor";
+    EXPECT_GT(share(train, screen, villager), 0.01) << "the companion";
+    EXPECT_LT(share(train, {0, 230, 640, 480}, {black}, 2), 0.01) << "the clear colour only above the walls";
+
+    // The name window open: behind it the car as captured, over the whole screen (no placeholder
+    // texture, no quarter of it), within the steps of the capture's RGB565.
+    const Picture naming = picture("name-window");
+    ASSERT_GT(naming.width, 0u) << out;
+    EXPECT_GT(share(naming, screen, {floor}, 8), 0.2) << "the captured car's floor";
+    EXPECT_GT(share(naming, screen, {wall}, 8), 0.2) << "the captured car's walls";
+    for (const Box b : {Box{0, 0, 40, 40}, Box{600, 0, 640, 40}, Box{0, 440, 40, 480}, Box{600, 440, 640, 480}})
+        EXPECT_GT(share(naming, b, {floor, wall, black}, 8), 0.95)
+            << "the captured car at (" << b.x0 << ", " << b.y0 << ")";
+
+    // The founded town at the houses: its ground, the player where the camera looks, the player
+    // houses' walls and roofs in view, and no clear colour anywhere.
+    const Picture town = picture("new-town");
+    ASSERT_GT(town.width, 0u) << out;
+    EXPECT_GT(share(town, screen,
+                    {rgb(fx::kWorldGrass), rgb(fx::kWorldHillGrass), rgb(fx::kWorldHillSide), rgb(fx::kWorldWater)}),
+              0.5)
+        << "the town's ground";
+    EXPECT_GT(share(town, around(320, 250, 60), {rgb(fx::kWorldPlayerBody), rgb(fx::kWorldPlayerHead)}), 0.2)
+        << "the player near the centre";
+    EXPECT_GT(share(town, screen, {rgb(fx::kWorldPlayerHouseRoof)}), 0.02) << "the player houses' roofs";
+    EXPECT_GT(share(town, screen, {rgb(fx::kWorldPlayerHouseWall)}), 0.02) << "the player houses' walls";
+    EXPECT_LT(share(town, screen, {black}, 2), 0.01) << "nothing shows the clear colour";
+}
+
+} // namespace
