@@ -7,6 +7,7 @@
 #include "game/m_field_info.h"
 #include "game/m_player_lib.h"
 #include "game/m_npc_record.h"
+#include "game/m_npc_schedule.h"
 #include "game/m_growth.h"
 #include "game/m_fieldgen.h"
 #include "game/m_snowman.h"
@@ -44,8 +45,9 @@ int32_t free_for_event(PlayState* play) {
 
 int32_t snow_season() { return event_snowball_date_ok() ? 1 : 0; }
 
-int32_t no_special_slot(uint16_t) { return -1; }
-int32_t no_special_register(uint16_t, uint16_t) { return 0; }
+int32_t special_register(uint16_t name_id, uint16_t villager_id) {
+    return npc_guest_register_in(name_id, villager_id, 0);
+}
 
 } // namespace
 
@@ -67,8 +69,8 @@ EventLinkHooks event_link_program_hooks(void) {
     // The calendar chooses the next visit at once.
     h.event_calendar_refresh = &event_force_new_visit;
     h.event_guest_record = &least::event_guest_record;
-    h.npc_special_slot_by_id = &no_special_slot;
-    h.npc_special_register = &no_special_register;
+    h.npc_special_slot_by_id = &npc_guest_slot_by_id;
+    h.npc_special_register = &special_register;
     h.npc_special_record_init = &least::npc_special_record_init;
     h.npc_birthday_letters = &least::npc_birthday_letters;
     h.npc_year_end_letter = &least::npc_year_end_letter;

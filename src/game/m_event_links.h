@@ -120,8 +120,9 @@ int32_t event_snow_season(void);
 void event_calendar_refresh(void);
 // The guest record's villager id (0 none) and clothing byte.
 uint16_t event_guest_record(uint8_t* clothing);
-// The special villager slots: the slot of a name id (-1 none), a villager registered under a
-// name id, and a first-set record filled for a type.
+// The special villager slots, which are the guest slots: the slot of a name id (-1 none), a
+// villager registered under a name id (its clothing its record's), and a first-set record filled
+// for a type.
 int32_t npc_special_slot_by_id(uint16_t name_id);
 int32_t npc_special_register(uint16_t name_id, uint16_t villager_id);
 void npc_special_record_init(uint8_t* record, int32_t type);

@@ -454,7 +454,8 @@ struct PlayerFrameHooks {
     int32_t (*tool_change_filter)(PlayerActor* player, PlayState* play, int32_t action);
     // The knock rule of a door entry.
     int32_t (*door_wants_knock)(PlayerActor* player, PlayState* play);
-    // The gesture place, the item code ahead, the exit-walk queue and the field's placement state.
+    // The gesture place, the item code ahead, the exit-walk queue and the field's placement state
+    // (the field's own field_place_state).
     int32_t (*gesture_place)(PlayerActor* player);
     uint16_t (*item_ahead)(PlayerActor* player);
     int32_t (*queue_exit_walk)(PlayerActor* player, int32_t value, const Vec3f* pos);

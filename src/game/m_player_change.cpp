@@ -7,6 +7,7 @@
 
 #include "game/later_parts.h"
 #include "game/m_collision_bg.h"
+#include "game/m_field_near.h"
 #include "game/m_player_act.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_neighbours.h"
@@ -85,7 +86,8 @@ PlayerActionProc m_player_action_main_table[kPlayerActions];
 PlayerActionProc m_player_action_settle_table[kPlayerActions];
 PlayerActionProc m_player_action_leave_table[kPlayerActions];
 
-// ---- Least forms of the frame hooks, defined before the tables' set-up installs the real ones
+// ---- Least forms of the frame hooks, defined before the tables' set-up installs the real ones;
+// the placement state is the field's own from the start
 namespace {
 void hook_nothing(PlayerActor*, PlayState*) {}
 int32_t hook_no_tool(PlayerActor*, int32_t) { return -1; }
@@ -94,15 +96,14 @@ int32_t hook_no_knock(PlayerActor*, PlayState*) { return 0; }
 int32_t hook_no_gesture(PlayerActor*) { return 0; }
 uint16_t hook_no_item(PlayerActor*) { return 0; }
 int32_t hook_no_walk(PlayerActor*, int32_t, const Vec3f*) { return 0; }
-int32_t hook_placement() { return 0; }
 int32_t hook_no_skeleton(int32_t) { return -1; }
 } // namespace
 
 PlayerFrameHooks player_frame_hooks_least(void) {
-    return {&hook_nothing,    &hook_nothing, &hook_nothing, &hook_nothing,     &hook_nothing,
-            &hook_nothing,    &hook_nothing, &hook_nothing, &hook_nothing,     &hook_nothing,
-            &hook_nothing,    &hook_nothing, &hook_no_tool, &hook_keep_action, &hook_no_knock,
-            &hook_no_gesture, &hook_no_item, &hook_no_walk, &hook_placement,   &hook_no_skeleton};
+    return {&hook_nothing,    &hook_nothing, &hook_nothing, &hook_nothing,      &hook_nothing,
+            &hook_nothing,    &hook_nothing, &hook_nothing, &hook_nothing,      &hook_nothing,
+            &hook_nothing,    &hook_nothing, &hook_no_tool, &hook_keep_action,  &hook_no_knock,
+            &hook_no_gesture, &hook_no_item, &hook_no_walk, &field_place_state, &hook_no_skeleton};
 }
 PlayerFrameHooks player_frame_hooks = player_frame_hooks_least();
 

@@ -127,7 +127,7 @@ uint16_t item_ahead_code(PlayerActor* p) {
 } // namespace
 
 PlayerFrameHooks player_frame_hooks_real(void) {
-    // Hooks of other modules keep their least forms.
+    // Hooks of other modules keep their least forms; the placement state is the field's own.
     PlayerFrameHooks h = player_frame_hooks_least();
     h.sun_level_start = &m_player_sun_start;
     h.sun_level_end = &m_player_sun_end;

@@ -7,6 +7,7 @@
 #include "support/game/game_harness.h"
 
 #include "game/m_demo.h"
+#include "game/m_field_near.h"
 #include "game/common_block.h"
 #include "game/later_parts.h"
 #include "game/m_player.h"
@@ -375,6 +376,53 @@ TEST_F(PlayerLib, PositionForOthersNetHeadItemAheadAndHitBy) {
     EXPECT_EQ(p->action, 107);
     EXPECT_EQ(p->service_table.ask_hit_by(play, &insect), 1);
     EXPECT_EQ(p->service_table.ask_hit_by(play, &other), 0);
+}
+
+// In border mode others see the stored border position while the field's placement state is 1:
+// an automatic walk moves the state to 1, the next frame's update (the border answer counting as
+// an automatic walk) to 2, and without one it falls through 3 to 0.
+TEST_F(PlayerLib, InBorderModeOthersSeeTheBorderPositionWhileThePlacementStateIsOne) {
+    go_to(7);
+    common_data.rt.player.follow_target_flag = 1;
+    p->actor.world.pos = {5.0f, 6.0f, 7.0f};
+    player_border_position = {900.0f, 0.0f, 1300.0f};
+    field_update_place_state(play);
+    field_update_place_state(play);
+    ASSERT_EQ(field_place_state(), 0);
+    pc_settings.borderless_acres = 1;
+    player_lib_set_border_hold(0);
+    ASSERT_EQ(player_lib_border_mode_play(), 1);
+
+    go_to(15);
+    field_update_place_state(play);
+    ASSERT_EQ(field_place_state(), 1);
+    go_to(7);
+    struct Step {
+        int32_t state;
+        float z;
+        int32_t answer;
+    };
+    for (const Step step : {Step{1, 1300.0f, 1}, Step{2, 7.0f, 0}, Step{3, 7.0f, 0}, Step{0, 7.0f, 0}}) {
+        SCOPED_TRACE(step.state);
+        EXPECT_EQ(field_place_state(), step.state);
+        Vec3f out{};
+        EXPECT_EQ(p->service_table.ask_position(play, &out), step.answer);
+        EXPECT_FLOAT_EQ(out.z, step.z);
+        EXPECT_EQ(player_lib_in_auto_walk(play), step.answer);
+        field_update_place_state(play);
+    }
+
+    // Out of border mode the state alone gives the world position.
+    go_to(15);
+    field_update_place_state(play);
+    go_to(7);
+    ASSERT_EQ(field_place_state(), 1);
+    player_lib_set_border_hold(1);
+    Vec3f out{};
+    EXPECT_EQ(p->service_table.ask_position(play, &out), 0);
+    EXPECT_FLOAT_EQ(out.z, 7.0f);
+    field_update_place_state(play);
+    EXPECT_EQ(field_place_state(), 0);
 }
 
 TEST_F(PlayerLib, ActorSearchesNearAPoint) {

@@ -15,12 +15,12 @@ void spawn_set_nothing(Actor*, PlayState*) {}
 
 SpawnSetActor* spawn_set_of(Actor* a) { return reinterpret_cast<SpawnSetActor*>(a); }
 
-// Where the player stands for the spawn sets: its position (the player library keeps no other
-// reference position yet).
+// Where the player stands for the spawn sets: the position the player gives others when it keeps
+// one (an automatic walk's target, the border position), else its own position.
 bool player_reference_position(PlayState* play, Vec3f* out) {
     PlayerActor* p = m_player_of(play);
     if (p == nullptr) return false;
-    *out = reinterpret_cast<Actor*>(p)->world.pos;
+    if (p->service_table.ask_position(play, out) != 1) *out = p->actor.world.pos;
     return true;
 }
 

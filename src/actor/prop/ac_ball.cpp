@@ -13,9 +13,11 @@
 #include "game/graph.h"
 #include "game/m_collision_bg.h"
 #include "game/keyframe.h"
+#include "game/m_errand.h"
 #include "game/m_field_info.h"
 #include "game/m_field_near.h"
 #include "game/m_lib.h"
+#include "game/m_npc_record.h"
 #include "game/m_npc_spot.h"
 #include "game/m_roll.h"
 #include "game/m_shadow.h"
@@ -35,8 +37,6 @@ constexpr float kKickCap = 11.0f;
 constexpr ColliderPipeData kColliderTemplate = {0x39, 0x20, 0x01, 0x01, 13, 30, -10, 0, 0, 0};
 constexpr ColliderStatusData kStatusTemplate = {0, 13, 30, -10, 100};
 constexpr int16_t kSpinSteps[2] = {256, 1024};
-
-BallErrandHooks errand_hooks{};
 
 Ball* ball_of(Actor* actor) { return reinterpret_cast<Ball*>(actor); }
 float factor(PlayState* play) { return static_cast<float>(play->state.graph->frame_factor); }
@@ -190,8 +190,8 @@ void hits(Ball* b, PlayState* play) {
         b->collider.head.flags_a &= static_cast<uint8_t>(~0x02);
         hitter = b->collider.head.partner;
     }
-    if (hitter != nullptr && errand_hooks.target_is != nullptr && errand_hooks.target_is(hitter)) {
-        if (errand_hooks.advance != nullptr) errand_hooks.advance(hitter);
+    if (hitter != nullptr && errand_ball_matches(hitter->part, npc_actor_record(hitter))) {
+        errand_object_hook_answer(hitter, npc_actor_record(hitter));
         a.speed = 0.0f;
         a.velocity = {0.0f, 0.0f, 0.0f};
         return;
@@ -467,10 +467,6 @@ void ball_process_water_pinned(Ball* b, PlayState* play) {
         a.world.pos.y += 0.5f * b->push_back.y;
         if (remembered == 22 && std::fabs(b->push_back.y) < 1.0f) set_air_or_ground(b);
     }
-}
-
-void ball_set_errand_hooks(const BallErrandHooks* hooks) {
-    errand_hooks = hooks != nullptr ? *hooks : BallErrandHooks{};
 }
 
 void ball_wall_reflect(Ball* b, int16_t w) {

@@ -53,14 +53,6 @@ void ball_process_ground(Ball* ball, PlayState* play);
 void ball_process_water(Ball* ball, PlayState* play);
 void ball_process_water_pinned(Ball* ball, PlayState* play);
 
-// The errand whose target is the ball (kind 1): whether the hitter is its target, and its step.
-// None installed: no hitter is.
-struct BallErrandHooks {
-    bool (*target_is)(Actor* hitter);
-    void (*advance)(Actor* hitter);
-};
-void ball_set_errand_hooks(const BallErrandHooks* hooks);
-
 // The wall reflection: a heading into the wall of facing w is reflected with 1.2 + 0.07 x impact
 // (sound 0x8026 above an impact of 1); speed and heading follow the new velocity.
 void ball_wall_reflect(Ball* ball, int16_t wall_angle);

@@ -1,8 +1,8 @@
 // The event handler families over the event town: the keep-bit rule of start and finish across
 // the families, a missing landmark cancelling, a refused scene rebuild failing the start, the
-// place results, the hunt's blocks drawn once, the river visitor's path and counter, the marker
-// build waiting for its date and 6:00, the guest choice, and a scripted day of a visitor event
-// run by the manager from start to finish.
+// place results, the hunt's blocks drawn once, the house site's special villager, the river
+// visitor's path and counter, the marker build waiting for its date and 6:00, the guest choice,
+// and a scripted day of a visitor event run by the manager from start to finish.
 #include "support/game/event_town.h"
 #include "support/game/effect_harness.h"
 
@@ -12,6 +12,7 @@
 #include "game/m_event_links.h"
 #include "game/m_field_info.h"
 #include "game/m_fieldgen.h"
+#include "game/m_npc_schedule.h"
 #include "game/m_police.h"
 #include "game/service_tables.h"
 
@@ -302,6 +303,53 @@ TEST_F(EventHandlersTest, TheHuntDrawsItsFiveBlocksOnce) {
     record[3] = 0x80;
     EXPECT_EQ(start(0x72), 2);
     EXPECT_EQ(event_slot_c_data(0x72, 81), nullptr);
+}
+
+// The house site of type 0x18 registers its special villager 0xD08F in a guest slot for the
+// villager its first-set record names, and only while no slot holds 0xD08F yet; a record naming
+// no villager registers none.
+TEST_F(EventHandlersTest, TheHouseSiteRegistersItsSpecialVillagerForTheRecordsVillager) {
+    struct Case {
+        const char* what;
+        uint16_t id;
+        bool registered;
+    };
+    const Case cases[] = {
+        {"a villager", 0xE00C, true},
+        {"a special character", 0xD004, false},
+        {"no one", 0x0000, false},
+    };
+    auto slots_of_0xd08f = [] {
+        int n = 0;
+        for (const NpcGuestSlot& g : npc_runtime().guests) n += g.name_id == 0xD08F ? 1 : 0;
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        npc_guest_slots_clear();
+        town.activate(0x18);
+        uint8_t* record = event_slot_open(24, 0);
+        ASSERT_NE(record, nullptr);
+        std::memcpy(record, &c.id, 2);
+        start(0x18);
+        const int32_t slot = npc_guest_slot_by_id(0xD08F);
+        if (c.registered) {
+            ASSERT_GE(slot, 0);
+            const NpcGuestSlot& g = npc_runtime().guests[slot];
+            EXPECT_EQ(g.villager_id, c.id);
+            EXPECT_EQ(g.use, 256);
+            uint16_t held = 0;
+            std::memcpy(&held, g.record, 2);
+            EXPECT_EQ(held, c.id) << "the slot holds the villager's record";
+        } else {
+            EXPECT_EQ(slot, -1);
+        }
+        start(0x18);
+        EXPECT_EQ(slots_of_0xd08f(), c.registered ? 1 : 0) << "registered once";
+        finish(0x18);
+        event_slot_release(24, 0);
+    }
+    npc_guest_slots_clear();
 }
 
 TEST_F(EventHandlersTest, TheRiverVisitorWalksThePathOfMarkedBlocksByItsCounter) {

@@ -1,11 +1,14 @@
 // The town ball: rolling down a slope and out on the flat, kicks at rest and in motion, held
 // contact, wall reflection, the z limit, water (one splash, ripples that stop), the player's tool
-// marks and the stored position kept or cleared.
+// marks, the stored position kept or cleared, and the villager whose errand asks for the ball
+// kicking it.
 #include "support/game/effect_harness.h"
 #include "support/game/game_data_file.h"
 #include "support/game/town_play.h"
+#include "support/game/game_harness.h"
 
 #include "actor/prop/ac_ball.h"
+#include "actor/npc/npc_actor.h"
 #include "actor/ac_creatures.h"
 #include "game/m_clock.h"
 #include "game/m_field_info.h"
@@ -15,12 +18,15 @@
 #include "game/m_collision_bg.h"
 #include "game/m_roll.h"
 #include "game/m_collision_obj.h"
+#include "game/m_errand.h"
+#include "game/m_field_near.h"
 #include "game/m_player.h"
 #include "game/play.h"
 #include "static/gamemath/gamemath.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -392,6 +398,70 @@ TEST(BallWithPlayer, ThePlayersBodyKicksTheBallAlong) {
 namespace {
 
 using namespace orv::game_test;
+
+// A villager that kicks the ball: when it is the villager whose own errand of type 1 waits in step
+// 2, the errand moves to step 1 with the current player's identity, the villager asks to talk with
+// message 3467 + its kind and the ball stops dead; any other kick only kicks.
+TEST(BallErrand, TheErrandsVillagerKickingTheBallAdvancesTheErrand) {
+    struct Case {
+        const char* what;
+        int errand_slot; // the record whose own errand is set; the kicker lives in slot 0
+        int type, step;
+        bool advanced;
+    };
+    const Case cases[] = {
+        {"the errand's villager", 0, 1, 2, true},
+        {"another villager's errand", 1, 1, 2, false},
+        {"an errand of another type", 0, 2, 2, false},
+        {"an errand already in step 1", 0, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeNeighbours fakes;
+        VillagerWorld world(fakes);
+        world.town.kinds[5] = 3;
+        npc_actor* npc = world.idle(400.0f, 860.0f, 0, 5);
+        ASSERT_NE(npc, nullptr);
+        world.town.put(1, 6);
+        uint8_t* own = errand_villager_own(c.errand_slot);
+        errand_set_fields(own, 2, c.type, 0, c.step);
+        // The placement state back to 0, where kicks count.
+        fakes.player_action_condition = 0;
+        field_update_place_state(world.play());
+        field_update_place_state(world.play());
+
+        common_data.rt.ball_position = {400.0f, 0.0f, 900.0f};
+        common_data.rt.ball_kind = 1;
+        LoneActor ball(world.play(), ball_profile, common_data.rt.ball_position);
+        ball.get()->flags |= kActorInView;
+        ball.move(4);
+        ASSERT_FLOAT_EQ(ball.get()->speed, 0.0f);
+        Actor* kicker = npc_base(npc);
+        kicker->world.pos = {400.0f, 0.0f, 880.0f};
+        kicker->velocity = {0.0f, 0.0f, 3.0f};
+        Ball* b = ball.as<Ball>();
+        b->collider.head.flags_a |= 0x02;
+        b->collider.head.partner = kicker;
+        ball.move();
+
+        EXPECT_EQ(errand_step(own), c.advanced ? 1 : c.step);
+        EXPECT_EQ(errand_type(own), c.type);
+        EXPECT_EQ(npc->talk_pending, c.advanced ? 1 : 0);
+        if (c.advanced) {
+            EXPECT_EQ(npc->message_no, 3467 + 3);
+            EXPECT_EQ(std::memcmp(own + kOwnPlayer, "ALICE   ", 8), 0) << "the current player's identity";
+            EXPECT_FLOAT_EQ(ball.get()->speed, 0.0f);
+            EXPECT_FLOAT_EQ(ball.get()->velocity.x, 0.0f);
+            EXPECT_FLOAT_EQ(ball.get()->velocity.y, 0.0f);
+            EXPECT_FLOAT_EQ(ball.get()->velocity.z, 0.0f);
+            EXPECT_EQ(b->last_hitter, nullptr) << "not kicked";
+        } else {
+            EXPECT_EQ(b->last_hitter, kicker) << "kicked";
+            EXPECT_GT(std::hypot(ball.get()->speed, ball.get()->velocity.y), 0.5f);
+        }
+        common_data.rt.ball_position = {0.0f, 0.0f, 0.0f};
+    }
+}
 
 // The harness town with the real player, two frames in.
 class BallInTown : public ::testing::Test {

@@ -1588,6 +1588,13 @@ void PlayerShell::ready_for_actions(PlayerAnimationSet& anims) {
     p->anime_main_index = p->anime_part_index = p->joint_split_kind = -1;
     m_player_fill_service_table(&p->service_table);
 }
+void PlayerShell::fake_action_condition() {
+    PlayerServices services = player_services();
+    services.player_lib_action_condition = [](PlayState*) -> int32_t {
+        return FakeNeighbours::active()->player_action_condition;
+    };
+    install_player_services(services);
+}
 void PlayerShell::move() { m_player_move_entry(&player_->actor, play()); }
 void PlayerShell::draw() { m_player_draw_entry(&player_->actor, play()); }
 void PlayerShell::destruct() { m_player_dt_entry(&player_->actor, play()); }

@@ -651,6 +651,9 @@ public:
     // The player ready for its actions without construction: both body animations over the set's
     // skeleton with no animation chosen yet, and the service table filled.
     void ready_for_actions(PlayerAnimationSet& anims);
+    // The player's action condition (what moves the field's placement state on) answered by the
+    // fakes' player_action_condition instead of the player's action, until the shell ends.
+    void fake_action_condition();
     // The answer of the tool-kind hook (the kind every action shows).
     int32_t tool_kind = -1;
     // The answer of the knock hook.
