@@ -260,6 +260,7 @@ int vantor_main(int argc, char** argv) {
         config.allowSoftwareAdapter = true;
 #endif
     svc.layer_start_up(config);
+    hmts::video::release_video();
     hmts::install_quit_signals();
 
     svc.gx_request_frame_mode(1);

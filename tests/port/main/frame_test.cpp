@@ -113,6 +113,7 @@ TEST(DefaultWindowSize, FitsTheDisplay) {
         EXPECT_GE(size[0], 640);
         EXPECT_GE(size[1], 480);
     }
+    hmts::video::release_video();
 }
 
 // The frame hooks and the pre-launch loop against recording services.
