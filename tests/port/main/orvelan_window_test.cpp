@@ -668,11 +668,37 @@ TEST_F(ProgramWindow, ADiscThatNoLongerOpensBringsThePrelaunchScreenBack) {
     EXPECT_FALSE(has(all, "No ROM data found")) << all;
 }
 
-// A disc given on the command line: from the window's first drawn picture until the game draws,
-// the window shows the pre-launch screen's look with a line saying which step runs (verifying,
-// opening, loading, starting); before it the window is still blank, and no black picture comes
-// between.
-TEST_F(ProgramWindow, TheLoadingLookShowsUntilTheGameDraws) {
+// The root window of the test's X server in a colour of its own while it lives: a window mapped
+// before its program paints it shows what lies beneath (its background is none), which is then
+// told apart from black that a program drew.
+class RootColour {
+public:
+    RootColour(Display* display, std::uint32_t rgb) : display_(display) {
+        XColor colour{};
+        colour.red = std::uint16_t((rgb >> 16) * 0x101);
+        colour.green = std::uint16_t(((rgb >> 8) & 0xFF) * 0x101);
+        colour.blue = std::uint16_t((rgb & 0xFF) * 0x101);
+        XAllocColor(display, DefaultColormap(display, DefaultScreen(display)), &colour);
+        paint(colour.pixel);
+    }
+    ~RootColour() { paint(BlackPixel(display_, DefaultScreen(display_))); }
+    RootColour(const RootColour&) = delete;
+    RootColour& operator=(const RootColour&) = delete;
+
+private:
+    void paint(unsigned long pixel) {
+        XSetWindowBackground(display_, DefaultRootWindow(display_), pixel);
+        XClearWindow(display_, DefaultRootWindow(display_));
+        XSync(display_, False);
+    }
+    Display* display_;
+};
+
+// A disc given on the command line: the window maps once its first frame is drawn, and every
+// picture the program puts in it until the game draws is the pre-launch screen's look with a line
+// saying which step runs (verifying, opening, loading, starting). Nothing else comes between: no
+// black picture, and at the hand-over to the game no picture of a clear colour alone.
+TEST_F(ProgramWindow, TheLoadingLookShowsFromTheFirstPictureUntilTheGameDraws) {
     auto [disc, digest] = fixture_disc(home_.path(), true);
     ASSERT_FALSE(disc.empty()) << "orv-fixture failed";
     const stdfs::path rows = home_ / "rows.txt";
@@ -680,41 +706,45 @@ TEST_F(ProgramWindow, TheLoadingLookShowsUntilTheGameDraws) {
     stdfs::create_directories(home_ / "data");
     std::ofstream(home_ / "data" / "config.json")
         << R"({"$version": 2, "video.windowWidth": 640, "video.windowHeight": 480})";
-    // The look: the screen's background (prelaunch.rcss) over most of the window, and the
-    // step's line in its own colour.
+    constexpr std::uint32_t kUnpainted = 0xff00ff;
+    RootColour root(display_, kUnpainted);
+    // The look: the screen's background (prelaunch.rcss) over most of the window, and the step's
+    // line in its own colour. The clear colours: the interface's day and night backgrounds
+    // (theme.rcss) and the graphics layer's own until a game sets one.
     constexpr std::uint32_t kScreenBackground = 0x1b2230, kLoadingLine = 0x2f77b5;
-    enum Kind { blank, black, loading, other };
+    constexpr std::uint32_t kClearColours[] = {0xf4efe4, 0x1d2330, 0x404040};
+    enum Kind { unpainted, black, clear, loading, other };
     struct Seen {
-        double at; // seconds since the window's first picture
+        std::chrono::steady_clock::time_point at;
         Kind kind;
     };
     std::vector<Seen> seen;
-    std::chrono::steady_clock::time_point first{};
     orv::test::WindowPixels look;
     on_shot_ = [&](const orv::test::WindowPixels& shot) {
-        const auto now = std::chrono::steady_clock::now();
-        if (seen.empty()) first = now;
         const int all = int(shot.width * shot.height);
-        const std::uint32_t corner = std::uint32_t(shot.rgb[0]) << 16 | std::uint32_t(shot.rgb[1]) << 8 | shot.rgb[2];
         Kind kind = other;
-        if (pixels_near(shot, 0x000000, 8) > all * 95 / 100)
+        if (pixels_near(shot, kUnpainted, 8) > all * 95 / 100)
+            kind = unpainted;
+        else if (pixels_near(shot, 0x000000, 8) > all * 95 / 100)
             kind = black;
         else if (pixels_near(shot, kScreenBackground, 6) > all / 3 && pixels_near(shot, kLoadingLine, 6) > 500)
             kind = loading;
-        else if (pixels_near(shot, corner, 12) > all * 9 / 10)
-            kind = blank; // not drawn yet: one colour (the last line of the window may differ)
+        for (std::uint32_t colour : kClearColours)
+            if (kind == other && pixels_near(shot, colour, 6) > all * 95 / 100) kind = clear;
         if (kind == loading && look.width == 0) look = shot;
-        seen.push_back({std::chrono::duration<double>(now - first).count(), kind});
+        seen.push_back({std::chrono::steady_clock::now(), kind});
     };
     // Done once the game has drawn for a while after the look.
     stop_when_ = [&] {
         for (std::size_t i = 1; i < seen.size(); ++i)
-            if (seen[i - 1].kind == loading && seen[i].kind != loading) return seen.back().at > seen[i].at + 2.0;
+            if (seen[i - 1].kind == loading && seen[i].kind != loading)
+                return seen.back().at > seen[i].at + std::chrono::seconds(2);
         return false;
     };
     limit_ = std::chrono::seconds(180);
     std::vector<std::string> args = user_dir();
     args.push_back(disc.string());
+    const auto launched = std::chrono::steady_clock::now();
     Outcome o = run(args,
                     {{"ORVELAN_ACCEPTED_DISC", "QHWE01:0:0:" + digest},
                      {"ORVELAN_ASSET_ROWS", rows.string()},
@@ -726,22 +756,30 @@ TEST_F(ProgramWindow, TheLoadingLookShowsUntilTheGameDraws) {
     expect_clean_run(o);
     const std::string all = o.out + o.err;
     EXPECT_TRUE(has(all, "[PC] entry() called")) << all;
-    std::string kinds; // the sequence, for the failure messages
+    ASSERT_FALSE(seen.empty()) << "no picture was read";
+    const auto seconds = [](auto from, auto to) { return std::chrono::duration<double>(to - from).count(); };
+    const auto mapped = seen.front().at; // the first picture is read as the window maps
+    std::string kinds = "mapped after " + std::to_string(seconds(launched, mapped)) + " s:"; // for the messages
     for (const Seen& s : seen) {
         char entry[32];
-        std::snprintf(entry, sizeof entry, "%.1f%c ", s.at, "-BLO"[s.kind]);
+        std::snprintf(entry, sizeof entry, " %.2f%c", seconds(mapped, s.at), "UBCLO"[s.kind]);
         kinds += entry;
     }
     const auto first_look = std::find_if(seen.begin(), seen.end(), [](const Seen& s) { return s.kind == loading; });
     ASSERT_NE(first_look, seen.end()) << "the loading look never showed: " << kinds;
     const auto last_look =
         std::find_if(seen.rbegin(), seen.rend(), [](const Seen& s) { return s.kind == loading; }).base() - 1;
-    // Before the look the program has drawn nothing: the first picture it draws is the look.
-    for (auto it = seen.begin(); it != first_look; ++it) EXPECT_EQ(it->kind, blank) << it->at << " s: " << kinds;
-    // From then on until the game draws, the look stays: no black picture, no other one.
-    for (auto it = first_look; it != last_look; ++it) EXPECT_EQ(it->kind, loading) << it->at << " s: " << kinds;
-    // The game draws after the look.
-    EXPECT_NE(last_look + 1, seen.end()) << kinds;
+    // Before the look the program puts nothing in the window: it is only not painted yet...
+    for (auto it = seen.begin(); it != first_look; ++it) EXPECT_EQ(it->kind, unpainted) << kinds;
+    // ...and that only while its first frame comes, not through the start-up: the window maps once
+    // that frame is drawn, so the look follows sooner than the map followed the program's start.
+    EXPECT_LT(seconds(mapped, first_look->at), seconds(launched, mapped)) << kinds;
+    // From then on the look stays until the game draws.
+    for (auto it = first_look; it != last_look; ++it) EXPECT_EQ(it->kind, loading) << kinds;
+    // The game's picture follows the look directly, not a clear colour alone.
+    ASSERT_NE(last_look + 1, seen.end()) << "the game never drew: " << kinds;
+    EXPECT_NE((last_look + 1)->kind, clear) << kinds;
+    EXPECT_NE((last_look + 1)->kind, unpainted) << kinds;
     EXPECT_TRUE(has(all, "Asset pass done")) << all;
 }
 
