@@ -226,7 +226,8 @@ std::pair<stdfs::path, std::string> fixture_disc(const stdfs::path& folder, bool
 }
 
 TEST_F(ProgramWindow, WithoutADiscItSaysSoAndEnds) {
-    Outcome o = run(user_dir(), {}, "no-disc");
+    // The window maps with its first frame: a few frames before quitting, so that it is seen.
+    Outcome o = run(user_dir(), {{"ORVELAN_PRELAUNCH_SCRIPT", "wait=5;quit"}}, "no-disc");
     expect_clean_run(o);
     EXPECT_EQ(o.exit_code, 0);
     const std::string all = o.out + o.err;
