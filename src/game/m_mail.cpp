@@ -216,7 +216,8 @@ void mail_send_savings_letters(void) {
     for (int32_t p = 0; p < 4; p++) {
         uint8_t* record = player_record(p);
         if (record == nullptr || player_id_is_empty(record)) continue;
-        uint8_t town[16];
+        // The name (8) and the suffix word (16) in full; the letter word takes the first 16.
+        uint8_t town[24];
         std::memset(town, ' ', sizeof town);
         const int32_t length = mLd_town_name_with_suffix(town);
         text_set_letter_word(0, town, length < 16 ? length : 16);

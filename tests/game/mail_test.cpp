@@ -8,6 +8,7 @@
 
 #include "game/common_block.h"
 #include "game/m_house.h"
+#include "game/m_letter_template.h"
 #include "game/m_mail.h"
 #include "game/m_post_office.h"
 #include "game/player_records.h"
@@ -181,6 +182,21 @@ TEST_F(MailDelivery, SavingsLettersOneADayInTableOrder) {
     mail_send_savings_letters();
     EXPECT_EQ(u32_at(ilka + kPlayerSavingsMask), 0x3Cu);
     EXPECT_EQ(u16_at(ilka_box + kMailPresent), 0x3020);
+}
+
+// An eight-letter town name and a sixteen-letter suffix word make 24 bytes; the savings letter's
+// word 0 takes their first 16.
+TEST_F(MailDelivery, ALongTownNameAndSuffixFillTheLettersTownWordToItsSixteenBytes) {
+    std::memcpy(common_data.save.town.name, "ABCDEFGH", 8);
+    fakes.strings[484] = "0123456789abcdef";
+    uint8_t* alice = ::player_record(0);
+    const int32_t balance = 1'000'001;
+    std::memcpy(alice + kPlayerBankBalance, &balance, 4);
+    const uint32_t mask = 1;
+    std::memcpy(alice + kPlayerSavingsMask, &mask, 4);
+    mail_send_savings_letters();
+    EXPECT_EQ(field_text(letter_words.words[0], 16), "ABCDEFGH01234567");
+    EXPECT_NE(u32_at(alice + kPlayerSavingsMask), mask); // the letter went out
 }
 
 // A body of 192 characters from a text, space padded.

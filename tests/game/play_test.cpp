@@ -11,6 +11,7 @@
 #include "game/play.h"
 #include "game/svc_port.h"
 #include "support/gx_double/gx_double.h"
+#include "support/log_capture.h"
 #include "game/debug_registers.h"
 #include "static/gamemath/matrix.h"
 
@@ -159,6 +160,33 @@ TEST_F(PlayStateTest, CleanupDeletesEveryActor) {
     EXPECT_EQ(play_running, nullptr);
     for (const ActorAllocRecord& r : actor_alloc_registry) EXPECT_EQ(r.storage, nullptr);
     game_ct(&play_.state, play_init, graph_context()); // for the fixture's TearDown
+}
+
+// A play state started in a scene the game data does not hold says so once, as an error that
+// names the scene; a scene it holds says nothing.
+TEST_F(PlayStateTest, ASceneMissingFromTheGameDataIsAnErrorSaidOnce) {
+    const orv::test::LogCapture log;
+    const auto errors_naming = [&](const std::string& text) {
+        int n = 0;
+        for (const auto& r : log.records())
+            if (r.level == nimbrel::log::Level::error && r.text.find(text) != std::string::npos) n++;
+        return n;
+    };
+    game_dt(&play_.state);
+    common_data.save.header.scene = 44; // no row
+    for (int visit = 0; visit < 2; visit++) {
+        game_ct(&play_.state, play_init, graph_context());
+        EXPECT_EQ(play_.scene, 44);
+        EXPECT_EQ(play_.scene_data, nullptr);
+        game_dt(&play_.state);
+    }
+    EXPECT_EQ(errors_naming("scene 44"), 1);
+    common_data.save.header.scene = 5;
+    game_ct(&play_.state, play_init, graph_context()); // also for the fixture's TearDown
+    EXPECT_EQ(errors_naming("scene 5"), 0);
+    int all_errors = 0;
+    for (const auto& r : log.records()) all_errors += r.level == nimbrel::log::Level::error;
+    EXPECT_EQ(all_errors, 1);
 }
 
 TEST_F(PlayStateTest, InitAndCleanupRunTheirStepsInOrder) {

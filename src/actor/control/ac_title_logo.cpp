@@ -429,7 +429,9 @@ void aHL_title_end(PlayState* play) {
 
 int32_t aHL_next_scene(void) {
     const bool valid = common_block_is_valid();
-    const int32_t status = hmts::save::home_state().home_state;
+    // The mark the home-town load leaves in the common block: 0 when the town loaded or no save
+    // exists, 2 when it is damaged or unreadable.
+    const int32_t status = common_data.rt.damage_mark;
     if (status >= 1 && status <= 9) {
         reset_save_area();
         npc_runtime().visited_house_id = 0xFFFF;

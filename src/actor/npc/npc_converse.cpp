@@ -210,7 +210,10 @@ void npc_end_conversation(npc_actor* npc) {
 
 void npc_player_talk_check(Actor* actor, PlayState* play) {
     npc_actor* npc = npc_of(actor);
-    if ((npc->flags & 0x80) || npc->conversation_state != 0 || npc->hidden || npc->action_kind == kNpcActTalk) return;
+    // The conversation's kind is the running table's: 8 outdoors, 5 under the indoor controller.
+    if ((npc->flags & 0x80) || npc->conversation_state != 0 || npc->hidden ||
+        npc->action_kind == npc_running_kind(kNpcActTalk))
+        return;
     if (title_demo()) return;
     if (npc_id_kind(actor->name_id) == 0xD) {
         if (npc_town_status(npc) == 5) return;

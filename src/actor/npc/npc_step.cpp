@@ -160,8 +160,12 @@ void npc_first_move(Actor* actor, PlayState* play) {
     npc_set_request(actor, 1, 0, 0, &kNone);
     actor->move = npc->record_move;
     actor->draw = npc->record_draw;
-    if (npc->talk_process != kNpcNone) npc_neighbours.npc_start_talk_process(actor, play, npc_walking_talk(npc));
-    npc_action_step(npc, play);
+    // Only a villager with a talk process runs its first action here: a self-driven character keeps
+    // the animation its construction chose.
+    if (npc->talk_process != kNpcNone) {
+        npc_neighbours.npc_start_talk_process(actor, play, npc_walking_talk(npc));
+        npc_action_step(npc, play);
+    }
     for (SkeletonAnime& anime : npc->anime) anime.morph = 0.0f;
     npc_anime_update(npc, play);
 }

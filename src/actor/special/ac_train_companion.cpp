@@ -864,7 +864,7 @@ void companion_move(Actor* actor, PlayState* play) {
     t->behaviour_end(actor, play);
     train_camera_step(tc, play, math_frame_factor());
     look_step(tc);
-    player_lib_request_74(play, 0, nullptr);
+    player_hold_in_action_74(play);
 }
 
 const npc_ct_record kRecord = {&companion_move, &special_main_draw, 0, nullptr, nullptr, nullptr};

@@ -72,16 +72,19 @@ bool PadScript::parse(std::string_view text, PadScript& out, std::string& error)
         Step s{};
         s.line = line_number;
         int64_t n = 0;
-        // "until scene|state M [within F]" at w[i]: fills the condition and the limit.
+        // "until scene|state|menu M [within F]" at w[i]: fills the condition and the limit.
         const auto until = [&](size_t i) {
             if (w.size() != i + 2 && w.size() != i + 4) return false;
             if (w[i] == "scene")
                 s.condition = Condition::scene;
             else if (w[i] == "state")
                 s.condition = Condition::state;
+            else if (w[i] == "menu")
+                s.condition = Condition::menu;
             else
                 return false;
-            if (!number(w[i + 1], -1, 255, n)) return false;
+            if (!number(w[i + 1], s.condition == Condition::menu ? 0 : -1, s.condition == Condition::menu ? 1 : 255, n))
+                return false;
             s.value = static_cast<int32_t>(n);
             s.frames = kDefaultLimit;
             if (w.size() == i + 4) {
@@ -96,7 +99,7 @@ bool PadScript::parse(std::string_view text, PadScript& out, std::string& error)
             s.frames = static_cast<uint32_t>(n);
         } else if (w[0] == "wait") {
             s.kind = Step::Kind::wait_until;
-            if (!until(1)) return bad("expected \"wait scene|state N [within F]\" or \"wait frames N\"");
+            if (!until(1)) return bad("expected \"wait scene|state|menu N [within F]\" or \"wait frames N\"");
         } else if (w[0] == "hold" && w.size() >= 3) {
             s.kind = Step::Kind::hold;
             for (size_t i = 1; i + 1 < w.size(); ++i)
@@ -128,9 +131,9 @@ bool PadScript::parse(std::string_view text, PadScript& out, std::string& error)
             for (; i < w.size() && w[i] != "every"; ++i)
                 if (!button(w[i], s.buttons)) return bad("unknown button \"" + std::string(w[i]) + "\"");
             if (i == 2 || i + 3 >= w.size() || !number(w[i + 1], 4, 100000, n) || w[i + 2] != "until")
-                return bad("expected \"repeat press BUTTONS every N until scene|state M [within F]\"");
+                return bad("expected \"repeat press BUTTONS every N until scene|state|menu M [within F]\"");
             s.period = static_cast<uint32_t>(n);
-            if (!until(i + 3)) return bad("expected \"until scene|state M [within F]\"");
+            if (!until(i + 3)) return bad("expected \"until scene|state|menu M [within F]\"");
         } else if (w[0] == "walk" && w.size() >= 4 && w[1] == "to") {
             s.kind = Step::Kind::walk_to;
             int64_t x = 0, z = 0;
@@ -165,7 +168,9 @@ PADStatusRecord PadScript::frame(const Game& game) {
             const std::string what = s.kind == Step::Kind::walk_to
                                          ? "the player did not reach (" + std::to_string(static_cast<int>(s.x)) + ", " +
                                                std::to_string(static_cast<int>(s.z)) + ")"
-                                         : (s.condition == Condition::scene ? "scene " : "state ") +
+                                         : (s.condition == Condition::scene   ? "scene "
+                                            : s.condition == Condition::state ? "state "
+                                                                              : "menu ") +
                                                std::to_string(s.value) + " did not come";
             game.report("line " + std::to_string(s.line) + " timed out: " + what + " in " + std::to_string(s.frames) +
                         " frames");

@@ -5,10 +5,11 @@
 //   wait frames N                  N frames with the pad released
 //   wait scene N [within F]        until the play state runs scene N (at most F frames, default 36000)
 //   wait state N [within F]        until game state N runs
+//   wait menu 1|0 [within F]       until a menu window is open in play (1) or none is (0)
 //   hold BUTTONS... N              the buttons held for N frames (A B X Y Z START L R UP DOWN LEFT RIGHT)
 //   stick X Y N [BUTTONS...]       the stick at (X, Y) (-127 to 127) for N frames, with buttons held
 //   press BUTTONS...               held for 2 frames, released for 2
-//   repeat press BUTTONS... every N until scene|state M [within F]
+//   repeat press BUTTONS... every N until scene|state|menu M [within F]
 //   walk to X Z [within F]         the stick steered (by the game) toward the place (X, Z) until
 //                                  the player stands there or the scene changes (at most F
 //                                  frames, default 36000)
@@ -30,7 +31,7 @@ namespace hmts {
 
 class PadScript {
 public:
-    enum class Condition : uint8_t { scene, state };
+    enum class Condition : uint8_t { scene, state, menu };
     struct Step {
         enum class Kind : uint8_t { wait_frames, wait_until, hold, repeat_press, walk_to, log, quit } kind;
         uint32_t line = 0;

@@ -37,6 +37,7 @@
 #include "port/input/game_input_services.h"
 #include "port/input/game_pointer.h"
 #include "port/main/disc_status.h"
+#include "port/main/overlay_pads.h"
 #include "actor/shop/ac_needlework.h"
 #include "actor/control/ac_island_transfer.h"
 #include "actor/shop/ac_shop_assistant.h"
@@ -120,7 +121,9 @@ std::function<void()> pad_script_hook(const char* path) {
     hmts::PadScript::Game game;
     game.holds = [](hmts::PadScript::Condition c, int32_t value) {
         if (c == hmts::PadScript::Condition::state) return game_current_row == value;
-        return game_current_row == 2 && play_running != nullptr && play_running->scene == value;
+        if (game_current_row != 2 || play_running == nullptr) return false;
+        if (c == hmts::PadScript::Condition::menu) return (play_running->submenu.menu_open != 0) == (value != 0);
+        return play_running->scene == value;
     };
     // The effect types seen live in each scene so far.
     auto effect_types = std::make_shared<std::map<int32_t, std::set<int32_t>>>();
@@ -182,6 +185,9 @@ std::function<void()> pad_script_hook(const char* path) {
         }
         const bool was_done = script->done();
         const PADStatusRecord status = script->frame(game);
+        // A scripted press ends typing into the game's text editor, as a gamepad's button does:
+        // the keyboard typing holds the pad's port while it lasts.
+        if (status.buttons != 0) hmts::GameEditorInput::instance().set_typing(false);
         if (!script->done())
             vantor::pad::pad_set_virtual_status(0, &status);
         else if (!was_done)
@@ -255,21 +261,6 @@ RendererStats renderer_stats(const vantor::gfx::FrameStats* stats) {
     out.index_bytes = stats->index_bytes.load(std::memory_order_relaxed);
     out.uniform_bytes = stats->uniform_bytes.load(std::memory_order_relaxed);
     out.texture_bytes = stats->texture_bytes.load(std::memory_order_relaxed);
-    return out;
-}
-
-PadStatus pad_status(const PADStatusRecord& record) {
-    PadStatus out;
-    out.buttons = record.buttons;
-    out.stick_x = record.stick_x;
-    out.stick_y = record.stick_y;
-    out.substick_x = record.cstick_x;
-    out.substick_y = record.cstick_y;
-    out.trigger_l = record.trigger_l;
-    out.trigger_r = record.trigger_r;
-    out.analog_a = record.analog_a;
-    out.analog_b = record.analog_b;
-    out.err = record.error;
     return out;
 }
 
@@ -389,11 +380,7 @@ Services program_services() {
     s.request_quit = [] { pc_running = 0; };
     s.port1_deadzones = [] { return input::port1_deadzones(); };
     s.set_port1_deadzones = [](const PadDeadzones& zones) { input::set_port1_deadzones(zones); };
-    s.pad_copy_status = [](PadStatus(&out)[4]) {
-        PADStatusRecord records[4] = {};
-        PADRead(records);
-        for (int i = 0; i < 4; ++i) out[i] = pad_status(records[i]);
-    };
+    s.pad_copy_status = [](PadStatus(&out)[4]) { copy_game_pad_status(out); };
 
     // The engine's archives and files read the open disc through its disc port.
     s.dvd_open_disc = [](const std::string& path) {

@@ -202,9 +202,11 @@ TEST_F(TitleLogoTest, TheNextSceneFollowsTheLoadAndTheSave) {
         int32_t scene;
         bool fresh_save;
     };
+    // The load status is the common block's mark (2 for a damaged or unreadable save); the save
+    // layer's own result for a missing save (1) leaves the mark at 0.
     const Case cases[] = {
         {0, true, 0, 27, false}, {0, false, 0, 19, true}, {1, true, 0, 28, true},
-        {3, false, 0, 28, true}, {0, true, 1, 28, false}, {0, false, 1, 28, false},
+        {2, false, 0, 28, true}, {0, true, 1, 28, false}, {0, false, 1, 28, false},
     };
     for (const Case& c : cases) {
         fresh_town();
@@ -213,13 +215,16 @@ TEST_F(TitleLogoTest, TheNextSceneFollowsTheLoadAndTheSave) {
         common_data.save.town.town_id = 0x3001;
         common_data.save.villagers[0][0] = 0x55; // a mark the fresh save area clears
         common_data.rt.own_time = c.own_time;
-        hmts::save::home_state().home_state = c.load_status;
+        common_data.rt.damage_mark = static_cast<uint8_t>(c.load_status);
+        // No save file: the save layer's result says missing while the mark stays 0.
+        hmts::save::home_state().home_state = c.load_status == 0 ? 1 : c.load_status;
         npc_runtime().visited_house_id = 0x1234;
         EXPECT_EQ(aHL_next_scene(), c.scene) << c.load_status << c.valid << int(c.own_time);
         EXPECT_EQ(common_data.save.villagers[0][0] == 0, c.fresh_save) << c.load_status << c.valid;
         EXPECT_EQ(npc_runtime().visited_house_id, c.scene == 27 ? 0x1234 : 0xFFFF);
     }
     hmts::save::home_state().home_state = 1;
+    common_data.rt.damage_mark = 0;
     common_data.rt.own_time = 0;
 }
 

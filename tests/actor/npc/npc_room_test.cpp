@@ -324,6 +324,40 @@ TEST(NpcRoomKinds, GenericHandOversTakeTheRoomsKindsAndOtherKindsAreDropped) {
     EXPECT_EQ(npc->request_priority, 0);
 }
 
+// Indoors the conversation with the player is the room table's kind 5: a special character in the
+// room's kind 8 (every behaviour flag for one step) may be spoken to, and its talk request runs;
+// outdoors kind 8 is the conversation and holds it back.
+TEST(NpcRoomKinds, ThePlayerTalkCheckHoldsBackTheRunningTablesConversationOnly) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    static int requests;
+    const auto check = [&](npc_actor* npc, uint8_t kind) {
+        requests = 0;
+        npc->action_kind = kind;
+        npc->conversation_state = 0;
+        npc->flags = 0x100;
+        npc->talk_request = [](Actor*, PlayState*) { requests++; };
+        npc_player_talk_check(npc_base(npc), world.play());
+        return requests;
+    };
+    npc_actor* outdoors = world.idle(100.0f, 100.0f);
+    npc_base(outdoors)->name_id = 0xD018;
+    outdoors->town_record = nullptr;
+    EXPECT_EQ(check(outdoors, kNpcActTalk), 0);
+    EXPECT_EQ(check(outdoors, 5), 1);
+    world.delete_actors();
+
+    Room r(world);
+    npc_actor* npc = r.villager(0, 5, 2, 2, 0);
+    npc_base(npc)->name_id = 0xD018;
+    npc->town_record = nullptr;
+    const struct {
+        uint8_t kind;
+        int requests;
+    } rows[] = {{8, 1}, {5, 0}, {0, 1}, {9, 1}};
+    for (const auto& row : rows) EXPECT_EQ(check(npc, row.kind), row.requests) << int(row.kind);
+}
+
 } // namespace
 
 namespace {

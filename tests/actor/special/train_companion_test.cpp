@@ -113,6 +113,35 @@ TEST(TrainCompanion, SwayRunsInACycleOfFiveSwings) {
     }
 }
 
+// A self-driven character has no framework talk process: its first move runs no action, so the
+// animation of its first process (the founder getting up, 54) is the one that plays.
+TEST(TrainCompanion, TheFirstMoveKeepsTheFirstProcesssAnimation) {
+    TrainRig r(kTrainFounderProfile);
+    ASSERT_NE(r.tc, nullptr);
+    EXPECT_EQ(r.tc->state.process, 0);
+    EXPECT_EQ(r.tc->npc.animation, 54);
+    r.rig.world.frame();
+    EXPECT_EQ(r.tc->npc.animation, 54);
+}
+
+// The companion keeps the player held in action 74: a request only when the player has left it,
+// so that nothing stands in the way of the talks the companion queues.
+TEST(TrainCompanion, ThePlayerIsAskedForAction74OnlyOutsideIt) {
+    TrainRig r(kTrainFounderProfile);
+    ASSERT_NE(r.tc, nullptr);
+    static int requests;
+    r.rig.player()->service_table.request_talk = [](PlayState*, int32_t, void*, int32_t) -> int32_t {
+        requests++;
+        return 1;
+    };
+    for (const auto& [action, expected] : {std::pair{74, 0}, std::pair{0, 1}}) {
+        requests = 0;
+        r.rig.player()->action = action;
+        r.rig.world.frame();
+        EXPECT_EQ(requests, expected) << action;
+    }
+}
+
 TEST(TrainCompanion, LooksByAnswerBitsOrRandom) {
     struct Case {
         int first, bits;

@@ -8,6 +8,7 @@
 // null graphics backend, a fixed date and time, a fixed frame step.
 #include "fixtures/disc_builder.h"
 #include "fixtures/game_disc.h"
+#include "fixtures/new_player_script.h"
 #include "fixtures/town_world.h"
 #include "support/game/town_save.h"
 #include "support/test_paths.h"
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -160,6 +162,98 @@ std::map<std::string, std::string> villagers_of(const std::string& line) {
     for (size_t at = list.find(" E"); at != std::string::npos; at = list.find(" E", at + 1))
         v[list.substr(at + 1, 4)] = list.substr(at + 6, list.find(')', at) - at - 5);
     return v;
+}
+
+// The program on the synthetic disc with the synthetic world and a pad script from `home`, until
+// the script quits (or ten minutes pass on a slow, loaded machine, when it is killed): whether it
+// ended, its status and its output.
+struct ProgramRun {
+    bool ended = false;
+    int status = 0;
+    std::string out;
+};
+ProgramRun run_program(const orv::test::TempDir& home, const orv::test::SyntheticDiscRun& run) {
+    const std::string out_file = (home / "out.txt").string();
+    const std::string program =
+        "exec env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + home.path().string() + "' XDG_DATA_HOME='" +
+        (home / "xdg").string() + "' ORVELAN_ACCEPTED_DISC=" + run.accepted + " ORVELAN_ASSET_ROWS='" +
+        (home / "rows.txt").string() + "' ORVELAN_GAME_DATA='" + (home / "game_data.txt").string() +
+        "' ORVELAN_PAD_SCRIPT='" + (home / "pad.txt").string() + "'" +
+        " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy stdbuf -oL -eL '" ORVELAN_BINARY "' --user-dir '" +
+        (home / "data").string() + "' --log-dir '" + (home / "logs").string() +
+        "' --time 10:00 --date 6/10/2003 --framelimit 0 --fixed-step '" + run.disc.string() + "' >'" + out_file +
+        "' 2>&1";
+    ProgramRun r;
+    const pid_t pid = fork();
+    if (pid < 0) return r;
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+         std::chrono::steady_clock::now() < until;) {
+        if (waitpid(pid, &r.status, WNOHANG) == pid) {
+            r.ended = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!r.ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &r.status, 0);
+    }
+    r.out = read_file(out_file);
+    return r;
+}
+
+// A new player's first start: no save in the data folder; START at the title leads to the
+// first-start host's room (scene 19), whose host founds the new town and sends the player to the
+// train (scene 15); the companion there asks the clock, the player's name and the town's name in
+// its windows and, at the end of the ride, sends the player through the car's door to the
+// station of the founded town (scene 7), where the player walks to the houses.
+TEST(GamePlay, ANewPlayersFirstStartFoundsATownAndPlaysInIt) {
+    orv::test::TempDir home{"new_player"};
+    const orv::test::SyntheticDiscRun run = orv::test::write_synthetic_disc_run(home.path());
+    std::ofstream(home / "game_data.txt") << fx::game_data_text(fx::town_world());
+    std::ofstream(home / "pad.txt") << fx::new_player_pad_script() << "quit\n";
+    const ProgramRun r = run_program(home, run);
+    ASSERT_TRUE(r.ended) << "the script did not end the run\n" << r.out;
+    const std::string& out = r.out;
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status << "\n" << out;
+    EXPECT_FALSE(has(out, "timed out")) << out;
+    // The scenes in the order they start: the title demo's town, the first-start host's room
+    // (its player entry at (100, 140)), the train (the host's exit: (120, 340)) and the town at
+    // the car door's station point (1979, 760), on ground one height level (120) up: a generated
+    // town has one cliff, and the station's block lies above it.
+    std::vector<std::string> scenes;
+    const std::string marker = "[PC] scene ";
+    for (size_t at = out.find(marker); at != std::string::npos; at = out.find(marker, at + 1))
+        scenes.push_back(out.substr(at + marker.size(), out.find('\n', at) - at - marker.size()));
+    EXPECT_EQ(scenes,
+              (std::vector<std::string>{"33 starts: player at (1620, 0, 1620)", "19 starts: player at (100, 0, 140)",
+                                        "15 starts: player at (120, 0, 340)", "7 starts: player at (1979, 120, 760)"}))
+        << out;
+    // The new town was founded for player 0 once, before the train.
+    const size_t founded = out.find("player no -- 0");
+    ASSERT_NE(founded, std::string::npos) << out;
+    EXPECT_EQ(out.find("player no --", founded + 1), std::string::npos) << out;
+    EXPECT_LT(founded, out.find("[PC] scene 15 starts")) << out;
+    const auto r_steps = reports(out);
+    for (const char* step : {"first start", "train", "name window", "name given", "town name window", "town named",
+                             "new town", "at the houses"})
+        EXPECT_EQ(r_steps.count(step), 1u) << step << "\n" << out;
+    // The walk stands the player within a few units of (1960, 1540), on the same ground.
+    if (r_steps.count("at the houses") == 1) {
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+        const std::string& place = r_steps.at("at the houses").place;
+        ASSERT_EQ(std::sscanf(place.c_str(), "scene 7, player at (%f, %f, %f)", &x, &y, &z), 3) << place;
+        EXPECT_LT(std::hypot(x - 1960.0f, z - 1540.0f), 5.0f) << place;
+        EXPECT_EQ(y, 120.0f) << place;
+    }
+    // Without a save the host's save writes nothing.
+    EXPECT_FALSE(has(out, "TSI save: written")) << out;
+    EXPECT_FALSE(has(out, "[ERROR")) << out;
+    EXPECT_FALSE(has(out, "[FATAL")) << out;
 }
 
 TEST(GamePlay, ProgramPlaysTheSyntheticTown) {

@@ -4,8 +4,9 @@
 // (--fixed-step, uncapped), pads without input, and the synthetic disc accepted for the run. It
 // must load the assets, boot the game and walk boot, initial, title and the title demo, then
 // title and demo in turn through demos 1 to 5 and 1 again, and end cleanly on an interrupt with
-// no error logged. It prints the stand-ins of the parts not built yet that the run reached; each
-// must be one the census lists as waiting.
+// no error logged but the one that names the demo's scene missing from the (empty) game data. It
+// prints the stand-ins of the parts not built yet that the run reached; each must be one the
+// census lists as waiting.
 #include "fixtures/disc_builder.h"
 #include "fixtures/game_disc.h"
 #include "support/test_paths.h"
@@ -158,7 +159,14 @@ TEST(GameWalk, ProgramCyclesTitleAndDemosOnASyntheticDiscAndStopsCleanly) {
         const std::string name = line.substr(0, line.find(' '));
         EXPECT_TRUE(has("\n" + listed, "\n" + name + " ")) << name << " is not on the waiting list";
     }
-    EXPECT_FALSE(has(out, "[ERROR")) << out;
+    // Without a game data file (the one in the resource folder ships empty) the title demo's town,
+    // scene 33, is not there: that is said once, as an error naming the scene, though six demos
+    // play it; nothing else is an error.
+    const std::string missing = "[ERROR | game] The game data holds no scene 33";
+    const size_t first_error = out.find("[ERROR");
+    EXPECT_EQ(first_error, out.find(missing)) << out;
+    EXPECT_NE(first_error, std::string::npos) << out;
+    if (first_error != std::string::npos) EXPECT_EQ(out.find("[ERROR", first_error + 1), std::string::npos) << out;
     EXPECT_FALSE(has(out, "[FATAL")) << out;
 }
 

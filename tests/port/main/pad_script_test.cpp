@@ -13,12 +13,14 @@ using hmts::PadScript;
 
 struct FakeGame {
     int32_t scene = -1, state = -1;
+    bool menu = false;
     std::vector<std::string> reports;
     bool quit = false;
     float x = 0.0f; // the player's place along x; the stick at (50, 0) moves it one unit a frame
     PadScript::Game game() {
         PadScript::Game g;
         g.holds = [this](PadScript::Condition c, int32_t v) {
+            if (c == PadScript::Condition::menu) return menu == (v != 0);
             return c == PadScript::Condition::scene ? scene == v : state == v;
         };
         g.report = [this](const std::string& t) { reports.push_back(t); };
@@ -85,6 +87,32 @@ TEST(PadScript, ARepeatedPressStopsWhenTheStateComesAndAWaitTimesOut) {
     EXPECT_TRUE(s.done());
 }
 
+// A menu window opening and closing ends the steps that wait for it.
+TEST(PadScript, ARepeatedPressStopsWhenAMenuOpensAndAWaitEndsWhenItCloses) {
+    PadScript s = parsed("repeat press A every 4 until menu 1 within 50\npress START\nwait menu 0 within 2\nlog out\n");
+    FakeGame g;
+    const PadScript::Game game = g.game();
+    std::vector<uint16_t> buttons;
+    for (int i = 0; i < 5; i++) buttons.push_back(s.frame(game).buttons);
+    g.menu = true;
+    for (int i = 0; i < 6; i++) buttons.push_back(s.frame(game).buttons);
+    // A on frames 0-1 and 4; the menu open on frame 5: START for two frames, two released, then
+    // the wait for the menu to close (frames 9 and 10).
+    EXPECT_EQ(buttons, (std::vector<uint16_t>{0x100, 0x100, 0, 0, 0x100, 0x1000, 0x1000, 0, 0, 0, 0}));
+    EXPECT_TRUE(g.reports.empty());
+    g.menu = false;
+    s.frame(game);
+    EXPECT_EQ(g.reports, std::vector<std::string>{"out"});
+    EXPECT_FALSE(g.quit);
+    // A menu that never closes runs the wait out.
+    PadScript t = parsed("wait menu 0 within 1\n");
+    g.menu = true;
+    t.frame(game);
+    t.frame(game);
+    EXPECT_EQ(g.reports.back(), "line 1 timed out: menu 0 did not come in 1 frames");
+    EXPECT_TRUE(g.quit);
+}
+
 TEST(PadScript, AWalkSteersUntilThePlaceIsReachedOrTheSceneChangesOrItTimesOut) {
     struct Case {
         const char* script;
@@ -128,9 +156,11 @@ TEST(PadScript, BadLinesAreRefusedWithTheirLine) {
         {"hold A\n", "line 1: unknown step \"hold A\""},
         {"\nhold Q 3\n", "line 2: unknown button \"Q\""},
         {"stick 200 0 4\n", "line 1: the stick goes from -127 to 127"},
-        {"wait scene\n", "line 1: expected \"wait scene|state N [within F]\" or \"wait frames N\""},
+        {"wait scene\n", "line 1: expected \"wait scene|state|menu N [within F]\" or \"wait frames N\""},
+        {"wait menu 2\n", "line 1: expected \"wait scene|state|menu N [within F]\" or \"wait frames N\""},
         {"repeat press A every 2 until scene 7\n",
-         "line 1: expected \"repeat press BUTTONS every N until scene|state M [within F]\""},
+         "line 1: expected \"repeat press BUTTONS every N until scene|state|menu M [within F]\""},
+        {"repeat press A every 9 until menu open\n", "line 1: expected \"until scene|state|menu M [within F]\""},
         {"jump\n", "line 1: unknown step \"jump\""},
         {"walk to 3\n", "line 1: unknown step \"walk to 3\""},
         {"walk to 3 4 in 5\n", "line 1: expected \"walk to X Z [within F]\""},
