@@ -225,6 +225,19 @@ std::pair<stdfs::path, std::string> fixture_disc(const stdfs::path& folder, bool
     return {disc, hex};
 }
 
+// What a run of the synthetic game disc is given besides it (written into `folder`): the disc
+// accepted by its digest, its asset rows and the synthetic world's game data, which holds the
+// scenes the title's demos enter.
+std::map<std::string, std::string> game_run(const stdfs::path& folder, const std::string& digest) {
+    const stdfs::path rows = folder / "rows.txt", data = folder / "game_data.txt";
+    for (const auto& [what, file] : {std::pair{"game-rows", rows}, std::pair{"game-data", data}})
+        if (std::system(("'" ORV_FIXTURE_BINARY "' " + std::string(what) + " '" + file.string() + "'").c_str()) != 0)
+            return {};
+    return {{"ORVELAN_ACCEPTED_DISC", "QHWE01:0:0:" + digest},
+            {"ORVELAN_ASSET_ROWS", rows.string()},
+            {"ORVELAN_GAME_DATA", data.string()}};
+}
+
 TEST_F(ProgramWindow, WithoutADiscItSaysSoAndEnds) {
     // The window maps with its first frame: a few frames before quitting, so that it is seen.
     Outcome o = run(user_dir(), {{"ORVELAN_PRELAUNCH_SCRIPT", "wait=5;quit"}}, "no-disc");
@@ -245,12 +258,28 @@ TEST_F(ProgramWindow, WithoutADiscItSaysSoAndEnds) {
 TEST_F(ProgramWindow, AnAcceptedDiscOpensAndStartUpLoadsTheAssets) {
     auto [disc, digest] = fixture_disc(home_.path(), true);
     ASSERT_FALSE(disc.empty()) << "orv-fixture failed";
+    const auto env = game_run(home_.path(), digest);
+    ASSERT_FALSE(env.empty()) << "orv-fixture failed";
+    stdfs::create_directories(home_ / "data");
+    std::ofstream(home_ / "data" / "config.json")
+        << R"({"$version": 2, "video.windowWidth": 640, "video.windowHeight": 480})";
     std::vector<std::string> args = user_dir();
     args.push_back(disc.string());
-    // The game runs until the player quits: interrupt it once it had time to start (the loading
-    // screen's frames, drawn by the CPU adapter, come first).
-    Outcome o =
-        run(args, {{"ORVELAN_ACCEPTED_DISC", "QHWE01:0:0:" + digest}}, "accepted-disc", std::chrono::seconds(30));
+    // The game runs until the player quits: interrupt it once it has started (the loading screen's
+    // frames, drawn by the CPU adapter, come first; how long that takes depends on the machine).
+    limit_ = std::chrono::seconds(180);
+    const stdfs::path logs = home_ / "data" / "logs";
+    auto next_look = std::chrono::steady_clock::now();
+    stop_when_ = [&] {
+        if (std::chrono::steady_clock::now() < next_look) return false;
+        next_look += std::chrono::milliseconds(200);
+        std::error_code ec;
+        for (auto it = stdfs::directory_iterator(logs, ec); !ec && it != stdfs::directory_iterator(); it.increment(ec))
+            if (has(read_file(it->path()), "[PC] entry() called")) return true;
+        return false;
+    };
+    Outcome o = run(args, env, "accepted-disc");
+    stop_when_ = nullptr;
     expect_clean_run(o);
     const std::string all = o.out + o.err;
     EXPECT_TRUE(has(all, "Accepted disc image from ORVELAN_ACCEPTED_DISC: QHWE01 disc 0 version 0")) << all;
@@ -603,7 +632,9 @@ TEST_F(ProgramWindow, ADiscThatNoLongerOpensBringsThePrelaunchScreenBack) {
     ASSERT_FALSE(disc.empty()) << "orv-fixture failed";
     const std::string whole = read_file(disc);
     const stdfs::path config_file = home_ / "data" / "config.json";
-    // Once the image is accepted (the settings remember it), it is cut; the script plays later.
+    // Once the image is accepted (the settings remember it), it is cut; the script plays once it
+    // sees the mark that says so.
+    const stdfs::path cut_mark = home_ / "cut";
     std::chrono::steady_clock::time_point accepted{};
     bool cut = false;
     int panel = 0;
@@ -614,6 +645,7 @@ TEST_F(ProgramWindow, ADiscThatNoLongerOpensBringsThePrelaunchScreenBack) {
                 if (has(read_file(config_file), "hash_mismatch")) accepted = std::chrono::steady_clock::now();
             } else if (std::chrono::steady_clock::now() - accepted > std::chrono::milliseconds(300)) {
                 stdfs::resize_file(disc, whole.size() / 2);
+                std::ofstream(cut_mark).put('\n');
                 cut = true;
             }
             return;
@@ -627,7 +659,8 @@ TEST_F(ProgramWindow, ADiscThatNoLongerOpensBringsThePrelaunchScreenBack) {
     std::vector<std::string> args = user_dir();
     for (const char* a : {"--cvar", "video.theme=day"}) args.push_back(a);
     Outcome o = run(args,
-                    {{"ORVELAN_PRELAUNCH_SCRIPT", "select=" + disc.string() + ";continue;wait=400;play;wait=200;quit"},
+                    {{"ORVELAN_PRELAUNCH_SCRIPT",
+                      "select=" + disc.string() + ";continue;await=" + cut_mark.string() + ";play;wait=60;quit"},
                      {"ORVELAN_ALLOW_SOFTWARE_ADAPTER", "1"}},
                     "unopened-disc");
     on_shot_ = nullptr;
@@ -645,7 +678,7 @@ TEST_F(ProgramWindow, ADiscThatNoLongerOpensBringsThePrelaunchScreenBack) {
     for (const auto& entry : stdfs::directory_iterator(home_ / "data" / "logs")) log += read_file(entry.path());
     const std::size_t failed = log.find("Could not open disc image");
     ASSERT_NE(failed, std::string::npos) << log;
-    EXPECT_NE(log.find("Pre-launch script step: wait=200", failed), std::string::npos) << log;
+    EXPECT_NE(log.find("Pre-launch script step: wait=60", failed), std::string::npos) << log;
     EXPECT_NE(log.find("Pre-launch script step: quit", failed), std::string::npos) << log;
     EXPECT_FALSE(has(all, "No ROM data found")) << all;
     // The cause is told in a dialog of its own, with one button.
@@ -702,8 +735,9 @@ private:
 TEST_F(ProgramWindow, TheLoadingLookShowsFromTheFirstPictureUntilTheGameDraws) {
     auto [disc, digest] = fixture_disc(home_.path(), true);
     ASSERT_FALSE(disc.empty()) << "orv-fixture failed";
-    const stdfs::path rows = home_ / "rows.txt";
-    ASSERT_EQ(std::system(("'" ORV_FIXTURE_BINARY "' game-rows '" + rows.string() + "'").c_str()), 0);
+    auto env = game_run(home_.path(), digest);
+    ASSERT_FALSE(env.empty()) << "orv-fixture failed";
+    env["ORVELAN_ALLOW_SOFTWARE_ADAPTER"] = "1";
     stdfs::create_directories(home_ / "data");
     std::ofstream(home_ / "data" / "config.json")
         << R"({"$version": 2, "video.windowWidth": 640, "video.windowHeight": 480})";
@@ -721,7 +755,7 @@ TEST_F(ProgramWindow, TheLoadingLookShowsFromTheFirstPictureUntilTheGameDraws) {
         Kind kind;
     };
     std::vector<Seen> seen;
-    orv::test::WindowPixels look;
+    orv::test::WindowPixels look, first;
     on_shot_ = [&](const orv::test::WindowPixels& shot) {
         const int all = int(shot.width * shot.height);
         Kind kind = other;
@@ -734,6 +768,7 @@ TEST_F(ProgramWindow, TheLoadingLookShowsFromTheFirstPictureUntilTheGameDraws) {
         for (std::uint32_t colour : kClearColours)
             if (kind == other && pixels_near(shot, colour, 6) > all * 95 / 100) kind = clear;
         if (kind == loading && look.width == 0) look = shot;
+        if (seen.empty()) first = shot;
         seen.push_back({std::chrono::steady_clock::now(), kind});
     };
     // Done once the game has drawn for a while after the look.
@@ -748,14 +783,11 @@ TEST_F(ProgramWindow, TheLoadingLookShowsFromTheFirstPictureUntilTheGameDraws) {
     for (const char* a : {"--cvar", "video.theme=night"}) args.push_back(a);
     args.push_back(disc.string());
     const auto launched = std::chrono::steady_clock::now();
-    Outcome o = run(args,
-                    {{"ORVELAN_ACCEPTED_DISC", "QHWE01:0:0:" + digest},
-                     {"ORVELAN_ASSET_ROWS", rows.string()},
-                     {"ORVELAN_ALLOW_SOFTWARE_ADAPTER", "1"}},
-                    "loading-look", std::chrono::seconds(150));
+    Outcome o = run(args, env, "loading-look", std::chrono::seconds(150));
     on_shot_ = nullptr;
     stop_when_ = nullptr;
     if (look.width != 0) save_ppm(look, output_ / "loading-look.ppm");
+    if (first.width != 0) save_ppm(first, output_ / "loading-first-picture.ppm");
     expect_clean_run(o);
     const std::string all = o.out + o.err;
     EXPECT_TRUE(has(all, "[PC] entry() called")) << all;
@@ -870,8 +902,9 @@ TEST_F(ProgramWindow, TheTitleDrawsTheLogoOfTheSyntheticDisc) {
     namespace fx = orv::fixtures;
     auto [disc, digest] = fixture_disc(home_.path(), true);
     ASSERT_FALSE(disc.empty()) << "orv-fixture failed";
-    const stdfs::path rows = home_ / "rows.txt";
-    ASSERT_EQ(std::system(("'" ORV_FIXTURE_BINARY "' game-rows '" + rows.string() + "'").c_str()), 0);
+    auto env = game_run(home_.path(), digest);
+    ASSERT_FALSE(env.empty()) << "orv-fixture failed";
+    env["ORVELAN_ALLOW_SOFTWARE_ADAPTER"] = "1";
     stdfs::create_directories(home_ / "data");
     std::ofstream(home_ / "data" / "config.json")
         << R"({"$version": 2, "video.windowWidth": 640, "video.windowHeight": 480})";
@@ -908,11 +941,7 @@ TEST_F(ProgramWindow, TheTitleDrawsTheLogoOfTheSyntheticDisc) {
     limit_ = std::chrono::seconds(360);
     std::vector<std::string> args = user_dir();
     args.insert(args.end(), {"--framelimit", "0", disc.string()});
-    Outcome o = run(args,
-                    {{"ORVELAN_ACCEPTED_DISC", "QHWE01:0:0:" + digest},
-                     {"ORVELAN_ASSET_ROWS", rows.string()},
-                     {"ORVELAN_ALLOW_SOFTWARE_ADAPTER", "1"}},
-                    "title-logo", std::chrono::seconds(300));
+    Outcome o = run(args, env, "title-logo", std::chrono::seconds(300));
     on_shot_ = nullptr;
     stop_when_ = nullptr;
     if (screen.width != 0) save_ppm(screen, output_ / "title-logo-screen.ppm");
