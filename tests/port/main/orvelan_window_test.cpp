@@ -101,10 +101,18 @@ protected:
             int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out, 1);
             dup2(err, 2);
-            std::vector<char*> argv{const_cast<char*>(ORVELAN_BINARY)};
+            std::vector<char*> argv;
+            if (line_buffered_) {
+                // Each line reaches the output file as it is written (the sanitizer's runtime then
+                // comes after stdbuf's library).
+                const char* asan = std::getenv("ASAN_OPTIONS");
+                setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
+                for (const char* a : {"stdbuf", "-oL", "-eL"}) argv.push_back(const_cast<char*>(a));
+            }
+            argv.push_back(const_cast<char*>(ORVELAN_BINARY));
             for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
-            execv(ORVELAN_BINARY, argv.data());
+            execvp(argv.front(), argv.data());
             _exit(127);
         }
         Outcome o;
@@ -207,6 +215,7 @@ protected:
     std::function<void(Window, const std::string&)> on_other_window_;
     std::function<bool()> stop_when_;
     std::chrono::seconds limit_{120};
+    bool line_buffered_ = false; // the run's output, in "NAME.out" and "NAME.err", is written line by line
     orv::test::TempDir home_{"program-window"};
 };
 
@@ -268,15 +277,12 @@ TEST_F(ProgramWindow, AnAcceptedDiscOpensAndStartUpLoadsTheAssets) {
     // The game runs until the player quits: interrupt it once it has started (the loading screen's
     // frames, drawn by the CPU adapter, come first; how long that takes depends on the machine).
     limit_ = std::chrono::seconds(180);
-    const stdfs::path logs = home_ / "data" / "logs";
+    line_buffered_ = true;
     auto next_look = std::chrono::steady_clock::now();
     stop_when_ = [&] {
         if (std::chrono::steady_clock::now() < next_look) return false;
-        next_look += std::chrono::milliseconds(200);
-        std::error_code ec;
-        for (auto it = stdfs::directory_iterator(logs, ec); !ec && it != stdfs::directory_iterator(); it.increment(ec))
-            if (has(read_file(it->path()), "[PC] entry() called")) return true;
-        return false;
+        next_look = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        return has(read_file(home_ / "accepted-disc.out"), "[PC] entry() called");
     };
     Outcome o = run(args, env, "accepted-disc");
     stop_when_ = nullptr;
