@@ -708,30 +708,38 @@ TEST_F(ProgramWindow, ADiscThatNoLongerOpensBringsThePrelaunchScreenBack) {
     EXPECT_FALSE(has(all, "No ROM data found")) << all;
 }
 
-// The root window of the test's X server in a colour of its own while it lives: a window mapped
-// before its program paints it shows what lies beneath (its background is none), which is then
-// told apart from black that a program drew.
-class RootColour {
+// A window of one colour over the whole screen of the test's X server while it lives, above
+// anything an earlier run left there: a window mapped before its program paints it shows what lies
+// beneath (its background is none), which is then told apart from black that a program drew. Its
+// own map is taken off the event queue, so that runs see only their program's windows.
+class Backdrop {
 public:
-    RootColour(Display* display, std::uint32_t rgb) : display_(display) {
+    Backdrop(Display* display, std::uint32_t rgb) : display_(display) {
+        const int screen = DefaultScreen(display);
         XColor colour{};
         colour.red = std::uint16_t((rgb >> 16) * 0x101);
         colour.green = std::uint16_t(((rgb >> 8) & 0xFF) * 0x101);
         colour.blue = std::uint16_t((rgb & 0xFF) * 0x101);
-        XAllocColor(display, DefaultColormap(display, DefaultScreen(display)), &colour);
-        paint(colour.pixel);
+        XAllocColor(display, DefaultColormap(display, screen), &colour);
+        XSetWindowAttributes attributes{};
+        attributes.background_pixel = colour.pixel;
+        attributes.override_redirect = True;
+        window_ = XCreateWindow(display, DefaultRootWindow(display), 0, 0, unsigned(DisplayWidth(display, screen)),
+                                unsigned(DisplayHeight(display, screen)), 0, CopyFromParent, InputOutput,
+                                CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
+        XMapWindow(display, window_);
+        XSync(display, True);
     }
-    ~RootColour() { paint(BlackPixel(display_, DefaultScreen(display_))); }
-    RootColour(const RootColour&) = delete;
-    RootColour& operator=(const RootColour&) = delete;
+    ~Backdrop() {
+        XDestroyWindow(display_, window_);
+        XSync(display_, True);
+    }
+    Backdrop(const Backdrop&) = delete;
+    Backdrop& operator=(const Backdrop&) = delete;
 
 private:
-    void paint(unsigned long pixel) {
-        XSetWindowBackground(display_, DefaultRootWindow(display_), pixel);
-        XClearWindow(display_, DefaultRootWindow(display_));
-        XSync(display_, False);
-    }
     Display* display_;
+    Window window_;
 };
 
 // A disc given on the command line: the window maps once its first frame is drawn, and every
@@ -748,7 +756,7 @@ TEST_F(ProgramWindow, TheLoadingLookShowsFromTheFirstPictureUntilTheGameDraws) {
     std::ofstream(home_ / "data" / "config.json")
         << R"({"$version": 2, "video.windowWidth": 640, "video.windowHeight": 480})";
     constexpr std::uint32_t kUnpainted = 0xff00ff;
-    RootColour root(display_, kUnpainted);
+    Backdrop backdrop(display_, kUnpainted);
     // The look, in the night look the run is told to use: the screen's background (the look's
     // background in theme.rcss) over most of the window, and the step's line in its own colour.
     // The clear colours: the interface's day and night backgrounds (theme.rcss) and the graphics
