@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
+#include "audio/alsa_messages.h"
 #include "framework/log/log.h"
 
 namespace {
@@ -43,12 +45,15 @@ bool audio_output_open(void) {
         }
         g_started_audio = true;
     }
+    if (const char* driver = SDL_GetCurrentAudioDriver(); driver != nullptr && std::strcmp(driver, "alsa") == 0)
+        alsa_messages_to_log();
     const SDL_AudioSpec spec{SDL_AUDIO_S16, kAudioOutputChannels, kAudioOutputRate};
     g_stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, fill, nullptr);
     if (g_stream == nullptr) {
         no_device(SDL_GetError());
         if (g_started_audio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         g_started_audio = false;
+        alsa_messages_restore();
         return false;
     }
     SDL_SetAudioStreamGain(g_stream, static_cast<float>(g_master_percent) / 100.0f);
@@ -76,6 +81,7 @@ void audio_output_shutdown(void) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         g_started_audio = false;
     }
+    alsa_messages_restore();
 }
 
 void audio_set_master_volume(int percent) {

@@ -2,7 +2,10 @@
 // silence, gain, the buffered count, no device, and the teardown.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "audio_test_support.h"
@@ -189,6 +192,45 @@ TEST_F(AudioOutput, WithoutADeviceTheInterfaceStillAnswers) {
     EXPECT_EQ(audio_queue_take(&audio_test::BatchRecorder::visit, &recorder), 0u);
     EXPECT_TRUE(recorder.take().empty());
     EXPECT_EQ(count_containing(log, "No audio output"), 1u);
+}
+
+// The driver SDL picks by itself, as in a run without SDL_AUDIODRIVER: on a machine without a
+// sound card that is ALSA, whose library writes lines of its own to standard error when the
+// default device is missing. Either a stream opens, or our one warning tells; nothing of the
+// sound library's own reaches standard error.
+TEST_F(AudioOutput, WithTheSystemsOwnDriverAMissingDeviceIsOneLineOfOurs) {
+    audio_test::shut_down_audio();
+    const char* variables[] = {"SDL_AUDIODRIVER", "SDL_AUDIO_DRIVER"};
+    for (const char* name : variables) {
+        unsetenv(name);
+        SDL_UnsetEnvironmentVariable(SDL_GetEnvironment(), name);
+    }
+    SDL_ResetHint(SDL_HINT_AUDIO_DRIVER);
+    std::FILE* captured = std::tmpfile();
+    ASSERT_NE(captured, nullptr);
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(fileno(captured), STDERR_FILENO);
+    orv::test::LogCapture log;
+    Vx_Init(nullptr, nullptr, 0, nullptr, 0, 0);
+    const bool opened = pc_audio_active() == 1;
+    const std::size_t warnings = count_containing(log, "No audio output");
+    audio_test::shut_down_audio();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::rewind(captured);
+    std::string written;
+    for (int c; (c = std::fgetc(captured)) != EOF;) written += static_cast<char>(c);
+    std::fclose(captured);
+    for (const char* name : variables) {
+        setenv(name, "dummy", 1);
+        SDL_SetEnvironmentVariable(SDL_GetEnvironment(), name, "dummy", true);
+    }
+    audio_test::use_driver("dummy");
+
+    EXPECT_EQ(written.find("ALSA lib"), std::string::npos) << written;
+    EXPECT_EQ(warnings, opened ? 0u : 1u) << written;
 }
 
 TEST_F(AudioOutput, TeardownInThePortsOrderTwiceIsHarmless) {

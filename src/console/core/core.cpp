@@ -32,6 +32,8 @@ struct Core {
     bool first_poll_pending = false;
     bool gamepads_started = false;
     bool imgui_frame_open = false;
+    // The layer's own window stays hidden until its first frame is on it.
+    bool show_pending = false;
 };
 
 Core& core_state() {
@@ -181,6 +183,13 @@ void end_frame() {
     }
     gfx::push_ui_draw_data(std::move(draw_data), ui.layer, ui.flag);
     gfx::end_frame(&submit_frame);
+    if (c.show_pending) {
+        // The window maps once its first frame is drawn and presented: the next frame follows at
+        // once, where a window shown at start-up stayed unpainted through the rest of it.
+        gfx::render_worker::sync();
+        c.show_pending = false;
+        c.platform.show_window();
+    }
 }
 
 } // namespace vantor
@@ -224,7 +233,7 @@ VantorInfo vantor_start_up(int32_t, char**, const VantorConfig* caller) {
 
     if (sdl_managed && c.platform.gpu_backend_type() == WGPUBackendType_Null && !c.platform.create_renderer())
         log_fatal(kLog, "Failed to initialize SDL renderer: {}", SDL_GetError());
-    c.platform.show_window();
+    c.show_pending = sdl_managed;
     thread::setup_current({"Main thread", 1, 1});
     gx::connect_runtime();
     rmlui::connect_runtime();
@@ -290,6 +299,7 @@ void vantor_shut_down() {
     c.platform.gpu_shutdown();
     if (c.gamepads_started) input::gamepad::shutdown();
     c.gamepads_started = false;
+    c.show_pending = false;
     c.platform.window_shutdown();
 }
 

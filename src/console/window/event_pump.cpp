@@ -189,7 +189,7 @@ bool is_paused() {
     if (!gfx::present::primary_target_ready() && !recreation_pending()) return false;
     if (!is_usable()) return true;
     SDL_WindowFlags flags = SDL_GetWindowFlags(w);
-    if (flags & SDL_WINDOW_HIDDEN) return true;
+    if ((flags & SDL_WINDOW_HIDDEN) && !awaiting_first_frame()) return true;
     bool focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
     if (!p.focus_latch) {
         p.focus_latch = focused;

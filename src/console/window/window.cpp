@@ -22,6 +22,7 @@ struct State {
     std::atomic<int32_t> surface_kind{0};
     std::atomic<bool> visible{true};
     std::atomic<bool> recreation_pending{false};
+    bool shown = false; // until its first frame the window stays hidden
     VantorWindowSize cached{};
 };
 
@@ -175,11 +176,20 @@ void destroy_window() {
         SDL_DestroyWindow(s.window);
     }
     s.window = nullptr;
+    s.shown = false;
 }
 
 void show() {
-    if (SDL_Window* w = state().window; w && !SDL_ShowWindow(w))
+    State& s = state();
+    if (!s.window) return;
+    s.shown = true;
+    if (!SDL_ShowWindow(s.window))
         log_at(modules::window, VANTOR_LOG_WARNING, "Failed to show window: {}", SDL_GetError());
+}
+
+bool awaiting_first_frame() {
+    const State& s = state();
+    return s.window != nullptr && !s.shown;
 }
 
 void center() {

@@ -15,6 +15,8 @@ bool create_window(VantorBackend backend);
 bool create_renderer();
 void destroy_window();
 void show();
+// The window was made and not shown yet: it is shown with its first frame.
+bool awaiting_first_frame();
 void center();
 void set_title(const char* title);
 void set_position(int32_t x, int32_t y);

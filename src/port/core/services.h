@@ -138,7 +138,7 @@ struct Services {
     std::function<void()> prelaunch_stop;
     // The pre-launch screen's look while the disc opens and the game loads: shown (or its line
     // changed) with the translation of `key` formatted with `argument`, true when it was shown
-    // now; hidden before the game draws.
+    // now; hidden once the game draws (nothing when none shows).
     std::function<bool(const std::string& key, const std::string& argument)> loading_show;
     std::function<void()> loading_hide;
     // Ends the program in its normal order: the run flag is cleared, the game's frame loop

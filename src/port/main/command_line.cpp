@@ -81,8 +81,11 @@ int parse_command_line(int argc, char** argv, LaunchOptions& launch) {
     options.add_options()            //
         ("h,help", "Show this help") //
         ("v,verbose", "Enable additional game diagnostics",
-         cxxopts::value<bool>()->default_value("false")->implicit_value("true"))                             //
-        ("disc", "Open an RVZ, ISO, or TSM image without the prelaunch menu", cxxopts::value<std::string>()) //
+         cxxopts::value<bool>()->default_value("false")->implicit_value("true")) //
+        ("disc",
+         "Play a disc image (ISO, TSM, RVZ, WIA, CISO, TSZ or TTS); one that does not verify opens the prelaunch "
+         "menu, which says why",
+         cxxopts::value<std::string>()) //
         ("profile", "Show performance diagnostics (optional =N interval, ignored)",
          cxxopts::value<std::string>()->implicit_value("")) //
         ("speedhack", "Enable the F2 key that toggles 5x game speed",

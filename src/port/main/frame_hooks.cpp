@@ -78,6 +78,9 @@ bool begin_frame() {
 void end_frame() {
     if (!pc_frame_begun) return;
     Services& svc = services();
+    // The loading look stays over the engine's start-up frames, which only clear the picture (to
+    // whatever colour was set last): the first frame that runs display lists shows the game instead.
+    if (frame_counters.commands > 0) svc.loading_hide();
     svc.ui_update_host();
     debug_overlay();
     svc.end_frame();

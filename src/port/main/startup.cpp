@@ -260,6 +260,7 @@ int vantor_main(int argc, char** argv) {
         config.allowSoftwareAdapter = true;
 #endif
     svc.layer_start_up(config);
+    hmts::video::release_video();
     hmts::install_quit_signals();
 
     svc.gx_request_frame_mode(1);
@@ -312,9 +313,8 @@ int vantor_main(int argc, char** argv) {
             svc.dvd_close_disc();
             code = hmts::kExitFailure;
         } else if (pc_running != 0) {
-            // The last loading picture stays in the window until the game draws its first frame.
+            // The look stays until the game's first frame with display lists (see end_frame).
             hmts::show_loading("loading.starting");
-            svc.loading_hide();
             code = run_game(argc, argv);
         }
     }

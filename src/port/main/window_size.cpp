@@ -13,6 +13,10 @@ namespace hmts::video {
 
 using Size = config::WindowSize;
 
+namespace {
+bool g_video_held = false; // started by the default-size query and not yet released
+} // namespace
+
 void fit_window_size(int mode_width, int mode_height, int usable_width, int usable_height, int size[2]) {
     const double aspect = static_cast<double>(mode_width) / static_cast<double>(mode_height);
     const double max_w = usable_width * 0.9;
@@ -47,6 +51,7 @@ bool default_window_size(int size[2]) {
                           "Unable to query the display for a default window size: {}", SDL_GetError());
         return false;
     }
+    g_video_held = true;
     bool ok = false;
     SDL_DisplayID display = SDL_GetPrimaryDisplay();
     const SDL_DisplayMode* mode = display ? SDL_GetDesktopDisplayMode(display) : nullptr;
@@ -55,8 +60,13 @@ bool default_window_size(int size[2]) {
         fit_window_size(mode->w, mode->h, usable.w, usable.h, size);
         ok = true;
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return ok;
+}
+
+void release_video() {
+    if (!g_video_held) return;
+    g_video_held = false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 } // namespace hmts::video

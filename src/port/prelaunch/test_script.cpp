@@ -9,8 +9,10 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace hmts::ui {
@@ -90,6 +92,10 @@ bool run_step(Prelaunch& screen, const std::string& step, Script& s) {
         if (nimbrel::ui::top_document() != &screen || !state.ready || active_verification) return false;
         screen.play_or_select();
         return true;
+    }
+    if (step.rfind("await=", 0) == 0) {
+        std::error_code ec;
+        return std::filesystem::exists(std::filesystem::path(step.substr(6)), ec);
     }
     if (step.rfind("wait=", 0) == 0) {
         int frames = 0;

@@ -14,8 +14,9 @@ class Prelaunch;
 // "ORVELAN_PRELAUNCH_SCRIPT": steps separated by ';' — "quit", "select=PATH" (the file dialog
 // answers PATH), "select" (the select-disc button with the system's file picker), "settings" and
 // "controls" (their buttons), "continue" (the digest-mismatch modal's continue, once it shows),
-// "play" (once a ready disc shows), "wait=N" (N frames). A button step waits until nothing is
-// shown over the screen.
+// "play" (once a ready disc shows), "wait=N" (N frames), "await=PATH" (until the file PATH exists,
+// made by the test once it has done its part). A button step waits until nothing is shown over the
+// screen.
 inline constexpr const char* kPrelaunchScriptVariable = "ORVELAN_PRELAUNCH_SCRIPT";
 
 // "ORVELAN_NO_UPDATE_CHECK": the program's test runs never ask the release feed (test builds only).

@@ -8,6 +8,8 @@
 
 #include <SDL3/SDL.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <set>
 #include <string>
 
@@ -100,8 +102,8 @@ TEST_F(CoreTest, StartUpRunsInOrderAndSettlesTheRecord) {
     EXPECT_EQ(calls(),
               (std::vector<std::string>{"system_info::log_all", "gfx::reset_output_layout", "window::initialize",
                                         "window::add_event_watch", "gpu::initialize " + std::to_string(first),
-                                        "system_info::log_adapter", "window::show", "gx::connect_runtime",
-                                        "gfx::initialize", "gx::fifo::init 2", "rmlui::initialize"}));
+                                        "system_info::log_adapter", "gx::connect_runtime", "gfx::initialize",
+                                        "gx::fifo::init 2", "rmlui::initialize"}));
     EXPECT_EQ(info.backend, first);
     EXPECT_EQ(vantor_get_backend(), first);
     EXPECT_EQ(info.window, nullptr);
@@ -368,6 +370,32 @@ TEST_F(CoreTest, FrameOrderWithImGuiAndRmlUi) {
                                         "rmlui::render 240,0 1440x1080", "gfx::push_ui_draw_data", "gfx::end_frame"}));
     EXPECT_TRUE(orv::fakes::gfx().pushed_draw_data);
     EXPECT_FALSE(vantor::core::imgui_frame_open());
+}
+
+// The layer's own window is shown only once its first frame has been drawn and presented, so
+// that no unpainted window waits through the rest of the start-up; it is shown once.
+TEST_F(CoreTest, TheWindowIsShownWithItsFirstFrame) {
+    config.surface.surfaceKind = VANTOR_SURFACE_SDL_WINDOW;
+    orv::fakes::gfx().primary_target_ready = false; // no window here to refuse frames for
+    vantor_start_up(0, nullptr, &config);
+    EXPECT_EQ(std::count(calls().begin(), calls().end(), "window::show"), 0);
+    for (int frame = 0; frame < 2; ++frame) {
+        calls().clear();
+        ASSERT_TRUE(vantor_begin_frame());
+        vantor_end_frame();
+        const std::vector<std::string> first{"gfx::end_frame", "gfx::render_worker::sync", "window::show"};
+        const std::vector<std::string> later{"gfx::end_frame"};
+        const std::vector<std::string>& expected = frame == 0 ? first : later;
+        ASSERT_GE(calls().size(), expected.size());
+        const std::vector<std::string> done(calls().end() - std::ptrdiff_t(expected.size()), calls().end());
+        EXPECT_EQ(done, expected) << "frame " << frame;
+    }
+    // Without a window of its own the layer shows nothing.
+    SetUp();
+    vantor_start_up(0, nullptr, &config);
+    ASSERT_TRUE(vantor_begin_frame());
+    vantor_end_frame();
+    EXPECT_EQ(std::count(calls().begin(), calls().end(), "window::show"), 0);
 }
 
 TEST_F(CoreTest, RefusedFramesAreSkipped) {

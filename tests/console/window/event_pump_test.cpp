@@ -119,6 +119,21 @@ TEST_F(PumpTest, HidingPausesTheWindowAndTheClock) {
     EXPECT_EQ(clock::pause_reasons() & clock::kPauseWindow, 0u);
 }
 
+// A window made and not shown yet waits, hidden, for its first frame: that is no pause (the frame
+// would never come). Hidden once shown, it pauses.
+TEST_F(PumpTest, AWindowWaitingForItsFirstFrameIsNotPaused) {
+    window::shutdown();
+    ASSERT_TRUE(window::initialize());
+    ASSERT_TRUE(window::create_window(VANTOR_BACKEND_VULKAN));
+    ASSERT_NE(SDL_GetWindowFlags(window::get_sdl_window()) & SDL_WINDOW_HIDDEN, 0u);
+    EXPECT_TRUE(window::awaiting_first_frame());
+    EXPECT_FALSE(window::is_paused());
+    window::show();
+    EXPECT_FALSE(window::awaiting_first_frame());
+    ASSERT_TRUE(SDL_HideWindow(window::get_sdl_window()));
+    EXPECT_TRUE(window::is_paused());
+}
+
 TEST_F(PumpTest, FocusReachesTheRouterAndDropTextsAreKept) {
     push_window_event(SDL_EVENT_WINDOW_FOCUS_LOST, id());
     push_window_event(SDL_EVENT_WINDOW_FOCUS_GAINED, id());

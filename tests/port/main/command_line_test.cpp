@@ -198,7 +198,10 @@ TEST(CommandLine, HelpWinsOverBadValues) {
     for (char c : r.out.substr(disc, profile - disc))
         if (!std::isspace(static_cast<unsigned char>(c)) || (!entry.empty() && entry.back() != ' '))
             entry += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
-    EXPECT_EQ(entry, "--disc arg Open an RVZ, ISO, or TSM image without the prelaunch menu ");
+    // Every image kind the disc reader opens is named, and an image that does not verify is not
+    // played straight away.
+    EXPECT_EQ(entry, "--disc arg Play a disc image (ISO, TSM, RVZ, WIA, CISO, TSZ or TTS); one that does not verify "
+                     "opens the prelaunch menu, which says why ");
     EXPECT_EQ(run({"-h"}).result, 1);
     EXPECT_EQ(run({"--time", "99"}).result, 2);
 }

@@ -12,6 +12,7 @@
 #include <SDL3/SDL_events.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include <string>
@@ -113,6 +114,7 @@ TEST(DefaultWindowSize, FitsTheDisplay) {
         EXPECT_GE(size[0], 640);
         EXPECT_GE(size[1], 480);
     }
+    hmts::video::release_video();
 }
 
 // The frame hooks and the pre-launch loop against recording services.
@@ -145,6 +147,7 @@ protected:
         s.release_ports = [this] { calls.push_back("release ports"); };
         s.wait_for_event = [this](int ms) { calls.push_back("wait " + std::to_string(ms)); };
         s.gfxemu_reset_frame_counter = [this] { calls.push_back("gfxemu reset"); };
+        s.loading_hide = [this] { calls.push_back("loading hide"); };
         s.gx_set_copy_clear = [this](std::uint32_t c, std::uint32_t d) {
             calls.push_back("clear " + std::to_string(c) + " " + std::to_string(d));
         };
@@ -198,6 +201,22 @@ TEST_F(FrameHooks, FrameCycleAndSpeedToggle) {
     push_sdl_key(SDLK_F2, false);
     hmts::begin_frame();
     EXPECT_EQ(pc_speed_mode, 1);
+}
+
+// The loading look stays over frames that run no display lists (the engine's start-up frames clear
+// the picture only); the first frame with display-list commands takes it away before the interface
+// draws, so that frame shows the game.
+TEST_F(FrameHooks, TheLoadingLookGoesWithTheFirstFrameOfDisplayLists) {
+    pc_frame_limit = 0;
+    ASSERT_TRUE(hmts::begin_frame());
+    hmts::end_frame();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "loading hide"), 0);
+    calls.clear();
+    ASSERT_TRUE(hmts::begin_frame());
+    hmts::frame_counters.commands = 12;
+    hmts::end_frame();
+    EXPECT_EQ(calls, (std::vector<std::string>{"layer begin", "pointer on", "loading hide", "ui update", "layer end",
+                                               "gfxemu reset"}));
 }
 
 TEST_F(FrameHooks, RefusedFrameWaitsInsteadOfSpinning) {

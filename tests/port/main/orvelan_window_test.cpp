@@ -101,10 +101,18 @@ protected:
             int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out, 1);
             dup2(err, 2);
-            std::vector<char*> argv{const_cast<char*>(ORVELAN_BINARY)};
+            std::vector<char*> argv;
+            if (line_buffered_) {
+                // Each line reaches the output file as it is written (the sanitizer's runtime then
+                // comes after stdbuf's library).
+                const char* asan = std::getenv("ASAN_OPTIONS");
+                setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
+                for (const char* a : {"stdbuf", "-oL", "-eL"}) argv.push_back(const_cast<char*>(a));
+            }
+            argv.push_back(const_cast<char*>(ORVELAN_BINARY));
             for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
-            execv(ORVELAN_BINARY, argv.data());
+            execvp(argv.front(), argv.data());
             _exit(127);
         }
         Outcome o;
@@ -207,6 +215,7 @@ protected:
     std::function<void(Window, const std::string&)> on_other_window_;
     std::function<bool()> stop_when_;
     std::chrono::seconds limit_{120};
+    bool line_buffered_ = false; // the run's output, in "NAME.out" and "NAME.err", is written line by line
     orv::test::TempDir home_{"program-window"};
 };
 
@@ -225,8 +234,22 @@ std::pair<stdfs::path, std::string> fixture_disc(const stdfs::path& folder, bool
     return {disc, hex};
 }
 
+// What a run of the synthetic game disc is given besides it (written into `folder`): the disc
+// accepted by its digest, its asset rows and the synthetic world's game data, which holds the
+// scenes the title's demos enter.
+std::map<std::string, std::string> game_run(const stdfs::path& folder, const std::string& digest) {
+    const stdfs::path rows = folder / "rows.txt", data = folder / "game_data.txt";
+    for (const auto& [what, file] : {std::pair{"game-rows", rows}, std::pair{"game-data", data}})
+        if (std::system(("'" ORV_FIXTURE_BINARY "' " + std::string(what) + " '" + file.string() + "'").c_str()) != 0)
+            return {};
+    return {{"ORVELAN_ACCEPTED_DISC", "QHWE01:0:0:" + digest},
+            {"ORVELAN_ASSET_ROWS", rows.string()},
+            {"ORVELAN_GAME_DATA", data.string()}};
+}
+
 TEST_F(ProgramWindow, WithoutADiscItSaysSoAndEnds) {
-    Outcome o = run(user_dir(), {}, "no-disc");
+    // The window maps with its first frame: a few frames before quitting, so that it is seen.
+    Outcome o = run(user_dir(), {{"ORVELAN_PRELAUNCH_SCRIPT", "wait=5;quit"}}, "no-disc");
     expect_clean_run(o);
     EXPECT_EQ(o.exit_code, 0);
     const std::string all = o.out + o.err;
@@ -244,12 +267,25 @@ TEST_F(ProgramWindow, WithoutADiscItSaysSoAndEnds) {
 TEST_F(ProgramWindow, AnAcceptedDiscOpensAndStartUpLoadsTheAssets) {
     auto [disc, digest] = fixture_disc(home_.path(), true);
     ASSERT_FALSE(disc.empty()) << "orv-fixture failed";
+    const auto env = game_run(home_.path(), digest);
+    ASSERT_FALSE(env.empty()) << "orv-fixture failed";
+    stdfs::create_directories(home_ / "data");
+    std::ofstream(home_ / "data" / "config.json")
+        << R"({"$version": 2, "video.windowWidth": 640, "video.windowHeight": 480})";
     std::vector<std::string> args = user_dir();
     args.push_back(disc.string());
-    // The game runs until the player quits: interrupt it once it had time to start (the loading
-    // screen's frames, drawn by the CPU adapter, come first).
-    Outcome o =
-        run(args, {{"ORVELAN_ACCEPTED_DISC", "QHWE01:0:0:" + digest}}, "accepted-disc", std::chrono::seconds(30));
+    // The game runs until the player quits: interrupt it once it has started (the loading screen's
+    // frames, drawn by the CPU adapter, come first; how long that takes depends on the machine).
+    limit_ = std::chrono::seconds(180);
+    line_buffered_ = true;
+    auto next_look = std::chrono::steady_clock::now();
+    stop_when_ = [&] {
+        if (std::chrono::steady_clock::now() < next_look) return false;
+        next_look = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        return has(read_file(home_ / "accepted-disc.out"), "[PC] entry() called");
+    };
+    Outcome o = run(args, env, "accepted-disc");
+    stop_when_ = nullptr;
     expect_clean_run(o);
     const std::string all = o.out + o.err;
     EXPECT_TRUE(has(all, "Accepted disc image from ORVELAN_ACCEPTED_DISC: QHWE01 disc 0 version 0")) << all;
@@ -602,7 +638,9 @@ TEST_F(ProgramWindow, ADiscThatNoLongerOpensBringsThePrelaunchScreenBack) {
     ASSERT_FALSE(disc.empty()) << "orv-fixture failed";
     const std::string whole = read_file(disc);
     const stdfs::path config_file = home_ / "data" / "config.json";
-    // Once the image is accepted (the settings remember it), it is cut; the script plays later.
+    // Once the image is accepted (the settings remember it), it is cut; the script plays once it
+    // sees the mark that says so.
+    const stdfs::path cut_mark = home_ / "cut";
     std::chrono::steady_clock::time_point accepted{};
     bool cut = false;
     int panel = 0;
@@ -613,6 +651,7 @@ TEST_F(ProgramWindow, ADiscThatNoLongerOpensBringsThePrelaunchScreenBack) {
                 if (has(read_file(config_file), "hash_mismatch")) accepted = std::chrono::steady_clock::now();
             } else if (std::chrono::steady_clock::now() - accepted > std::chrono::milliseconds(300)) {
                 stdfs::resize_file(disc, whole.size() / 2);
+                std::ofstream(cut_mark).put('\n');
                 cut = true;
             }
             return;
@@ -626,7 +665,8 @@ TEST_F(ProgramWindow, ADiscThatNoLongerOpensBringsThePrelaunchScreenBack) {
     std::vector<std::string> args = user_dir();
     for (const char* a : {"--cvar", "video.theme=day"}) args.push_back(a);
     Outcome o = run(args,
-                    {{"ORVELAN_PRELAUNCH_SCRIPT", "select=" + disc.string() + ";continue;wait=400;play;wait=200;quit"},
+                    {{"ORVELAN_PRELAUNCH_SCRIPT",
+                      "select=" + disc.string() + ";continue;await=" + cut_mark.string() + ";play;wait=60;quit"},
                      {"ORVELAN_ALLOW_SOFTWARE_ADAPTER", "1"}},
                     "unopened-disc");
     on_shot_ = nullptr;
@@ -644,7 +684,7 @@ TEST_F(ProgramWindow, ADiscThatNoLongerOpensBringsThePrelaunchScreenBack) {
     for (const auto& entry : stdfs::directory_iterator(home_ / "data" / "logs")) log += read_file(entry.path());
     const std::size_t failed = log.find("Could not open disc image");
     ASSERT_NE(failed, std::string::npos) << log;
-    EXPECT_NE(log.find("Pre-launch script step: wait=200", failed), std::string::npos) << log;
+    EXPECT_NE(log.find("Pre-launch script step: wait=60", failed), std::string::npos) << log;
     EXPECT_NE(log.find("Pre-launch script step: quit", failed), std::string::npos) << log;
     EXPECT_FALSE(has(all, "No ROM data found")) << all;
     // The cause is told in a dialog of its own, with one button.
@@ -668,81 +708,127 @@ TEST_F(ProgramWindow, ADiscThatNoLongerOpensBringsThePrelaunchScreenBack) {
     EXPECT_FALSE(has(all, "No ROM data found")) << all;
 }
 
-// A disc given on the command line: from the window's first drawn picture until the game draws,
-// the window shows the pre-launch screen's look with a line saying which step runs (verifying,
-// opening, loading, starting); before it the window is still blank, and no black picture comes
-// between.
-TEST_F(ProgramWindow, TheLoadingLookShowsUntilTheGameDraws) {
+// A window of one colour over the whole screen of the test's X server while it lives, above
+// anything an earlier run left there: a window mapped before its program paints it shows what lies
+// beneath (its background is none), which is then told apart from black that a program drew. Its
+// own map is taken off the event queue, so that runs see only their program's windows.
+class Backdrop {
+public:
+    Backdrop(Display* display, std::uint32_t rgb) : display_(display) {
+        const int screen = DefaultScreen(display);
+        XColor colour{};
+        colour.red = std::uint16_t((rgb >> 16) * 0x101);
+        colour.green = std::uint16_t(((rgb >> 8) & 0xFF) * 0x101);
+        colour.blue = std::uint16_t((rgb & 0xFF) * 0x101);
+        XAllocColor(display, DefaultColormap(display, screen), &colour);
+        XSetWindowAttributes attributes{};
+        attributes.background_pixel = colour.pixel;
+        attributes.override_redirect = True;
+        window_ = XCreateWindow(display, DefaultRootWindow(display), 0, 0, unsigned(DisplayWidth(display, screen)),
+                                unsigned(DisplayHeight(display, screen)), 0, CopyFromParent, InputOutput,
+                                CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
+        XMapWindow(display, window_);
+        XSync(display, True);
+    }
+    ~Backdrop() {
+        XDestroyWindow(display_, window_);
+        XSync(display_, True);
+    }
+    Backdrop(const Backdrop&) = delete;
+    Backdrop& operator=(const Backdrop&) = delete;
+
+private:
+    Display* display_;
+    Window window_;
+};
+
+// A disc given on the command line: the window maps once its first frame is drawn, and every
+// picture the program puts in it until the game draws is the pre-launch screen's look with a line
+// saying which step runs (verifying, opening, loading, starting). Nothing else comes between: no
+// black picture, and at the hand-over to the game no picture of a clear colour alone.
+TEST_F(ProgramWindow, TheLoadingLookShowsFromTheFirstPictureUntilTheGameDraws) {
     auto [disc, digest] = fixture_disc(home_.path(), true);
     ASSERT_FALSE(disc.empty()) << "orv-fixture failed";
-    const stdfs::path rows = home_ / "rows.txt";
-    ASSERT_EQ(std::system(("'" ORV_FIXTURE_BINARY "' game-rows '" + rows.string() + "'").c_str()), 0);
+    auto env = game_run(home_.path(), digest);
+    ASSERT_FALSE(env.empty()) << "orv-fixture failed";
+    env["ORVELAN_ALLOW_SOFTWARE_ADAPTER"] = "1";
     stdfs::create_directories(home_ / "data");
     std::ofstream(home_ / "data" / "config.json")
         << R"({"$version": 2, "video.windowWidth": 640, "video.windowHeight": 480})";
+    constexpr std::uint32_t kUnpainted = 0xff00ff;
+    Backdrop backdrop(display_, kUnpainted);
     // The look, in the night look the run is told to use: the screen's background (the look's
     // background in theme.rcss) over most of the window, and the step's line in its own colour.
+    // The clear colours: the interface's day and night backgrounds (theme.rcss) and the graphics
+    // layer's own until a game sets one.
     constexpr std::uint32_t kScreenBackground = 0x1d2330, kLoadingLine = 0x2f77b5;
-    enum Kind { blank, black, loading, other };
+    constexpr std::uint32_t kClearColours[] = {0xf4efe4, 0x1d2330, 0x404040};
+    enum Kind { unpainted, black, clear, loading, other };
     struct Seen {
-        double at; // seconds since the window's first picture
+        std::chrono::steady_clock::time_point at;
         Kind kind;
     };
     std::vector<Seen> seen;
-    std::chrono::steady_clock::time_point first{};
-    orv::test::WindowPixels look;
+    orv::test::WindowPixels look, first;
     on_shot_ = [&](const orv::test::WindowPixels& shot) {
-        const auto now = std::chrono::steady_clock::now();
-        if (seen.empty()) first = now;
         const int all = int(shot.width * shot.height);
-        const std::uint32_t corner = std::uint32_t(shot.rgb[0]) << 16 | std::uint32_t(shot.rgb[1]) << 8 | shot.rgb[2];
         Kind kind = other;
-        if (pixels_near(shot, 0x000000, 8) > all * 95 / 100)
+        if (pixels_near(shot, kUnpainted, 8) > all * 95 / 100)
+            kind = unpainted;
+        else if (pixels_near(shot, 0x000000, 8) > all * 95 / 100)
             kind = black;
         else if (pixels_near(shot, kScreenBackground, 6) > all / 3 && pixels_near(shot, kLoadingLine, 6) > 500)
             kind = loading;
-        else if (pixels_near(shot, corner, 12) > all * 9 / 10)
-            kind = blank; // not drawn yet: one colour (the last line of the window may differ)
+        for (std::uint32_t colour : kClearColours)
+            if (kind == other && pixels_near(shot, colour, 6) > all * 95 / 100) kind = clear;
         if (kind == loading && look.width == 0) look = shot;
-        seen.push_back({std::chrono::duration<double>(now - first).count(), kind});
+        if (seen.empty()) first = shot;
+        seen.push_back({std::chrono::steady_clock::now(), kind});
     };
     // Done once the game has drawn for a while after the look.
     stop_when_ = [&] {
         for (std::size_t i = 1; i < seen.size(); ++i)
-            if (seen[i - 1].kind == loading && seen[i].kind != loading) return seen.back().at > seen[i].at + 2.0;
+            if (seen[i - 1].kind == loading && seen[i].kind != loading)
+                return seen.back().at > seen[i].at + std::chrono::seconds(2);
         return false;
     };
     limit_ = std::chrono::seconds(180);
     std::vector<std::string> args = user_dir();
     for (const char* a : {"--cvar", "video.theme=night"}) args.push_back(a);
     args.push_back(disc.string());
-    Outcome o = run(args,
-                    {{"ORVELAN_ACCEPTED_DISC", "QHWE01:0:0:" + digest},
-                     {"ORVELAN_ASSET_ROWS", rows.string()},
-                     {"ORVELAN_ALLOW_SOFTWARE_ADAPTER", "1"}},
-                    "loading-look", std::chrono::seconds(150));
+    const auto launched = std::chrono::steady_clock::now();
+    Outcome o = run(args, env, "loading-look", std::chrono::seconds(150));
     on_shot_ = nullptr;
     stop_when_ = nullptr;
     if (look.width != 0) save_ppm(look, output_ / "loading-look.ppm");
+    if (first.width != 0) save_ppm(first, output_ / "loading-first-picture.ppm");
     expect_clean_run(o);
     const std::string all = o.out + o.err;
     EXPECT_TRUE(has(all, "[PC] entry() called")) << all;
-    std::string kinds; // the sequence, for the failure messages
+    ASSERT_FALSE(seen.empty()) << "no picture was read";
+    const auto seconds = [](auto from, auto to) { return std::chrono::duration<double>(to - from).count(); };
+    const auto mapped = seen.front().at; // the first picture is read as the window maps
+    std::string kinds = "mapped after " + std::to_string(seconds(launched, mapped)) + " s:"; // for the messages
     for (const Seen& s : seen) {
         char entry[32];
-        std::snprintf(entry, sizeof entry, "%.1f%c ", s.at, "-BLO"[s.kind]);
+        std::snprintf(entry, sizeof entry, " %.2f%c", seconds(mapped, s.at), "UBCLO"[s.kind]);
         kinds += entry;
     }
     const auto first_look = std::find_if(seen.begin(), seen.end(), [](const Seen& s) { return s.kind == loading; });
     ASSERT_NE(first_look, seen.end()) << "the loading look never showed: " << kinds;
     const auto last_look =
         std::find_if(seen.rbegin(), seen.rend(), [](const Seen& s) { return s.kind == loading; }).base() - 1;
-    // Before the look the program has drawn nothing: the first picture it draws is the look.
-    for (auto it = seen.begin(); it != first_look; ++it) EXPECT_EQ(it->kind, blank) << it->at << " s: " << kinds;
-    // From then on until the game draws, the look stays: no black picture, no other one.
-    for (auto it = first_look; it != last_look; ++it) EXPECT_EQ(it->kind, loading) << it->at << " s: " << kinds;
-    // The game draws after the look.
-    EXPECT_NE(last_look + 1, seen.end()) << kinds;
+    // Before the look the program puts nothing in the window: it is only not painted yet...
+    for (auto it = seen.begin(); it != first_look; ++it) EXPECT_EQ(it->kind, unpainted) << kinds;
+    // ...and that only while its first frame comes, not through the start-up: the window maps once
+    // that frame is drawn, so the look follows sooner than the map followed the program's start.
+    EXPECT_LT(seconds(mapped, first_look->at), seconds(launched, mapped)) << kinds;
+    // From then on the look stays until the game draws.
+    for (auto it = first_look; it != last_look; ++it) EXPECT_EQ(it->kind, loading) << kinds;
+    // The game's picture follows the look directly, not a clear colour alone.
+    ASSERT_NE(last_look + 1, seen.end()) << "the game never drew: " << kinds;
+    EXPECT_NE((last_look + 1)->kind, clear) << kinds;
+    EXPECT_NE((last_look + 1)->kind, unpainted) << kinds;
     EXPECT_TRUE(has(all, "Asset pass done")) << all;
 }
 
@@ -830,8 +916,9 @@ TEST_F(ProgramWindow, TheTitleDrawsTheLogoOfTheSyntheticDisc) {
     namespace fx = orv::fixtures;
     auto [disc, digest] = fixture_disc(home_.path(), true);
     ASSERT_FALSE(disc.empty()) << "orv-fixture failed";
-    const stdfs::path rows = home_ / "rows.txt";
-    ASSERT_EQ(std::system(("'" ORV_FIXTURE_BINARY "' game-rows '" + rows.string() + "'").c_str()), 0);
+    auto env = game_run(home_.path(), digest);
+    ASSERT_FALSE(env.empty()) << "orv-fixture failed";
+    env["ORVELAN_ALLOW_SOFTWARE_ADAPTER"] = "1";
     stdfs::create_directories(home_ / "data");
     std::ofstream(home_ / "data" / "config.json")
         << R"({"$version": 2, "video.windowWidth": 640, "video.windowHeight": 480})";
@@ -868,11 +955,7 @@ TEST_F(ProgramWindow, TheTitleDrawsTheLogoOfTheSyntheticDisc) {
     limit_ = std::chrono::seconds(360);
     std::vector<std::string> args = user_dir();
     args.insert(args.end(), {"--framelimit", "0", disc.string()});
-    Outcome o = run(args,
-                    {{"ORVELAN_ACCEPTED_DISC", "QHWE01:0:0:" + digest},
-                     {"ORVELAN_ASSET_ROWS", rows.string()},
-                     {"ORVELAN_ALLOW_SOFTWARE_ADAPTER", "1"}},
-                    "title-logo", std::chrono::seconds(300));
+    Outcome o = run(args, env, "title-logo", std::chrono::seconds(300));
     on_shot_ = nullptr;
     stop_when_ = nullptr;
     if (screen.width != 0) save_ppm(screen, output_ / "title-logo-screen.ppm");
