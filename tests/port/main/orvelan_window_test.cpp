@@ -89,6 +89,7 @@ protected:
         const stdfs::path out_file = home_ / (shot_name + ".out"), err_file = home_ / (shot_name + ".err");
         pid_t child = fork();
         if (child == 0) {
+            setpgid(0, 0); // what the program starts (a file picker) is ended with it
             setenv("HOME", home_.path().c_str(), 1);
             setenv("XDG_DATA_HOME", (home_ / "xdg").c_str(), 1);
             setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -177,6 +178,8 @@ protected:
         }
         if (WIFEXITED(status)) o.exit_code = WEXITSTATUS(status);
         if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
+        // A file picker the program left open would cover the windows of the tests that follow.
+        kill(-child, SIGKILL);
         o.out = read_file(out_file);
         o.err = read_file(err_file);
         if (o.shot.width != 0) save_ppm(o.shot, output_ / (shot_name + ".ppm"));
