@@ -4,6 +4,7 @@
 // byte and clears the director's pointer.
 #include "actor/control/ac_arrival_director.h"
 #include "actor/special/ac_house_character.h"
+#include "actor/special/special_think.h"
 #include "game/common_block.h"
 #include "game/game.h"
 #include "game/m_demo.h"
@@ -151,6 +152,18 @@ TEST(HouseCharacter, TheWalkOutEndsTheRestrictedByte) {
         EXPECT_EQ(rig.director.house_character, nullptr);
         EXPECT_EQ(rig.actor->move, nullptr);
     }
+}
+
+// Made in the station's block, it leads the player down to the houses in the block below: a walk
+// it is asked for takes it across the edge of the block it was made in (block (1, 1) of the
+// world ends at z 1280).
+TEST(HouseCharacter, ItWalksOutOfTheBlockItWasMadeIn) {
+    HouseCharacterRig rig;
+    ASSERT_TRUE(rig.make(0, 960.0f, 1200.0f));
+    house_character_set_state(rig.actor, rig.world.play(), 16); // a state with no step of its own
+    ASSERT_EQ(special_write_request(rig.actor, 4, 2, 3, 0, 960, 1400), 1);
+    for (int i = 0; i < 400 && rig.actor->world.pos.z < 1390.0f; i++) rig.world.frame();
+    EXPECT_GT(rig.actor->world.pos.z, 1390.0f);
 }
 
 } // namespace
