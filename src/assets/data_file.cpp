@@ -1,9 +1,13 @@
 #include "assets/data_file.h"
 
 #include "assets/asset_read.h"
+#include "assets/data_spans.h"
 #include "assets/data_tables.h"
+#include "assets/program_images.h"
 #include "framework/bytes/byte_order.h"
+#include "framework/log/log.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -92,14 +96,47 @@ void run_hooks(const std::vector<void (*)(void)>& hooks) {
 class Reader;
 const Reader* g_checking = nullptr;
 
-// What the last applied file left in the program: its records and the ranges it wrote.
+// What the last applied file left in the program: its records, where they lie and the ranges it
+// wrote; `generation` counts the files applied and unloaded.
 struct Applied {
     std::vector<Buffer> records;
+    DataSpans spans;
     std::vector<Range> written;
+    uint64_t generation = 0;
+    std::vector<std::pair<uintptr_t, uint32_t>> measures; // by address
 };
 Applied& applied() {
     static Applied a;
     return a;
+}
+
+// Where the declared tables lie, kept while the declarations stay as they are.
+const DataSpans& table_spans() {
+    static DataSpans spans;
+    static uint64_t generation = ~uint64_t{0};
+    if (generation != data_tables_generation()) {
+        generation = data_tables_generation();
+        std::vector<DataSpan> all;
+        for (uint32_t i = 0; i < data_table_count(); ++i) {
+            const DataTable* t = data_table_at(i);
+            const auto begin = reinterpret_cast<uintptr_t>(t->storage);
+            all.push_back({begin, begin + size_t{t->count} * data_type_at(t->type)->size, t->type, i});
+        }
+        spans.assign(std::move(all));
+    }
+    return spans;
+}
+
+// The bytes from `p` to the end of the record (from `records`) or declared table that holds it;
+// 0 for an address in neither.
+uint64_t bytes_in(const DataSpans& records, const void* p, uint32_t* type) {
+    if (type) *type = kDataNoType;
+    if (p == nullptr) return 0;
+    const DataSpan* s = records.find(p);
+    if (s == nullptr) s = table_spans().find(p);
+    if (s == nullptr) return 0;
+    if (type) *type = s->type;
+    return s->end - reinterpret_cast<uintptr_t>(p);
 }
 
 class Tokens {
@@ -138,6 +175,8 @@ public:
         }
     }
     uint32_t line() const { return line_; }
+    // The characters not read yet.
+    uint64_t left() const { return static_cast<uint64_t>(end_ - p_); }
     // The line of the last token read (0 before the first).
     uint32_t last_line() const { return last_; }
 
@@ -309,6 +348,9 @@ public:
             if (!seen) filled.push_back(w.table);
         }
         for (Record& r : records_) a.records.push_back(std::move(r.data));
+        a.spans = std::move(record_spans_);
+        ++a.generation;
+        a.measures = std::move(measures_);
         run_hooks(hooks);
         if (summary) *summary = {static_cast<uint32_t>(records_.size()), static_cast<uint32_t>(filled.size())};
     }
@@ -362,25 +404,38 @@ private:
         const DataType& dt = *data_type_at(t);
         const uint64_t size = uint64_t{n} * dt.size;
         if (size + record_bytes_ > kDataRecordBytesMax) return fail_at(directive.line, "records too large");
-        record_bytes_ += size;
-        Record r{name.text, t, n, make_buffer(size), directive.line};
         Token form;
         const Tokens saved = tokens_;
         const char* bad = nullptr;
-        if (tokens_.next(form, bad) && form.line == directive.line) {
-            if (dt.has_refs) return fail_at(directive.line, "a record with references cannot be given as bytes");
+        const bool as_bytes = tokens_.next(form, bad) && form.line == directive.line;
+        if (!as_bytes) tokens_ = saved;
+        if (as_bytes && dt.has_refs)
+            return fail_at(directive.line, "a record with references cannot be given as bytes");
+        if (as_bytes && form.text != "hex" && form.text != "image")
+            return fail_at(directive.line, "expected \"hex\" or \"image\" after the count");
+        // The records are allocated only when the rest of the file can give them (each value takes
+        // a character and a blank, each byte two hex digits, then "end"); a file too short for its
+        // count is read through without storing, to find where it breaks.
+        const uint64_t shortest = !as_bytes            ? 2 * uint64_t{n} * dt.leaf_count + 3
+                                  : form.text == "hex" ? 2 * size + 3
+                                                       : 0;
+        const bool fits = shortest <= tokens_.left();
+        Source source{};
+        if (as_bytes && form.text == "image" && !image_source(directive, size, source)) return false;
+        record_bytes_ += size;
+        Record r{name.text, t, n, make_buffer(fits ? size : as_bytes ? 0 : dt.size), directive.line};
+        if (as_bytes) {
             if (form.text == "hex") {
-                if (!at_line_end(directive) || !hex_body(r.data.get(), size, directive.line)) return false;
-            } else if (form.text == "image") {
-                if (!image(directive, r.data.get(), static_cast<uint32_t>(size))) return false;
-            } else {
-                return fail_at(directive.line, "expected \"hex\" or \"image\" after the count");
+                if (!at_line_end(directive) || !hex_body(fits ? r.data.get() : nullptr, size, directive.line))
+                    return false;
+            } else if (!image(directive, source, r.data.get(), static_cast<uint32_t>(size))) {
+                return false;
             }
-            convert_from_big_endian(dt, r.data.get(), n);
-        } else {
-            tokens_ = saved;
-            if (!values(dt, r.data.get(), n, "record \"" + std::string(name.text) + "\"")) return false;
+            if (fits) convert_from_big_endian(dt, r.data.get(), n);
+        } else if (!values(dt, r.data.get(), n, "record \"" + std::string(name.text) + "\"", !fits)) {
+            return false;
         }
+        if (!fits) return fail_at(directive.line, "the file is too short for the " + std::to_string(n) + " records");
         record_names_.emplace(name.text, static_cast<uint32_t>(records_.size()));
         records_.push_back(std::move(r));
         return true;
@@ -413,9 +468,14 @@ private:
                                                std::to_string(table->count) + " records; " + std::to_string(first) +
                                                " to " + std::to_string(uint64_t{first} + count - 1) +
                                                " are past its end");
-        for (const TableWrite& w : writes_)
-            if (w.table == table && first < w.first + w.count && w.first < first + count)
-                return fail_at(directive.line, "records of table \"" + std::string(name.text) + "\" given twice");
+        // The ranges already written, by first record: the one after must start past this range's
+        // end, the one before must end before its first.
+        std::map<uint32_t, uint32_t>& written = written_[table];
+        const auto after = written.upper_bound(first);
+        if ((after != written.end() && after->first < first + count) ||
+            (after != written.begin() && std::prev(after)->first + std::prev(after)->second > first))
+            return fail_at(directive.line, "records of table \"" + std::string(name.text) + "\" given twice");
+        written.emplace(first, count);
         const DataType& dt = *data_type_at(table->type);
         TableWrite w{table, first, count, make_buffer(size_t{count} * dt.size), directive.line};
         if (!values(dt, w.data.get(), count, "table \"" + std::string(name.text) + "\"")) return false;
@@ -423,12 +483,13 @@ private:
         return true;
     }
 
-    // `count` records of `type` from the value tokens, then "end".
-    bool values(const DataType& type, uint8_t* out, uint32_t count, const std::string& what) {
+    // `count` records of `type` from the value tokens, then "end"; with `one`, every record is read
+    // into the first (a file that cannot hold them is read only to find where it breaks).
+    bool values(const DataType& type, uint8_t* out, uint32_t count, const std::string& what, bool one = false) {
         const DataLeaf* leaves = data_type_leaves(type);
         Token t;
         for (uint32_t n = 0; n < count; ++n) {
-            uint8_t* base = out + size_t{n} * type.size;
+            uint8_t* base = out + (one ? 0 : size_t{n} * type.size);
             for (uint32_t k = 0; k < type.leaf_count;) {
                 if (!take(t, ("the file ends inside " + what).c_str())) return false;
                 if (t.text == "end" || t.text == "record" || t.text == "table")
@@ -546,7 +607,8 @@ private:
                 if (hi < 0 || lo < 0) return fail_at(t.line, "bad hex digit");
                 if (filled == size)
                     return fail_at(t.line, "more bytes than the records hold (" + std::to_string(size) + ")");
-                out[filled++] = static_cast<uint8_t>(hi << 4 | lo);
+                if (out != nullptr) out[filled] = static_cast<uint8_t>(hi << 4 | lo);
+                ++filled;
             }
         }
         if (filled != size)
@@ -554,18 +616,29 @@ private:
         return true;
     }
 
-    bool image(const Token& directive, uint8_t* out, uint32_t size) {
+    // The program image and offset of an image record, checked to hold `size` bytes.
+    struct Source {
+        uint32_t image = ASSET_SOURCE_DOL;
+        uint32_t offset = 0;
+    };
+    bool image_source(const Token& directive, uint64_t size, Source& out) {
         Token source, offset;
         if (!argument(directive, source, "expected \"image <dol|rel> <offset>\"") ||
             !argument(directive, offset, "expected \"image <dol|rel> <offset>\"") || !at_line_end(directive))
             return false;
-        uint32_t from = 0;
         if (source.text != "dol" && source.text != "rel")
             return fail_at(directive.line, "the image is \"dol\" or \"rel\"");
-        if (!parse_count(offset.text, from)) return fail_at(directive.line, "bad image offset");
+        if (!parse_count(offset.text, out.offset)) return fail_at(directive.line, "bad image offset");
+        out.image = source.text == "dol" ? ASSET_SOURCE_DOL : ASSET_SOURCE_REL;
+        const ProgramImage& held = out.image == ASSET_SOURCE_DOL ? g_dol_image : g_rel_image;
+        if (held.data == nullptr || uint64_t{out.offset} + size > held.size)
+            return fail_at(directive.line, "the program image does not hold those bytes");
+        return true;
+    }
+
+    bool image(const Token& directive, const Source& source, uint8_t* out, uint32_t size) {
         const uint32_t missing = asset_missing_count();
-        asset_read(nullptr, out, size, from, source.text == "dol" ? ASSET_SOURCE_DOL : ASSET_SOURCE_REL,
-                   ASSET_SWAP_NONE);
+        asset_read(nullptr, out, size, source.offset, source.image, ASSET_SWAP_NONE);
         if (asset_missing_count() != missing)
             return fail_at(directive.line, "the program image does not hold those bytes");
         return true;
@@ -615,9 +688,20 @@ private:
             store(r.where, 8, address);
             available_[r.where] = available;
         }
+        std::vector<DataSpan> spans;
+        spans.reserve(records_.size());
+        for (const Record& r : records_) {
+            const auto begin = reinterpret_cast<uintptr_t>(r.data.get());
+            spans.push_back({begin, begin + size_t{r.count} * data_type_at(r.type)->size, r.type,
+                             static_cast<uint32_t>(spans.size())});
+        }
+        record_spans_.assign(std::move(spans));
         // The rules below read what references lead to, the tables as this file leaves them.
         stage_tables();
-        const bool ok = check_lists() && check_counts();
+        g_checking = this;
+        const bool ok = check_lists() && check_jumps() && check_counts();
+        if (ok) measure();
+        g_checking = nullptr;
         unstage_tables();
         return ok;
     }
@@ -672,6 +756,103 @@ private:
         return true;
     }
 
+    // Lists whose records lead into other lists of their type (calls, branches): no list may come
+    // back to a record it has passed. A walk from a record goes to the next as the list steps and
+    // to where it leads; a walk that meets a record still on its own path has found a loop.
+    bool check_jumps() {
+        struct Held {
+            const uint8_t* base;
+            uint32_t count, type;
+        };
+        std::map<const uint8_t*, Held> held; // the records of such lists, by address
+        const auto hold = [&](const uint8_t* base, uint32_t count, uint32_t type) {
+            const DataType& t = *data_type_at(type);
+            if (t.terminator != nullptr && t.jump != nullptr) held[base] = {base, count, type};
+        };
+        for (const Record& r : records_) hold(r.data.get(), r.count, r.type);
+        for (uint32_t i = 0; i < data_table_count(); ++i)
+            hold(static_cast<const uint8_t*>(data_table_at(i)->storage), data_table_at(i)->count,
+                 data_table_at(i)->type);
+        if (held.empty()) return true;
+        struct Node {
+            const Held* list;
+            uint32_t index;
+        };
+        // The record of a list of `type` that `p` names, if any.
+        const auto locate = [&](const void* p, uint32_t type, Node& out) {
+            const auto* at = static_cast<const uint8_t*>(p);
+            auto it = held.upper_bound(at);
+            if (it == held.begin()) return false;
+            --it;
+            const Held& h = it->second;
+            const uint32_t size = data_type_at(h.type)->size;
+            const size_t offset = static_cast<size_t>(at - h.base);
+            if (h.type != type || offset >= size_t{h.count} * size || offset % size != 0) return false;
+            out = {&h, static_cast<uint32_t>(offset / size)};
+            return true;
+        };
+        std::map<const uint8_t*, std::vector<uint8_t>> state; // 0 not met, 1 on the path, 2 done
+        struct Frame {
+            Node node;
+            Node next[2];
+            int count, taken;
+        };
+        for (const ListReference& l : lists_) {
+            const DataType& t = *data_type_at(l.type);
+            if (t.jump == nullptr) continue;
+            Node start;
+            if (!locate(l.base + size_t{l.index} * t.size, l.type, start)) continue;
+            std::vector<Frame> path;
+            const auto enter = [&](const Node& n) {
+                std::vector<uint8_t>& marks = state[n.list->base];
+                if (marks.empty()) marks.assign(n.list->count, 0);
+                if (marks[n.index] == 2) return true;
+                if (marks[n.index] == 1) return false;
+                marks[n.index] = 1;
+                Frame f{n, {}, 0, 0};
+                const uint8_t* record = n.list->base + size_t{n.index} * t.size;
+                const uint32_t left = n.list->count - n.index;
+                const uint32_t step = t.terminator(record, left);
+                if (step != 0 && step < left) f.next[f.count++] = {n.list, n.index + step};
+                if (const void* to = t.jump(record); to != nullptr && locate(to, l.type, f.next[f.count])) ++f.count;
+                path.push_back(f);
+                return true;
+            };
+            bool looped = !enter(start);
+            while (!looped && !path.empty()) {
+                Frame& f = path.back();
+                if (f.taken == f.count) {
+                    state[f.node.list->base][f.node.index] = 2;
+                    path.pop_back();
+                    continue;
+                }
+                const Node n = f.next[f.taken++];
+                looped = !enter(n);
+            }
+            if (looped)
+                return fail_at(l.line, "\"@" + std::string(l.target) + "\" leads to " + t.name +
+                                           " records that lead back into themselves");
+        }
+        return true;
+    }
+
+    // The numbers the types keep of each of their records, at the address each record keeps.
+    void measure() {
+        const auto each = [&](const DataType& type, const uint8_t* data, uint32_t n) {
+            if (type.measure == nullptr) return;
+            for (uint32_t e = 0; e < n; ++e) {
+                const uint8_t* record = data + size_t{e} * type.size;
+                measures_.emplace_back(reinterpret_cast<uintptr_t>(record), type.measure(record));
+            }
+        };
+        for (const Record& r : records_) each(*data_type_at(r.type), r.data.get(), r.count);
+        for (const TableWrite& w : writes_) {
+            const DataType& type = *data_type_at(w.table->type);
+            each(type, static_cast<const uint8_t*>(w.table->storage) + size_t{w.first} * type.size, w.count);
+        }
+        std::sort(measures_.begin(), measures_.end());
+    }
+
     // Every count field against the records its reference leads to.
     bool check_counts() {
         const auto check = [&](const DataType& type, uint8_t* data, uint32_t n, uint32_t line,
@@ -718,52 +899,32 @@ private:
         return true;
     }
     bool check_types() {
-        g_checking = this;
-        const auto run = [&](const DataType& type, bool (*own)(const void*, std::string&), const uint8_t* data,
+        const auto run = [&](const DataType& type, const DataTable* table, uint32_t first, const uint8_t* data,
                              uint32_t n, uint32_t line, const std::string& what) {
             for (uint32_t e = 0; e < n; ++e) {
                 std::string reason;
                 const uint8_t* record = data + size_t{e} * type.size;
-                if (!check_record(type, record, reason) || (own != nullptr && !own(record, reason)))
+                if (!check_record(type, record, reason) ||
+                    (table != nullptr && table->check != nullptr && !table->check(record, reason)) ||
+                    (table != nullptr && table->check_at != nullptr && !table->check_at(record, first + e, reason)))
                     return fail_at(line, what + " record " + std::to_string(e) + ": " + reason);
             }
             return true;
         };
         bool ok = true;
         for (Record& r : records_)
-            ok = ok && run(*data_type_at(r.type), nullptr, r.data.get(), r.count, r.line,
+            ok = ok && run(*data_type_at(r.type), nullptr, 0, r.data.get(), r.count, r.line,
                            "record \"" + std::string(r.name) + "\"");
         for (TableWrite& w : writes_)
-            ok = ok && run(*data_type_at(w.table->type), w.table->check, w.data.get(), w.count, w.line,
+            ok = ok && run(*data_type_at(w.table->type), w.table, w.first, w.data.get(), w.count, w.line,
                            "table \"" + w.table->name + "\"");
-        g_checking = nullptr;
         return ok;
     }
 
 public:
     // The bytes from an address to the end of the record or declared table holding it.
     uint64_t bytes_at(const void* address, uint32_t* type = nullptr) const {
-        const auto* p = static_cast<const uint8_t*>(address);
-        if (type) *type = kDataNoType;
-        if (p == nullptr) return 0;
-        for (const Record& r : records_) {
-            const uint8_t* base = r.data.get();
-            const size_t size = size_t{r.count} * data_type_at(r.type)->size;
-            if (p >= base && p < base + size) {
-                if (type) *type = r.type;
-                return static_cast<uint64_t>(base + size - p);
-            }
-        }
-        for (uint32_t i = 0; i < data_table_count(); ++i) {
-            const DataTable* t = data_table_at(i);
-            const auto* base = static_cast<const uint8_t*>(t->storage);
-            const size_t size = size_t{t->count} * data_type_at(t->type)->size;
-            if (p >= base && p < base + size) {
-                if (type) *type = t->type;
-                return static_cast<uint64_t>(base + size - p);
-            }
-        }
-        return 0;
+        return bytes_in(record_spans_, address, type);
     }
 
 private:
@@ -772,8 +933,10 @@ private:
     const char* data_;
     size_t size_;
     std::vector<Record> records_;
+    DataSpans record_spans_; // where the records lie, once they are all read
     std::map<std::string_view, uint32_t> record_names_;
     std::vector<TableWrite> writes_;
+    std::map<const DataTable*, std::map<uint32_t, uint32_t>> written_; // per table: first record, count
     std::vector<Reference> references_;
     std::map<const uint8_t*, uint32_t> available_; // resolved references: the records they lead to
     struct ListReference {
@@ -784,6 +947,7 @@ private:
     std::vector<ListReference> lists_;
     std::map<const uint8_t*, std::vector<uint8_t>> list_ends_;
     std::vector<std::pair<uint8_t*, std::vector<uint8_t>>> saved_;
+    std::vector<std::pair<uintptr_t, uint32_t>> measures_;
     uint64_t record_bytes_ = 0;
 };
 
@@ -838,6 +1002,36 @@ bool data_file_load(const char* path, DataFileError* error, DataFileSummary* sum
 
 uint64_t data_file_bytes_at(const void* address) { return g_checking ? g_checking->bytes_at(address) : 0; }
 
+uint64_t data_file_generation(void) { return applied().generation; }
+
+bool data_file_read_fits(const void* base, uint64_t offset, uint64_t bytes, const char* what) {
+    const uint64_t room = data_file_readable(base);
+    if (room == kDataNotInFile || (offset <= room && bytes <= room - offset)) return true;
+    // Addresses already logged for the file in use, in a fixed pool; past it nothing more is logged.
+    constexpr int kLoggedMax = 64;
+    static const void* logged[kLoggedMax];
+    static int logged_count = 0;
+    static uint64_t logged_file = 0;
+    if (logged_file != data_file_generation()) {
+        logged_file = data_file_generation();
+        logged_count = 0;
+    }
+    for (int i = 0; i < logged_count; ++i)
+        if (logged[i] == base) return false;
+    if (logged_count == kLoggedMax) return false;
+    logged[logged_count++] = base;
+    nimbrel::log::log("hmts::assets", nimbrel::log::Level::warning,
+                      "The {} read of {} bytes at offset {} of {} passes the end of its game data record ({} bytes); "
+                      "it is not made",
+                      what ? what : "program's", bytes, offset, base, room);
+    return false;
+}
+
+uint64_t data_file_readable(const void* address) {
+    const uint64_t bytes = g_checking ? g_checking->bytes_at(address) : bytes_in(applied().spans, address, nullptr);
+    return bytes != 0 ? bytes : kDataNotInFile;
+}
+
 uint32_t data_file_type_at(const void* address) {
     uint32_t type = kDataNoType;
     if (g_checking) g_checking->bytes_at(address, &type);
@@ -858,10 +1052,20 @@ bool data_file_holds(const void* address, uint64_t bytes, std::string& reason) {
     return false;
 }
 
+uint32_t data_file_measure(const void* record) {
+    const auto& measures = applied().measures;
+    const auto at = reinterpret_cast<uintptr_t>(record);
+    const auto it = std::lower_bound(measures.begin(), measures.end(), std::make_pair(at, uint32_t{0}));
+    return it != measures.end() && it->first == at ? it->second : kDataNoMeasure;
+}
+
 void data_file_unload(void) {
     Applied& a = applied();
     std::vector<void (*)(void)> hooks;
     clear_ranges(a.written, hooks);
     a.records.clear();
+    a.spans.clear();
+    ++a.generation;
+    a.measures.clear();
     run_hooks(hooks);
 }

@@ -50,6 +50,18 @@ void data_file_unload(void);
 // While a type's check runs: the bytes from `address` to the end of the file's record (or the
 // declared table) it lies in; 0 for an address in neither (null included).
 uint64_t data_file_bytes_at(const void* address);
+// How many bytes the program may read from `address`: up to the end of the record of the applied
+// file (or, while a type's check runs, of the file being checked) or of the declared table that
+// holds it, found by a sorted search. kDataNotInFile for an address in neither (null, the
+// program's own buffers, the disc's assets): the caller's own rule then applies.
+inline constexpr uint64_t kDataNotInFile = UINT64_MAX;
+uint64_t data_file_readable(const void* address);
+// A number that changes whenever a file is applied or unloaded.
+uint64_t data_file_generation(void);
+// Whether the program may read `bytes` bytes at `offset` past `base`: they lie inside the record
+// (or declared table) that holds `base`, or `base` is not the file's (data_file_readable). A read
+// that does not fit is logged, naming `what`, the first time for each address of the file in use.
+bool data_file_read_fits(const void* base, uint64_t offset, uint64_t bytes, const char* what);
 // While a type's check runs: the type of the record (or the declared table) that `address` lies
 // in; kDataNoType for an address in neither.
 uint32_t data_file_type_at(const void* address);
@@ -59,3 +71,8 @@ bool data_file_text_ends(const void* address);
 // While a check runs: true when `address` is null or leads to at least `bytes` bytes; else false
 // with the reason written.
 bool data_file_holds(const void* address, uint64_t bytes, std::string& reason);
+
+inline constexpr uint32_t kDataNoMeasure = 0xFFFFFFFF;
+// What the applied file's loader worked out for the record at `record` (data_type_measure);
+// kDataNoMeasure for an address that is not a measured record of the file.
+uint32_t data_file_measure(const void* record);

@@ -11,6 +11,9 @@ namespace {
 
 constexpr const char* kDataLog = "hmts::assets";
 
+// Grows whenever the set of tables changes (a table declared, every declaration forgotten).
+uint64_t g_tables_generation = 0;
+
 struct Registry {
     std::vector<DataType> types;
     std::vector<std::string> layouts;
@@ -271,6 +274,20 @@ int data_type_terminator(const char* name, uint32_t (*next)(const void* record, 
     return 1;
 }
 
+int data_type_jump(const char* name, const void* (*jump)(const void* record)) {
+    const uint32_t t = name ? data_type_find(name, static_cast<uint32_t>(std::string_view(name).size())) : kDataNoType;
+    if (t == kDataNoType || jump == nullptr) return refuse("type", name, "no such type for a jump");
+    registry().types[t].jump = jump;
+    return 1;
+}
+
+int data_type_measure(const char* name, uint32_t (*measure)(const void* record)) {
+    const uint32_t t = name ? data_type_find(name, static_cast<uint32_t>(std::string_view(name).size())) : kDataNoType;
+    if (t == kDataNoType || measure == nullptr) return refuse("type", name, "no such type for a measure");
+    registry().types[t].measure = measure;
+    return 1;
+}
+
 int data_type_check(const char* name, bool (*check)(const void* record, std::string& reason)) {
     const uint32_t t = name ? data_type_find(name, static_cast<uint32_t>(std::string_view(name).size())) : kDataNoType;
     if (t == kDataNoType || check == nullptr) return refuse("type", name, "no such type for a check");
@@ -278,11 +295,29 @@ int data_type_check(const char* name, bool (*check)(const void* record, std::str
     return 1;
 }
 
+namespace {
+
+// A declared type by name; "ref:TYPE" is declared when first asked for. With `forward` (a
+// declaration asking) TYPE may be one declared later; otherwise (a file asking) it must be
+// declared already, so that a lookup leaves nothing behind for names nobody declares.
+uint32_t find_type(std::string_view wanted, bool forward) {
+    Registry& r = registry();
+    auto it = r.type_names.find(wanted);
+    const auto declared = [&](auto at) { return at != r.type_names.end() && r.types[at->second].size != 0; };
+    if (!declared(it) && is_reference_name(wanted) && (forward || declared(r.type_names.find(wanted.substr(4))))) {
+        const std::string text(wanted);
+        if (data_type_declare(text.c_str(), 8, text.c_str())) it = r.type_names.find(wanted);
+    }
+    return declared(it) ? it->second : kDataNoType;
+}
+
+} // namespace
+
 int data_table_declare(const char* name, const char* type, void* storage, uint32_t count, void (*loaded)(void)) {
     Registry& r = registry();
     if (name == nullptr || !is_type_name(name)) return refuse("table", name, "bad name");
     if (storage == nullptr || count == 0) return refuse("table", name, "no storage");
-    const uint32_t t = type ? data_type_find(type, static_cast<uint32_t>(std::string_view(type).size())) : kDataNoType;
+    const uint32_t t = type ? find_type(type, true) : kDataNoType;
     if (t == kDataNoType) return refuse("table", name, "its type is not declared");
     const auto it = r.table_names.find(std::string_view(name));
     if (it != r.table_names.end()) {
@@ -292,7 +327,8 @@ int data_table_declare(const char* name, const char* type, void* storage, uint32
     }
     if (r.tables.size() >= kDataTablesMax) return refuse("table", name, "too many tables");
     r.table_names.emplace(name, static_cast<uint32_t>(r.tables.size()));
-    r.tables.push_back({name, t, storage, count, loaded, nullptr});
+    r.tables.push_back({name, t, storage, count, loaded, nullptr, nullptr});
+    ++g_tables_generation;
     return 1;
 }
 
@@ -304,17 +340,15 @@ int data_table_check(const char* name, bool (*check)(const void* record, std::st
     return 1;
 }
 
-uint32_t data_type_find(const char* name, uint32_t length) {
+int data_table_check_at(const char* name, bool (*check)(const void* record, uint32_t index, std::string& reason)) {
     Registry& r = registry();
-    const std::string_view wanted(name, length);
-    auto it = r.type_names.find(wanted);
-    if ((it == r.type_names.end() || r.types[it->second].size == 0) && is_reference_name(wanted)) {
-        const std::string text(wanted);
-        if (data_type_declare(text.c_str(), 8, text.c_str())) it = r.type_names.find(wanted);
-    }
-    if (it == r.type_names.end() || r.types[it->second].size == 0) return kDataNoType;
-    return it->second;
+    const auto it = name ? r.table_names.find(std::string_view(name)) : r.table_names.end();
+    if (it == r.table_names.end() || check == nullptr) return refuse("table", name, "no such table for a check");
+    r.tables[it->second].check_at = check;
+    return 1;
 }
+
+uint32_t data_type_find(const char* name, uint32_t length) { return find_type(std::string_view(name, length), false); }
 
 const DataType* data_type_at(uint32_t index) {
     const Registry& r = registry();
@@ -345,7 +379,10 @@ uint32_t data_table_count(void) { return static_cast<uint32_t>(registry().tables
 
 uint32_t data_declarations_refused(void) { return registry().refused; }
 
+uint64_t data_tables_generation(void) { return g_tables_generation; }
+
 void data_tables_clear(void) {
+    ++g_tables_generation;
     registry() = Registry{};
     (void)registry();
 }

@@ -18,8 +18,10 @@
 //                   and 0 when it is null
 // A type may also say how a list of it is walked (data_type_terminator): every reference to such
 // records must reach a record that ends the list, stepping as the program steps, inside the
-// record it names. A type (data_type_check) or a table (data_table_check) may add a rule of its
-// own over each of its records, and records held in place are checked by their own type's rule.
+// record it names, and when its records may lead into other lists of the type (data_type_jump),
+// no list may lead back into itself. A type (data_type_check) or a table (data_table_check,
+// data_table_check_at) may add a rule of its own over each of its records, and records held in
+// place are checked by their own type's rule.
 #pragma once
 
 #include <cstdint>
@@ -77,6 +79,12 @@ struct DataType {
     // How a list of this type is walked: the records from one to the next, 0 at one that ends the
     // list (null: not a list).
     uint32_t (*terminator)(const void* record, uint32_t left) = nullptr;
+    // Where a record of a list leads besides the next one (a call or a branch into another list of
+    // the type), or null.
+    const void* (*jump)(const void* record) = nullptr;
+    // What the program keeps of each record of this type a file gives, worked out once the file's
+    // rules hold (null: nothing); data_file_measure answers it while the file is applied.
+    uint32_t (*measure)(const void* record) = nullptr;
     // The type's own rule over each of its records once the file's references are resolved (null:
     // none): false refuses the file with the reason written.
     bool (*check)(const void* record, std::string& reason) = nullptr;
@@ -92,6 +100,8 @@ struct DataTable {
     void (*loaded)(void) = nullptr;
     // The table's own rule over each record a file writes into it (null: none).
     bool (*check)(const void* record, std::string& reason) = nullptr;
+    // A rule that depends on the record's place in the table (null: none).
+    bool (*check_at)(const void* record, uint32_t index, std::string& reason) = nullptr;
 };
 
 // Declares a record type. 1 when declared, or already declared with the same size and layout;
@@ -103,6 +113,14 @@ int data_type_declare(const char* name, uint32_t size, const char* layout);
 // may read), 0 at one that ends the list. Every reference to records of that type must
 // reach an end inside the record it names. 1 when set; 0 for an undeclared type.
 int data_type_terminator(const char* name, uint32_t (*next)(const void* record, uint32_t left));
+// Lets a list type lead from one of its records into another list of its type (a call or a
+// branch): every list a file gives must end without leading back into itself. 1 when set; 0 for
+// an undeclared type.
+int data_type_jump(const char* name, const void* (*jump)(const void* record));
+// Has the loader work out a number for each record of a declared type that a file gives (in a
+// record or a table), once every rule holds; it may ask data_file_bytes_at how far a reference
+// leads. 1 when set; 0 for an undeclared type.
+int data_type_measure(const char* name, uint32_t (*measure)(const void* record));
 // Gives a declared type a rule of its own over each record of it that a file gives (in a record
 // or a table), run once every reference is resolved; it may ask data_file_bytes_at how far a
 // reference leads. 1 when set; 0 for an undeclared type.
@@ -115,6 +133,8 @@ int data_table_declare(const char* name, const char* type, void* storage, uint32
 // type checks (while it runs, every table holds what the file gives it). 1 when set; 0 for an
 // undeclared table.
 int data_table_check(const char* name, bool (*check)(const void* record, std::string& reason));
+// The same for a rule that depends on the record's index in the table.
+int data_table_check_at(const char* name, bool (*check)(const void* record, uint32_t index, std::string& reason));
 
 // Typed helpers: the size comes from the C++ type.
 template <typename T>
@@ -138,6 +158,8 @@ const DataLeaf* data_type_leaves(const DataType& type);
 const DataTable* data_table_find(const char* name, uint32_t length);
 const DataTable* data_table_at(uint32_t index);
 uint32_t data_table_count(void);
+// A number that changes whenever a table is declared or the declarations are forgotten.
+uint64_t data_tables_generation(void);
 // The field list of a declared type as it was declared.
 const char* data_type_layout(uint32_t index);
 // Declarations refused since start-up (or the last clear).

@@ -1,8 +1,9 @@
 // The sound interface's game side. It keeps what its own answers need (start-up state, frame
 // count, scene type, the train, the stored values) and posts everything else; the audio side
-// plays nothing, so every query answers as if nothing plays.
+// plays nothing, so every query answers as if nothing plays: those queries are least forms.
 #include <cstring>
 
+#include "game/later_parts_registry.h"
 #include "audio/audio_output.h"
 #include "audio/audio_queue.h"
 #include "audio/vx.h"
@@ -95,9 +96,18 @@ void Vx_SetMusicAttenuation(int32_t step) { post(AudioOp::SetMusicAttenuation, {
 void Vx_MusicRequestKind1(uint16_t song) { post(AudioOp::MusicRequestKind1, {audio_int(song)}); }
 void Vx_MusicRequestKind2(uint16_t song) { post(AudioOp::MusicRequestKind2, {audio_int(song)}); }
 void Vx_MusicRequestKind3(uint16_t fade) { post(AudioOp::MusicRequestKind3, {audio_int(fade)}); }
-int32_t Vx_MusicPlayersIdle(void) { return 1; }
-int32_t Vx_AllPlayersIdle(void) { return 1; }
-int32_t Vx_AllSlotsIdle(void) { return 1; }
+int32_t Vx_MusicPlayersIdle(void) {
+    LATER_REACHED();
+    return 1;
+}
+int32_t Vx_AllPlayersIdle(void) {
+    LATER_REACHED();
+    return 1;
+}
+int32_t Vx_AllSlotsIdle(void) {
+    LATER_REACHED();
+    return 1;
+}
 void Vx_SubMusicStart(uint16_t piece) { post(AudioOp::SubMusicStart, {audio_int(piece)}); }
 void Vx_SubMusicStop(uint16_t piece) { post(AudioOp::SubMusicStop, {audio_int(piece)}); }
 void Vx_SetMusicVariation(int32_t value) { post(AudioOp::SetMusicVariation, {audio_int(value)}); }
@@ -109,16 +119,24 @@ void Vx_MusicFromPosition(uint16_t angle, float distance, int32_t, int32_t kind,
     post(AudioOp::MusicFromPosition, {audio_int(angle), audio_float(distance), audio_int(kind), audio_ptr(object)});
 }
 
-VxMusicPosition Vx_MusicPosition(void) { return VxMusicPosition{0, 0}; }
-VxMusicPosition Vx_MusicPositionB(void) { return VxMusicPosition{0, 0}; }
+VxMusicPosition Vx_MusicPosition(void) {
+    LATER_REACHED();
+    return VxMusicPosition{0, 0};
+}
+VxMusicPosition Vx_MusicPositionB(void) {
+    LATER_REACHED();
+    return VxMusicPosition{0, 0};
+}
 
 void Vx_MusicBeat(uint8_t out[2]) {
+    LATER_REACHED();
     if (out == nullptr) return;
     out[0] = 0;
     out[1] = 0;
 }
 
 void Vx_MusicStatus(VxMusicStatus* out) {
+    LATER_REACHED();
     if (out == nullptr) return;
     out->state = kVxMusicStatusNone;
     out->beats = 0;
@@ -190,8 +208,14 @@ void Vx_ObjectSoundStart(const void* object, uint8_t value, uint8_t parameter) {
 }
 void Vx_ObjectSoundStop(const void* object) { post(AudioOp::ObjectSoundStop, {audio_ptr(object)}); }
 void Vx_ObjectSoundsStopAll(void) { post(AudioOp::ObjectSoundsStopAll); }
-float Vx_ObjectSoundLevel(const void*) { return -2.0f; }
-uint8_t Vx_ObjectSoundState(const void*) { return 255; }
+float Vx_ObjectSoundLevel(const void*) {
+    LATER_REACHED();
+    return -2.0f;
+}
+uint8_t Vx_ObjectSoundState(const void*) {
+    LATER_REACHED();
+    return 255;
+}
 void Vx_SystemSeStart(uint16_t number) { post(AudioOp::SystemSeStart, {audio_int(number)}); }
 
 void Vx_MessageVoice(int32_t code, int32_t extension, int32_t look_ahead, int32_t talker, int32_t size, int32_t mode) {
@@ -206,7 +230,10 @@ int32_t Vx_StreamStart(uint16_t number, const uint8_t* position) {
     post(AudioOp::StreamStart, {audio_int(number), audio_ptr(position)});
     return 0;
 }
-int32_t Vx_StreamState(void) { return -1; }
+int32_t Vx_StreamState(void) {
+    LATER_REACHED();
+    return -1;
+}
 
 void Vx_SetEnvironmentSound(int32_t kind) { post(AudioOp::SetEnvironmentSound, {audio_int(kind)}); }
 void Vx_SetDistanceModel(int32_t type) { post(AudioOp::SetDistanceModel, {audio_int(type)}); }
@@ -226,3 +253,14 @@ void Vx_SetFloatF(float value) { post(AudioOp::SetFloatF, {audio_float(value)});
 void Vx_SetSlotsByte(uint8_t value) { post(AudioOp::SetSlotsByte, {audio_int(value)}); }
 void Vx_SetSlotsByteE(uint8_t value) { post(AudioOp::SetSlotsByteE, {audio_int(value)}); }
 }
+
+LEAST_FORM_CALL(27, Vx_MusicPlayersIdle);
+LEAST_FORM_CALL(27, Vx_AllPlayersIdle);
+LEAST_FORM_CALL(27, Vx_AllSlotsIdle);
+LEAST_FORM_CALL(27, Vx_MusicPosition);
+LEAST_FORM_CALL(27, Vx_MusicPositionB);
+LEAST_FORM_CALL(27, Vx_MusicBeat);
+LEAST_FORM_CALL(27, Vx_MusicStatus);
+LEAST_FORM_CALL(27, Vx_ObjectSoundLevel);
+LEAST_FORM_CALL(27, Vx_ObjectSoundState);
+LEAST_FORM_CALL(27, Vx_StreamState);

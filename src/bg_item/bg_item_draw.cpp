@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "assets/data_file.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/graph.h"
@@ -30,8 +31,14 @@ Q64Mtx* fixed_of(GraphContext* graph, const Matrix4f* m) {
     return fixed;
 }
 
+// A model's list by index (a part's geometry plus an item's variant): none past the model's record
+// of lists.
 const GfxCommand* segment(const field_item_model* model, int32_t index) {
-    return model->segments != nullptr ? model->segments[index] : nullptr;
+    if (model->segments == nullptr || index < 0) return nullptr;
+    const uint64_t at = static_cast<uint64_t>(index) * sizeof(model->segments[0]);
+    if (!data_file_read_fits(model->segments, at, sizeof(model->segments[0]), "field item model's list"))
+        return nullptr;
+    return model->segments[index];
 }
 
 void call(GfxCommand** cursor, const GfxCommand* list) {

@@ -1,6 +1,7 @@
 // The field item layer's static tables: unit offsets, jitter, shake budgets, the classification of
 // item codes into draw kinds and the four variants.
 #include "bg_item/bg_item_common.h"
+#include "bg_item/bg_item_service.h"
 
 #include "assets/data_file.h"
 #include "assets/data_tables.h"
@@ -183,6 +184,15 @@ void field_item_data_tables(void) {
         return true;
     });
     data_type<field_item_draw_kind>("field_item_draw_kind", "ref:field_item_model u8");
+    // A structure's shadow: its vertex count counts its vertices, one flag per vertex (or none)
+    // marks those the scene's shadow direction moves, and its list draws them.
+    data_type<structure_shadow_record>("structure_shadow_record", "i64#3 ref:u8 f32 ref:GfxVertex ref:GfxCommand");
+    data_type_check("structure_shadow_record", [](const void* record, std::string& reason) {
+        const auto& s = *static_cast<const structure_shadow_record*>(record);
+        if (s.flags == nullptr || data_file_bytes_at(s.flags) >= static_cast<uint64_t>(s.vertex_count)) return true;
+        reason = "fewer shadow flags than shadow vertices";
+        return false;
+    });
     data_table("field_item_draw_kinds_plain", "field_item_draw_kind", field_item_draw_kinds_plain, mark_jittered_kinds);
     data_table("field_item_draw_kinds_cherry", "field_item_draw_kind", field_item_draw_kinds_cherry,
                mark_jittered_kinds);

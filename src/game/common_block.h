@@ -191,7 +191,7 @@ struct CommonRuntime {
     uint16_t extra_actor_profile;
     uint16_t house_no;
     uint16_t last_field;
-    // 1 after a scene change through a door, until the next scene change places the player anew.
+    // 1 after a scene change through a door, until the player stands free after coming out.
     uint8_t door_arrival;
     uint8_t runtime_records[0x400];
     int16_t weather_kind;

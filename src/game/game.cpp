@@ -18,14 +18,13 @@
 #include <cstring>
 
 GameState* game_current_state = nullptr;
+uint8_t game_printer_default_flags = 0;
 int32_t game_current_row = -1;
 
 namespace {
 
 // 0 until the first state starts, so that its start sets 1 and the register 1:30.
 uint8_t g_frame_divisor = 0;
-// Bit 6 of the debug-text printer's default flags, set at every state start.
-uint32_t g_printer_default_flags = 0;
 
 void heap_from_block(GameState* state, uint32_t n, int32_t line) {
     void* block = game_alloc(&state->alloc, n);
@@ -69,7 +68,7 @@ void game_ct(GameState* state, GameStateProc init, GraphContext* graph) {
     game_alloc_clear(&state->alloc);
     game_heap_init(state, 0x100000);
     game_set_frame_divisor(1);
-    g_printer_default_flags |= 0x40;
+    game_printer_default_flags |= kGamePrinterDoubleSize;
     init(state);
     bgm_state_start();
     rumble_state_start();

@@ -63,6 +63,10 @@ extern const GameStateEntry game_state_table[kGameStateRows];
 
 // The state being run (null between states).
 extern GameState* game_current_state;
+// The debug-text printer's default flags, a game-wide display byte the printer's set-up reads:
+// every game state's start sets the double-size bit.
+inline constexpr uint8_t kGamePrinterDoubleSize = 0x40;
+extern uint8_t game_printer_default_flags;
 // The state table row of the state being run (-1 between states).
 extern int32_t game_current_row;
 
@@ -94,8 +98,7 @@ void boot_state_init(GameState* state);
 void boot_state_cleanup(GameState* state);
 void boot_state_next(GameState* state);
 
-// Rows of states built by later parts of the game. Until then each init ends its state with
-// the normal successor (play keeps running until the program stops).
+// The rows of the other game states: map select, play, the initial state and the trademark.
 void map_select_init(GameState* state);
 void map_select_cleanup(GameState* state);
 void play_init(GameState* state);

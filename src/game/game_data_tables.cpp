@@ -90,6 +90,7 @@
 #include "game/map_select.h"
 #include "game/menu_draw.h"
 #include "game/play.h"
+#include "game/texanim.h"
 #include "game/title.h"
 #include "game/transition.h"
 
@@ -97,6 +98,7 @@ void game_data_declare_all(void) {
     // Shared record types first: the tables below point at them.
     gfx_data_tables();
     keyframe_data_tables();
+    texanim_data_tables();
     play_data_tables();
     field_data_tables();
     player_anime_data_tables();

@@ -53,7 +53,15 @@
 #include "bg_item/bg_item_common.h"
 #include "effect/ef_control.h"
 #include "effect/ef_room_lights.h"
+#include "actor/special/ac_boatman.h"
+#include "actor/furniture/furniture_procs.h"
+#include "game/later_parts.h"
+#include "game/m_event_links.h"
+#include "game/m_hand_window.h"
 #include "game/m_item_tag.h"
+#include "game/m_melody.h"
+#include "game/m_player.h"
+#include "static/libbrakon/gfxemu/copy_slots.h"
 #include "game/m_tag_ground.h"
 #include "game/m_tag_stall.h"
 
@@ -83,6 +91,10 @@ void game_tables_install(void) {
     install_disc_services(disc_program_table());
     install_audio_services(sound_interface_services());
     install_message_services(message_program_table());
+    event_link_hooks = event_link_program_hooks();
+    later_event_hooks = event_neighbour_program_hooks();
+    later_message_hooks = message_neighbour_program_hooks();
+    copy_slot_services.image_offset = &least::hand_overlay_image_offset;
     install_player_actor();
     effect_control_install();
     room_light_actors_install();
@@ -175,6 +187,14 @@ int32_t game_tables_view(GameTableView* out, int32_t max) {
         {"BgItemServices", &bg_item_services(), sizeof(BgItemServices)},
         {"NpcNeighbours", &npc_neighbours, sizeof(NpcNeighbours)},
         {"TrainTownRoutines", &train_town_routines, sizeof(TrainTownRoutines)},
+        {"EventLinkHooks", &event_link_hooks, sizeof(EventLinkHooks)},
+        {"EventNeighbourHooks", &later_event_hooks, sizeof(EventNeighbourHooks)},
+        {"MessageNeighbourHooks", &later_message_hooks, sizeof(MessageNeighbourHooks)},
+        {"PlayerFrameHooks", &player_frame_hooks, sizeof(PlayerFrameHooks)},
+        {"FurnitureProcHooks", &furniture_procs_hooks(), sizeof(FurnitureProcHooks)},
+        {"CopySlotServices", &copy_slot_services, sizeof(CopySlotServices)},
+        {"BoatmanCalls", &boatman_default_calls(), sizeof(BoatmanCalls)},
+        {"MelodySound", &melody_sound(), sizeof(MelodySound)},
     };
     int32_t n = 0;
     for (const GameTableView& view : views)

@@ -1,5 +1,6 @@
-// The program's service tables: each is built by the module that owns it from the real calls and
-// the stand-ins of the parts not built yet, and the program installs all of them here.
+// The program's service and hook tables: each is built by the module that owns it from the real
+// calls and, where nothing gives more of a call, the owning module's registered least form; the
+// program installs all of them here.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include "assets/data_file.h"
 #include "assets/data_tables.h"
+#include "static/libbrakon/gfxemu/list_walk.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,49 +15,34 @@ bool segmented(uint32_t value) { return value >= 0x03000000u && value <= 0x0FFFF
 
 uint8_t opcode_of(const GfxCommand& c) { return static_cast<uint8_t>(c.w0 >> 24); }
 
-// The records one command of a display list takes as the interpreter steps: 0 for the end of a
-// list, a branch or a command it stops at; runs of triangles and the commands that carry further
-// words take more. `left` is the most it may look at.
+// The command a file's call or branch names, when it is a display list of the file.
+const GfxCommand* file_list_target(const GfxCommand& c) {
+    if (c.ptr == 0) return nullptr;
+    const auto* target = reinterpret_cast<const GfxCommand*>(static_cast<uintptr_t>(c.ptr));
+    const uint32_t type = data_file_type_at(target);
+    return type != kDataNoType && data_type_at(type)->name == "GfxCommand" ? target : nullptr;
+}
+
+// The records one command of a display list takes as the interpreter reads it: 0 for the end of
+// a list, an unknown command, and a branch the interpreter surely takes (to a list of the file
+// that starts with a known command); a branch through a segment or to nothing may fall through,
+// so the list goes on after it. `left` is the most it may look at.
 uint32_t list_step(const void* record, uint32_t left) {
     const auto* c = static_cast<const GfxCommand*>(record);
+    if (!gfxemu_command_known(c[0])) return 0;
     const uint8_t op = opcode_of(c[0]);
     const uint32_t kind = (c[0].w0 >> 16) & 0xFF;
-    if (static_cast<uint8_t>(op + 0x32) >= 64) return 0; // an unknown command stops the walk
-    switch (op) {
-    case 0xDF: return 0;
-    case 0xDE: return kind == 1 ? 0 : 1;
-    case 0xE4: return 3;
-    case 0xDB: return kind == 4 ? 4 : kind == 10 ? 2 : 1;
-    case 0xDC: return (c[0].w0 & 0xFF) == 14 ? 2 : 1;
-    case 0x06: {
-        // Consecutive one- and two-triangle commands, up to the interpreter's limit.
-        uint32_t used = 0;
-        while (used < 4096) {
-            if (used == left) return left + 1;
-            const uint8_t o = opcode_of(c[used]);
-            if (o != 0x05 && o != 0x06) break;
-            ++used;
-        }
-        return used;
-    }
-    case 0x09:
-    case 0x0A:
-    case 0x0D: {
-        // A run of triangles or quads: indices per command by its width and place in the run.
-        const bool quads = op == 0x0D;
-        const uint32_t wanted = (quads ? 4 : 3) * (((c[0].w0 >> 17) & 0x7F) + 1);
-        uint32_t n = 0, used = 0;
-        while (n < wanted) {
-            if (used == left) return left + 1;
-            const bool wide = c[used].w1 & 1;
-            n += quads ? (wide ? (used == 0 ? 4 : 8) : (used == 0 ? 8 : 12))
-                       : (wide ? (used == 0 ? 6 : 9) : (used == 0 ? 9 : 12));
-            ++used;
-        }
-        return used;
-    }
-    default: return 1;
-    }
+    if (op == 0xDF) return 0;
+    if (op == 0xDE && kind == 1 && gfxemu_list_jump_taken(file_list_target(c[0]))) return 0;
+    return gfxemu_command_records(c, left);
+}
+
+// The list a call or branch leads into besides the next command (null: none).
+const void* list_jump(const void* record) {
+    const auto& c = *static_cast<const GfxCommand*>(record);
+    const uint32_t kind = (c.w0 >> 16) & 0xFF;
+    if (opcode_of(c) != 0xDE || kind > 1 || c.ptr == 0) return nullptr;
+    return reinterpret_cast<const void*>(static_cast<uintptr_t>(c.ptr));
 }
 
 // The bytes a texture of this image word takes in the console's block layout.
@@ -117,12 +103,14 @@ bool command_reads_inside(const void* record, std::string& reason) {
     };
     if (op == 0x04) return refuse("branches by depth to an address of another command");
     if (op == 0xDB && kind == 6) return refuse("sets a segment");
+    // Its bytes would go to the command FIFO as they are.
+    if (op == 0xDE && kind > 1) return refuse("calls a native command list");
     uint64_t needs = 0;
     switch (op) {
     case 0x01: needs = uint64_t{(c.w0 >> 12) & 0xFF} * sizeof(GfxVertex); break;
     case 0xDA: needs = 64; break;
     case 0xDC: needs = (c.w0 & 0xFF) == 8 || (c.w0 & 0xFF) == 10 ? 16 : 0; break;
-    case 0xDE: needs = kind == 0 || kind == 1 ? sizeof(GfxCommand) : std::max<uint32_t>(c.w0 & 0xFFFF, 4); break;
+    case 0xDE: needs = sizeof(GfxCommand); break;
     case 0xF0: needs = ((c.w0 >> 22) & 3) == 2 ? uint64_t{std::min<uint32_t>(c.w0 & 0x3FFF, 1024)} * 2 : 0; break;
     case 0xFD: needs = 1; break;
     default: return true;
@@ -150,8 +138,10 @@ bool command_reads_inside(const void* record, std::string& reason) {
 void gfx_data_tables(void) {
     data_type<GfxCommand>("GfxCommand", "u32 u32 ref");
     data_type<GfxVertex>("GfxVertex", "i16 i16 i16 u16 i16 i16 u8[4]");
-    // A display list runs until its end command or a branch that does not come back.
+    // A display list runs until its end command or a branch that does not come back, and may
+    // not lead back into itself through its calls and branches.
     data_type_terminator("GfxCommand", list_step);
+    data_type_jump("GfxCommand", list_jump);
     data_type_check("GfxCommand", command_reads_inside);
 }
 

@@ -2,6 +2,7 @@
 
 #include "assets/data_file.h"
 #include "assets/data_tables.h"
+#include "console/os/system_calls.h"
 
 #include "game/graph.h"
 #include "game/m_lib.h"
@@ -59,10 +60,13 @@ void compute_pose(RotAngles* out, int32_t joint_count, Channel* channels, int n,
     }
 }
 
+bool animation_poses(const Skeleton* skeleton, const KeyAnimation* animation);
+void note_refused_pairing(const Skeleton* skeleton, const KeyAnimation* animation);
+
 bool can_play(const SkeletonAnime* anime) {
     return anime != nullptr && anime->skeleton != nullptr && anime->animation != nullptr && anime->joints != nullptr &&
            anime->animation->flags != nullptr && anime->animation->constants != nullptr &&
-           anime->skeleton->joint_count <= kSkeletonMaxJoints;
+           anime->skeleton->joint_count <= kSkeletonMaxJoints && animation_poses(anime->skeleton, anime->animation);
 }
 
 bool morphing(const SkeletonAnime* anime) { return std::fabs(anime->morph) >= 0.008f && anime->morph_table != nullptr; }
@@ -216,6 +220,7 @@ void keyframe_skeleton_ct(SkeletonAnime* anime, const Skeleton* skeleton, const 
     anime->animation = animation;
     anime->joints = joints;
     anime->morph_table = morph_table;
+    note_refused_pairing(skeleton, animation);
 }
 
 void keyframe_skeleton_dt(SkeletonAnime*) {}
@@ -228,6 +233,7 @@ void keyframe_set_animation_full(SkeletonAnime* anime, const Skeleton* skeleton,
     anime->animation = animation;
     anime->additive = additive;
     keyframe_frame_set(&anime->frame, start, end, static_cast<float>(animation->frame_count), current, speed, mode);
+    note_refused_pairing(skeleton, animation);
 }
 
 void keyframe_set_animation(SkeletonAnime* anime, const KeyAnimation* animation, const RotAngles* additive,
@@ -296,7 +302,7 @@ bool split_pose(SkeletonAnime* a, SkeletonAnime* b, SkeletonAnime* c, const uint
 } // namespace
 
 int32_t keyframe_play_split(SkeletonAnime* a, SkeletonAnime* b, const uint8_t* selection) {
-    if (selection == nullptr || !can_play(a) || !can_read(b)) return 0;
+    if (selection == nullptr || !can_play(a) || !can_read(b) || !animation_poses(a->skeleton, b->animation)) return 0;
     if (!split_pose(a, b, b, selection)) return 0;
     keyframe_frame_step(&b->frame);
     return keyframe_frame_step(&a->frame);
@@ -304,7 +310,9 @@ int32_t keyframe_play_split(SkeletonAnime* a, SkeletonAnime* b, const uint8_t* s
 
 void keyframe_play_split3(int32_t* result_a, int32_t* result_b, int32_t* result_c, SkeletonAnime* a, SkeletonAnime* b,
                           SkeletonAnime* c, const uint8_t* selection) {
-    if (selection == nullptr || !can_play(a) || !can_read(b) || !can_read(c)) return;
+    if (selection == nullptr || !can_play(a) || !can_read(b) || !can_read(c) ||
+        !animation_poses(a->skeleton, b->animation) || !animation_poses(a->skeleton, c->animation))
+        return;
     if (!split_pose(a, b, c, selection)) {
         *result_a = *result_b = *result_c = 0;
         return;
@@ -486,36 +494,76 @@ bool skeleton_walk_fits(const void* record, std::string& reason) {
 
 } // namespace
 
-bool keyframe_data_drives(const Skeleton* skeleton, const KeyAnimation* animation, std::string& reason) {
-    if (skeleton == nullptr || animation == nullptr || animation->flags == nullptr || animation->constants == nullptr)
-        return true;
+namespace {
+
+// The joints an animation of the file poses, up to `limit`: posing reads the root's translation,
+// then each joint's rotation, each value a constant or a keyed track as its flag bit says. With
+// fewer than `limit`, `why` gets what it runs short of.
+int32_t animation_joints_posed(const KeyAnimation* animation, int32_t limit, std::string* why) {
     const uint64_t flags = data_file_bytes_at(animation->flags);
     const uint64_t counts = data_file_bytes_at(animation->key_counts) / sizeof(int16_t);
     const uint64_t constants = data_file_bytes_at(animation->constants) / sizeof(int16_t);
     const uint64_t keys = data_file_bytes_at(animation->keys) / sizeof(AnimKey);
     uint64_t count_index = 0, constant_index = 0, first_key = 0;
-    const auto refuse = [&](const std::string& why) {
-        reason = "an animation for a skeleton of " + std::to_string(skeleton->joint_count) + " joints " + why;
-        return false;
+    const auto short_of = [&](int32_t entry, const std::string& what) {
+        if (why != nullptr) *why = what;
+        return entry > 0 ? entry - 1 : 0;
     };
-    // As the pose reads it: the root's translation, then each joint's rotation.
-    for (int32_t entry = 0; entry <= skeleton->joint_count; ++entry) {
+    for (int32_t entry = 0; entry <= limit; ++entry) {
         const uint64_t flag_byte = entry == 0 ? 0 : static_cast<uint64_t>(entry - 1);
-        if (flag_byte >= flags) return refuse("has " + std::to_string(flags) + " joint flags");
+        if (flag_byte >= flags) return short_of(entry, "has " + std::to_string(flags) + " joint flags");
         for (int i = 0; i < 3; ++i) {
             const uint8_t bit = entry == 0 ? kRootBits[i] : kJointBits[i];
             if ((animation->flags[flag_byte] & bit) == 0) {
-                if (constant_index++ >= constants) return refuse("has " + std::to_string(constants) + " constants");
+                if (constant_index++ >= constants)
+                    return short_of(entry, "has " + std::to_string(constants) + " constants");
                 continue;
             }
-            if (count_index >= counts) return refuse("has " + std::to_string(counts) + " key counts");
+            if (count_index >= counts) return short_of(entry, "has " + std::to_string(counts) + " key counts");
             const int16_t n = animation->key_counts[count_index++];
             if (n < 0 || first_key + static_cast<uint64_t>(n) > keys)
-                return refuse("counts keys past its " + std::to_string(keys) + " keys");
+                return short_of(entry, "counts keys past its " + std::to_string(keys) + " keys");
             first_key += static_cast<uint64_t>(n);
         }
     }
-    return true;
+    return limit;
+}
+
+// The joints an animation poses: what the loader worked out for an animation of the file, no
+// limit for one of the program's.
+int32_t animation_joints_driven(const KeyAnimation* animation) {
+    const uint32_t measured = data_file_measure(animation);
+    return measured == kDataNoMeasure ? kSkeletonMaxJoints : static_cast<int32_t>(measured);
+}
+
+// A pose of the skeleton's joints reads only what the animation holds.
+bool animation_poses(const Skeleton* skeleton, const KeyAnimation* animation) {
+    return skeleton == nullptr || animation == nullptr || skeleton->joint_count <= animation_joints_driven(animation);
+}
+
+// A pairing of a skeleton with an animation that poses fewer of its joints is never posed; the
+// first such pairing is logged.
+void note_refused_pairing(const Skeleton* skeleton, const KeyAnimation* animation) {
+    static bool logged = false;
+    if (logged || animation_poses(skeleton, animation)) return;
+    logged = true;
+    OSReport("[PC] an animation that poses %d joints is paired with a skeleton of %d: it is not played\n",
+             static_cast<int>(animation_joints_driven(animation)), static_cast<int>(skeleton->joint_count));
+}
+
+} // namespace
+
+bool keyframe_data_drives(const Skeleton* skeleton, const KeyAnimation* animation, std::string& reason) {
+    if (skeleton == nullptr || animation == nullptr || animation->flags == nullptr || animation->constants == nullptr)
+        return true;
+    std::string why;
+    if (animation_joints_posed(animation, skeleton->joint_count, &why) >= skeleton->joint_count) return true;
+    reason = "an animation for a skeleton of " + std::to_string(skeleton->joint_count) + " joints " + why;
+    return false;
+}
+
+int32_t keyframe_animation_joints(const KeyAnimation* animation) {
+    return animation == nullptr ? 0 : animation_joints_driven(animation);
 }
 
 bool keyframe_data_fits(const Skeleton* skeleton, int32_t slots, std::string& reason) {
@@ -536,4 +584,10 @@ void keyframe_data_tables(void) {
     data_type_check("Skeleton", skeleton_walk_fits);
     data_type<AnimKey>("AnimKey", "i16 i16 i16");
     data_type<KeyAnimation>("KeyAnimation", "ref:u8 ref:AnimKey ref:i16 ref:i16 i16 i16");
+    // The joints each animation poses, so that a skeleton of more is never posed by it.
+    data_type_measure("KeyAnimation", [](const void* record) {
+        const auto* animation = static_cast<const KeyAnimation*>(record);
+        if (animation->flags == nullptr || animation->constants == nullptr) return uint32_t{0};
+        return static_cast<uint32_t>(animation_joints_posed(animation, kSkeletonMaxJoints, nullptr));
+    });
 }

@@ -101,6 +101,10 @@ void keyframe_data_tables(void);
 // For a check of game data that pairs them: the animation's flags, key counts, constants and
 // keys hold what posing the skeleton reads (true when either is null).
 bool keyframe_data_drives(const Skeleton* skeleton, const KeyAnimation* animation, std::string& reason);
+// The joints an animation poses: what the loader worked out for an animation of the game data,
+// every joint a skeleton may have for one of the program's. A skeleton of more joints is never
+// posed by it: playing the pair leaves the pose as it was.
+int32_t keyframe_animation_joints(const KeyAnimation* animation);
 // For a check of game data: a skeleton (or null) fits an actor's pose of `slots` entries (the root
 // translation, then one rotation per joint).
 bool keyframe_data_fits(const Skeleton* skeleton, int32_t slots, std::string& reason);

@@ -1,5 +1,5 @@
-// Entry points of game modules that the frame loop and the boot call but that are built by
-// later parts of the game: each is empty (or its least form) until its module lands.
+// Entry points of game modules that the frame loop and the boot call, and the hook tables through
+// which the events and the message window reach their neighbours.
 #pragma once
 
 #include <cstdint>
@@ -10,23 +10,6 @@
 struct GameState;
 struct GamePad;
 struct Vec3f;
-
-// The stand-in slots of the program's tables, put in by each table's builder before its real calls.
-struct AssetServices;
-struct MenuServices;
-struct MenuRuntime;
-struct PlayerNeighbours;
-struct PlayerToolNeighbours;
-struct ItemTagParts;
-struct MessageServices;
-struct TagGroundNeighbours;
-struct TagStallNeighbours;
-void later_menu_runtime_slots(MenuRuntime& s);
-void later_player_neighbour_slots(PlayerNeighbours& n);
-void later_item_tag_slots(ItemTagParts& s);
-void later_message_slots(MessageServices& s);
-void later_tag_ground_slots(TagGroundNeighbours& s);
-void later_tag_stall_slots(TagStallNeighbours& s);
 
 // Pad manager and rumble.
 void padmgr_init(void);
@@ -64,9 +47,8 @@ void npc_island_memory_flags(void);
 // The managers' bank reload calls after a menu closes.
 void scene_managers_reload(void);
 
-// What the message window uses of the hand-over control and the music manager.
-// Each forwards to its hook in later_message_hooks when a test sets one, else gives its least
-// answer (the music calls: the music manager's own).
+// What the message window uses of the music manager: the program's table holds the music
+// manager's own calls; tests put their fakes there.
 struct Actor;
 struct MessageNeighbourHooks {
     void (*bgm_start_kind2)(int32_t value);
@@ -76,6 +58,7 @@ struct MessageNeighbourHooks {
     void (*bgm_start_kind8)(int32_t value);
 };
 extern MessageNeighbourHooks later_message_hooks;
+MessageNeighbourHooks message_neighbour_program_hooks(void);
 // The post office's song: the common runtime flag that gives it its other song.
 int32_t bgm_shop_song_flag(void);
 // The town tune's villager voices: a character plays its melody when it is ready to talk.
@@ -87,8 +70,8 @@ struct Actor;
 int32_t town_in_exception_state(void);
 void visitor_data_clear(void);
 int32_t play_scene_entry_flag(void);
-// Each of the calls above and the player's procedures of m_demo_player.h forward to their hook here
-// when a test sets one.
+// Each of the calls above and the player's procedures of m_demo_player.h forward to their slot here:
+// the program's table holds the player's calls and the owning modules' least forms.
 struct Vec3f;
 struct EventNeighbourHooks {
     int32_t (*m_player_request_allowed)(PlayState* play, int32_t action, int32_t priority);
@@ -105,6 +88,7 @@ struct EventNeighbourHooks {
     int32_t (*play_scene_entry_flag)();
 };
 extern EventNeighbourHooks later_event_hooks;
+EventNeighbourHooks event_neighbour_program_hooks(void);
 // Player checks and counters used by the held-item and frame-service code (built with the
 // player's checks, m_player_check.h) and the shovel's dig decision (an action 58-62 with its
 // target, or -1).

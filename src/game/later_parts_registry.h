@@ -1,7 +1,9 @@
 // Every stand-in of a call whose subsystem is not built yet is registered here with the number of
 // the subsystem that replaces it, and so is every least form that stays because nothing defines
 // more of its call (with the subsystem that owns it): the program reports the stand-ins it
-// reached, and the installed tables can be searched for both.
+// reached, and the installed tables can be searched for both. A hook table whose program default is
+// a least form takes it from here too: its slot holds the registered least form, never a null that
+// the caller answers for itself.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +75,12 @@ const void* later_address(F* function) {
 #define LEAST_FORM_SLOT(subsystem, slot)                                                                               \
     static const LaterRegistration LATER_CAT(later_registration_, __COUNTER__) {                                       \
 #slot, later_address(&least::slot), subsystem, kLaterSlot, kLaterLeastForm                                     \
+    }
+// After the least form least::name that one hook of the program defaults to (a hook outside the
+// installed tables): registers it with the subsystem that owns it.
+#define LEAST_FORM_HOOK(subsystem, name)                                                                               \
+    static const LaterRegistration LATER_CAT(later_registration_, __COUNTER__) {                                       \
+#name, later_address(&least::name), subsystem, kLaterCall, kLaterLeastForm                                     \
     }
 // The first statement of every stand-in and least form: counts the call.
 #define LATER_REACHED()                                                                                                \

@@ -118,6 +118,8 @@ void clock_check_new_day(void) {
     if (t.year == 0) return;
     if (last.year == t.year && last.month == t.month && last.day == t.day) return;
     date_from_datetime(&last, &t);
+    // The roach startle of the day, kept in the save, is due again.
+    common_data.save.roach_day_flag = 0;
     clock_flags_set();
 }
 

@@ -1,53 +1,69 @@
 #include "game/m_demo_player.h"
 
+#include "actor/special/special_frame.h"
 #include "game/later_parts.h"
+#include "game/m_land.h"
 #include "game/m_player.h"
 #include "game/m_player_lib.h"
+#include "game/play.h"
 
 namespace {
-EventNeighbourHooks& player_hooks() { return later_event_hooks; }
+
+int32_t talk_hold(PlayState* play, Actor* partner, int32_t turn) {
+    return player_lib_request_talk_hold(play, partner, turn, 0);
+}
+int32_t enter_door(PlayState* play, const Vec3f* position, uint16_t angle, int32_t kind, Actor* door,
+                   int32_t priority) {
+    if (priority != 19) return player_lib_request_enter_door(play, position, angle, kind, door);
+    player_lib_request_enter_door_19(play, position, angle, kind, door);
+    return 1;
+}
+int32_t holds_pointer(PlayState* play, void* pointer) { return player_lib_holds_pointer(play, pointer); }
+
 } // namespace
 
+EventNeighbourHooks event_neighbour_program_hooks(void) {
+    EventNeighbourHooks h{};
+    h.m_player_request_allowed = &m_player_request_allowed;
+    h.player_lib_request_talk_hold = &talk_hold;
+    h.player_lib_request_after_talk = &player_lib_request_after_talk;
+    h.player_lib_request_enter_door = &enter_door;
+    h.player_lib_in_or_requested_16 = &player_lib_in_or_requested_16;
+    h.m_player_get_door_actor = &m_player_get_door_actor;
+    h.player_lib_holds_pointer = &holds_pointer;
+    h.player_lib_can_be_controlled = &player_lib_can_be_controlled;
+    h.town_in_exception_state = &least::town_in_exception_state;
+    h.visitor_data_clear = &least::visitor_data_clear;
+    h.play_scene_entry_flag = &least::play_scene_entry_flag;
+    return h;
+}
+
+EventNeighbourHooks later_event_hooks = event_neighbour_program_hooks();
+
 int32_t demo_player_request_allowed(PlayState* play, int32_t action, int32_t priority) {
-    return player_hooks().m_player_request_allowed ? player_hooks().m_player_request_allowed(play, action, priority)
-                                                   : m_player_request_allowed(play, action, priority);
+    return later_event_hooks.m_player_request_allowed(play, action, priority);
 }
 int32_t demo_player_lib_request_talk_hold(PlayState* play, Actor* partner, int32_t turn) {
-    return player_hooks().player_lib_request_talk_hold
-               ? player_hooks().player_lib_request_talk_hold(play, partner, turn)
-               : player_lib_request_talk_hold(play, partner, turn, 0);
+    return later_event_hooks.player_lib_request_talk_hold(play, partner, turn);
 }
 int32_t demo_player_lib_request_after_talk(PlayState* play, int32_t flag, int32_t value) {
-    return player_hooks().player_lib_request_after_talk
-               ? player_hooks().player_lib_request_after_talk(play, flag, value)
-               : player_lib_request_after_talk(play, flag, value);
+    return later_event_hooks.player_lib_request_after_talk(play, flag, value);
 }
 int32_t demo_player_lib_request_enter_door(PlayState* play, const Vec3f* position, uint16_t angle, int32_t kind,
                                            Actor* door) {
-    return player_hooks().player_lib_request_enter_door
-               ? player_hooks().player_lib_request_enter_door(play, position, angle, kind, door, 7)
-               : player_lib_request_enter_door(play, position, angle, kind, door);
+    return later_event_hooks.player_lib_request_enter_door(play, position, angle, kind, door, 7);
 }
 void demo_player_lib_request_enter_door_19(PlayState* play, const Vec3f* position, uint16_t angle, int32_t kind,
                                            Actor* door) {
-    if (player_hooks().player_lib_request_enter_door)
-        player_hooks().player_lib_request_enter_door(play, position, angle, kind, door, 19);
-    else
-        player_lib_request_enter_door_19(play, position, angle, kind, door);
+    later_event_hooks.player_lib_request_enter_door(play, position, angle, kind, door, 19);
 }
 int32_t demo_player_lib_in_or_requested_16(PlayState* play) {
-    return player_hooks().player_lib_in_or_requested_16 ? player_hooks().player_lib_in_or_requested_16(play)
-                                                        : player_lib_in_or_requested_16(play);
+    return later_event_hooks.player_lib_in_or_requested_16(play);
 }
-Actor* demo_player_get_door_actor(PlayState* play) {
-    return player_hooks().m_player_get_door_actor ? player_hooks().m_player_get_door_actor(play)
-                                                  : m_player_get_door_actor(play);
-}
+Actor* demo_player_get_door_actor(PlayState* play) { return later_event_hooks.m_player_get_door_actor(play); }
 int32_t demo_player_lib_holds_pointer(PlayState* play, void* pointer) {
-    return player_hooks().player_lib_holds_pointer ? player_hooks().player_lib_holds_pointer(play, pointer)
-                                                   : player_lib_holds_pointer(play, pointer);
+    return later_event_hooks.player_lib_holds_pointer(play, pointer);
 }
 int32_t demo_player_lib_can_be_controlled(PlayState* play) {
-    return player_hooks().player_lib_can_be_controlled ? player_hooks().player_lib_can_be_controlled(play)
-                                                       : player_lib_can_be_controlled(play);
+    return later_event_hooks.player_lib_can_be_controlled(play);
 }

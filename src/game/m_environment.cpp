@@ -538,3 +538,11 @@ int32_t env_draw_callback_release(EnvRecord* env, EnvDrawCallback fn) {
     env->draw_callback_data = nullptr;
     return 1;
 }
+
+namespace least {
+bool env_value_reached(void) {
+    LATER_REACHED();
+    return false;
+}
+} // namespace least
+LEAST_FORM_SLOT(14, env_value_reached);

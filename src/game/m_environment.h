@@ -138,3 +138,9 @@ int32_t env_draw_callback_release(EnvRecord* env, EnvDrawCallback fn);
 // The shadow strength factor of a second of the day.
 float env_shadow_factor(int32_t seconds);
 float env_shadow_direction(int32_t seconds);
+
+// Least form of whether the environment's blend value has reached its reference value, a
+// reference no record holds: never.
+namespace least {
+bool env_value_reached(void);
+} // namespace least

@@ -24,36 +24,11 @@
 
 EventState event_state;
 
-// What the events ask of the town, the travelling visitor and the play state that no record of
-// theirs holds: each forwards to its hook in later_event_hooks when a test sets one, else counts
-// its call and gives its least answer.
-EventNeighbourHooks later_event_hooks{};
-
-// The town is never in one of its two exception states.
-int32_t town_in_exception_state(void) {
-    if (later_event_hooks.town_in_exception_state) return later_event_hooks.town_in_exception_state();
-    LATER_REACHED();
-    return 0;
-}
-LEAST_FORM_CALL(14, town_in_exception_state);
-
-// The travelling visitor keeps no data record: nothing to clear.
-void visitor_data_clear(void) {
-    if (later_event_hooks.visitor_data_clear) {
-        later_event_hooks.visitor_data_clear();
-        return;
-    }
-    LATER_REACHED();
-}
-LEAST_FORM_CALL(19, visitor_data_clear);
-
-// The play state's scene-entry flag is always set.
-int32_t play_scene_entry_flag(void) {
-    if (later_event_hooks.play_scene_entry_flag) return later_event_hooks.play_scene_entry_flag();
-    LATER_REACHED();
-    return 1;
-}
-LEAST_FORM_CALL(13, play_scene_entry_flag);
+// What the events ask of the town, the travelling visitor and the play state: each forwards to its
+// slot in later_event_hooks.
+int32_t town_in_exception_state(void) { return later_event_hooks.town_in_exception_state(); }
+void visitor_data_clear(void) { later_event_hooks.visitor_data_clear(); }
+int32_t play_scene_entry_flag(void) { return later_event_hooks.play_scene_entry_flag(); }
 
 EventSaveArea& event_save_area(void) { return *reinterpret_cast<EventSaveArea*>(common_data.save.event_manager); }
 int16_t& event_visit_year(void) {
@@ -641,3 +616,29 @@ void event_attendance_record(int32_t year, int32_t month, int32_t day, int32_t k
 
 void event_signup_add(void) { lighthouse_week_begin(); }
 int32_t event_signup_active(void) { return lighthouse_week_taken(); }
+
+int32_t event_guest_weekday(void) {
+    const int32_t weekday = game_clock().now.weekday;
+    return weekday == 2 || weekday == 4 || weekday >= 6 ? 1 : 0;
+}
+
+namespace least {
+void event_player_flags_advance(void) { LATER_REACHED(); }
+int32_t event_guest_due(void) {
+    LATER_REACHED();
+    return 0;
+}
+int32_t event_guest_present(void) {
+    LATER_REACHED();
+    return 0;
+}
+uint16_t event_guest_record(uint8_t* clothing) {
+    LATER_REACHED();
+    *clothing = 0;
+    return 0;
+}
+} // namespace least
+LEAST_FORM_SLOT(15, event_player_flags_advance);
+LEAST_FORM_SLOT(15, event_guest_due);
+LEAST_FORM_SLOT(15, event_guest_present);
+LEAST_FORM_SLOT(15, event_guest_record);

@@ -246,3 +246,15 @@ inline void event_debug_status_display(gfxprint* printer) { event_debug_print(pr
 
 // The message table's entries under the game core's names.
 void event_services(MessageServices& s);
+
+// The guest day: today's weekday is 2, 4, or 6 and above.
+int32_t event_guest_weekday(void);
+// Least forms of the calendar's calls that no record gives: the per-player step of flag word 1
+// (nothing), and the guest record's tests and read, a record with no place in the common block
+// (no guest due, none present, no villager).
+namespace least {
+void event_player_flags_advance(void);
+int32_t event_guest_due(void);
+int32_t event_guest_present(void);
+uint16_t event_guest_record(uint8_t* clothing);
+} // namespace least

@@ -5,13 +5,78 @@
 #include "game/m_event.h"
 #include "game/m_event_local.h"
 #include "game/m_field_info.h"
+#include "game/m_player_lib.h"
+#include "game/m_npc_record.h"
+#include "game/m_growth.h"
+#include "game/m_fieldgen.h"
 #include "game/m_snowman.h"
 #include "game/play.h"
 #include "game/service_tables.h"
 #include "game/svc_player.h"
 #include "static/gamemath/gamemath.h"
 
-EventLinkHooks event_link_hooks{};
+namespace {
+
+// A random unit of the block whose ground kind is 11, 25, 26 or 36.
+int32_t random_unit_of_ground(int32_t* unit_x, int32_t* unit_z, int32_t column, int32_t row) {
+    const uint32_t* attrs = field_block_unit_attrs(column, row);
+    if (attrs == nullptr) return 0;
+    uint8_t units[256];
+    int32_t n = 0;
+    for (int32_t u = 0; u < 256; u++) {
+        const uint32_t ground = attrs[u] >> 26;
+        if (ground == 11 || ground == 25 || ground == 26 || ground == 36) units[n++] = static_cast<uint8_t>(u);
+    }
+    if (n == 0) return 0;
+    int32_t pick = static_cast<int32_t>(random_float01() * static_cast<float>(n));
+    if (pick >= n) pick = n - 1;
+    *unit_x = units[pick] & 15;
+    *unit_z = units[pick] >> 4;
+    return 1;
+}
+
+int32_t free_for_event(PlayState* play) {
+    return player_lib_get_actor(play) != nullptr && player_lib_in_wait_action(play) &&
+                   common_data.rt.player.player_event_flag == 0
+               ? 1
+               : 0;
+}
+
+int32_t snow_season() { return event_snowball_date_ok() ? 1 : 0; }
+
+int32_t no_special_slot(uint16_t) { return -1; }
+int32_t no_special_register(uint16_t, uint16_t) { return 0; }
+
+} // namespace
+
+EventLinkHooks event_link_program_hooks(void) {
+    EventLinkHooks h{};
+    h.event_is_scheduled = &event_scheduled_unplaced;
+    h.event_player_flags_advance = &least::event_player_flags_advance;
+    h.field_block_is_excluded = &least::field_block_is_excluded;
+    h.field_is_entry_unit = &least::field_is_entry_unit;
+    h.field_random_unit_of_ground = &random_unit_of_ground;
+    h.fieldgen_exit_unit = &least::fieldgen_exit_unit;
+    h.player_lib_free_for_event = &free_for_event;
+    h.player_lib_action_keeps_place = &least::player_lib_action_keeps_place;
+    h.town_dated_condition = &least::town_dated_condition;
+    h.event_guest_day = &event_guest_weekday;
+    h.event_guest_due = &least::event_guest_due;
+    h.event_guest_present = &least::event_guest_present;
+    h.event_snow_season = &snow_season;
+    // The calendar chooses the next visit at once.
+    h.event_calendar_refresh = &event_force_new_visit;
+    h.event_guest_record = &least::event_guest_record;
+    h.npc_special_slot_by_id = &no_special_slot;
+    h.npc_special_register = &no_special_register;
+    h.npc_special_record_init = &least::npc_special_record_init;
+    h.npc_birthday_letters = &least::npc_birthday_letters;
+    h.npc_year_end_letter = &least::npc_year_end_letter;
+    h.npc_feb14_letters = &least::npc_feb14_letters;
+    return h;
+}
+
+EventLinkHooks event_link_hooks = event_link_program_hooks();
 int32_t event_last_group = -1;
 
 int32_t ceremony_word(void) { return event_last_group; }
@@ -37,10 +102,7 @@ void event_keep_clear(int32_t type) {
     if (type >= 0 && type < 128) event_manager_words().keep[type >> 3] &= static_cast<uint8_t>(~(1u << (type & 7)));
 }
 
-int32_t event_is_scheduled(int32_t type) {
-    if (event_link_hooks.event_is_scheduled) return event_link_hooks.event_is_scheduled(type);
-    return event_scheduled_unplaced(type);
-}
+int32_t event_is_scheduled(int32_t type) { return event_link_hooks.event_is_scheduled(type); }
 
 int32_t event_manager_allowed(int32_t p) {
     return event_manager_words().hold == 0 && event_player_may_see_events(p) ? 1 : 0;
@@ -72,100 +134,38 @@ void npc_list_house_units(EventHouseUnit* list, int32_t capacity, int32_t* count
     *count = n;
 }
 
-void event_player_flags_advance(void) {
-    if (event_link_hooks.event_player_flags_advance) event_link_hooks.event_player_flags_advance();
-}
-
-// No reserved blocks and no entry unit are known to the field without its layout data.
+void event_player_flags_advance(void) { event_link_hooks.event_player_flags_advance(); }
 int32_t field_block_is_excluded(int32_t column, int32_t row) {
-    return event_link_hooks.field_block_is_excluded ? event_link_hooks.field_block_is_excluded(column, row) : 0;
+    return event_link_hooks.field_block_is_excluded(column, row);
 }
 int32_t field_is_entry_unit(int32_t column, int32_t row, int32_t unit_x, int32_t unit_z) {
-    if (event_link_hooks.field_is_entry_unit) return event_link_hooks.field_is_entry_unit(column, row, unit_x, unit_z);
-    return 0;
+    return event_link_hooks.field_is_entry_unit(column, row, unit_x, unit_z);
 }
-
 int32_t field_random_unit_of_ground(int32_t* unit_x, int32_t* unit_z, int32_t column, int32_t row) {
-    if (event_link_hooks.field_random_unit_of_ground)
-        return event_link_hooks.field_random_unit_of_ground(unit_x, unit_z, column, row);
-    const uint32_t* attrs = field_block_unit_attrs(column, row);
-    if (attrs == nullptr) return 0;
-    uint8_t units[256];
-    int32_t n = 0;
-    for (int32_t u = 0; u < 256; u++) {
-        const uint32_t ground = attrs[u] >> 26;
-        if (ground == 11 || ground == 25 || ground == 26 || ground == 36) units[n++] = static_cast<uint8_t>(u);
-    }
-    if (n == 0) return 0;
-    int32_t pick = static_cast<int32_t>(random_float01() * static_cast<float>(n));
-    if (pick >= n) pick = n - 1;
-    *unit_x = units[pick] & 15;
-    *unit_z = units[pick] >> 4;
-    return 1;
+    return event_link_hooks.field_random_unit_of_ground(unit_x, unit_z, column, row);
 }
-
 int32_t fieldgen_exit_unit(int32_t* unit_x, int32_t* unit_z, int32_t column, int32_t row, int32_t unit) {
-    if (event_link_hooks.fieldgen_exit_unit)
-        return event_link_hooks.fieldgen_exit_unit(unit_x, unit_z, column, row, unit);
-    return 0;
+    return event_link_hooks.fieldgen_exit_unit(unit_x, unit_z, column, row, unit);
 }
-
-int32_t player_lib_free_for_event(PlayState* play) {
-    if (event_link_hooks.player_lib_free_for_event) return event_link_hooks.player_lib_free_for_event(play);
-    return player_lib_get_actor(play) != nullptr && player_lib_in_wait_action(play) &&
-                   common_data.rt.player.player_event_flag == 0
-               ? 1
-               : 0;
-}
-int32_t player_lib_action_keeps_place(PlayState* play) {
-    return event_link_hooks.player_lib_action_keeps_place ? event_link_hooks.player_lib_action_keeps_place(play) : 0;
-}
+int32_t player_lib_free_for_event(PlayState* play) { return event_link_hooks.player_lib_free_for_event(play); }
+int32_t player_lib_action_keeps_place(PlayState* play) { return event_link_hooks.player_lib_action_keeps_place(play); }
 void player_lib_mark_event_scene(void) { common_data.rt.event_scene = 1; }
 void player_lib_set_event_flag(int32_t value) { common_data.rt.player.player_event_flag = static_cast<uint8_t>(value); }
 
-int32_t town_dated_condition(void) {
-    return event_link_hooks.town_dated_condition ? event_link_hooks.town_dated_condition() : 0;
-}
-int32_t event_guest_day(void) { return event_link_hooks.event_guest_day ? event_link_hooks.event_guest_day() : 0; }
-int32_t event_guest_due(void) { return event_link_hooks.event_guest_due ? event_link_hooks.event_guest_due() : 0; }
-int32_t event_guest_present(void) {
-    return event_link_hooks.event_guest_present ? event_link_hooks.event_guest_present() : 0;
-}
-int32_t event_snow_season(void) {
-    if (event_link_hooks.event_snow_season) return event_link_hooks.event_snow_season();
-    return event_snowball_date_ok() ? 1 : 0;
-}
+int32_t town_dated_condition(void) { return event_link_hooks.town_dated_condition(); }
+int32_t event_guest_day(void) { return event_link_hooks.event_guest_day(); }
+int32_t event_guest_due(void) { return event_link_hooks.event_guest_due(); }
+int32_t event_guest_present(void) { return event_link_hooks.event_guest_present(); }
+int32_t event_snow_season(void) { return event_link_hooks.event_snow_season(); }
+void event_calendar_refresh(void) { event_link_hooks.event_calendar_refresh(); }
+uint16_t event_guest_record(uint8_t* clothing) { return event_link_hooks.event_guest_record(clothing); }
 
-void event_calendar_refresh(void) {
-    if (event_link_hooks.event_calendar_refresh) {
-        event_link_hooks.event_calendar_refresh();
-        return;
-    }
-    event_force_new_visit();
-}
-
-uint16_t event_guest_record(uint8_t* clothing) {
-    if (event_link_hooks.event_guest_record) return event_link_hooks.event_guest_record(clothing);
-    *clothing = 0;
-    return 0;
-}
-
-int32_t npc_special_slot_by_id(uint16_t name_id) {
-    return event_link_hooks.npc_special_slot_by_id ? event_link_hooks.npc_special_slot_by_id(name_id) : -1;
-}
+int32_t npc_special_slot_by_id(uint16_t name_id) { return event_link_hooks.npc_special_slot_by_id(name_id); }
 int32_t npc_special_register(uint16_t name_id, uint16_t villager_id) {
-    return event_link_hooks.npc_special_register ? event_link_hooks.npc_special_register(name_id, villager_id) : 0;
+    return event_link_hooks.npc_special_register(name_id, villager_id);
 }
-void npc_special_record_init(uint8_t* record, int32_t type) {
-    if (event_link_hooks.npc_special_record_init) event_link_hooks.npc_special_record_init(record, type);
-}
+void npc_special_record_init(uint8_t* record, int32_t type) { event_link_hooks.npc_special_record_init(record, type); }
 
-void npc_birthday_letters(int32_t player) {
-    if (event_link_hooks.npc_birthday_letters) event_link_hooks.npc_birthday_letters(player);
-}
-void npc_year_end_letter(int32_t player) {
-    if (event_link_hooks.npc_year_end_letter) event_link_hooks.npc_year_end_letter(player);
-}
-void npc_feb14_letters(void) {
-    if (event_link_hooks.npc_feb14_letters) event_link_hooks.npc_feb14_letters();
-}
+void npc_birthday_letters(int32_t player) { event_link_hooks.npc_birthday_letters(player); }
+void npc_year_end_letter(int32_t player) { event_link_hooks.npc_year_end_letter(player); }
+void npc_feb14_letters(void) { event_link_hooks.npc_feb14_letters(); }

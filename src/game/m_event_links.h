@@ -1,7 +1,8 @@
 // What the town event manager uses of the calendar, the town layout, the villagers and the player
 // beyond their modules' own calls: the event keep bits and the manager's saved words, the tests
-// that decide whether events may run, the house-plot list, and the least forms of the neighbour
-// calls (each forwards to its hook in event_link_hooks when a test sets one).
+// that decide whether events may run, the house-plot list, and the neighbour calls, each of which
+// forwards to its slot in event_link_hooks (the program's table: the real calls and, where nothing
+// gives more, the owning module's registered least form; tests put their fakes there).
 #pragma once
 
 #include <cstddef>
@@ -99,7 +100,7 @@ static_assert(sizeof(EventHouseUnit) == 5);
 void npc_list_house_units(EventHouseUnit* list, int32_t capacity, int32_t* count, int32_t columns, int32_t rows);
 inline bool event_is_house_plot(uint16_t item) { return item >= 0x5810 && item <= 0x5824; }
 
-// Least forms of the neighbour calls.
+// The neighbour calls.
 void event_player_flags_advance(void);
 int32_t field_block_is_excluded(int32_t column, int32_t row);
 int32_t field_is_entry_unit(int32_t column, int32_t row, int32_t unit_x, int32_t unit_z);
@@ -152,3 +153,4 @@ struct EventLinkHooks {
     void (*npc_feb14_letters)();
 };
 extern EventLinkHooks event_link_hooks;
+EventLinkHooks event_link_program_hooks(void);

@@ -1,6 +1,7 @@
 #include "game/m_field_info.h"
 
 #include "game/common_block.h"
+#include "game/later_parts_registry.h"
 #include "game/play.h"
 
 #include <algorithm>
@@ -577,3 +578,16 @@ float field_camera_extent_z(void) {
     camera_extent(&x, &z);
     return z;
 }
+
+namespace least {
+int32_t field_block_is_excluded(int32_t, int32_t) {
+    LATER_REACHED();
+    return 0;
+}
+int32_t field_is_entry_unit(int32_t, int32_t, int32_t, int32_t) {
+    LATER_REACHED();
+    return 0;
+}
+} // namespace least
+LEAST_FORM_SLOT(14, field_block_is_excluded);
+LEAST_FORM_SLOT(14, field_is_entry_unit);

@@ -194,3 +194,10 @@ bool field_player_block(int32_t* column, int32_t* row);
 // Camera extents of rooms.
 float field_camera_extent_x(void);
 float field_camera_extent_z(void);
+
+// Least forms of the field's calls that its layout data does not give: the reserved blocks an
+// event may not use (none) and the field's entry unit (none).
+namespace least {
+int32_t field_block_is_excluded(int32_t column, int32_t row);
+int32_t field_is_entry_unit(int32_t column, int32_t row, int32_t unit_x, int32_t unit_z);
+} // namespace least

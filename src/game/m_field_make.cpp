@@ -152,7 +152,10 @@ bool field_data_sizes(const void* record, std::string& reason) {
 void field_data_tables(void) {
     data_type<FieldTypeRow>("FieldTypeRow", "u16 u16 u8 u8");
     data_type<FieldModelSoundPoint>("FieldModelSoundPoint", "u16 u8 u8");
-    data_type<FieldModelRecord>("FieldModelRecord", "u16 ref[3] u8 u32 u32 u32[256] FieldModelSoundPoint[6]");
+    // A model's first display list is called through segment 10, its second directly; its third
+    // reference is its texture-animation list.
+    data_type<FieldModelRecord>("FieldModelRecord", "u16 ref:GfxCommand ref:GfxCommand ref:TexAnimEntry u8 u32 u32 "
+                                                    "u32[256] FieldModelSoundPoint[6]");
     data_type<FieldActorListEntry>("FieldActorListEntry", "u16 i32 i32 u8 u8 u8 i16 u32");
     // A scene's actor list ends with code 0xFFFF.
     data_type_terminator("FieldActorListEntry", [](const void* e, uint32_t) {

@@ -541,3 +541,11 @@ void fieldgen_generate(uint16_t* numbers, const FieldTypeRow* rows, int32_t coun
         block_numbers(g_grid, numbers, rows, count);
     }
 }
+
+namespace least {
+int32_t fieldgen_exit_unit(int32_t*, int32_t*, int32_t, int32_t, int32_t) {
+    LATER_REACHED();
+    return 0;
+}
+} // namespace least
+LEAST_FORM_SLOT(14, fieldgen_exit_unit);

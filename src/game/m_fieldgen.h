@@ -20,3 +20,9 @@ bool fieldgen_town_top_is_level2(void);
 uint16_t fieldgen_find_type_row(uint16_t model, uint8_t kind);
 void fieldgen_set_island_blocks(void);
 bool fieldgen_block_sound_point_unit(int32_t* ux, int32_t* uz, int32_t column, int32_t row);
+
+// Least form of the exit unit toward the nearest block edge, which the town layout does not give:
+// none.
+namespace least {
+int32_t fieldgen_exit_unit(int32_t* unit_x, int32_t* unit_z, int32_t column, int32_t row, int32_t unit);
+} // namespace least

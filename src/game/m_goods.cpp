@@ -1,4 +1,5 @@
 #include "game/m_goods.h"
+#include "assets/data_file.h"
 #include "assets/data_tables.h"
 #include "game/game_data_tables.h"
 
@@ -219,6 +220,18 @@ void goods_file_prices_loaded() {
 
 void goods_data_tables(void) {
     data_type<GoodsKindLists>("GoodsKindLists", "ref:u16[24]");
+    // Each list is walked to its 0.
+    data_type_check("GoodsKindLists", [](const void* record, std::string& reason) {
+        const auto& given = *static_cast<const GoodsKindLists*>(record);
+        for (int32_t t = 0; t < kGoodsListTypes; t++) {
+            const uint16_t* list = given.lists[t];
+            const uint16_t* end = list + data_file_bytes_at(list) / sizeof(uint16_t);
+            if (list == nullptr || std::find(list, end, 0) != end) continue;
+            reason = "list " + std::to_string(t) + " does not end with 0";
+            return false;
+        }
+        return true;
+    });
     data_table("goods_lists", "GoodsKindLists", g_goods_file_lists, goods_file_lists_loaded);
     data_table("goods_furniture_prices", "u16", g_goods_file_furniture_prices, goods_file_prices_loaded);
     data_table_declare("goods_category_prices", "u16", g_goods_file_category_prices, kPriceCategories * 256,

@@ -591,3 +591,11 @@ void town_daily_update(void) {
     rtc_now(&now);
     growth_update_saved_flag(&now);
 }
+
+namespace least {
+int32_t town_dated_condition(void) {
+    LATER_REACHED();
+    return 0;
+}
+} // namespace least
+LEAST_FORM_SLOT(14, town_dated_condition);

@@ -3,6 +3,7 @@
 #include "game/game_data_tables.h"
 
 #include "game/graph.h"
+#include "game/later_parts_registry.h"
 #include "game/m_item_tag.h"
 #include "game/m_lib.h"
 #include "game/m_pocket_window.h"
@@ -400,3 +401,11 @@ void hand_pointer_hotspot(float* x, float* y) {
     *x = gx - 2.5f;
     *y = -(gy + 2.5f);
 }
+
+namespace least {
+void hand_overlay_image_offset(float* x, float* y) {
+    LATER_REACHED();
+    *x = *y = 0.0f;
+}
+} // namespace least
+LEAST_FORM_SLOT(17, hand_overlay_image_offset);

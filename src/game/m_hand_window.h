@@ -108,3 +108,10 @@ int32_t hand_pointer_frame(float timer);
 void hand_pointer_draw(GameState* state);
 // The overlay runtime's hand notice (page or drawer turn start and end).
 void hand_window_notice_real(submenu_manager* manager, int32_t notice);
+
+// Least form of the held-item overlay's image offset for the current hand pose, which the copy
+// slots ask for when they capture the held item: no pose offsets are given, so 0 (the start-up
+// installs it into the copy slots' services).
+namespace least {
+void hand_overlay_image_offset(float* x, float* y);
+} // namespace least

@@ -68,7 +68,6 @@ void label_grow(item_tag* label) {
 
 ItemTagParts item_tag_parts_program_table(void) {
     ItemTagParts s{};
-    later_item_tag_slots(s);
     s.tag_menu_choose = tag_menu_choose_real;
     s.tag_menu_get = tag_menu_get_real;
     s.item_tag_grab_design = item_tag_grab_design_real;

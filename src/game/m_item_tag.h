@@ -144,7 +144,7 @@ struct tag_menu {
 
 // What the tags ask of their neighbouring parts: the menu chooser of a grid, the menus, the
 // labels other than plain items, the marks and the batch actions, the price entry and the design
-// transfers. The program's table holds the stand-ins of the parts not built yet.
+// transfers. The program's table holds their calls.
 struct ItemTagParts {
     // The menu for the label cell (0 none); a chooser may also act at once and give 0.
     int32_t (*tag_menu_choose)(submenu_manager* manager, submenu_window_state* window, item_tag* tag);

@@ -97,3 +97,19 @@ void mLd_set_insert_town_name(const uint8_t* name, int32_t slot) {
 
 void mLd_StartFlagOn(void) { g_start_flag = 1; }
 uint8_t mLd_start_flag(void) { return g_start_flag; }
+
+namespace least {
+int32_t town_in_exception_state(void) {
+    LATER_REACHED();
+    return 0;
+}
+} // namespace least
+LEAST_FORM_SLOT(14, town_in_exception_state);
+
+namespace least {
+int32_t letter_special_addressee(uint8_t*) {
+    LATER_REACHED();
+    return 0;
+}
+} // namespace least
+LEAST_FORM_HOOK(14, letter_special_addressee);

@@ -23,3 +23,15 @@ int32_t mLd_town_name_with_suffix(uint8_t* buffer);
 void mLd_set_insert_town_name(const uint8_t* name, int32_t slot);
 void mLd_StartFlagOn(void);
 uint8_t mLd_start_flag(void);
+
+// Least form of the town's exception states, which are taken as they stand and never described:
+// never in one.
+namespace least {
+int32_t town_in_exception_state(void);
+} // namespace least
+
+// Least form of the town's test whether the current player qualifies for the letters' special
+// addressee (a test on the player's name that is never described): nobody qualifies.
+namespace least {
+int32_t letter_special_addressee(uint8_t* entry);
+} // namespace least

@@ -12,6 +12,7 @@
 #include "game/m_sound.h"
 #include "game/menu_draw.h"
 #include "game/menu_runtime.h"
+#include "game/m_land.h"
 #include "game/player_records.h"
 #include "game/svc_messages.h"
 #include "game/villager_record.h"
@@ -21,7 +22,7 @@
 #include <cmath>
 #include <cstring>
 
-int32_t (*letter_special_addressee)(uint8_t* entry) = nullptr;
+int32_t (*letter_special_addressee)(uint8_t* entry) = &least::letter_special_addressee;
 
 namespace {
 

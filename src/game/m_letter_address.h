@@ -44,7 +44,8 @@ struct letter_addressing_record {
 };
 
 // The special addressee: 1 when the current player qualifies for it, with its person and kind
-// byte filled. Its test and its person are the game's data; none qualifies until it is set.
+// byte filled. Its test and its person are never described: the town's least form, which nobody
+// passes.
 extern int32_t (*letter_special_addressee)(uint8_t* entry);
 
 void address_window_construct(submenu_manager* manager);

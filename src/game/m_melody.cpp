@@ -1,7 +1,9 @@
 #include "game/m_melody.h"
 
 #include "game/common_block.h"
+#include "game/later_parts_registry.h"
 #include "game/m_actor.h"
+#include "game/m_sound.h"
 #include "game/svc_table.h"
 #include "actor/npc/npc_actor.h"
 
@@ -9,16 +11,11 @@
 
 namespace {
 
-// The default town tune, filled from the game's data; all notes 0 until then.
+// The built-in default town tune: its notes are the game's data, which nothing gives, so all 0.
 uint8_t g_default_melody[kMelodyNotes] = {};
 uint8_t g_play_buffer[kMelodyNotes];
 
-MelodySound melody_sound_program_table() {
-    MelodySound s{};
-    s.start = [](uint16_t, const uint8_t* notes) { return notes; };
-    s.status = []() -> int32_t { return -1; };
-    return s;
-}
+MelodySound melody_sound_program_table() { return {&least::sound_melody_start, &least::sound_melody_status}; }
 
 int16_t npc_voice(const Actor* actor) {
     if (actor == nullptr || actor->part != 4) return 0;
@@ -41,8 +38,12 @@ void score_pack_melody(uint8_t* packed, const uint8_t* notes) {
 
 void score_unpack_town_tune(uint8_t* notes) { score_unpack_melody_real(notes, common_data.save.town_melody); }
 void score_pack_town_tune(const uint8_t* notes) { score_pack_melody(common_data.save.town_melody, notes); }
-void score_reset_town_tune(void) { score_pack_town_tune(g_default_melody); }
-uint8_t* score_default_melody(void) { return g_default_melody; }
+void score_reset_town_tune(void) { score_pack_town_tune(score_default_melody()); }
+uint8_t* score_default_melody(void) {
+    LATER_REACHED();
+    return g_default_melody;
+}
+LEAST_FORM_CALL(17, score_default_melody);
 
 void score_play_town_tune(uint16_t voice) {
     score_unpack_town_tune(g_play_buffer);

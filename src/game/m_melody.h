@@ -18,7 +18,8 @@ void score_unpack_town_tune(uint8_t* notes);
 void score_pack_town_tune(const uint8_t* notes);
 // Packs the built-in default melody into the town tune (a new game's start data).
 void score_reset_town_tune(void);
-// The built-in default melody's 16 notes (program data; a loader or a test may replace them).
+// The built-in default melody's 16 notes: program data that nothing gives, so its least form holds
+// all notes 0 (a test may replace them).
 uint8_t* score_default_melody(void);
 // Starts the town tune in the voice.
 void score_play_town_tune(uint16_t voice);
@@ -29,7 +30,8 @@ void score_play_npc_melody(const Actor* actor);
 const uint8_t* score_play_notes_npc(const uint8_t* notes, const Actor* actor);
 
 // The sound system's melody player: starting 16 notes in a voice (its answer is the notes it
-// plays) and the note now playing (-1 while no melody plays). Its least form never plays.
+// plays) and the note now playing (-1 while no melody plays). The program's table holds the
+// sound module's least forms: it never plays.
 struct MelodySound {
     const uint8_t* (*start)(uint16_t voice, const uint8_t* notes);
     int32_t (*status)();

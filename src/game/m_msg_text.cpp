@@ -432,19 +432,18 @@ void music(int32_t code, int32_t a, int32_t b) {
     if (b > 2) b = 3;
     const int32_t song = kSongs[a], value = kValues[b];
     const MessageNeighbourHooks& h = later_message_hooks;
-    const int16_t fade = static_cast<int16_t>(value);
     if (code == 86) {
         if (a == 0) {
-            h.bgm_start_kind2 ? h.bgm_start_kind2(value) : void(bgm_start_kind2(fade));
+            h.bgm_start_kind2(value);
         } else if (a == 6) {
-            h.bgm_start_kind8 ? h.bgm_start_kind8(value) : void(bgm_start_kind8(fade));
+            h.bgm_start_kind8(value);
         } else {
-            h.bgm_start_kind3 ? h.bgm_start_kind3(song, value) : bgm_start_kind3(song, value);
+            h.bgm_start_kind3(song, value);
         }
     } else if (a == 0) {
-        h.bgm_stop_kind2 ? h.bgm_stop_kind2() : void(bgm_stop_kind2());
+        h.bgm_stop_kind2();
     } else {
-        h.bgm_stop_kind3 ? h.bgm_stop_kind3(song, value) : void(bgm_stop_kind3(song, fade));
+        h.bgm_stop_kind3(song, value);
     }
 }
 
@@ -696,3 +695,16 @@ int32_t mMsg_type_text(message_window* w) {
     w->text_position = std::min(p, w->text->length);
     return done(0);
 }
+
+namespace {
+void music_start_kind2(int32_t value) { bgm_start_kind2(static_cast<int16_t>(value)); }
+void music_stop_kind2() { bgm_stop_kind2(); }
+void music_stop_kind3(int32_t song, int32_t fade) { bgm_stop_kind3(song, static_cast<int16_t>(fade)); }
+void music_start_kind8(int32_t value) { bgm_start_kind8(static_cast<int16_t>(value)); }
+} // namespace
+
+MessageNeighbourHooks message_neighbour_program_hooks(void) {
+    return {&music_start_kind2, &music_stop_kind2, &bgm_start_kind3, &music_stop_kind3, &music_start_kind8};
+}
+
+MessageNeighbourHooks later_message_hooks = message_neighbour_program_hooks();

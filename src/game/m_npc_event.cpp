@@ -1,4 +1,5 @@
 #include "game/m_lib.h"
+#include "assets/data_file.h"
 #include "assets/data_tables.h"
 #include "game/m_npc_event.h"
 
@@ -15,11 +16,6 @@
 #include <cstring>
 
 const EventNpcLayoutData* event_npc_layout_data[kEventNpcTypes] = {};
-
-void event_npc_data_tables(void) {
-    data_type<EventNpcLayoutData>("EventNpcLayoutData", "u16 u16 ref:u16[8] ref:u8[8]");
-    data_table("event_npc_layout_data", "ref:EventNpcLayoutData", event_npc_layout_data);
-}
 
 namespace {
 
@@ -50,6 +46,24 @@ constexpr Placement kPlacements[kEventNpcTypes] = {{32, 4, 7, kEventNpcByTownBlo
                                                    {37, 4, 5, kEventNpcByTownBlock}};
 constexpr int32_t kHostIndex = 6;
 constexpr int32_t kParticipantKind = 15;
+
+// An event's layouts hold an id and a unit position (x, z) for each of its positions.
+bool layouts_hold_positions(const void* record, uint32_t index, std::string& reason) {
+    const EventNpcLayoutData* data = *static_cast<const EventNpcLayoutData* const*>(record);
+    if (data == nullptr || index >= static_cast<uint32_t>(kEventNpcTypes)) return true;
+    const uint64_t positions = kPlacements[index].positions;
+    for (int32_t l = 0; l < kEventNpcLayouts; l++) {
+        const uint64_t ids = data_file_bytes_at(data->ids[l]) / sizeof(uint16_t);
+        const uint64_t units = data_file_bytes_at(data->positions[l]) / 2;
+        if ((data->ids[l] == nullptr || ids >= positions) && (data->positions[l] == nullptr || units >= positions))
+            continue;
+        reason = "layout " + std::to_string(l) + " of an event of " + std::to_string(positions) + " positions holds " +
+                 std::to_string(std::min(data->ids[l] == nullptr ? positions : ids,
+                                         data->positions[l] == nullptr ? positions : units));
+        return false;
+    }
+    return true;
+}
 
 bool has_record(int32_t index) { return index >= 0 && index < kEventNpcTypes && kPlacements[index].participants != 0; }
 
@@ -131,6 +145,12 @@ void substitute_host(uint16_t* name_id) {
 }
 
 } // namespace
+
+void event_npc_data_tables(void) {
+    data_type<EventNpcLayoutData>("EventNpcLayoutData", "u16 u16 ref:u16[8] ref:u8[8]");
+    data_table("event_npc_layout_data", "ref:EventNpcLayoutData", event_npc_layout_data);
+    data_table_check_at("event_npc_layout_data", layouts_hold_positions);
+}
 
 int32_t event_npc_table_find(int32_t type) {
     for (int32_t i = 0; i < kEventNpcTypes; i++)

@@ -479,3 +479,12 @@ void npc_island_state_roll(void) { LATER_REACHED(); }
 LEAST_FORM_CALL(15, npc_island_state_roll);
 void npc_island_memory_flags(void) { LATER_REACHED(); }
 LEAST_FORM_CALL(15, npc_island_memory_flags);
+
+namespace least {
+void island_resident_note_items(void) {
+    LATER_REACHED();
+    npc_island_state_clear();
+    npc_island_memory_flags();
+}
+} // namespace least
+LEAST_FORM_SLOT(15, island_resident_note_items);

@@ -68,3 +68,10 @@ void npc_island_services(MessageServices& s);
 // The floor and wall numbers of the visited villager's room.
 int32_t npc_visit_floor(void);
 int32_t npc_visit_wall(void);
+
+// Least form of the island resident's note of the current player's items (the items of a 16-entry
+// list whose top nibble is 1 or 3, and one further item): the list has no place, so nothing is
+// noted; the villagers' island state is then cleared and the memory flags refreshed.
+namespace least {
+void island_resident_note_items(void);
+} // namespace least

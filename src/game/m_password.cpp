@@ -5,12 +5,20 @@
 #include <initializer_list>
 #include <utility>
 
+#include "game/later_parts_registry.h"
 #include "game/m_goods.h"
 #include "game/m_land.h"
 #include "game/m_room.h"
 #include "game/player_records.h"
 
-PasswordItemData password_item_data;
+// The group of a piece of furniture, which the furniture data does not give: group 0.
+int32_t password_furniture_group(uint16_t) {
+    LATER_REACHED();
+    return 0;
+}
+LEAST_FORM_CALL(15, password_furniture_group);
+
+PasswordItemData password_item_data{nullptr, 0, &password_furniture_group};
 
 namespace {
 
@@ -35,7 +43,8 @@ void password_file_gifts_loaded() {
 } // namespace
 
 void password_data_tables(void) {
-    data_type<PasswordGiftList>("PasswordGiftList", "ref:u16 i32");
+    // The count counts the codes.
+    data_type<PasswordGiftList>("PasswordGiftList", "ref:u16 i32#0");
     data_table("password_gift_list", "PasswordGiftList", g_password_file_gifts, password_file_gifts_loaded);
 }
 

@@ -434,7 +434,8 @@ int32_t m_player_request_toy_use(PlayState* play, int32_t value, int32_t priorit
 int32_t m_player_request_gesture(PlayState* play, int32_t gesture, float speed, int32_t priority);
 
 // ---- Hooks of the frame services, cues and the held item -------------------------------------
-// Until those procedures land each answers its no-tool form; tests record through them.
+// The least forms answer the no-tool form; the actions' install puts the real procedures in place;
+// tests record through them.
 struct PlayerFrameHooks {
     void (*sun_level_start)(PlayerActor* player, PlayState* play);
     void (*sun_level_end)(PlayerActor* player, PlayState* play);

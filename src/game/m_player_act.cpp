@@ -149,7 +149,7 @@ void act_path_end(PlayerActor* p) {
 }
 
 // ---- Neighbours ------------------------------------------------------------------------------------
-// The room furniture manager's answers; the stand-ins of the neighbours not built yet.
+// The room furniture manager's answers and the other neighbours' calls.
 PlayerActNeighbours player_act_neighbours_program_table(void) {
     PlayerActNeighbours n{};
     player_act_field_item_slots(n);

@@ -89,7 +89,7 @@ void act_path_end(PlayerActor* p);
 // ---- Neighbours -----------------------------------------------------------------------------------
 // The balloon figure's let-go, the room furniture service, the item hand-over service, the
 // field's pitfall and hole calls, the insect records, the collection records and the fishing float:
-// the program table holds the stand-ins of those not built yet; tests record through them.
+// the program table holds their calls; tests record through them.
 struct PlayerActNeighbours {
     void (*balloon_let_go)(Actor* balloon, int32_t index, const RotAngles* angles, int16_t swing, const Vec3f* hand,
                            float frame, float value);

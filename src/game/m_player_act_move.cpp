@@ -80,6 +80,8 @@ void setup_stand(PlayerActor* p, PlayState* play) {
     act_pose(p, play, 0, blend);
     act_put(p->action_work, 0, fresh);
     m_player_change_action(p, play);
+    // Standing free, a player who came out of a door has taken its place in the scene.
+    common_data.rt.door_arrival = 0;
 }
 
 // The checks that every free action runs first.

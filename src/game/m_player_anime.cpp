@@ -1,6 +1,7 @@
 // The player's animation pair, its steps and frame tests, and the shadow ratios.
 #include "game/m_player_anime.h"
 
+#include "assets/data_file.h"
 #include "assets/data_tables.h"
 
 #include <array>
@@ -425,6 +426,15 @@ void player_anime_data_tables(void) {
     });
     // Display lists, skeletons or animations by the entry's type.
     data_table("m_player_item_model_table", "ref", m_player_item_model_table);
+    data_table_check_at("m_player_item_model_table", [](const void* record, uint32_t index, std::string& reason) {
+        const void* model = *static_cast<const void* const*>(record);
+        const uint8_t kind = m_player_item_model_type(static_cast<int32_t>(index));
+        const char* wanted = kind == 0 ? "GfxCommand" : kind == 1 ? "Skeleton" : "KeyAnimation";
+        const DataType* held = data_type_at(data_file_type_at(model));
+        if (model == nullptr || (held != nullptr && held->name == wanted)) return true;
+        reason = "model " + std::to_string(index) + " is read as " + wanted + " records";
+        return false;
+    });
 }
 
 uint8_t m_player_item_model_type(int32_t index) {

@@ -746,3 +746,11 @@ int32_t player_lib_talk_pending_word(void) {
     return 0;
 }
 LEAST_FORM_CALL(16, player_lib_talk_pending_word);
+
+namespace least {
+int32_t player_lib_action_keeps_place(PlayState*) {
+    LATER_REACHED();
+    return 0;
+}
+} // namespace least
+LEAST_FORM_SLOT(16, player_lib_action_keeps_place);

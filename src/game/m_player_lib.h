@@ -268,3 +268,9 @@ void player_lib_register_cloth_texture(PlayState* play, int32_t slot, int32_t di
 void player_lib_register_cloth_palette(PlayState* play, int32_t slot, int32_t distance);
 void player_lib_register_face_bank(PlayState* play);
 void player_lib_register_face_palette(PlayState* play, int32_t distance, int32_t slot);
+
+// Least form of the test of the player actions after which the previous exit position is used
+// again, actions no table names: none.
+namespace least {
+int32_t player_lib_action_keeps_place(PlayState* play);
+} // namespace least

@@ -22,9 +22,8 @@
 #include "game/service_tables.h"
 
 // Least forms of the player's sound calls whose sounds the game's audio does not name: the footstep
-// sound of a ground kind, the axe's break and wear-stage sounds, the pinwheel's spin sound and the
-// music manager's door step. Each counts its call; the ground kinds give no sound (0) and the rest
-// do nothing.
+// sound of a ground kind, the axe's break and wear-stage sounds and the pinwheel's spin sound. Each
+// counts its call; the ground kinds give no sound (0) and the rest do nothing.
 namespace least {
 uint16_t sound_ground_kind_to_se(int32_t) {
     LATER_REACHED();
@@ -32,16 +31,13 @@ uint16_t sound_ground_kind_to_se(int32_t) {
 }
 void axe_stage_sound(PlayerActor*, int32_t) { LATER_REACHED(); }
 void pinwheel_sound(PlayerActor*, float) { LATER_REACHED(); }
-void music_door_step(PlayState*) { LATER_REACHED(); }
 } // namespace least
 LEAST_FORM_SLOT(27, sound_ground_kind_to_se);
 LEAST_FORM_SLOT(27, axe_stage_sound);
 LEAST_FORM_SLOT(27, pinwheel_sound);
-LEAST_FORM_SLOT(27, music_door_step);
 
 PlayerNeighbours player_neighbours_program_table(void) {
     PlayerNeighbours n{};
-    later_player_neighbour_slots(n);
     n.sound_ground_kind_to_se = &least::sound_ground_kind_to_se;
     n.axe_stage_sound = &least::axe_stage_sound;
     n.pinwheel_sound = &least::pinwheel_sound;

@@ -1,7 +1,7 @@
 // What the player needs of the menus' overlay system, the field, the music manager, the sound
 // wrappers, the effects and the actors around it: one table of calls, filled by its program table
-// with the landed calls and, for the subsystems not built yet, their stand-ins; tests put
-// recording fakes on top of it.
+// with their calls and, where nothing gives more of a call, the owning module's least form; tests
+// put recording fakes on top of it.
 #pragma once
 
 #include <cstdint>

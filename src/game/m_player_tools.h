@@ -103,8 +103,8 @@ int32_t m_player_sector_of(float value, int16_t angle);
 int32_t m_player_gesture_animation(int32_t gesture);
 
 // ---- Field, music and actor services the actions call -------------------------------------------
-// The program table holds the landed calls and the stand-ins of the field item layer's and the
-// outdoor objects' calls not built yet; tests record through them.
+// The program table holds the field item layer's and the outdoor objects' calls; tests record
+// through them.
 struct PlayerToolNeighbours {
     // The field item service: put an item at a point, the dig-up call.
     void (*put_item_at)(uint16_t item, const Vec3f* hand, const Vec3f* spot);

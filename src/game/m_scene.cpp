@@ -196,7 +196,9 @@ int32_t scene_request_change(PlayState* play, const SceneExit* exit, int32_t wit
     scene_pending.scene_plus_1 = exit->scene + 1;
     scene_pending.record = *exit;
     play->next_scene = exit->scene;
-    common_data.rt.door_arrival = 0;
+    // The player of the next scene comes out through a door when its entry starts with a door
+    // exit, whoever asked for the change (a door table, a building's return exit, a keeper).
+    common_data.rt.door_arrival = scene_start_exits_door(exit->argument) ? 1 : 0;
     if (with_player) player_lib_request_service_2(play);
     m_actor_restore_field_items(play);
     play->state.pad_read_mode = 0;

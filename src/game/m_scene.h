@@ -38,6 +38,12 @@ struct SceneExit {
 };
 static_assert(sizeof(SceneExit) == 20);
 
+// A start argument whose low three bits are 1-3 starts the player with a door exit.
+inline bool scene_start_exits_door(int16_t argument) {
+    const int32_t form = argument & 7;
+    return form >= 1 && form <= 3;
+}
+
 // The pending scene change: scene + 1 (0 none) and the record after its scene number.
 struct ScenePending {
     int32_t scene_plus_1;

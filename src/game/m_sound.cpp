@@ -237,7 +237,12 @@ void sound_level_step_start(int32_t level, const Vec3f* position) { sound_se_sta
 void sound_set_roll_ratio(float ratio) { roll_ratio = ratio; }
 float sound_roll_ratio(void) { return roll_ratio; }
 // The sound interface reports no tempo; with nothing playing there is none.
-float sound_music_tempo(void) { return 0.0f; }
+// The music's tempo: no music plays, so none.
+float sound_music_tempo(void) {
+    LATER_REACHED();
+    return 0.0f;
+}
+LEAST_FORM_CALL(13, sound_music_tempo);
 int32_t sound_music_beat_count(void) {
     GameMusicStatus status{};
     sound_music_status(&status);
@@ -249,9 +254,11 @@ void (*song_beat_script)(SongBeatRecord* out) = nullptr;
 
 // The sound layer keeps no performance track: nothing plays there unless a script says so.
 void sound_song_beat_info(SongBeatRecord* out) {
+    LATER_REACHED();
     *out = SongBeatRecord{4, 0, 0.0, 0, 0, 4};
     if (song_beat_script != nullptr) song_beat_script(out);
 }
+LEAST_FORM_CALL(13, sound_song_beat_info);
 void sound_song_beat_set_script(void (*script)(SongBeatRecord* out)) { song_beat_script = script; }
 
 void sound_set_voice_mode(int32_t mode) { voice_mode = mode; }
@@ -269,3 +276,18 @@ RoomSoundRecord g_room_sound{};
 
 RoomSoundRecord* room_sound_record(void) { return &g_room_sound; }
 void room_sound_record_init(void) { g_room_sound = RoomSoundRecord{}; }
+
+// The sound system's melody player plays nothing: starting a melody answers the notes unchanged
+// and no note is ever playing.
+namespace least {
+const uint8_t* sound_melody_start(uint16_t, const uint8_t* notes) {
+    LATER_REACHED();
+    return notes;
+}
+int32_t sound_melody_status(void) {
+    LATER_REACHED();
+    return -1;
+}
+} // namespace least
+LEAST_FORM_SLOT(13, sound_melody_start);
+LEAST_FORM_SLOT(13, sound_melody_status);

@@ -155,3 +155,10 @@ void sound_set_voice_mode(int32_t mode);
 int32_t sound_voice_mode(void);
 void sound_set_speech_tone(int32_t tone);
 int32_t sound_speech_tone(void);
+
+// Least forms of the sound system's melody player (no melody plays): the notes answered unchanged,
+// and no note playing (-1).
+namespace least {
+const uint8_t* sound_melody_start(uint16_t voice, const uint8_t* notes);
+int32_t sound_melody_status(void);
+} // namespace least

@@ -96,7 +96,6 @@ uint16_t room_surface_swap(bool wall, uint16_t item) {
 
 TagGroundNeighbours tag_ground_program_table(void) {
     TagGroundNeighbours s{};
-    later_tag_ground_slots(s);
     s.player = [](PlayState* play) -> const Actor* { return play != nullptr ? player_lib_get_actor(play) : nullptr; };
     s.unit_item = real_unit_item;
     s.unit_ground = real_unit_ground;

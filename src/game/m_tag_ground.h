@@ -1,7 +1,7 @@
 // Where the item tags' actions put things: the ground drop search around the player, placing on
 // the town field, the room floor and furniture, and the room's wall and floor. The neighbours it
 // reaches (field queries, the field item layer, the signboard, the room's services) go through one
-// table; the program's table holds the stand-ins of the parts not built yet.
+// table; the program's table holds their calls.
 #pragma once
 
 #include <cstdint>

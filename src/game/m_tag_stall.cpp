@@ -51,7 +51,6 @@ void stall_say(submenu_manager* m, int32_t message) {
 
 TagStallNeighbours tag_stall_program_table(void) {
     TagStallNeighbours s{};
-    later_tag_stall_slots(s);
     s.figure_stall_say = [](submenu_manager*, int32_t message, const item_tag* tag) { figure_stall_say(message, tag); };
     return s;
 }

@@ -19,7 +19,6 @@
 
 MenuRuntime menu_runtime_program_table() {
     MenuRuntime s{};
-    later_menu_runtime_slots(s);
     s.submenu_set_request = submenu_set_request_real;
     s.submenu_ovl_slide_start = submenu_ovl_slide_start_real;
     s.submenu_ovl_slide_step = submenu_ovl_slide_step_real;

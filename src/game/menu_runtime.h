@@ -1,8 +1,8 @@
 // The menu runtime the menu windows run in: the submenu manager's request fields, the overlay's
 // work area with one window state per kind, the keyboard's state record, and the overlay's
 // services (slides, window return, views, icons, the item-tag list service, the hand and pocket
-// notices, the design helpers). The services are a table of procedures: the overlay installs its
-// own; until then every slot holds its least form.
+// notices, the design helpers). The services are a table of procedures that the program fills with
+// the overlay's own; tests install theirs.
 #pragma once
 
 #include <cstdint>
@@ -295,7 +295,7 @@ struct MenuRuntime {
 };
 
 MenuRuntime& menu_runtime();
-// The program's table: the overlay's stand-ins until it is built.
+// The program's table: the overlay's calls.
 MenuRuntime menu_runtime_program_table();
 void install_menu_runtime(const MenuRuntime& table);
 

@@ -1,6 +1,6 @@
-// The play state: init over the state heap, one frame of move then draw, and cleanup. The
-// modules of later parts (field, environment, camera, collision, transitions, HUD, clock
-// window, post office, train, balloons, board, link image, houses) join its steps as they land.
+// The play state: init over the state heap, one frame of move then draw, and cleanup, with the
+// steps of the field, environment, camera, collision, transitions, HUD, clock window, post office,
+// train, balloons, board, link image and houses.
 #include "game/play.h"
 
 #include "assets/data_file.h"
@@ -58,21 +58,33 @@ uint8_t play_scene_status[kSceneCount][4];
 
 void play_data_tables(void) {
     data_type<SceneActorEntry>("SceneActorEntry", "i16 i16 i16 i16 i16 i16 i16 i16");
-    // Kind 1 points at i16 profile ids, kind 2 at SceneActorEntry, kind 4 at SceneExit; others
-    // hold a word.
+    // Kind 0 points at the player's SceneActorEntry, kind 1 at i16 profile ids, kind 2 at
+    // SceneActorEntry records, kind 3 at a list nothing reads, kind 4 at SceneExit records; the
+    // other kinds hold a word.
     data_type<SceneCommand>("SceneCommand", "u8 u8 u8 u8[5] word");
     data_type_terminator("SceneCommand", [](const void* c, uint32_t) {
         return static_cast<const SceneCommand*>(c)->kind == 10 ? 0u : 1u;
     });
-    // The lists a command counts: control profiles (kind 1), actors (2) and doors (4).
+    // What the kinds that point somewhere point at: a record of their type (of any type for kind
+    // 3), or nothing; and the lists a command counts: control profiles (kind 1), actors (2) and
+    // doors (4).
     data_type_check("SceneCommand", [](const void* record, std::string& reason) {
         const auto& c = *static_cast<const SceneCommand*>(record);
-        const uint32_t size = c.kind == 1   ? 2
-                              : c.kind == 2 ? sizeof(SceneActorEntry)
-                              : c.kind == 4 ? sizeof(SceneExit)
-                                            : 0;
-        if (size == 0 || data_file_bytes_at(c.ptr) >= uint64_t{c.count} * size) return true;
-        reason = "a command of kind " + std::to_string(c.kind) + " counts " + std::to_string(c.count) +
+        if (c.kind > 4) return true;
+        static const char* const kTypes[5] = {"SceneActorEntry", "i16", "SceneActorEntry", nullptr, "SceneExit"};
+        const uint64_t count = c.kind == 0 || c.kind == 3 ? 0 : c.count;
+        const char* wanted = kTypes[c.kind];
+        const DataType* held = data_type_at(data_file_type_at(c.ptr));
+        if (c.ptr == nullptr && count == 0) return true;
+        if (c.ptr != nullptr && (held == nullptr || (wanted != nullptr && (held->name != wanted ||
+                                                                           data_file_bytes_at(c.ptr) % held->size)))) {
+            reason = "a command of kind " + std::to_string(c.kind) + " points at " +
+                     (held == nullptr ? std::string("no record") : held->name + " bytes") + " where it reads " +
+                     (wanted != nullptr ? std::string(wanted) + " records" : std::string("a record"));
+            return false;
+        }
+        if (c.ptr != nullptr && data_file_bytes_at(c.ptr) >= count * held->size) return true;
+        reason = "a command of kind " + std::to_string(c.kind) + " counts " + std::to_string(count) +
                  " records that its list does not hold";
         return false;
     });
@@ -563,3 +575,11 @@ void pad_play_update(PlayState* play) {
     pad_touch_to_stick(play, &x, &y);
     pad_stick_process(&play->stick, static_cast<float>(x), static_cast<float>(y));
 }
+
+namespace least {
+int32_t play_scene_entry_flag(void) {
+    LATER_REACHED();
+    return 1;
+}
+} // namespace least
+LEAST_FORM_SLOT(13, play_scene_entry_flag);

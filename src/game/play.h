@@ -172,3 +172,8 @@ void play_pause_clear(PlayPause* pause);
 int32_t play_pause_check(PlayPause* pause, const GamePad* pad);
 void play_goto_next_scene(PlayState* play);
 void play_env_init(GameState* state);
+
+// Least form of the play state's scene-entry flag, which the play state does not name: set.
+namespace least {
+int32_t play_scene_entry_flag(void);
+} // namespace least

@@ -21,7 +21,7 @@ struct AssetServices {
 };
 
 AssetServices& asset_services();
-// The program's table: the catalogue's calls and the stand-ins of the later parts.
+// The program's table: the catalogue's calls and the boot's fix-up least form.
 AssetServices asset_program_table();
 void install_asset_services(const AssetServices& table);
 

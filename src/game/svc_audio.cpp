@@ -1,7 +1,7 @@
 #include "game/svc_audio.h"
 #include "game/svc_table.h"
 
-// Silent stand-ins (tests build their fakes on them); the table starts with the sound interface.
+// The table starts with the sound interface; tests build their fakes on it.
 AudioServices& audio_services() { return service_table<AudioServices, sound_interface_services>(); }
 void install_audio_services(const AudioServices& table) { audio_services() = table; }
 

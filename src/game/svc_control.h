@@ -9,7 +9,7 @@ struct ControlServices {
 };
 
 ControlServices& control_services();
-// The program's table: the stand-ins of the control actors not built yet.
+// The program's table: the control actors' calls.
 ControlServices control_program_table();
 void install_control_services(const ControlServices& table);
 

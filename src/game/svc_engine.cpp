@@ -1,6 +1,7 @@
 #include "game/svc_engine.h"
 
 #include "game/boot.h"
+#include "game/game.h"
 #include "game/gfx_list.h"
 #include "game/padmgr.h"
 #include "static/bootscreen/bootscreen.h"
@@ -28,6 +29,7 @@ namespace {
 void install_engine_frame(EngineServices& s) {
     GameCoreLinks& links = game_core_links();
     links.boot_flags = &os_app_nmi_buffer[15];
+    links.double_size = &game_printer_default_flags;
     links.pad_callback = reinterpret_cast<PadCallbackSlot*>(&padmgr.callbacks[0]);
     links.pad_manager = &padmgr;
     links.port2_buttons = [](void* manager) { return static_cast<PadManager*>(manager)->converted[1].buttons; };

@@ -36,7 +36,7 @@ struct MenuServices {
 };
 
 MenuServices& menu_services();
-// The program's table: the stand-ins of the menus until they are built.
+// The program's table: the menus' calls.
 MenuServices menu_program_table();
 void install_menu_services(const MenuServices& table);
 

@@ -17,7 +17,6 @@
 
 MessageServices message_program_table() {
     MessageServices s{};
-    later_message_slots(s);
     message_window_services(s);
     string_services(s);
     letter_template_services(s);

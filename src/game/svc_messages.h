@@ -171,8 +171,7 @@ struct MessageServices {
 };
 
 MessageServices& message_services();
-// The table the game starts with: the stand-ins of the parts not built yet, then every landed
-// message, mail, event, villager and tree call.
+// The table the game starts with: every message, mail, event, villager and tree call.
 MessageServices message_program_table();
 void install_message_services(const MessageServices& table);
 

@@ -1,5 +1,5 @@
-// One replaceable table of procedures per neighbouring subsystem, holding its stand-ins until
-// the subsystem or a test installs its own.
+// One replaceable table of procedures per neighbouring subsystem: it starts as the program's
+// table, and a test may install its own.
 #pragma once
 
 template <typename Table, Table (*Standins)()>

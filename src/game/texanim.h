@@ -52,6 +52,9 @@ inline constexpr int kTexAnimMaxKeys = 50;
 using TexAnimProc = GfxCommand* (*)(PlayState* play, int32_t segment, const void* data);
 extern const TexAnimProc texanim_kinds[kTexAnimKindCount];
 
+// Declares the entries and the records their kinds read as record types of the game data.
+void texanim_data_tables(void);
+
 void texanim_set_segments(PlayState* play, const TexAnimEntry* list);
 GfxCommand* texanim_scroll1(PlayState* play, int32_t segment, const void* data);
 GfxCommand* texanim_scroll2(PlayState* play, int32_t segment, const void* data);

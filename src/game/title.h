@@ -50,12 +50,21 @@ extern uint8_t title_first_visit;
 // One recorded title demo (game data): a header of eight words (word 3 the player's start
 // facing, word 4 its demo value), the pad words at 30 a second, the 20-byte town record and the
 // villager list.
+// One villager of a demo's town as the villager list gives it: its id, a spare word, then its home
+// column, row, unit column and unit row.
+struct TitleDemoVillager {
+    uint16_t id;
+    uint16_t spare;
+    int32_t home[4];
+};
+static_assert(sizeof(TitleDemoVillager) == 20);
+
 struct TitleDemoData {
     const uint16_t* header;
     const uint16_t* pads;
     int32_t pad_count;
     const uint8_t* town;
-    const uint8_t* villagers;
+    const uint8_t* villagers; // the town's 15 villagers (TitleDemoVillager)
 };
 inline constexpr int kTitleDemoCount = 5;
 inline constexpr int32_t kTitleDemoFrames = 1800;

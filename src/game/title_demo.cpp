@@ -8,6 +8,8 @@
 #include "game/later_parts.h"
 #include "game/m_bgm.h"
 #include "game/m_clock.h"
+#include "game/m_npc_pop.h"
+#include "game/villager_record.h"
 #include "game/m_time.h"
 #include "game/play.h"
 #include "game/svc_messages.h"
@@ -19,11 +21,14 @@
 #include <string>
 
 const TitleDemoData* title_demo_data[kTitleDemoCount];
+// The villager list is read whole: 15 entries of the list's size.
+static_assert(sizeof(TitleDemoVillager) == kNpcListEntryBytes && kTownVillagers == 15);
 
 void title_demo_data_tables(void) {
-    // The header's eight words, the pad words with their count, the town record and the villager
-    // list; the town record is copied up to the header's scene.
-    data_type<TitleDemoData>("TitleDemoData", "ref:u16{8} ref:u16 i32#1 ref:u8 ref:u8");
+    // The header's eight words, the pad words with their count, the town record and the town's 15
+    // villagers; the town record is copied up to the header's scene.
+    data_type<TitleDemoVillager>("TitleDemoVillager", "u16 u16 i32[4]");
+    data_type<TitleDemoData>("TitleDemoData", "ref:u16{8} ref:u16 i32#1 ref:u8 ref:TitleDemoVillager{15}");
     data_type_check("TitleDemoData", [](const void* record, std::string& reason) {
         const auto& d = *static_cast<const TitleDemoData*>(record);
         const uint64_t town = data_file_bytes_at(d.town);

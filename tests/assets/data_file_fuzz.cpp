@@ -1,54 +1,68 @@
-// The game data file on arbitrary bytes over a few declared types and tables: refused or
-// applied, never a fault; an applied file's references point inside its records or tables.
+// The game data file over the program's own declarations: arbitrary bytes, or the synthetic
+// world's file patched by them, are refused with a reason or applied; an applied file then runs
+// as the program runs it: the synthetic town is set up from it (the scene table, the field's data,
+// the player's animations), and two frames are played with their display lists through the
+// interpreter onto the recording GX double and the player's skeleton posed by its animations.
+// Never a fault, whatever the file holds.
 #include "assets/data_file.h"
 #include "assets/data_tables.h"
+#include "fixtures/town_world.h"
+#include "game/game_data_tables.h"
+#include "game/svc_engine.h"
+#include "support/fuzz_input.h"
+#include "support/game/game_harness.h"
+#include "support/game/town_play.h"
+#include "support/gx_double/gx_double.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
-struct Entry {
-    int16_t profile, x, y, z;
-};
-struct Row {
-    const Entry* entries;
-    const void* any;
-    uint8_t count;
-    float scale;
-};
-const Row* g_rows[4];
-Entry g_entries[8];
+using namespace orv::game_test;
 
-void declare() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    if (!data_type<Entry>("Entry", "i16 i16 i16 i16") || !data_type<Row>("Row", "ref:Entry ref u8 f32") ||
-        !data_table("rows", "ref:Row", g_rows) || !data_table("entries", "Entry", g_entries))
-        std::abort();
+// The engine's frame with the program's interpreter in place of the harness's walker.
+void install_interpreter() {
+    EngineServices engine = engine_services();
+    const EngineServices real = engine_program_table();
+    engine.gfxemu_texture_cache_reset = real.gfxemu_texture_cache_reset;
+    engine.gfxemu_begin_frame = real.gfxemu_begin_frame;
+    engine.gfxemu_set_ucode_table = real.gfxemu_set_ucode_table;
+    engine.gfxemu_select_ucode = real.gfxemu_select_ucode;
+    engine.gfxemu_process_list = real.gfxemu_process_list;
+    engine.gfxemu_reset_gx_state = real.gfxemu_reset_gx_state;
+    engine.ucode_3d_text = real.ucode_3d_text;
+    engine.ucode_2d_text = real.ucode_2d_text;
+    install_engine_services(engine);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    declare();
+    static const std::vector<std::string> samples{orv::fixtures::game_data_text(orv::fixtures::town_world())};
+    const std::string text = orv::fuzz::patched_sample(samples, data, size);
+    // Each input over the declarations alone, as the program makes them at start-up.
+    data_tables_clear();
+    game_data_declare_all();
     DataFileError error;
-    if (!data_file_apply(reinterpret_cast<const char*>(data), size, &error, nullptr)) {
-        if (error.reason.empty()) std::abort();
+    const bool applied = data_file_apply(text.data(), text.size(), &error, nullptr);
+    data_file_unload();
+    if (!applied) {
+        if (error.reason.empty()) std::abort(); // a refusal always says why
         return 0;
     }
-    // Every filled row is readable, and its entries pointer lands on a whole entry (a record of
-    // the file or the declared table).
-    for (const Row* row : g_rows) {
-        if (row == nullptr) continue;
-        volatile uint8_t count = row->count;
-        (void)count;
-        if (row->entries != nullptr) {
-            volatile int16_t x = row->entries->x;
-            (void)x;
-        }
+    orv::test::gxd::reset();
+    FakeNeighbours fakes;
+    install_interpreter();
+    FixedClock clock;
+    {
+        TownPlay town(fakes);
+        install_world_profiles();
+        if (!town.start_from_game_data(text, {})) std::abort(); // taken once, taken again
+        town.frames(clock, 2);
     }
+    data_file_unload();
     return 0;
 }

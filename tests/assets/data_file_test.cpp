@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -258,6 +259,9 @@ TEST_F(DataFile, ABadFileIsRefusedWholeWithTheLineThatBreaksTheRule) {
         {"orvelan-game-data 1\nrecord a u8 1\n1\nend\nrecord a u8 1\n2\nend\n", 5, "given twice"},
         {"orvelan-game-data 1\nrecord mixed u8 1\n1\nend\n", 2, "has the name of a table"},
         {"orvelan-game-data 1\ntable mixed 1 1\n1 2 3 4 5 6\nend\ntable mixed 0 2\n", 5, "given twice"},
+        {"orvelan-game-data 1\ntable mixed 0 1\n1 2 3 4 5 6\nend\ntable mixed 2 1\n1 2 3 4 5 6\nend\n"
+         "table mixed 1 2\n",
+         8, "given twice"},
         {"orvelan-game-data 1\nrecord a u8 1\n1\nend\n\x01\n", 5, "unexpected character"},
     };
     for (const Case& c : cases) {
@@ -325,6 +329,47 @@ TEST_F(DataFile, ATypesOwnCheckSeesHowFarItsReferencesLead) {
     EXPECT_EQ(error.reason, "record \"r\" record 0: a row of flag 2 needs two entries, it has 8 bytes");
     // Outside a check nothing is being read.
     EXPECT_EQ(data_file_bytes_at(g_mixed), 0u);
+}
+
+TEST_F(DataFile, TheRunTimeAsksHowFarAFileAddressMayBeRead) {
+    // Three records of 8-byte entries and a row, then the table rows (8 references) and mixed.
+    ASSERT_TRUE(apply("orvelan-game-data 1\n"
+                      "record a Entry 1\n1 2 3 4\nend\n"
+                      "record b Entry 3\n1 2 3 4 5 6 7 8 9 10 11 12\nend\n"
+                      "record c u8 5\n1 2 3 4 5\nend\n"
+                      "record r Row 1\n@b[1] - 0\nend\n"
+                      "table rows 0 1\n@r\nend\n"));
+    const Row* row = g_rows[0];
+    ASSERT_NE(row, nullptr);
+    const auto* b = reinterpret_cast<const uint8_t*>(row->player) - sizeof(Entry); // record b, entry 0
+    static uint8_t own[64];
+    struct Case {
+        const char* what;
+        const void* address;
+        uint64_t readable;
+    };
+    const Case cases[] = {
+        {"the first byte of a 3-entry record", b, 24},
+        {"its second entry", b + 8, 16},
+        {"its last byte", b + 23, 1},
+        {"a row record", row, sizeof(Row)},
+        {"a declared table's third reference", &g_rows[2], 6 * sizeof(g_rows[0])},
+        {"the last element of a declared table", &g_mixed[3], sizeof(Mixed)},
+        {"the program's own buffer", own, kDataNotInFile},
+        {"null", nullptr, kDataNotInFile},
+    };
+    for (const Case& c : cases) EXPECT_EQ(data_file_readable(c.address), c.readable) << c.what;
+    // Every record answers for its own bytes, whatever the order the allocator gave them.
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(data_file_readable(b + 8 * k + 3), 24u - 8 * k - 3) << k;
+
+    // A table declared over part of another: the one declared first holds the address.
+    ASSERT_TRUE(data_table_declare("mixed_head", "Mixed", g_mixed, 2, nullptr));
+    EXPECT_EQ(data_file_readable(&g_mixed[1]), 3 * sizeof(Mixed));
+    // Once the file is gone its records are no longer the file's.
+    data_file_unload();
+    EXPECT_EQ(data_file_readable(&g_mixed[0]), 4 * sizeof(Mixed)) << "tables stay declared";
+    std::vector<uint8_t> heap(16);
+    EXPECT_EQ(data_file_readable(heap.data()), kDataNotInFile);
 }
 
 TEST_F(DataFile, AListIsWalkedAsTheProgramStepsThroughIt) {
@@ -416,9 +461,150 @@ TEST_F(DataFile, ANewFileClearsWhatThePreviousOneFilled) {
     EXPECT_EQ(g_mixed[1].a, 0);
     EXPECT_EQ(g_mixed[3].a, 7);
     EXPECT_EQ(g_loaded_calls, 2); // rows cleared, mixed cleared and refilled
+    // Ranges of one table given out of order, each apart from the others.
+    ASSERT_TRUE(apply("orvelan-game-data 1\ntable mixed 3 1\n4 0 0 0 0 0\nend\ntable mixed 0 2\n1 0 0 0 0 0 "
+                      "2 0 0 0 0 0\nend\ntable mixed 2 1\n3 0 0 0 0 0\nend\n"));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(g_mixed[i].a, i + 1) << i;
     // The shipped file: a header and nothing else fills nothing.
     ASSERT_TRUE(apply("orvelan-game-data 1\n# nothing here\n"));
     EXPECT_EQ(g_mixed[3].a, 0);
+}
+
+// A refused file leaves nothing in the registry: types are looked up among those declared, and a
+// "ref:TYPE" is made only for a declared TYPE; the registry's room stays for later files and
+// declarations.
+TEST_F(DataFile, ARefusedFileLeavesNoTypeNamesBehind) {
+    const uint32_t types = data_type_count();
+    std::string text = "orvelan-game-data 1\n";
+    for (int i = 0; i < 600; i++)
+        text += "record r" + std::to_string(i) + " ref:Unknown" + std::to_string(i) + " 1\n-\nend\n";
+    DataFileError error;
+    EXPECT_FALSE(apply(text, &error));
+    EXPECT_EQ(error.line, 2u);
+    EXPECT_EQ(error.reason, "unknown type \"ref:Unknown0\"");
+    EXPECT_EQ(data_type_count(), types);
+    ASSERT_TRUE(apply("orvelan-game-data 1\nrecord e Entry 1\n1 2 3 4\nend\nrecord r ref:Entry 1\n@e\nend\n", &error))
+        << error.line << ": " << error.reason;
+    EXPECT_TRUE(data_type<Entry>("LaterEntry", "i16 i16 i16 i16"));
+}
+
+} // namespace
+
+// The address sanitizer reports each allocation to the hooks installed (absent without it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*)) __attribute__((weak));
+
+namespace {
+
+size_t g_largest_allocation = 0;
+bool g_watching_allocations = false;
+
+// The largest single allocation `f` makes.
+template <typename F>
+size_t largest_allocation(F f) {
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks != nullptr &&
+                                  __sanitizer_install_malloc_and_free_hooks(
+                                      [](const volatile void*, size_t size) {
+                                          if (g_watching_allocations && size > g_largest_allocation)
+                                              g_largest_allocation = size;
+                                      },
+                                      [](const volatile void*) {}) != 0;
+    if (!installed) return 0;
+    g_largest_allocation = 0;
+    g_watching_allocations = true;
+    f();
+    g_watching_allocations = false;
+    return g_largest_allocation;
+}
+
+// A count that the rest of the file cannot give takes no memory for its records: a file of some
+// fifty bytes that counts 256 MiB of records is refused where it breaks, having allocated nothing
+// of that size.
+TEST_F(DataFile, ACountTheRestOfTheFileCannotHoldAllocatesNothingForIt) {
+    if (__sanitizer_install_malloc_and_free_hooks == nullptr) GTEST_SKIP() << "needs the sanitizer's allocation hooks";
+    struct Case {
+        const char* text;
+        uint32_t line;
+        const char* reason_has;
+    };
+    const Case cases[] = {
+        {"orvelan-game-data 1\nrecord a u8 268435456\n7 end\n", 3, "\"end\" came at value 2"},
+        {"orvelan-game-data 1\nrecord a Mixed 16777216\n1 2\n", 3, "the file ends inside record \"a\""},
+        {"orvelan-game-data 1\nrecord a u8 268435456 hex\n0011\nend\n", 2, "2 bytes given for records of 268435456"},
+        {"orvelan-game-data 1\nrecord a u8 268435456 image dol 0\n", 2, "the program image does not hold those bytes"},
+    };
+    for (const Case& c : cases) {
+        DataFileError error;
+        bool ok = true;
+        const size_t largest = largest_allocation([&] { ok = apply(c.text, &error); });
+        EXPECT_FALSE(ok) << c.text;
+        EXPECT_EQ(error.line, c.line) << c.text;
+        EXPECT_NE(error.reason.find(c.reason_has), std::string::npos) << c.text << "\n" << error.reason;
+        EXPECT_LT(largest, size_t{1} << 20) << c.text;
+    }
+    // A count the file does give is allocated as before.
+    const size_t largest =
+        largest_allocation([&] { EXPECT_TRUE(apply("orvelan-game-data 1\nrecord a u8 2\n1 2\nend\n")); });
+    EXPECT_GT(largest, 0u);
+}
+
+// A list type whose records lead into other lists (kind 7 calls the list it points at and goes on,
+// kind 8 branches there and ends the walk): no list may lead back into itself; the first
+// reference whose walk comes back is the line at fault.
+TEST_F(DataFile, AListMayNotLeadBackIntoItself) {
+    ASSERT_TRUE(data_type_terminator("Command", [](const void* c, uint32_t) {
+        const uint8_t kind = static_cast<const Command*>(c)->kind;
+        return kind == 10 || kind == 8 ? 0u : 1u;
+    }));
+    ASSERT_TRUE(data_type_jump("Command", [](const void* c) {
+        const auto* command = static_cast<const Command*>(c);
+        return command->kind == 7 || command->kind == 8 ? command->ptr : nullptr;
+    }));
+    const auto file = [](const char* a, const char* b) {
+        return std::string("orvelan-game-data 1\nrecord a Command 2\n") + a + "\nend\nrecord b Command 2\n" + b +
+               "\nend\nrecord r Row 1\n- @a 0\nend\n";
+    };
+    struct Case {
+        const char* a;
+        const char* b;
+        uint32_t line; // 0: taken
+    };
+    const Case cases[] = {
+        // a calls b, which ends.
+        {"7 0 0 0 0 0 0 0 @b  10 0 0 0 0 0 0 0 0", "1 0 0 0 0 0 0 0 0  10 0 0 0 0 0 0 0 0", 0},
+        // b calls a back: the walk from a's reference to b (line 3) comes back.
+        {"7 0 0 0 0 0 0 0 @b  10 0 0 0 0 0 0 0 0", "7 0 0 0 0 0 0 0 @a  10 0 0 0 0 0 0 0 0", 3},
+        // b's second record branches to its first.
+        {"7 0 0 0 0 0 0 0 @b  10 0 0 0 0 0 0 0 0", "1 0 0 0 0 0 0 0 0  8 0 0 0 0 0 0 0 @b", 3},
+        // a branches to b's second record, which ends: no loop.
+        {"8 0 0 0 0 0 0 0 @b[1]  10 0 0 0 0 0 0 0 0", "8 0 0 0 0 0 0 0 @a[1]  10 0 0 0 0 0 0 0 0", 0},
+    };
+    for (const Case& c : cases) {
+        DataFileError error;
+        EXPECT_EQ(apply(file(c.a, c.b), &error), c.line == 0) << c.a << " / " << c.b;
+        if (c.line == 0) continue;
+        EXPECT_EQ(error.line, c.line) << c.a << " / " << c.b;
+        EXPECT_EQ(error.reason, "\"@b\" leads to Command records that lead back into themselves") << c.a;
+    }
+}
+
+// What a type has the loader work out for each of its records is kept while their file is
+// applied, at each record's address; a refused file changes nothing and unloading forgets it.
+TEST_F(DataFile, WhatTheLoaderWorksOutForARecordIsKeptWithItsFile) {
+    ASSERT_TRUE(data_type_measure("Entry", [](const void* record) {
+        const auto* e = static_cast<const Entry*>(record);
+        return static_cast<uint32_t>(e->x + e->y);
+    }));
+    ASSERT_TRUE(apply("orvelan-game-data 1\nrecord e Entry 2\n1 2 3 4  5 6 7 8\nend\nrecord r Row 1\n@e[1] - 0\nend\n"
+                      "table rows 0 1\n@r\nend\n"));
+    const Entry* second = g_rows[0]->player;
+    EXPECT_EQ(data_file_measure(second), 6u + 7u);
+    EXPECT_EQ(data_file_measure(second - 1), 2u + 3u);
+    EXPECT_EQ(data_file_measure(g_rows[0]), kDataNoMeasure); // a Row is not measured
+    EXPECT_FALSE(apply("orvelan-game-data 1\nrecord e Entry 1\n1 2 3\nend\n"));
+    EXPECT_EQ(data_file_measure(second), 13u);
+    data_file_unload();
+    EXPECT_EQ(data_file_measure(second), kDataNoMeasure);
 }
 
 class GameDataPass : public orv::test::assets::AssetsTest {};

@@ -3,6 +3,7 @@
 // with its palettes, one material call per kind and block, and the inline shadow list.
 #include "support/game/field_item_harness.h"
 #include "support/game/game_data_file.h"
+#include "support/log_capture.h"
 
 #include "game/m_collision_bg.h"
 #include "game/m_field_near.h"
@@ -321,6 +322,51 @@ end
     EXPECT_EQ(field_item_hole_palettes[0], nullptr);
     EXPECT_EQ(field_item_draw_kinds_plain[6].flags, 2);
     EXPECT_EQ(field_item_draw_kinds_plain[92].flags, 2);
+}
+
+TEST(FieldItemLayer, AVariantPastTheModelsListsDrawsNothingAndIsLoggedOnce) {
+    // Kind 6 (codes 0x008-0x00A, variants 0-2) a model of two lists: material 0, geometry 1. The
+    // item of variant 0 draws list 1; the one of variant 2 would take list 3, past the two.
+    const char* text = R"(orvelan-game-data 1
+record weed_lists GfxCommand 4
+  0xE0000000 0xD1 -  0xDF000000 0 -  0xE0000000 0xD2 -  0xDF000000 0 -
+end
+record weed_segments field_item_segment 2
+  @weed_lists[0] @weed_lists[2]
+end
+record weed_parts field_item_model_part 1
+  0 0 1
+end
+record weed_part_list field_item_part_ref 1
+  @weed_parts[0]
+end
+record weed field_item_model 1
+  @weed_segments 1 @weed_part_list 0 - 0.0 - -
+end
+table field_item_draw_kinds_plain 6 1
+  @weed 0
+end
+)";
+    FakeNeighbours fakes;
+    FieldItemShell items(fakes);
+    GameDataFile file(text);
+    ASSERT_TRUE(file.applied()) << file.error();
+    orv::test::LogCapture log;
+    items.field().item(16 + 3, 16 + 2, 0x008);
+    items.field().item(16 + 8, 16 + 9, 0x00A);
+    items.construct();
+    items.move();
+    for (int frame = 0; frame < 2; frame++) {
+        items.draw();
+        std::vector<uint32_t> markers;
+        for (uint32_t m : FieldItemShell::markers_of(items.commands(kListOpaque)))
+            if ((m & 0xFFFFFFF0u) == 0xD0u) markers.push_back(m);
+        EXPECT_EQ(markers, (std::vector<uint32_t>{0xD1, 0xD2}));
+    }
+    int logged = 0;
+    for (const std::string& t : log.texts()) logged += t.find("field item model's list read") != std::string::npos;
+    EXPECT_EQ(logged, 1);
+    items.destruct();
 }
 
 TEST(FieldItemLayer, AFullTailDrawsTheShadowUnskewed) {

@@ -5,9 +5,12 @@
 #include "game/debug_registers.h"
 #include "game/game.h"
 #include "game/graph.h"
+#include "game/svc_engine.h"
 #include "game/svc_port.h"
 #include "game/svc_tovarin.h"
 #include "console/os/port_globals.h"
+#include "static/debug/game_core_links.h"
+#include "static/debug/gfxprint.h"
 
 #include <gtest/gtest.h>
 
@@ -302,6 +305,21 @@ TEST_F(FrameLoop, StateHeapAndItsBlocksGoWithTheState) {
     EXPECT_EQ(game_current_state, nullptr);
     EXPECT_EQ(s.heap.base, nullptr);
     EXPECT_EQ(s.alloc.head.next, &s.alloc.head);
+}
+
+// The start-up links the debug-text printer to the game's display flags: once a game state has
+// started, every printer set up prints double size.
+TEST_F(FrameLoop, AStartedStateSetsTheDebugPrintersDoubleSize) {
+    const GameCoreLinks saved = game_core_links();
+    engine_program_table();
+    GameState s{};
+    game_ct(
+        &s, [](GameState* st) { st->main = counting_main; }, graph_context());
+    gfxprint printer{};
+    gfxprint_setup(&printer);
+    EXPECT_NE(printer.flags & kGfxPrintDoubleSize, 0);
+    game_dt(&s);
+    game_core_links() = saved;
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "game/m_field_make.h"
 #include "game/m_player_anime.h"
 #include "game/play.h"
+#include "actor/furniture/furniture_procs.h"
+#include "actor/furniture/furniture_record.h"
 #include "actor/npc/npc_data.h"
 #include "actor/npc/npc_procs.h"
 
@@ -398,8 +400,9 @@ TEST(GameDataRules, ADisplayListEndsInsideItsRecordAndReadsOnlyWhatItsAddressesH
         list_case("0x09060000 0 -\n0 0 -\n0xDF000000 0 -\n", true),
         // The texture rectangle takes three records.
         list_case("0xE4000000 0 -\n0xDF000000 0 -\n", false, "do not end", true),
-        // A branch ends the list; a call comes back.
-        list_case("0xDE010000 0 @dl\n", true),
+        // A branch to the list itself never ends; a call of it comes back to nothing after it.
+        list_case("0xDE010000 0 @dl\n", false, "\"@dl\" leads to GfxCommand records that lead back into themselves",
+                  true),
         list_case("0xDE000000 0 @dl\n", false, "do not end", true),
         // Five vertices from four: 80 bytes where 64 are.
         list_case("0x0100500A 0 @square\n0xDF000000 0 -\n", false, "reads 80 bytes where its address leads to 64"),
@@ -762,6 +765,353 @@ TEST(GameDataLoaded, ATableIsInstalledByItsFirstElement) {
     g_hook_table[2] = 0;
     game_data_loaded(g_hook_table, g_hook_table_installed == g_hook_table, install);
     EXPECT_EQ(g_hook_table_installed, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Every type a declaration names (in place or behind a reference) is declared, so that a file
+// can give records of it.
+TEST(GameDataTables, NoTypeADeclarationNamesIsLeftUndeclared) {
+    data_tables_clear();
+    game_data_declare_all();
+    for (uint32_t i = 0; i < data_type_count(); ++i) EXPECT_NE(data_type_at(i)->size, 0u) << data_type_at(i)->name;
+    data_tables_clear();
+}
+
+// Display lists: `a` calls or branches as the case says; `b` is a second list.
+std::string two_lists(const char* a, const char* b) {
+    const auto count = [](const char* commands) {
+        return std::to_string(std::count(commands, commands + std::strlen(commands), '\n'));
+    };
+    return std::string("record a GfxCommand ") + count(a) + "\n" + a + "end\nrecord b GfxCommand " + count(b) + "\n" +
+           b + "end\ntable shadow_plain_model\n@a\nend\n";
+}
+
+// Calls and branches between lists never come back to a list on the way: a list that calls or
+// branches into itself, directly or through another, is refused at the first reference into it.
+TEST(GameDataRules, DisplayListsMayNotLeadBackIntoThemselves) {
+    const char* const end = "0xDF000000 0 -\n";
+    const std::string calls_b = std::string("0xDE000000 0 @b\n") + end;
+    const std::string calls_a = std::string("0xDE000000 0 @a\n") + end;
+    const std::string branches_to_a = "0xE7000000 0 -\n0xDE010000 0 @a\n";
+    const FileCase cases[] = {
+        // a calls b, b ends: the walk ends.
+        {two_lists(calls_b.c_str(), end), true, 0, ""},
+        // a calls b, b calls a: the first reference (a's, to b, on line 3) leads into the loop.
+        {two_lists(calls_b.c_str(), calls_a.c_str()), false, 3,
+         "\"@b\" leads to GfxCommand records that lead back into themselves"},
+        // b branches back to the start of a, which calls b.
+        {two_lists(calls_b.c_str(), "0xDE010000 0 @a\n"), false, 3, "lead back into themselves"},
+        // a's second command branches to its first (line 4 in a's record).
+        {two_lists(branches_to_a.c_str(), end), false, 4, "lead back into themselves"},
+        // A call of the list itself.
+        {two_lists(calls_a.c_str(), end), false, 3, "lead back into themselves"},
+        // Both call b: no loop.
+        {two_lists(("0xDE000000 0 @b\n" + calls_b).c_str(), end), true, 0, ""},
+    };
+    for (const FileCase& c : cases) expect_file(c);
+}
+
+// The list is read as the interpreter reads it: a branch ends it only where the interpreter
+// surely jumps (a list of the file that starts with a known command); a branch to a list that
+// starts with an unknown command, to nothing or through a segment falls through to what follows.
+TEST(GameDataRules, ABranchEndsAListOnlyWhereTheInterpreterSurelyJumps) {
+    const char* const end = "0xDF000000 0 -\n";
+    const char* const unknown = "0x10000000 0 -\n0xDF000000 0 -\n";
+    // The table's reference walks a: on line 10 with a one-command a and a two-command b, on line
+    // 9 with one command each.
+    const FileCase cases[] = {
+        {two_lists("0xDE010000 0 @b\n", end), true, 0, ""},
+        {two_lists("0xDE010000 0 @b\n", unknown), false, 10, "\"@a\" leads to GfxCommand records that do not end"},
+        {two_lists("0xDE010000 0 @b\n0xDF000000 0 -\n", unknown), true, 0, ""},
+        {two_lists("0xDE010000 0x08000000 -\n", end), false, 9, "do not end"},
+        {two_lists("0xDE010000 0x08000000 -\n0xDF000000 0 -\n", end), true, 0, ""},
+        {two_lists("0xDE010000 0 -\n", end), false, 9, "do not end"},
+    };
+    for (const FileCase& c : cases) expect_file(c);
+}
+
+// A native command list would go to the command FIFO as it is: a file's list may not call one.
+TEST(GameDataRules, AFilesListCallsNoNativeCommandList) {
+    const FileCase cases[] = {
+        {two_lists("0xDE000000 0 @b\n0xDF000000 0 -\n", "0xDF000000 0 -\n"), true, 0, ""},
+        {two_lists("0xDE020020 0 @b\n0xDF000000 0 -\n", "0x61000000 0x12345678 -\n0 0 -\n"), false, 2,
+         "record \"a\" record 0: a display list command 0xDE calls a native command list"},
+        {two_lists("0xDE030010 0x80001000 -\n0xDF000000 0 -\n", "0xDF000000 0 -\n"), false, 2,
+         "calls a native command list"},
+    };
+    for (const FileCase& c : cases) expect_file(c);
+}
+
+// A scene's commands: the player entry, the control profiles and the doors the test names; the
+// command under test at line 9 of the file, in the record of line 8.
+std::string scene_commands(const char* command) {
+    return std::string("record player SceneActorEntry 1\n0 0 0 0 0 0 0 0\nend\n") + "record ids i16 2\n1 2\nend\n" +
+           "record cmds SceneCommand 2\n" + command + "\n10 0 0 0 0 0 0 0 0\nend\n" +
+           "record door SceneExit 1\n7 0 0 0 0 0 0 0 0 0 0 0\nend\n";
+}
+
+// Kinds 0 to 4 point at the records they read: the player's entry (kind 0), i16 profile ids (1),
+// actor entries (2), a list nothing reads (3, any record) and exit records (4), or at nothing; a
+// number there is no address.
+TEST(GameDataRules, SceneCommandsPointAtRecordsOfTheirKindsType) {
+    struct Case {
+        const char* command;
+        bool taken;
+        const char* reason_has;
+    };
+    const Case cases[] = {
+        {"0 0 0 0 0 0 0 0 @player", true, ""},
+        {"0 0 0 0 0 0 0 0 -", true, ""},
+        {"0 0 0 0 0 0 0 0 0x41414140", false,
+         "a command of kind 0 points at no record where it reads SceneActorEntry records"},
+        {"0 0 0 0 0 0 0 0 @ids", false, "a command of kind 0 points at i16 bytes where it reads SceneActorEntry"},
+        {"1 2 0 0 0 0 0 0 @ids", true, ""},
+        {"1 2 0 0 0 0 0 0 @player", false,
+         "a command of kind 1 points at SceneActorEntry bytes where it reads i16 records"},
+        {"1 3 0 0 0 0 0 0 @ids", false, "a command of kind 1 counts 3 records that its list does not hold"},
+        {"1 1 0 0 0 0 0 0 -", false, "a command of kind 1 counts 1 records that its list does not hold"},
+        {"2 1 0 0 0 0 0 0 @player", true, ""},
+        {"2 1 0 0 0 0 0 0 @door", false, "a command of kind 2 points at SceneExit bytes"},
+        {"3 4 0 0 0 0 0 0 @ids", true, ""},
+        {"3 4 0 0 0 0 0 0 0x1000", false, "a command of kind 3 points at no record where it reads a record"},
+        {"4 1 0 0 0 0 0 0 @door", true, ""},
+        {"4 1 0 0 0 0 0 0 @player", false,
+         "a command of kind 4 points at SceneActorEntry bytes where it reads SceneExit"},
+        {"4 0 0 0 0 0 0 0 -", true, ""},
+        // Kind 5 holds a word.
+        {"5 0 4 0 0 0 0 0 0x10000000", true, ""},
+    };
+    for (const Case& c : cases)
+        expect_file({scene_commands(c.command), c.taken, 8, std::string("record \"cmds\" record 0: ") + c.reason_has});
+}
+
+// A field model record: its model number, the three references given, its numbers.
+std::string field_model(const char* references) {
+    return std::string("record fm FieldModelRecord 1\n1 ") + references + " 0 0 0\nx" + std::string(2048, '0') +
+           "\n0 0 0  0 0 0  0 0 0  0 0 0  0 0 0  0 0 0\nend\n";
+}
+
+// A field model's first two references are display lists (one called through segment 10, one
+// called directly), the third its texture-animation list; a list of texture animations ends with
+// a negative segment code, and each entry names the record its kind reads.
+TEST(GameDataRules, AFieldModelsReferencesAreItsListsAndItsTextureAnimation) {
+    const std::string records = "record dl GfxCommand 1\n0xDF000000 0 -\nend\n"
+                                "record bytes u8 16\n0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\nend\n"
+                                "record scroll TexAnimScroll 1\n1 2 32 32\nend\n"
+                                "record scroll2 TexAnimScroll2 1\n1 2 32 32  3 4 16 16\nend\n";
+    // The texture animations' record is on line 14, the model's references on line 18.
+    const auto model = [&](const char* anims, const char* references) {
+        return records + "record anim TexAnimEntry 2\n" + anims + "\nend\n" + field_model(references);
+    };
+    const FileCase cases[] = {
+        {model("2 0 @scroll  -1 1 @scroll2", "@dl @dl @anim"), true, 0, ""},
+        {model("2 0 @scroll  -1 1 @scroll2", "@bytes @dl @anim"), false, 18,
+         "\"@bytes\" holds u8 records; the field wants GfxCommand"},
+        {model("2 0 @scroll  -1 1 @scroll2", "@dl @bytes @anim"), false, 18, "the field wants GfxCommand"},
+        {model("2 0 @scroll  -1 1 @scroll2", "@dl @dl @dl"), false, 18, "the field wants TexAnimEntry"},
+        // No entry ends the list.
+        {model("2 0 @scroll  1 1 @scroll2", "@dl @dl @anim"), false, 18,
+         "\"@anim\" leads to TexAnimEntry records that do not end"},
+        // Kind 1 reads two scrolls, kind 0 one; a kind outside 0-5 reads nothing.
+        {model("2 1 @scroll  -1 1 @scroll2", "- - @anim"), false, 14,
+         "record \"anim\" record 0: a texture animation of kind 1 wants a TexAnimScroll2 record"},
+        {model("2 0 -  -1 1 @scroll2", "- - @anim"), false, 14, "a texture animation of kind 0 wants a TexAnimScroll"},
+        {model("2 9 -  -1 1 @scroll2", "- - @anim"), true, 0, ""},
+    };
+    for (const FileCase& c : cases) expect_file(c);
+}
+
+// What each kind of texture animation reads: colour steps (5 primitive and 4 environment bytes a
+// step of the period), colour keys (the same per key, the key count counting the frames) and
+// textures (an index a step, each naming one of the textures).
+TEST(GameDataRules, TextureAnimationRecordsHoldWhatTheirStepsRead) {
+    const auto numbers = [](const char* name, const char* type, int n) {
+        std::string text = "record " + std::string(name) + " " + type + " " + std::to_string(n) + "\n";
+        for (int i = 0; i < n; i++) text += "0 ";
+        return text + "\nend\n";
+    };
+    const std::string textures = "record texs ref 2\n@p @p\nend\n";
+    const FileCase cases[] = {
+        {numbers("p", "u8", 15) + numbers("e", "u8", 12) + "record s TexAnimColorSteps 1\n3 @p @e\nend\n", true, 0, ""},
+        {numbers("p", "u8", 14) + numbers("e", "u8", 12) + "record s TexAnimColorSteps 1\n3 @p @e\nend\n", false, 8,
+         "the primitive colours holds 14 bytes where 15 are read"},
+        // A period of 0 reads the first step.
+        {numbers("p", "u8", 5) + numbers("e", "u8", 3) + "record s TexAnimColorSteps 1\n0 @p @e\nend\n", false, 8,
+         "the environment colours holds 3 bytes where 4 are read"},
+        {numbers("p", "u8", 10) + numbers("e", "u8", 8) + numbers("f", "u16", 2) +
+             "record k TexAnimColorKeys 1\n30 2 @p @e @f\nend\n",
+         true, 0, ""},
+        {numbers("p", "u8", 10) + numbers("e", "u8", 8) + numbers("f", "u16", 2) +
+             "record k TexAnimColorKeys 1\n30 3 @p @e @f\nend\n",
+         false, 11, "a count of 3 for a reference that leads to 2 records"},
+        {numbers("p", "u8", 10) + numbers("e", "u8", 8) + numbers("f", "u16", 3) +
+             "record k TexAnimColorKeys 1\n30 3 @p @e @f\nend\n",
+         false, 11, "the primitive colours holds 10 bytes where 15 are read"},
+        {numbers("p", "u8", 4) + textures + "record i u8 2\n0 1\nend\nrecord t TexAnimTextures 1\n2 @texs @i\nend\n",
+         true, 0, ""},
+        {numbers("p", "u8", 4) + textures + "record i u8 2\n0 2\nend\nrecord t TexAnimTextures 1\n2 @texs @i\nend\n",
+         false, 11, "texture index 2 past its 2 textures"},
+        {numbers("p", "u8", 4) + textures + "record i u8 1\n0\nend\nrecord t TexAnimTextures 1\n2 @texs @i\nend\n",
+         false, 11, "the texture indexes holds 1 bytes where 2 are read"},
+    };
+    for (const FileCase& c : cases) expect_file(c);
+}
+
+// A structure's shadow and a furniture record's procedure set can be given: the shadow's count
+// counts its vertices and its flags cover them; a procedure set is named by a furniture number
+// that has one, and the installed record carries that set.
+TEST(GameDataRules, StructureShadowsAndFurnitureProcedureSetsCanBeGiven) {
+    const std::string shadow_parts = "record v GfxVertex 2\n0 0 0 0 0 0 0 0 0 0  1 1 1 0 0 0 0 0 0 0\nend\n"
+                                     "record dl GfxCommand 1\n0xDF000000 0 -\nend\n";
+    const auto shadow = [&](const char* flags, const char* fields) {
+        return shadow_parts + flags + "record sh structure_shadow_record 1\n" + fields +
+               "\nend\ntable festival_table_models 0 1\n- - @sh\nend\n";
+    };
+    const char* const two_flags = "record f u8 2\n0 1\nend\n";
+    const auto furniture = [](const char* number) {
+        return "record p FurnitureProcs 1\n" + std::string(number) +
+               "\nend\nrecord fr FurnitureRecord 1\n- - - -  - -  - -  15.7 0.01  4 0 0 0 0 0  0  @p\nend\n"
+               "table furniture_records 7 1\n@fr\nend\n";
+    };
+    const FileCase cases[] = {
+        {shadow(two_flags, "2 @f 0.5 @v @dl"), true, 0, ""},
+        {shadow(two_flags, "3 @f 0.5 @v @dl"), false, 11, "a count of 3 for a reference that leads to 2 records"},
+        {shadow("record f u8 1\n1\nend\n", "2 @f 0.5 @v @dl"), false, 11, "fewer shadow flags than shadow vertices"},
+        {shadow(two_flags, "2 - 0.5 @v @dl"), true, 0, ""},
+        {furniture("1212"), true, 0, ""},
+        {furniture("31"), false, 2, "record \"p\" record 0: furniture 31 has no procedure set"},
+        {furniture("1266"), false, 2, "furniture 1266 has no procedure set"},
+    };
+    for (const FileCase& c : cases) expect_file(c);
+
+    data_tables_clear();
+    game_data_declare_all();
+    const std::string text = "orvelan-game-data 1\n" + furniture("1212");
+    DataFileError error;
+    ASSERT_TRUE(data_file_apply(text.data(), text.size(), &error, nullptr)) << error.line << ": " << error.reason;
+    ASSERT_NE(furniture_procs_of(1212), nullptr);
+    EXPECT_EQ(furniture_record(7)->procs, furniture_procs_of(1212));
+    EXPECT_EQ(furniture_record(7)->size_kind, 4);
+    data_file_unload();
+    data_tables_clear();
+}
+
+// The held items' models by index: display lists (0-3), a net skeleton (4), net animations (6),
+// a pinwheel animation (41).
+TEST(GameDataRules, HeldItemModelsHaveTheTypeOfTheirIndex) {
+    const std::string records =
+        chain(2) + still(2, 9) + "record dl GfxCommand 1\n0xDF000000 0 -\nend\n" + "record bytes u8 4\n0 0 0 0\nend\n";
+    const auto entry = [&](int index, const char* model) {
+        return records + "table m_player_item_model_table " + std::to_string(index) + " 1\n" + model + "\nend\n";
+    };
+    const std::string sk_at_0 = entry(0, "@sk"), bytes_at_0 = entry(0, "@bytes"), dl_at_4 = entry(4, "@dl"),
+                      sk_at_6 = entry(6, "@sk");
+    const FileCase cases[] = {
+        {entry(0, "@dl"), true, 0, ""},
+        {sk_at_0, false, line_at(sk_at_0, "table m_player"), "model 0 is read as GfxCommand records"},
+        {bytes_at_0, false, line_at(bytes_at_0, "table m_player"), "model 0 is read as GfxCommand records"},
+        {entry(4, "@sk"), true, 0, ""},
+        {dl_at_4, false, line_at(dl_at_4, "table m_player"), "model 4 is read as Skeleton records"},
+        {entry(6, "@an"), true, 0, ""},
+        {sk_at_6, false, line_at(sk_at_6, "table m_player"), "model 6 is read as KeyAnimation records"},
+        {entry(41, "@an"), true, 0, ""},
+        {entry(42, "-"), true, 0, ""},
+    };
+    for (const FileCase& c : cases) expect_file(c);
+}
+
+} // namespace
+
+namespace {
+
+// Fixed-size reads the load can check: a title demo's 15 villagers of 20 bytes, the password
+// gifts with their count, the goods lists walked to their 0, an event's layouts with an entry for
+// each of its positions (the second event, index 1, has 8).
+TEST(GameDataRules, FixedSizeReadsAreDeclared) {
+    const size_t town = offsetof(CommonHeader, scene);
+    const auto villagers = [](int n) {
+        std::string text = "record v TitleDemoVillager " + std::to_string(n) + "\n";
+        for (int i = 0; i < n; i++) text += "0xE000 0 1 2 8 8\n";
+        return text + "end\n";
+    };
+    const std::string demo = words("header", 8) + words("pads", 3) + bytes("town", town);
+    const auto title_demo = [&](const std::string& list) {
+        return demo + list + "record d TitleDemoData 1\n@header @pads 3 @town @v\nend\n" +
+               "table title_demo_data 0 1\n@d\nend\n";
+    };
+    const std::string fourteen = title_demo(villagers(14)), as_bytes = title_demo(bytes("v", 300));
+    const std::string lists_tail = nulls(23) + "\nend\n";
+    const auto zeros = [](int n) {
+        std::string text;
+        for (int i = 0; i < n; i++) text += "0 ";
+        return text;
+    };
+    const auto layouts = [&](int ids, int units) {
+        return "record ids u16 " + std::to_string(ids) + "\n" + zeros(ids) + "\nend\nrecord units u8 " +
+               std::to_string(units) + "\n" + zeros(units) +
+               "\nend\nrecord ev EventNpcLayoutData 1\n0 0 @ids - - - - - - -  @units - - - - - - -\nend\n" +
+               "table event_npc_layout_data 1 1\n@ev\nend\n";
+    };
+    const std::string short_ids = layouts(7, 16), short_units = layouts(8, 15);
+    const FileCase cases[] = {
+        {title_demo(villagers(15)), true, 0, ""},
+        // Refused at the reference, on the line after the demo's record.
+        {fourteen, false, line_at(fourteen, "record d ") + 1, "\"@v\" leads to 14 records; the field needs 15"},
+        {as_bytes, false, line_at(as_bytes, "record d ") + 1,
+         "\"@v\" holds u8 records; the field wants TitleDemoVillager"},
+        {words("codes", 2) + "table password_gift_list\n@codes 2\nend\n", true, 0, ""},
+        {words("codes", 2) + "table password_gift_list\n@codes 3\nend\n", false, 5,
+         "a count of 3 for a reference that leads to 2 records"},
+        {"record l u16 2\n5 0\nend\ntable goods_lists 0 1\n@l" + lists_tail, true, 0, ""},
+        {"record l u16 2\n5 6\nend\ntable goods_lists 0 1\n@l" + lists_tail, false, 5,
+         "table \"goods_lists\" record 0: list 0 does not end with 0"},
+        {layouts(8, 16), true, 0, ""},
+        {short_ids, false, line_at(short_ids, "table event"), "layout 0 of an event of 8 positions holds 7"},
+        {short_units, false, line_at(short_units, "table event"), "layout 0 of an event of 8 positions holds 7"},
+    };
+    for (const FileCase& c : cases) expect_file(c);
+}
+
+} // namespace
+
+namespace {
+
+// The loader works out how many joints each animation poses: an animation of two joints' values
+// (the root's translation and two rotations, nine constants) poses a skeleton of two joints and
+// never one of three, whose third joint it would read past its flags and constants.
+TEST(GameDataRules, AnAnimationIsNeverPlayedOnMoreJointsThanItPoses) {
+    data_tables_clear();
+    game_data_declare_all();
+    const std::string text = "orvelan-game-data 1\n" + chain(3) +
+                             "record joints2 SkeletonJoint 2\n- 1 0 0 0 0\n- 0 0 0 0 0\nend\n"
+                             "record sk2 Skeleton 1\n2 0 @joints2\nend\n" +
+                             still(2, 9) + "table m_player_item_model_table 4 3\n@sk @sk2 @an\nend\n";
+    DataFileError error;
+    ASSERT_TRUE(data_file_apply(text.data(), text.size(), &error, nullptr)) << error.line << ": " << error.reason;
+    const auto* three = static_cast<const Skeleton*>(m_player_item_model_table[4]);
+    const auto* two = static_cast<const Skeleton*>(m_player_item_model_table[5]);
+    const auto* animation = static_cast<const KeyAnimation*>(m_player_item_model_table[6]);
+    ASSERT_NE(three, nullptr);
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(keyframe_animation_joints(animation), 2);
+    RotAngles joints[4], morph[4];
+    const RotAngles marker{7, 7, 7};
+    SkeletonAnime anime;
+    for (const Skeleton* skeleton : {two, three}) {
+        std::fill(std::begin(joints), std::end(joints), marker);
+        keyframe_skeleton_ct(&anime, skeleton, animation, joints, morph);
+        keyframe_set_animation_loop(&anime, animation, nullptr);
+        keyframe_play(&anime);
+        // Every value is the constant 0: a posed skeleton's entries lose the marker.
+        EXPECT_EQ(joints[1].x, skeleton == two ? 0 : 7) << skeleton->joint_count << " joints";
+    }
+    data_file_unload();
+    // Once the file is gone nothing is known of its animations.
+    EXPECT_EQ(data_file_measure(animation), kDataNoMeasure);
+    data_tables_clear();
 }
 
 } // namespace

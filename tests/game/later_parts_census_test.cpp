@@ -1,4 +1,5 @@
-// The program's tables as its start-up installs them: every slot holds a call, and the stand-ins
+// The program's service and hook tables as its start-up installs them: every slot holds a call (a
+// hook left null for its caller to answer is a fallback the lists cannot see), and the stand-ins
 // and least forms left among them (with those called by name) are exactly those of the two
 // checked-in lists: the waiting list (stand-ins whose call is still to be built, each with the
 // subsystem that replaces it and where its call is given) and the list of calls that nothing gives

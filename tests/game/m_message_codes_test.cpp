@@ -21,11 +21,11 @@ namespace {
 class CodesTest : public ::testing::Test {
 protected:
     CodesTest() {
-        later_message_hooks = {};
+        later_message_hooks = message_neighbour_program_hooks();
         mMsg_play_init();
     }
     ~CodesTest() override {
-        later_message_hooks = {};
+        later_message_hooks = message_neighbour_program_hooks();
         common_data.rt.player_record = nullptr;
     }
     message_window* w() { return msgs.window(); }

@@ -23,10 +23,10 @@ namespace {
 class MessageTest : public ::testing::Test {
 protected:
     MessageTest() {
-        later_message_hooks = {};
+        later_message_hooks = message_neighbour_program_hooks();
         mMsg_play_init();
     }
-    ~MessageTest() override { later_message_hooks = {}; }
+    ~MessageTest() override { later_message_hooks = message_neighbour_program_hooks(); }
 
     message_window* w() { return msgs.window(); }
     void open(int n, int priority = 5) {

@@ -120,6 +120,21 @@ TEST_F(SceneTest, DoorsTransitionsAndTheReturnRecord) {
     play->transition_state = 0;
     ASSERT_EQ(scene_request_change(play.get(), &doors[0], 0), 1);
     EXPECT_EQ(common_data.rt.door_arrival, 0) << "a change of any other kind";
+    // Any change whose start argument has the player come out of a door (low three bits 1-3, the
+    // three door-exit forms) is an arrival through a door, as a building's return exit is.
+    const struct {
+        int16_t argument;
+        uint8_t door_arrival;
+    } starts[] = {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 0}, {5, 0}, {8, 0}, {11, 1}};
+    for (const auto& c : starts) {
+        SCOPED_TRACE(c.argument);
+        SceneExit exit = doors[0];
+        exit.argument = c.argument;
+        common_data.rt.door_arrival = static_cast<uint8_t>(1 - c.door_arrival);
+        play->transition_state = 0;
+        ASSERT_EQ(scene_request_change(play.get(), &exit, 0), 1);
+        EXPECT_EQ(common_data.rt.door_arrival, c.door_arrival);
+    }
 
     scene_pending = {};
     play->scene = 12;

@@ -218,18 +218,6 @@ bool has_actor(PlayState* play, int16_t profile) {
     return false;
 }
 
-// The profiles of the world's scenes.
-void install_world_profiles() {
-    effect_control_install();
-    install_creature_actors();
-    install_control_actors();
-    install_structure_actors();
-    install_villager_actors();
-    install_shop_actors();
-    field_item_layers_install();
-    m_actor_register_profile(furniture_manager_profile.id, &furniture_manager_profile);
-}
-
 // The town played from the synthetic disc's game data file (the scene table, the field's data and
 // the player's animations installed by the file, the layouts from the disc's layout resources)
 // builds the field that the harness builds through its fixture: the same blocks, unit attributes

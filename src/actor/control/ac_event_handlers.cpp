@@ -66,6 +66,7 @@ constexpr PoolScene kPoolScenes[] = {
     {0x1D, {6, -1}, 5, -1, -1, 0}, {0x36, {6, -1}, 5, -1, -1, 0},  {0x40, {5, 6}, 7, -1, -1, 1},
     {0x20, {6, -1}, 5, 43, 43, 2}, {0x2B, {-1, -1}, 4, 65, 65, 1}, {0x25, {-1, -1}, 4, 116, 115, 1},
 };
+constexpr int32_t kShootingStarShower = 116;
 const PoolScene* pool_scene(int32_t type) {
     for (const PoolScene& p : kPoolScenes)
         if (p.type == type) return &p;
@@ -207,6 +208,9 @@ int32_t evh_pool_scene_finish(EventManagerActor* m, event_type_record* r) {
             if (s >= 0) event_remove_structure(r, s);
     }
     if (p->effect_ended >= 0 && (was_kept || type == 0x2B || type == 0x25)) event_kill_effect(p->effect_ended);
+    // The shooting stars' shower lives until it is killed: ending only the stars would leave it
+    // sending new ones.
+    if (type == 0x25) event_kill_effect(kShootingStarShower);
     return result;
 }
 

@@ -76,13 +76,15 @@ int32_t resident_remove(void) {
     return 1;
 }
 
+// Only the resident's own position record is filled: the town's villagers keep where they are.
 int32_t resident_place(void) {
-    npc_home_positions();
-    const uint8_t* r = resident();
-    return field_block_add_record(npc_record_id(r), r[kVrHomeBlockX], r[kVrHomeBlockZ], r[kVrHomeUnitX],
-                                  r[kVrHomeUnitZ], 241, 0)
-               ? 1
-               : 0;
+    uint8_t* r = resident();
+    npc_home_position_of(&npc_runtime().homes[kNpcIslandPosition], r);
+    if (!field_block_add_record(npc_record_id(r), r[kVrHomeBlockX], r[kVrHomeBlockZ], r[kVrHomeUnitX], r[kVrHomeUnitZ],
+                                241, 0))
+        return 0;
+    npc_set_kind_talker(r);
+    return 1;
 }
 
 const IslandTransferCalls kDefaultCalls = {&start_kind8,   &stop_kind8,    &start_kind0,

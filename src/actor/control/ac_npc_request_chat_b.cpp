@@ -9,7 +9,9 @@
 #include "game/common_block.h"
 #include "game/m_clock.h"
 #include "game/m_errand.h"
+#include "game/later_parts_registry.h"
 #include "game/m_event.h"
+#include "game/m_event_links.h"
 #include "game/m_goods.h"
 #include "game/m_house.h"
 #include "game/m_land.h"
@@ -38,6 +40,7 @@ constexpr int32_t kFreePocket[6] = {5014, 7358, 8224, 8237, 10567, 2870};
 constexpr int32_t kSellable[6] = {5063, 7369, 8265, 8285, 10612, 2889};
 constexpr int32_t kCanPay[6] = {5086, 7417, 8500, 8250, 10586, 2909};
 constexpr int32_t kTodaysEvent[6] = {4494, 6125, 10162, 10246, 9966, 2951};
+constexpr int32_t kScheduledEvent[6] = {4569, 5346, 6277, 8476, 10042, 3425};
 constexpr int32_t kGossip[6] = {4593, 5370, 8197, 8212, 10328, 4011};
 constexpr int32_t kDaysVillager[6] = {4603, 5380, 7381, 7391, 10338, 4005};
 constexpr int32_t kLettersSeen[6] = {4972, 7147, 6301, 7263, 10521, 2578};
@@ -270,13 +273,20 @@ int32_t next_weekday_day(int32_t weekday) {
     return day;
 }
 
-// One of today's preparation events: its kind picks the line; kinds 1 and 5 hang on a runtime
-// state that is not kept, so they tell nothing.
+// Whether two runtime counters are in the state in which today's events of kinds 1 and 5 are told:
+// the counters are never described, so never.
+int32_t request_chat_b_event_counters(void) {
+    LATER_REACHED();
+    return 0;
+}
+LEAST_FORM_CALL(20, request_chat_b_event_counters);
+
+// One of today's preparation events: its kind picks the line.
 int32_t todays_event() {
     const int32_t event = event_random_on_preparation();
     if (event == 0) return -1;
     const int32_t k = event & 0x1FFFFFFF;
-    if (k == 1 || k == 5) return -1;
+    if ((k == 1 || k == 5) && request_chat_b_event_counters() == 0) return -1;
     if (k == 9 || k == 10 || k == 21 || k == 22) insert_string(14, day_string(next_weekday_day(0)));
     if (k == 13) insert_string(15, day_string(next_weekday_day(6)));
     const int32_t year = game_clock().now.year;
@@ -290,8 +300,46 @@ int32_t todays_event() {
     return kTodaysEvent[kind()] + 2 * k + random_below(2);
 }
 
-// The town's scheduled event is a record the town does not keep yet: of the two event topics
-// only today's events are told.
+// The class word of a goods item the shop's event day may name: furniture, clothing (class 2
+// sub-class 4), sub-class 6 or sub-class 7; -1 for any other item.
+int32_t scheduled_goods_word(uint16_t item) {
+    if ((item >> 12) == 1 || (item >> 12) == 3) return 1373;
+    if ((item >> 12) != 2) return -1;
+    switch ((item >> 8) & 0xF) {
+    case 4: return 1376;
+    case 6: return 1374;
+    case 7: return 1375;
+    default: return -1;
+    }
+}
+
+// The town's scheduled event: the special day's notice, its date and kind, with the shop event
+// day's end and goods for kind 0. Told while its date is ahead, on the day itself (kinds other
+// than 0) or until the shop event ends (kind 0, which also needs goods with a class word).
+int32_t scheduled_event() {
+    const EventNoticeRecord& notice = event_notice_record();
+    const int32_t event_kind = static_cast<int32_t>(notice.kind);
+    if (event_kind < 0 || event_kind > 5) return -1;
+    RtcDateTime date;
+    std::memcpy(&date, &notice, sizeof date);
+    const RtcDateTime& now = game_clock().now;
+    const bool ahead = rtc_later(date, now);
+    if (event_kind == 0) {
+        EventShopDayTail day;
+        std::memcpy(&day, event_notice_tail(), sizeof day);
+        if (!ahead && !rtc_later(day.end, now)) return -1;
+        int32_t word = -1;
+        for (int32_t i = 0; i < 5 && word < 0; i++) word = scheduled_goods_word(day.goods[i]);
+        if (word < 0) return -1;
+        insert_string(11, word);
+    } else if (!ahead && !(date.year == now.year && date.month == now.month && date.day == now.day)) {
+        return -1;
+    }
+    insert_string(12, month_string(date.month));
+    insert_string(13, day_string(date.day));
+    return kScheduledEvent[kind()] + 3 * event_kind + random_below(3);
+}
+
 int32_t gossip_or_day() {
     static const uint8_t kWeights[2] = {40, 60};
     const int32_t k = kind();
@@ -302,7 +350,10 @@ int32_t gossip_or_day() {
             if (npc_town_record(i) == r) v = i;
         if (!mLd_player_is_visitor() && v >= 0 && *npc_save_at(kMovingOutIndexAt) == v)
             return kDaysVillager[k] + random_below(3);
-        const int32_t n = todays_event();
+        // Scheduled or today's event, each falling back to the other.
+        const bool scheduled_first = random_below(2) == 0;
+        int32_t n = scheduled_first ? scheduled_event() : todays_event();
+        if (n < 0) n = scheduled_first ? todays_event() : scheduled_event();
         if (n >= 0) return n;
     }
     return kGossip[k] + random_below(5);

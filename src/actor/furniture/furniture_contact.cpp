@@ -9,6 +9,7 @@
 #include "game/common_block.h"
 #include "game/graph.h"
 #include "game/m_collision_bg.h"
+#include "game/m_environment.h"
 #include "game/m_field_info.h"
 #include "game/m_house.h"
 #include "game/m_lib.h"
@@ -635,7 +636,7 @@ int32_t hooked_contact_side(FurnitureManager* manager) {
     return manager != nullptr && manager->contact_a.found ? manager->contact_a.side : -1;
 }
 
-constexpr FurnitureProcHooks kContactHooks = {&hooked_carrier, &hooked_contact_side, nullptr};
+constexpr FurnitureProcHooks kContactHooks = {&hooked_carrier, &hooked_contact_side, &least::env_value_reached};
 
 } // namespace
 

@@ -308,6 +308,10 @@ int16_t clock_minute_angle(void) { return static_cast<int16_t>(game_clock().minu
 int16_t clock_hour_angle(void) { return static_cast<int16_t>(game_clock().hour_hand); }
 
 void furniture_procs_set_hooks(const FurnitureProcHooks* hooks) { g_hooks = hooks; }
+const FurnitureProcHooks& furniture_procs_hooks(void) {
+    static const FurnitureProcHooks kNone{};
+    return g_hooks != nullptr ? *g_hooks : kNone;
+}
 FurnitureSlot* furniture_proc_carrier(const FurnitureSlot* slot) {
     furniture_service_table* service = furniture_service();
     if (g_hooks == nullptr || g_hooks->carrier == nullptr || service == nullptr || service->owner == nullptr)

@@ -50,6 +50,8 @@ struct FurnitureProcHooks {
     bool (*env_value_reached)(void);
 };
 void furniture_procs_set_hooks(const FurnitureProcHooks* hooks);
+// The hooks in place (an empty table while none are set).
+const FurnitureProcHooks& furniture_procs_hooks(void);
 int32_t furniture_proc_contact_side(void);
 bool furniture_proc_env_value_reached(void);
 FurnitureSlot* furniture_proc_carrier(const FurnitureSlot* slot);

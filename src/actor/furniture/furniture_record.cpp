@@ -157,17 +157,35 @@ const FurnitureEdgeSpan& furniture_edge_span(int32_t size_kind) {
 
 namespace {
 
+// A procedure set as the data file names it: the furniture number whose set it is (the sets
+// themselves are the program's).
+struct FurnitureProcsName {
+    uint16_t number;
+};
+
 // The data file's record table and top kinds, and whether the hook installed them.
 const FurnitureRecord* furniture_records[kFurnitureNumbers];
 uint8_t furniture_top_kinds[kFurnitureNumbers];
 bool g_file_in_place = false;
+// The file's records with the procedure sets they name in place of the names.
+FurnitureRecord g_file_records[kFurnitureNumbers];
+const FurnitureRecord* g_file_record_table[kFurnitureNumbers];
 
 void furniture_records_loaded() {
     bool any = false;
     for (int32_t n = 0; n < kFurnitureNumbers && !any; n++)
         any = furniture_records[n] != nullptr || furniture_top_kinds[n] != 0;
     if (any) {
-        furniture_install_records(furniture_records, furniture_top_kinds);
+        for (int32_t n = 0; n < kFurnitureNumbers; n++) {
+            g_file_record_table[n] = nullptr;
+            if (furniture_records[n] == nullptr) continue;
+            g_file_records[n] = *furniture_records[n];
+            if (const FurnitureProcs* named = g_file_records[n].procs)
+                g_file_records[n].procs =
+                    furniture_procs_of(reinterpret_cast<const FurnitureProcsName*>(named)->number);
+            g_file_record_table[n] = &g_file_records[n];
+        }
+        furniture_install_records(g_file_record_table, furniture_top_kinds);
         g_file_in_place = true;
     } else if (g_file_in_place) {
         if (g_top_kinds == furniture_top_kinds) furniture_install_records(nullptr, nullptr);
@@ -185,7 +203,15 @@ void furniture_record_data_tables(void) {
     });
     // The frame count counts the frames.
     data_type<FurnitureTextureAnim>("FurnitureTextureAnim", "ref:ref i32#0");
-    // The procedure set is the program's: a file can give none (null: the number's own set).
+    // The procedure sets are the program's: a file names one by a furniture number that has one.
+    data_type<FurnitureProcsName>("FurnitureProcs", "u16");
+    data_type_check("FurnitureProcs", [](const void* record, std::string& reason) {
+        const uint16_t number = static_cast<const FurnitureProcsName*>(record)->number;
+        if (number < kFurnitureNumbers && furniture_procs_of(number) != nullptr) return true;
+        reason = "furniture " + std::to_string(number) + " has no procedure set";
+        return false;
+    });
+    // A record without procedures (null) takes the set of its number.
     data_type<FurnitureRecord>("FurnitureRecord",
                                "ref:GfxCommand[4] ref ref ref:FurnitureSkeleton ref:FurnitureTextureAnim "
                                "f32 f32 u8 u8 u8 u8 u8 u8 u16 ref:FurnitureProcs");

@@ -6,7 +6,6 @@
 #include "actor/creature/ac_small_creatures.h"
 #include "actor/furniture/furniture_manager.h"
 #include "game/common_block.h"
-#include "game/m_clock.h"
 #include "game/m_collision_bg.h"
 #include "game/m_field_info.h"
 #include "game/m_house.h"
@@ -16,17 +15,9 @@
 
 namespace {
 
-// The game clock's new-day flag the roaches own.
-constexpr int32_t kRoachNewDay = 2;
-
-// One startle a game day: the town's saved day flag, cleared once a new day has begun.
-bool startled_today() {
-    if (clock_flag_test(kRoachNewDay)) {
-        common_data.save.roach_day_flag = 0;
-        clock_flag_clear(kRoachNewDay);
-    }
-    return common_data.save.roach_day_flag != 0;
-}
+// One startle a game day: the town's saved day flag, which the game clock clears when it takes a
+// new day.
+bool startled_today() { return common_data.save.roach_day_flag != 0; }
 void mark_startled() { common_data.save.roach_day_flag = 1; }
 
 bool open_for_roach(int32_t u) {

@@ -199,7 +199,7 @@ extern const MuseumBubbleRow museum_bubbles[kMuseumBubbleEmitters];
 struct MuseumFishGroup {
     MuseumFishProc init, move, draw;
 };
-// The procedures by group; a group not built yet runs group 0's.
+// The procedures by group.
 extern const MuseumFishGroup museum_fish_groups[kMuseumFishGroups];
 // init, move and draw by fish number, three arrays of 40, filled from the group of each fish.
 struct MuseumFishProcessTable {

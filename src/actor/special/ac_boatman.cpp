@@ -7,9 +7,11 @@
 #include "game/common_block.h"
 #include "game/game.h"
 #include "game/m_demo.h"
+#include "game/later_parts.h"
 #include "game/m_island.h"
 #include "game/m_link.h"
 #include "game/m_message.h"
+#include "game/m_npc_island.h"
 #include "game/m_submenu.h"
 #include "game/m_time.h"
 #include "game/m_weather.h"
@@ -36,14 +38,18 @@ Matrix4f g_ride_matrix;
 
 // ---- Default calls ---------------------------------------------------------------------------
 
-void no_call(void) {}
 void keep_island(uint8_t* record) { island_backup_store(record); }
 void sync_island(void) { island_sync(); }
 void open_name_entry(PlayState* play, uint8_t* record) {
     submenu_request_window_data(&play->submenu, kTalkNameEntryWindow, 6, 0, record);
 }
 void count_activity(uint32_t mask) { activity_count(mask); }
-const BoatmanCalls kDefaultCalls = {&no_call, &no_call, &keep_island, &sync_island, &open_name_entry, &count_activity};
+const BoatmanCalls kDefaultCalls = {&island_clear_player_counter,
+                                    &least::island_resident_note_items,
+                                    &keep_island,
+                                    &sync_island,
+                                    &open_name_entry,
+                                    &count_activity};
 const BoatmanCalls* g_calls = &kDefaultCalls;
 
 // ---- Helpers ---------------------------------------------------------------------------------

@@ -193,11 +193,14 @@ void greeting_start(Actor*, PlayState*) {
     demo_set_talk_turn_param(0);
 }
 
-bool greets(const police_officer_actor* o) { return o->greeted == 0 && common_data.rt.door_arrival == 1; }
+// The player has just come out of the police box's door and has not been greeted by him yet.
+bool greets(const police_officer_actor* o) {
+    return o->greeted == 0 && common_data.rt.door_arrival == 1 && common_data.rt.last_field == kPoliceRoomField;
+}
 
 void talk_offer(Actor* actor, PlayState*) {
     police_officer_actor* o = officer_of(actor);
-    if (greets(o) && common_data.rt.last_field == kPoliceRoomField) {
+    if (greets(o)) {
         o->npc.asked_talk = 1;
         demo_queue_request(8, actor, &greeting_start);
     } else {
@@ -306,7 +309,9 @@ void police_officer_normal_greeting(Actor* actor, PlayState*) {
 
 int32_t police_officer_talk_ready(Actor* actor, PlayState*) {
     police_officer_actor* o = officer_of(actor);
-    if (greets(o) && common_data.save.header.scene == 17) {
+    // The greeting talk is ready under the test that offered it: he stands in the town, so the
+    // police box (scene 17) is the scene the player left, not the current one.
+    if (greets(o)) {
         o->greeted = 1;
         set_talk_proc(o, 0);
     } else {

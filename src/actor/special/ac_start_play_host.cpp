@@ -217,7 +217,8 @@ void host_ct(Actor* actor, PlayState* play) {
 
 } // namespace
 
-int32_t start_play_card_ok(void) { return 1; }
+// The port answers the card state with its constant: success.
+int32_t start_play_card_ok(void) { return pc_card_stub_one(); }
 int32_t (*start_play_card_query)(void) = &start_play_card_ok;
 
 int32_t start_play_greeting(int32_t c) { return c >= 0 && c <= 8 ? kGreetings[c] : kOtherGreeting; }

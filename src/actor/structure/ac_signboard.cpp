@@ -1,5 +1,6 @@
 #include "actor/structure/ac_signboard.h"
 
+#include "assets/data_file.h"
 #include "assets/data_tables.h"
 #include "game/camera.h"
 #include "game/common_block.h"
@@ -241,6 +242,8 @@ void sb_call(TwoEndArena* list, const GfxCommand* target) {
 void sb_draw_shadow(PlayState* play) {
     const SignboardModels& m = signboard_models;
     if (m.shadow_vertices == nullptr || m.shadow_list == nullptr) return;
+    // The four corners come from the models' record: one too short draws no shadow.
+    if (!data_file_read_fits(m.shadow_vertices, 0, 4 * sizeof(GfxVertex), "signboard shadow's vertex")) return;
     GraphContext* graph = play->state.graph;
     Q64Mtx* matrix = structure_light_matrix(play);
     auto* vertices =

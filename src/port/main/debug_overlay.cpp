@@ -106,7 +106,11 @@ const char* widescreen_mode_name(int mode) {
 
 void imgui_ready(const VantorWindowSize*) {
     ImGui::StyleColorsDark(&ImGui::GetStyle());
-    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    // A focused overlay window does not claim the keyboard: the overlay shows over the game while
+    // keys still reach the pads.
+    io.ConfigNavCaptureKeyboard = false;
 }
 
 void debug_overlay() {

@@ -37,6 +37,7 @@
 #include "port/input/game_input_services.h"
 #include "port/input/game_pointer.h"
 #include "port/main/disc_status.h"
+#include "port/main/overlay_pads.h"
 #include "actor/shop/ac_needlework.h"
 #include "actor/control/ac_island_transfer.h"
 #include "actor/shop/ac_shop_assistant.h"
@@ -287,21 +288,6 @@ RendererStats renderer_stats(const vantor::gfx::FrameStats* stats) {
     return out;
 }
 
-PadStatus pad_status(const PADStatusRecord& record) {
-    PadStatus out;
-    out.buttons = record.buttons;
-    out.stick_x = record.stick_x;
-    out.stick_y = record.stick_y;
-    out.substick_x = record.cstick_x;
-    out.substick_y = record.cstick_y;
-    out.trigger_l = record.trigger_l;
-    out.trigger_r = record.trigger_r;
-    out.analog_a = record.analog_a;
-    out.analog_b = record.analog_b;
-    out.err = record.error;
-    return out;
-}
-
 } // namespace
 
 // The port's part of the engine's frame: the engine's frame begin asks the port's begin hook
@@ -418,11 +404,7 @@ Services program_services() {
     s.request_quit = [] { pc_running = 0; };
     s.port1_deadzones = [] { return input::port1_deadzones(); };
     s.set_port1_deadzones = [](const PadDeadzones& zones) { input::set_port1_deadzones(zones); };
-    s.pad_copy_status = [](PadStatus(&out)[4]) {
-        PADStatusRecord records[4] = {};
-        PADRead(records);
-        for (int i = 0; i < 4; ++i) out[i] = pad_status(records[i]);
-    };
+    s.pad_copy_status = [](PadStatus(&out)[4]) { copy_game_pad_status(out); };
 
     // The engine's archives and files read the open disc through its disc port.
     s.dvd_open_disc = [](const std::string& path) {

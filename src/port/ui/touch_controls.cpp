@@ -376,8 +376,12 @@ void TouchControls::release_menu(std::int64_t finger, TouchVec p) {
     top->element()->DispatchEvent("navcommand", parameters);
 }
 
+// Shown while the setting is on, or once a finger has touched the screen while the player never
+// chose either way (no stored value, no override); hidden again by physical input.
 void TouchControls::update_visibility() {
-    const bool wanted = hmts::config::settings().input.touchControls.get() && !physical_input_;
+    const auto& setting = hmts::config::settings().input.touchControls;
+    const bool never_chosen = !setting.is_set() && setting.override_source() == nullptr;
+    const bool wanted = (setting.get() || (touched_ && never_chosen)) && !physical_input_;
     if (wanted && !shown_)
         show();
     else if (!wanted && shown_)
@@ -486,8 +490,10 @@ std::int32_t TouchControls::on_input(const vantor::input::Event* event, void* us
     } else if (const auto* axis = std::get_if<vantor::input::GamepadAxisEvent>(&event->payload)) {
         if (std::fabs(axis->value) >= 0.5f) self->physical_input_ = true;
     } else if (const auto* pointer = std::get_if<vantor::input::PointerEvent>(&event->payload)) {
-        if (event->source.kind == vantor::input::InputSourceKind::Touch && pointer->action == vantor::input::Down)
+        if (event->source.kind == vantor::input::InputSourceKind::Touch && pointer->action == vantor::input::Down) {
             self->physical_input_ = false;
+            self->touched_ = true;
+        }
     }
     return 0;
 }

@@ -122,6 +122,7 @@ private:
     std::int64_t menu_finger_ = 0;
     bool menu_pressed_ = false;
     bool physical_input_ = false;
+    bool touched_ = false;
     bool shown_ = false;
     bool status_injected_ = false;
     bool close_on_hide_ = false;

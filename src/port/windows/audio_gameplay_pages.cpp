@@ -50,8 +50,16 @@ void SettingsWindow::build_gameplay(Rml::Element* page) {
              translate("settings.gameplay.borderless_acres_help"));
     add_bool(controls, detail, gameplay.fastText, translate("settings.gameplay.fast_text"),
              translate("settings.gameplay.fast_text_help"));
-    add_bool(controls, detail, gameplay.pillarboxQvn, translate("settings.gameplay.qvn_aspect"),
-             translate("settings.gameplay.qvn_aspect_help"));
+
+    // The switch's only reader is the 8-bit console's picture, which this program does not draw:
+    // the row shows the stored value, disabled (it takes no focus, so it has no detail), with the
+    // reason on the line below it. The value stays in the settings files as it was.
+    nimbrel::ui::BoolButton::Props qvn;
+    qvn.label = translate("settings.gameplay.qvn_aspect");
+    qvn.disabled = [] { return true; };
+    controls.add<BoolButton>(nimbrel::ui::bind(gameplay.pillarboxQvn, std::move(qvn)));
+    if (Rml::Element* note = controls.add_text(translate("settings.gameplay.qvn_aspect_unavailable")))
+        note->SetClass("row-note", true);
 }
 
 } // namespace hmts::ui

@@ -25,6 +25,8 @@ TovarinCardReader tovarin_card_reader(void);
 void tovarin_state_init(GameState* state);
 void tovarin_state_main(GameState* state);
 void tovarin_state_cleanup(GameState* state);
+// One emulator frame of the running cartridge; false when none can run.
+bool tovarin_emulator_frame(void);
 
 // Furniture answers.
 bool tovarin_list_cartridges(int32_t* count, char* list, int32_t size);

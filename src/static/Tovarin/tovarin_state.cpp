@@ -2,6 +2,7 @@
 // one report and back to play.
 #include "audio/vx.h"
 #include "console/os/system_calls.h"
+#include "game/later_parts_registry.h"
 #include "port/core/globals.h"
 #include "static/Tovarin/tovarin.h"
 #include "static/Tovarin/tovarin_game_core.h"
@@ -14,10 +15,15 @@ const TovarinGameCore* g_core = nullptr;
 
 bool sound_idle() { return Vx_AllPlayersIdle() != 0 && Vx_AllSlotsIdle() != 0; }
 
-// One emulator frame; false when the emulator cannot run (there is none in this build).
-bool run_emulator_frame() { return false; }
-
 } // namespace
+
+// One emulator frame; false when the emulator cannot run. Its least form: there is no emulator in
+// this build.
+bool tovarin_emulator_frame(void) {
+    LATER_REACHED();
+    return false;
+}
+LEAST_FORM_CALL(28, tovarin_emulator_frame);
 
 void tovarin_set_game_core(const TovarinGameCore* core) { g_core = core; }
 
@@ -35,7 +41,7 @@ void tovarin_state_init(GameState* state) {
 void tovarin_state_main(GameState* state) {
     if (g_core == nullptr) return;
     g_core->begin_frame();
-    const bool ran = run_emulator_frame();
+    const bool ran = tovarin_emulator_frame();
     g_core->end_frame();
     g_core->set_skip_draw(state);
     if (!ran) {

@@ -12,7 +12,7 @@ struct PadCallbackSlot {
 
 struct GameCoreLinks {
     uint32_t* boot_flags = nullptr;          // word 15 of the reset-preserved application buffer
-    const uint8_t* double_size = nullptr;    // set by the game core when a game state starts
+    const uint8_t* double_size = nullptr;    // the game core's printer flags, set when a game state starts
     PadCallbackSlot* pad_callback = nullptr; // the pad manager's callback slot
     void* pad_manager = nullptr;             // the pad manager record handed to the hook
     uint16_t (*port2_buttons)(void* pad_manager) = nullptr;

@@ -148,12 +148,14 @@ TEST_F(EventHandlersTest, EffectsOfThePoolEventsAreMadeAndEnded) {
         town.make_manager();
         town.log.clear();
         EXPECT_EQ(finish(type), 1);
-        EXPECT_EQ(town.log, (std::vector<std::string>{"kill(" + std::to_string(ended) + ")"}));
+        std::vector<std::string> kills{"kill(" + std::to_string(ended) + ")"};
+        if (type == 0x25) kills.push_back("kill(116)"); // the shower that makes the stars
+        EXPECT_EQ(town.log, kills);
     }
     // The two effect events end their effect even when their keep bit is already clear.
     town.log.clear();
     EXPECT_EQ(finish(0x25), 2);
-    EXPECT_EQ(town.log, (std::vector<std::string>{"kill(115)"}));
+    EXPECT_EQ(town.log, (std::vector<std::string>{"kill(115)", "kill(116)"}));
     town.log.clear();
     EXPECT_EQ(finish(0x20), 2);
     EXPECT_TRUE(town.log.empty());
@@ -224,6 +226,17 @@ TEST_F(EventHandlersTest, ThePoolEventsEffectsLiveStepDrawAndEndWithTheFinish) {
     fx.move(177);
     made(fx.first(115));
     EXPECT_FALSE(fx.draw().empty());
+
+    // The finish ends the shower with the stars: the shower lives until it is killed and its kill
+    // frees it at once, while a star in flight (kill timer -2) runs out its 320 frames. No new
+    // star comes after it.
+    rebuilt();
+    ASSERT_EQ(finish(0x25), 1);
+    EXPECT_EQ(fx.first(116), nullptr);
+    EXPECT_NE(fx.first(115), nullptr) << "the star in flight";
+    fx.move(400);
+    EXPECT_TRUE(fx.live(115).empty());
+    EXPECT_TRUE(fx.live().empty());
 }
 
 TEST_F(EventHandlersTest, FireworksClearThePoolBlockIntoTheLostAndFoundBeforeTheSwitchEffect) {
@@ -394,6 +407,31 @@ TEST_F(EventHandlersTest, TheGuestIsChosenByTheWeekdayThenTheRecord) {
     // Placing: the chosen guest needs the record's villager, the other one a guest present.
     event_manager_words().guest_choice = 1;
     EXPECT_EQ(place(0x73), 2);
+}
+
+// With the program's calls the guest comes on weekdays 2, 4, 6 and above; the guest record, which
+// has no place, reports no guest due and none present on the other days.
+TEST_F(EventHandlersTest, TheProgramsGuestDayIsTheWeekdayTest) {
+    const EventLinkHooks program = event_link_program_hooks();
+    event_link_hooks.event_guest_day = program.event_guest_day;
+    event_link_hooks.event_guest_due = program.event_guest_due;
+    event_link_hooks.event_guest_present = program.event_guest_present;
+    town.activate(0x73);
+    // 4 to 10 May 2003: Sunday (weekday 0) to Saturday (weekday 6).
+    for (int weekday = 0; weekday <= 6; weekday++) {
+        SCOPED_TRACE(weekday);
+        set_game_now(RtcDateTime{0, 0, 12, static_cast<uint8_t>(4 + weekday), static_cast<uint8_t>(weekday), 5, 2003});
+        event_slot_c_release(0x73, 81);
+        event_keep_clear(0x73);
+        EXPECT_EQ(start(0x73), 1);
+        const EventPlace* p = event_slot_c_data(0x73, 81);
+        if (weekday == 2 || weekday == 4 || weekday == 6) {
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(static_cast<uint16_t>(p->id), 0xD075);
+        } else {
+            EXPECT_EQ(p, nullptr);
+        }
+    }
 }
 
 TEST_F(EventHandlersTest, AVisitorsDayStartsPlacesRelocatesAndFinishes) {

@@ -343,7 +343,7 @@ TEST_F(EventPlaceTest, TheReturnSpotLeavesTheEntryUnitByTableCThenByTheRings) {
     EXPECT_EQ(pos[0], 2 * 640 + 5 * 40 + 20);
     EXPECT_EQ(pos[2], 4 * 640 + 4 * 40 + 20);
     // The town's own entry unit (block (3,1), unit (7,7)) needs no landmark.
-    event_link_hooks.field_is_entry_unit = nullptr;
+    event_link_hooks.field_is_entry_unit = event_link_program_hooks().field_is_entry_unit;
     town.put_player(3, 1, 7, 7);
     EXPECT_EQ(event_return_spot(m(), 0x20, 0x8000, pos), 1);
     EXPECT_EQ(pos[0], 3 * 640 + 7 * 40 + 20);

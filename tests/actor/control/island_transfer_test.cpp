@@ -13,6 +13,7 @@
 #include "game/m_npc_schedule.h"
 #include "game/play.h"
 #include "game/player_records.h"
+#include "game/svc_messages.h"
 #include "support/game/game_harness.h"
 
 #include <gtest/gtest.h>
@@ -49,8 +50,13 @@ struct TripRig {
     uint8_t player[0x20]{};
     IslandTransferCalls calls{};
 
-    explicit TripRig(bool island = false, int32_t form = 0, bool boat_present = true) : with_boat(boat_present) {
+    // With `villager_rules` the town's villager records follow the program's villager-life rules.
+    std::unique_ptr<VillagerTown> town;
+
+    explicit TripRig(bool island = false, int32_t form = 0, bool boat_present = true, bool villager_rules = false)
+        : with_boat(boat_present) {
         g_rig = this;
+        if (villager_rules) town = std::make_unique<VillagerTown>(fakes);
         // Any non-null move: a deletion request clears it.
         boatman.move = visitor.move = island_transfer_profile.move;
         saved_npc = service_table_pointers().npc;
@@ -287,6 +293,47 @@ TEST(IslandTransfer, TheResidentsRemovalReleasesHisWalkingSlot) {
     EXPECT_EQ(field_block_remove_record(0xE00A, 1, 2), 0); // already gone
     EXPECT_EQ(npc_schedule_slot_of(r), nullptr);
     EXPECT_TRUE(rig.fakes.log.has("npc_clear_slots"));
+    npc_runtime_clear();
+}
+
+// With the program's placement, on the way from the town to the island over a town whose
+// villagers are out: the resident's own position record is filled from his home (the centre of
+// unit (5, 6) of block (1, 2): x = 640 + 5 x 40 + 20, z = 2 x 640 + 6 x 40 + 20), his record goes
+// onto that block and he takes the extra walking slot; the town's villagers stay where they were.
+TEST(IslandTransfer, GoingToTheIslandPlacesTheResidentAndLeavesTheTownsVillagersWhereTheyWere) {
+    TripRig rig(false, 0, true, true);
+    rig.calls.resident_place = island_transfer_default_calls().resident_place;
+    rig.town->put(0, 3, 1, 1, 4, 5);
+    rig.town->put(1, 8, 2, 1, 9, 10);
+    npc_home_positions();
+    NpcHomePosition* homes = npc_runtime().homes;
+    ASSERT_EQ(homes[0].villager_id, 0xE003);
+    homes[0].current[0] = 555.0f; // walked off from home
+    homes[0].current[2] = 777.0f;
+    homes[1].present = 0; // not out
+    uint8_t* r = npc_island_record();
+    npc_record_fill(r, 0xE00A);
+    r[kVrHomeBlockX] = 1;
+    r[kVrHomeBlockZ] = 2;
+    r[kVrHomeUnitX] = 5;
+    r[kVrHomeUnitZ] = 6;
+
+    rig.to_first_song({0.0f, 0.0f, 0.0f});
+    rig.through_messages();
+    ASSERT_EQ(rig.d.step, 9);
+    EXPECT_EQ(rig.d.resident_state, 1);
+    EXPECT_FLOAT_EQ(homes[0].current[0], 555.0f);
+    EXPECT_FLOAT_EQ(homes[0].current[2], 777.0f);
+    EXPECT_EQ(homes[1].present, 0);
+    const NpcHomePosition& resident = homes[kNpcIslandPosition];
+    EXPECT_EQ(resident.villager_id, 0xE00A);
+    EXPECT_FLOAT_EQ(resident.home[0], 860.0f);
+    EXPECT_FLOAT_EQ(resident.home[2], 1540.0f);
+    EXPECT_FLOAT_EQ(resident.current[0], 860.0f);
+    EXPECT_FLOAT_EQ(resident.current[2], 1540.0f);
+    EXPECT_EQ(resident.present, 1);
+    EXPECT_EQ(npc_schedule_slot_of(r), &npc_runtime().schedule[kNpcExtraScheduleSlot]);
+    EXPECT_EQ(field_block_remove_record(0xE00A, 1, 2), 1) << "his record lies on his home block";
     npc_runtime_clear();
 }
 

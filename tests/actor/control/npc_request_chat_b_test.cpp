@@ -4,6 +4,7 @@
 #include "actor/control/ac_npc_request_control.h"
 #include "actor/npc/svc_npc.h"
 #include "game/common_block.h"
+#include "game/m_event_links.h"
 #include "game/m_event_local.h"
 #include "game/m_house.h"
 #include "game/m_lunar.h"
@@ -266,6 +267,7 @@ TEST(ChatB, TodaysEventTopic) {
         t.rig.random.queue({0.75f});         // 70/30: gossip or day
         t.rig.random.queue_repeat(0.5f, 60);
         t.rig.random.queue({0.5f});  // 40/60: the day's topics
+        t.rig.random.queue({0.75f}); // 50/50: today's event first (no scheduled event to fall back on)
         t.rig.random.queue({0.75f}); // the second event of the list
         t.rig.random.queue({0.5f});  // the second line of the event, or gossip line 2
         t.c->step = 0;
@@ -287,6 +289,80 @@ TEST(ChatB, TodaysEventTopic) {
             EXPECT_EQ(word(18), "M" + std::to_string(b.month));
             EXPECT_EQ(word(19), "D" + std::to_string(b.day));
         }
+    }
+}
+
+// The scheduled-event topic tells the town's special day from its notice: while its date is ahead,
+// on the day itself for kinds other than 0, and for the shop's event day (kind 0) until the event
+// ends when its goods hold a furniture, clothing, sub-class 6 or 7 item, whose class word goes into
+// insert 11; inserts 12 and 13 take the day's month and day. Otherwise today's events (none here)
+// and then the gossip are told (the opening's own insert words stay).
+TEST(ChatB, ScheduledEventTopic) {
+    constexpr int kBase = 8476; // villager kind 3
+    constexpr int kGossipLine2 = 8212 + 2;
+    const RtcDateTime now{0, 0, 10, 15, 3, 6, 2027};
+    struct Case {
+        uint32_t kind;
+        RtcDateTime date, end;
+        uint16_t goods[5];
+        int message;
+        const char* word; // insert 11 of a told shop event day
+    };
+    const Case cases[] = {
+        // Ahead: told whatever the kind, with the day's month and day.
+        {2, {0, 0, 18, 20, 0, 6, 2027}, {}, {}, kBase + 6 + 1, ""},
+        {5, {0, 0, 21, 1, 0, 1, 2028}, {}, {}, kBase + 15 + 1, ""},
+        // Later today is still ahead; earlier today is told as today's; yesterday is not.
+        {3, {0, 0, 21, 15, 0, 6, 2027}, {}, {}, kBase + 9 + 1, ""},
+        {1, {0, 0, 6, 15, 0, 6, 2027}, {}, {}, kBase + 3 + 1, ""},
+        {1, {0, 0, 6, 14, 0, 6, 2027}, {}, {}, kGossipLine2, ""},
+        // The shop's event day: over but not ended, the first goods with a class word name it.
+        {0, {0, 0, 0, 14, 0, 6, 2027}, {0, 0, 18, 15, 0, 6, 2027}, {0x2D01, 0x1234, 0x2410}, kBase + 1, "W1373"},
+        {0, {0, 0, 0, 14, 0, 6, 2027}, {0, 0, 18, 15, 0, 6, 2027}, {0x2D01, 0x2410, 0x1234}, kBase + 1, "W1376"},
+        {0, {0, 0, 0, 20, 0, 6, 2027}, {}, {0x2605}, kBase + 1, "W1374"},
+        {0, {0, 0, 0, 20, 0, 6, 2027}, {}, {0, 0, 0, 0, 0x2701}, kBase + 1, "W1375"},
+        {0, {0, 0, 0, 20, 0, 6, 2027}, {}, {0x2500, 0x2D01, 0x4000}, kGossipLine2, ""},        // no class word
+        {0, {0, 0, 0, 14, 0, 6, 2027}, {0, 0, 9, 15, 0, 6, 2027}, {0x1234}, kGossipLine2, ""}, // ended at 9:00
+        // No special day (kind -1).
+        {0xFFFFFFFF, {0, 0, 18, 20, 0, 6, 2027}, {}, {}, kGossipLine2, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.kind << " " << int(k.date.day) << " " << k.goods[0]);
+        ChatRig t;
+        for (int d = 1; d <= 31; d++) t.rig.fakes.strings[1613 + d] = "D" + std::to_string(d);
+        for (int m = 1; m <= 12; m++) t.rig.fakes.strings[1644 + m] = "M" + std::to_string(m);
+        for (int w : {1373, 1374, 1375, 1376}) t.rig.fakes.strings[w] = "W" + std::to_string(w);
+        set_game_now(now);
+        t.p[kIntroByte] = 0x80;
+        *npc_save_at(kMovingOutIndexAt) = 255;
+        event_state.prep_count = 0;
+        EventNoticeRecord& notice = event_notice_record();
+        std::memcpy(&notice, &k.date, sizeof k.date);
+        notice.kind = k.kind;
+        EventShopDayTail day{};
+        day.end = k.end;
+        std::memcpy(day.goods, k.goods, sizeof day.goods);
+        std::memcpy(event_notice_tail(), &day, sizeof day);
+        t.rig.random.clear();
+        t.rig.random.queue_repeat(0.5f, 60); // the swaps leave the weight tables as filled
+        t.rig.random.queue({0.75f});         // 70/30: gossip or day
+        t.rig.random.queue_repeat(0.5f, 60);
+        t.rig.random.queue({0.5f});  // 40/60: the day's topics
+        t.rig.random.queue({0.25f}); // 50/50: the scheduled event first
+        t.rig.random.queue({0.5f});  // its second line, or gossip line 2
+        t.c->step = 0;
+        request_talk_chat_b(t.c);
+        EXPECT_EQ(t.c->message, k.message);
+        const auto word = [&](int slot) {
+            const std::string w = t.words()[slot];
+            return w.substr(0, w.find(' '));
+        };
+        if (k.message != kGossipLine2) {
+            if (k.kind == 0) EXPECT_EQ(word(11), k.word);
+            EXPECT_EQ(word(12), "M" + std::to_string(k.date.month));
+            EXPECT_EQ(word(13), "D" + std::to_string(k.date.day));
+        }
+        std::memset(&notice, 0, sizeof notice);
     }
 }
 

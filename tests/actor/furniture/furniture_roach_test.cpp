@@ -11,7 +11,13 @@
 #include "game/m_house.h"
 #include "game/m_player.h"
 #include "game/play.h"
+#include "game/m_time.h"
+#include "game/save_bridge.h"
+#include "port/save/home_town.h"
+#include "port/save/save_requests.h"
 #include "support/game/furniture_room.h"
+#include "support/game/save_folder.h"
+#include "support/game/town_save.h"
 
 using namespace orv::game_test;
 using namespace orv::game_test::furniture_fixture;
@@ -75,11 +81,12 @@ TEST(FurnitureRoach, TheFirstRoachOfTheDayStartlesThePlayerOnce) {
 }
 
 // The day flag is the town's: it goes into the saved common data with the startle, so a town
-// saved and loaded again on the same day does not startle again; the start of a new day (the game
-// clock's new-day flags) clears it and the next roach startles once more.
+// saved and loaded again on the same day does not startle again; the game clock taking a new day
+// clears it and the next roach startles once more.
 TEST(FurnitureRoach, TheDayFlagIsSavedWithTheTownAndClearedByANewDay) {
     RoachRoom r;
-    clock_flags_clear();
+    set_game_now(rtc_at(2004, 3, 9, 10));
+    clock_check_new_day();
     r.hide(9);
     r.room.construct();
     r.room.move();
@@ -96,14 +103,55 @@ TEST(FurnitureRoach, TheDayFlagIsSavedWithTheTownAndClearedByANewDay) {
     EXPECT_GT(pest_counter_get(), 0);
     EXPECT_EQ(r.room.manager()->player_request, 0u);
     r.room.destruct();
-    // A new day begins.
-    clock_flags_set();
+    // A frame of the same day takes no new day; the next day's first frame does.
+    clock_check_new_day();
+    EXPECT_EQ(common_data.save.roach_day_flag, 1);
+    set_game_now(rtc_at(2004, 3, 10, 0, 0, 1));
+    clock_check_new_day();
+    EXPECT_EQ(common_data.save.roach_day_flag, 0);
     r.room.construct();
     r.room.move();
     EXPECT_EQ(r.room.manager()->player_request, 1u);
     EXPECT_EQ(common_data.save.roach_day_flag, 1);
-    EXPECT_EQ(clock_flag_test(2), 0);
     clock_flags_clear();
+}
+
+// The day flag clears when the game takes a new day, roach or not: a town saved after the day's
+// startle, played and saved on the next day without any roach, startles once more when it is
+// loaded again that day.
+TEST(FurnitureRoach, ANewDaySavedWithoutARoachStillStartlesAfterAReload) {
+    RoachRoom r;
+    SaveFolder folder("roach_day");
+    install_save_bridge();
+    pc_keep_blocks_alloc();
+    const auto start_player = [] {
+        clock_flags_clear(); // the program starts afresh
+        ASSERT_TRUE(pc_load_home_town());
+        int32_t result = -1;
+        ASSERT_EQ(pc_card_save_step(0, 0, 1, &result), 0); // the returning player's start and save
+        ASSERT_EQ(result, 0);
+    };
+    // Saved on 23 December 2003 after that day's startle.
+    build_town_save();
+    const RtcDateTime saved_day = rtc_at(2003, 12, 23, 18, 0, 0, 2);
+    date_from_datetime(&common_data.save.last_played, &saved_day);
+    common_data.save.roach_day_flag = 1;
+    hmts::save::home_state().save_allowed = true;
+    ASSERT_TRUE(pc_save_home_town());
+    // 24 December: started and saved, no roach comes out.
+    set_game_now(rtc_at(2003, 12, 24, 9, 0, 0, 3));
+    ASSERT_NO_FATAL_FAILURE(start_player());
+    EXPECT_EQ(common_data.save.last_played.day, 24);
+    // Loaded again the same day: the first roach in the player's own house startles.
+    set_game_now(rtc_at(2003, 12, 24, 11, 0, 0, 3));
+    ASSERT_NO_FATAL_FAILURE(start_player());
+    r.room.enter(); // the player walks into their house
+    r.hide(2);
+    r.room.construct();
+    r.room.move();
+    ASSERT_GT(pest_counter_get(), 0);
+    EXPECT_EQ(r.room.manager()->player_request, 1u);
+    EXPECT_EQ(r.room.manager()->player_request_value, static_cast<int16_t>(0x8000));
 }
 
 TEST(FurnitureRoach, RoachesStillOutGoBackIntoHidingWhenTheRoomIsLeft) {

@@ -1,6 +1,7 @@
 // The police box officer: greetings at the hour bounds and in the visitor column, the event
 // message by the announced event's state and type with the place words, the lost-and-found count
-// answer, the item on his post moved to the lost-and-found and the unit freed by his save.
+// answer, the item on his post moved to the lost-and-found and the unit freed by his save, and his
+// greeting, once, to a player who leaves the police box by its exit in the harness town.
 #include "actor/special/ac_police_officer.h"
 #include "actor/special/ac_post_clerk.h"
 #include "game/common_block.h"
@@ -14,10 +15,23 @@
 #include "game/play.h"
 #include "support/game/game_harness.h"
 #include "support/game/shop_harness.h"
+#include "support/game/town_play.h"
+
+#include "actor/npc/ac_npc.h"
+#include "actor/npc/ac_npc_ctrl.h"
+#include "actor/structure/ac_block_spawner.h"
+#include "actor/structure/ac_police_box.h"
+#include "actor/structure/ac_structure.h"
+#include "actor/structure/structure_actors.h"
+#include "game/m_field_make.h"
+#include "game/m_player_lib.h"
+#include "game/m_scene.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -206,7 +220,7 @@ TEST(PoliceOfficer, GreetsThePlayerComingOutOfThePoliceBoxOnce) {
         SCOPED_TRACE(c.name);
         OfficerRig rig;
         PlayState* p = rig.world.play();
-        common_data.save.header.scene = 17;
+        common_data.save.header.scene = kFieldTownScene; // he stands in the town
         common_data.rt.last_field = c.last_field;
         common_data.rt.door_arrival = c.door_arrival;
         Actor* a = rig.make(140.0f, 140.0f);
@@ -222,11 +236,115 @@ TEST(PoliceOfficer, GreetsThePlayerComingOutOfThePoliceBoxOnce) {
         };
         EXPECT_EQ(talk_offered(), c.first_talk);
         EXPECT_EQ(police_officer_talk_ready(a, p), 1);
-        // Getting ready in scene 17 after a door arrival marks him as having greeted.
-        EXPECT_EQ(police_officer_of(a)->greeted, c.door_arrival == 1 ? 1u : 0u);
+        // Getting ready for the greeting talk marks him as having greeted.
+        EXPECT_EQ(police_officer_of(a)->greeted, c.first_talk == 8 ? 1u : 0u);
         EXPECT_EQ(talk_offered(), 7) << "greeted at most once";
         common_data.rt.door_arrival = 0;
     }
+}
+
+} // namespace
+
+namespace {
+
+using namespace orv::game_test;
+
+constexpr int32_t kPoliceBoxScene = 17;
+
+// Frames run until `done` holds, at most `limit` of them; true once it holds.
+template <typename Done>
+bool frames_until(TownPlay& town, FixedClock& clock, int limit, Done done) {
+    for (int f = 0; f < limit && !done(); f++) town.frames(clock, 1);
+    return done();
+}
+
+// The harness town with the police box on unit (6, 6) of block (2, 2) (its home the unit's centre
+// (1540, 1540)) and its officer, whom the field's actor list puts two units beside the box; the
+// police box's interior is one flat block whose exit unit (5, 10) lies behind the player, who
+// comes in at (200, 380) facing the room. The player walks from the box's front up to its door,
+// goes in, turns round and leaves by the exit: the box's return exit (start argument 3) brings
+// the player out of its door at (home x + 60, home z + 60), and the officer greets the player with
+// message 1905 in a talk he starts himself (type 8), once; afterwards the talk is the player's.
+TEST(PoliceOfficer, GreetsThePlayerLeavingThePoliceBoxByItsExitOnce) {
+    FakeNeighbours fakes;
+    RealDemoAndEvents demos;
+    ScriptedMessages messages(fakes);
+    messages.messages[1905] = "Out again." + kMsgEnd;
+    messages.install();
+    VillagerModels models(fakes);
+    FixedClock clock;
+    TownPlay town(fakes);
+    scene_return_record = {};
+    install_structure_actors();
+    install_villager_actors();
+    install_post_actors();
+    set_game_now(rtc_at(2003, 5, 10, 12));
+    town.controls = {kStructureControlProfile, kBlockSpawnerProfile, kNpcControllerProfile};
+    town_unit(2, 2, 6, 6) = kPoliceBoxItem;
+    const FieldActorListEntry officer_list[] = {{kPoliceOfficerId, 2, 2, 0, 0, 255, -1, 0},
+                                                {0xFFFF, 0, 0, 0, 0, 0, 0, 0}};
+    town.field.scenes[kFieldTownScene].actors = officer_list;
+    town.field.model(200, 0);
+    town.field.layout(200, {{5 + 16 * 10, 0x4080}});
+    town.add_scene(kPoliceBoxScene, town.field.row(200, 200, 0), 200, 380);
+    // In front of the box's door area, facing it.
+    town.player_entry.x = 1604;
+    town.player_entry.z = 1620;
+    town.player_entry.angle_y = static_cast<int16_t>(0xA000);
+    scene_pending = {}; // the town is entered afresh, not by an earlier scene change
+    town.start({});
+    town.frames(clock, 30);
+    ASSERT_NE(m_actor_find_name(&town.play()->actors, kPoliceBoxItem, kPartStructures), nullptr);
+    ASSERT_NE(m_actor_find_name(&town.play()->actors, kPoliceOfficerId, kPartVillagers), nullptr);
+
+    // Walks with the stick held until the scene is the given one, then lets it go and waits for
+    // the wipe.
+    const auto walk_to_scene = [&](int8_t x, int8_t y, int32_t scene) {
+        town.stick(x, y);
+        const bool arrived = frames_until(town, clock, 600, [&] { return town.play()->scene == scene; });
+        town.stick(0, 0);
+        return arrived && frames_until(town, clock, 120, [&] {
+                   return town.play()->transition_request == 0 && town.play()->transition_state == 0;
+               });
+    };
+    ASSERT_TRUE(walk_to_scene(-60, 60, kPoliceBoxScene)) << "in the police box";
+    ASSERT_TRUE(walk_to_scene(0, -100, kFieldTownScene)) << "back in the town";
+    const Actor* player = player_lib_get_actor(town.play());
+    ASSERT_NE(player, nullptr);
+    EXPECT_FLOAT_EQ(player->world.pos.x, 1600.0f);
+    EXPECT_FLOAT_EQ(player->world.pos.z, 1600.0f);
+
+    // The talks the officer is in, as they start: {type, first message}. A is pressed whenever
+    // the window waits for it, and on the frame asked for.
+    Actor* officer = m_actor_find_name(&town.play()->actors, kPoliceOfficerId, kPartVillagers);
+    ASSERT_NE(officer, nullptr);
+    std::vector<std::pair<int32_t, int32_t>> talks;
+    bool talking = false;
+    const auto run = [&](int frames, int press_at = -1) {
+        for (int f = 0; f < frames; f++) {
+            const bool waits = mMsg_is_waiting(messages.window()) && (f & 1) == 0;
+            fakes.set_pad(0, waits || f == press_at ? 0x0100 : 0); // the console pad's A
+            town.frames(clock, 1);
+            const bool now = demo_record.running.actor == officer && demo_record.running.type != 0;
+            if (now && !talking) talks.emplace_back(demo_record.running.type, demo_record.params.message);
+            talking = now;
+        }
+    };
+    run(600);
+    ASSERT_EQ(talks.size(), 1u);
+    EXPECT_EQ(talks[0], std::make_pair(8, 1905));
+    EXPECT_EQ(police_officer_of(officer)->greeted, 1u);
+    EXPECT_TRUE(mMsg_is_closed(messages.window()));
+    EXPECT_EQ(common_data.rt.door_arrival, 0) << "the player stands free";
+    // Facing him close by, the player starts a talk with A: the day's greeting (10:00-16:59,
+    // 1907), not the greeting at the door again.
+    Actor* me = player_lib_get_actor(town.play());
+    me->world.pos = {officer->world.pos.x, officer->world.pos.y, officer->world.pos.z + 40.0f};
+    me->shape_angle.y = me->world.angle.y = static_cast<int16_t>(0x8000);
+    run(60, 2);
+    ASSERT_EQ(talks.size(), 2u);
+    EXPECT_EQ(talks[1], std::make_pair(7, 1907));
+    scene_return_record = {};
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "structure_test_support.h"
+#include "support/log_capture.h"
 
 #include "actor/structure/ac_signboard.h"
 #include "game/common_block.h"
@@ -475,6 +476,42 @@ end
     EXPECT_EQ(v[1].x, 7);
     EXPECT_EQ(v[2].x, 7);
     EXPECT_EQ(v[3].x, 32);
+}
+
+TEST_F(SignboardDraw, AShadowRecordOfFewerThanFourVerticesDrawsNoShadowAndIsLoggedOnce) {
+    signboard_models = {};
+    // The shadow's four corners from a record of one vertex: the board is drawn, the shadow not.
+    GameDataFile file(R"(orvelan-game-data 1
+record lists GfxCommand 4
+  0xDF000000 1 -   0xDF000000 2 -   0xDF000000 3 -   0xDF000000 4 -
+end
+record design u8 2
+  0xD1 0xD2
+end
+record vertices GfxVertex 1
+  7 0 0 0 0 0 x00000000
+end
+table signboard_models
+  @lists[0] @lists[1] @lists[2] @design[0] @design[1] @vertices @lists[3]
+end
+)");
+    ASSERT_TRUE(file.applied());
+    orv::test::LogCapture log;
+    focus_at(20, 20);
+    put(kSignboardDefault, 22, 22);
+    screen_centred_on(at_unit(22, 22).x);
+    signboard_visibility_scan(sign, world.play());
+    for (int frame = 0; frame < 2; frame++) {
+        world.draw_scaled(&sign->actor);
+        EXPECT_EQ(called_marks(graph_list(world.play()->state.graph, kListOpaque)), (std::vector<uint32_t>{1, 2}));
+        const TwoEndArena* shadow = graph_list(world.play()->state.graph, kListShadow);
+        EXPECT_TRUE(called_marks(shadow).empty());
+        EXPECT_TRUE(segment_addresses(shadow, 10).empty());
+    }
+    int logged = 0;
+    for (const std::string& text : log.texts())
+        logged += text.find("signboard shadow's vertex read") != std::string::npos;
+    EXPECT_EQ(logged, 1);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The letter addressing window's address book.
 #include "game/m_letter_address.h"
+#include "game/m_land.h"
 #include "game/m_letter_window.h"
 #include "game/player_records.h"
 #include "game/villager_record.h"
@@ -17,7 +18,7 @@ class AddressTest : public MenuWindowTest {
 protected:
     void SetUp() override {
         MenuWindowTest::SetUp();
-        letter_special_addressee = nullptr;
+        letter_special_addressee = &least::letter_special_addressee;
         letter.marker_x = 0.0f;
         letter.marker_y = 76.0f;
         menu.open(kSubmenuLetterView, 0, -1);
@@ -25,7 +26,7 @@ protected:
         menu.window(kSubmenuLetterView)->state = 1;
     }
     void TearDown() override {
-        letter_special_addressee = nullptr;
+        letter_special_addressee = &least::letter_special_addressee;
         MenuWindowTest::TearDown();
     }
     // Town players 0..n-1 (0 current), the other records empty.

@@ -1,10 +1,20 @@
+#include "console/imgui/glue.h"
 #include "console/imgui/layer_hooks.h"
+#include "console/input/router.h"
+#include "console/pad/input_file.h"
+#include "console/pad/pad.h"
+#include "console/pad/pad_actions.h"
+#include "console/pad/profiles.h"
+#include "console/pad/store.h"
 #include "port/core/globals.h"
 #include "port/core/services.h"
 #include "port/main/debug_overlay.h"
+#include "support/test_paths.h"
 
+#include <SDL3/SDL_scancode.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 namespace {
 
@@ -60,6 +70,48 @@ TEST_F(Overlay, F3TogglesAndPerformanceSamples) {
     hmts::debug_show_performance = true;
     frame(true);
     EXPECT_EQ(hmts::debug_overlay_visible, 0);
+}
+
+// With the overlay shown, as the profile option starts it, its windows appear and one of them has
+// Dear ImGui's focus, yet the keys reach the game's pad through the input router: Return (Start)
+// and a walk key (the main stick to the left), the same frame they are pressed.
+TEST_F(Overlay, KeysReachThePadWhileTheOverlayShows) {
+    namespace vi = vantor::input;
+    namespace pad = vantor::pad;
+    orv::test::TempDir profiles{"overlay-keys"};
+    vi::reset_router();
+    pad::detail::reset_store_for_testing();
+    pad::detail::reset_pad_for_testing();
+    ASSERT_TRUE(pad::pad_load_profiles(profiles.path()));
+    PADInit();
+    std::vector<pad::Binding> keys(2);
+    keys[0].input.control = vantor::binding::KeyInput{SDL_SCANCODE_RETURN};
+    keys[0].action = pad::pad_action_for_button(0x1000);
+    keys[1].input.control = vantor::binding::KeyInput{SDL_SCANCODE_A};
+    keys[1].action = pad::pad_action_ids()[pad::AxisLeftX];
+    keys[1].scale = -1.0f;
+    pad::pad_set_port_bindings(0, keys);
+    vantor::imgui::add_input_layer();
+
+    hmts::debug_overlay_visible = 1;
+    for (int i = 0; i < 3; ++i) frame(false);
+    ASSERT_NE(ImGui::GetCurrentContext()->NavWindow, nullptr) << "an overlay window has the focus";
+    for (int scancode : {SDL_SCANCODE_RETURN, SDL_SCANCODE_A}) {
+        vi::Event key;
+        key.source = vi::keyboard_source();
+        key.payload = vi::KeyEvent{scancode, 0, 0, true, false};
+        vi::post_event(key);
+    }
+    frame(false);
+    PADStatusRecord status[4] = {};
+    PADRead(status);
+    EXPECT_EQ(status[0].buttons & 0x1000, 0x1000) << "Return is Start";
+    EXPECT_EQ(status[0].stick_x, -127) << "A walks left";
+
+    vantor::imgui::remove_input_layer();
+    vi::reset_router();
+    pad::detail::reset_pad_for_testing();
+    pad::detail::reset_store_for_testing();
 }
 
 TEST(OverlayHelpers, NamesAndBars) {

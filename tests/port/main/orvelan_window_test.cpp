@@ -680,9 +680,9 @@ TEST_F(ProgramWindow, TheLoadingLookShowsUntilTheGameDraws) {
     stdfs::create_directories(home_ / "data");
     std::ofstream(home_ / "data" / "config.json")
         << R"({"$version": 2, "video.windowWidth": 640, "video.windowHeight": 480})";
-    // The look: the screen's background (prelaunch.rcss) over most of the window, and the
-    // step's line in its own colour.
-    constexpr std::uint32_t kScreenBackground = 0x1b2230, kLoadingLine = 0x2f77b5;
+    // The look, in the night look the run is told to use: the screen's background (the look's
+    // background in theme.rcss) over most of the window, and the step's line in its own colour.
+    constexpr std::uint32_t kScreenBackground = 0x1d2330, kLoadingLine = 0x2f77b5;
     enum Kind { blank, black, loading, other };
     struct Seen {
         double at; // seconds since the window's first picture
@@ -714,6 +714,7 @@ TEST_F(ProgramWindow, TheLoadingLookShowsUntilTheGameDraws) {
     };
     limit_ = std::chrono::seconds(180);
     std::vector<std::string> args = user_dir();
+    for (const char* a : {"--cvar", "video.theme=night"}) args.push_back(a);
     args.push_back(disc.string());
     Outcome o = run(args,
                     {{"ORVELAN_ACCEPTED_DISC", "QHWE01:0:0:" + digest},
@@ -745,14 +746,17 @@ TEST_F(ProgramWindow, TheLoadingLookShowsUntilTheGameDraws) {
     EXPECT_TRUE(has(all, "Asset pass done")) << all;
 }
 
-// The settings and controls windows opened over the pre-launch screen: nothing of the screen's
-// logo shows above the tab bar, and the background pattern reaches the window's right side.
+// The settings and controls windows opened over the pre-launch screen, in the night look: nothing
+// of the screen's logo shows above the tab bar, and the background pattern reaches the window's
+// right side.
 TEST_F(ProgramWindow, SettingsAndControlsWindowsOverThePrelaunchScreen) {
     const std::uint32_t kLogo[] = {0x5e9936, 0xf2c24f, 0x2e78b5, 0xc2631a};
+    std::vector<std::string> args = user_dir();
+    for (const char* a : {"--cvar", "video.theme=night"}) args.push_back(a);
     for (const char* which : {"settings", "controls"}) {
         orv::test::WindowPixels shot;
         on_shot_ = [&](const orv::test::WindowPixels& s) { shot = s; };
-        Outcome o = run(user_dir(), {{"ORVELAN_PRELAUNCH_SCRIPT", std::string("wait=5;") + which + ";wait=20;quit"}},
+        Outcome o = run(args, {{"ORVELAN_PRELAUNCH_SCRIPT", std::string("wait=5;") + which + ";wait=20;quit"}},
                         std::string("window-") + which);
         on_shot_ = nullptr;
         expect_clean_run(o);
@@ -762,7 +766,8 @@ TEST_F(ProgramWindow, SettingsAndControlsWindowsOverThePrelaunchScreen) {
         int logo = 0;
         for (std::uint32_t colour : kLogo) logo += box_pixels_near(shot, colour, 0, 0, shot.width, margin + 40);
         EXPECT_EQ(logo, 0) << which << ": the logo shows above the tab bar";
-        // Inside the right pane's empty lower part: the pattern's lighter spots over its colour.
+        // Inside the right pane's empty lower part: the pattern's lighter spots over its colour (the
+        // night look's raised surface).
         const std::uint32_t x0 = shot.width * 8 / 10, x1 = shot.width * 9 / 10;
         const std::uint32_t y0 = shot.height * 45 / 100, y1 = shot.height * 85 / 100;
         const int area = int((x1 - x0) * (y1 - y0));

@@ -12,6 +12,7 @@
 #include "port/prelaunch/test_script.h"
 #include "port/ui/catalog.h"
 #include "port/ui/menu_bar.h"
+#include "port/ui_theme/theme.h"
 #include "support/log_capture.h"
 #include "support/wait_for.h"
 
@@ -283,6 +284,40 @@ TEST_F(Screen, TheLoadingScreenShowsItsLineAndClosesAtOnce) {
     EXPECT_TRUE(loading->closed());
     EXPECT_FALSE(loading->visible());
     hide_loading_screen(); // nothing left to close
+}
+
+// The pre-launch screen and the loading screen take the look the settings choose, and a change
+// applies at once: their background and text are the look's colours from theme.rcss.
+TEST_F(Screen, TheScreensTakeTheChosenLook) {
+    struct Look {
+        hmts::InterfaceTheme theme;
+        Rml::Colourb background, text;
+    };
+    const Look looks[] = {
+        {hmts::InterfaceTheme::day, {0xf4, 0xef, 0xe4, 0xff}, {0x3b, 0x32, 0x26, 0xff}},
+        {hmts::InterfaceTheme::night, {0x1d, 0x23, 0x30, 0xff}, {0xe4, 0xe8, 0xf0, 0xff}},
+        {hmts::InterfaceTheme::day, {0xf4, 0xef, 0xe4, 0xff}, {0x3b, 0x32, 0x26, 0xff}},
+    };
+    hmts::config::settings().video.theme.set(looks[0].theme, true);
+    bind_theme(context());
+    Prelaunch* screen = push_prelaunch();
+    ASSERT_TRUE(show_loading_screen("Opening the disc image..."));
+    for (const Look& look : looks) {
+        hmts::config::settings().video.theme.set(look.theme, false);
+        tick_theme();
+        frame();
+        const std::pair<const char*, Rml::ElementDocument*> shown[] = {{"pre-launch", screen->element()},
+                                                                       {"loading", loading_screen()->element()}};
+        for (const auto& [name, root] : shown) {
+            SCOPED_TRACE(std::string(name) + (look.theme == hmts::InterfaceTheme::day ? " by day" : " by night"));
+            const Rml::ComputedValues& values = root->GetComputedValues();
+            EXPECT_EQ(values.background_color(), look.background);
+            EXPECT_EQ(values.color(), look.text);
+        }
+    }
+    hide_loading_screen();
+    unbind_theme();
+    reset_theme();
 }
 
 } // namespace

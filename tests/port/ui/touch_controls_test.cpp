@@ -7,6 +7,8 @@
 #include "port/ui/catalog.h"
 #include "port/ui/touch_controls.h"
 
+#include <functional>
+
 namespace {
 
 using namespace hmts::ui;
@@ -83,6 +85,47 @@ TEST_F(Touch, ShownWhileTheSettingIsOnAndNoPhysicalInputCameAfterTheLastTouch) {
     TouchControls::on_input(&finger, controls_);
     frame();
     EXPECT_FALSE(controls_->shown());
+}
+
+// While the player never chose either way, the first touch of the screen shows the controls; a
+// choice (in the controls window, in the settings file or on the command line) decides instead.
+// Keys hide them again in every case.
+TEST_F(Touch, TheFirstTouchShowsThemUnlessThePlayerChose) {
+    auto& setting = hmts::config::settings().input.touchControls;
+    struct Case {
+        const char* name;
+        std::function<void(nimbrel::config::OverrideSource&)> choose;
+        bool before_touch, after_touch;
+    };
+    const Case cases[] = {
+        {"never chosen", [&](auto&) {}, false, true},
+        {"switched off in the window", [&](auto&) { setting.set(false, false); }, false, false},
+        {"off in the settings file", [&](auto&) { setting.set(false, true); }, false, false},
+        {"off on the command line", [&](auto& source) { setting.override_from(source, false); }, false, false},
+        {"switched on in the window", [&](auto&) { setting.set(true, false); }, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setting.reset();
+        nimbrel::config::OverrideSource command_line{"cli", 1, true};
+        c.choose(command_line);
+        TouchControls controls;
+        controls.update();
+        EXPECT_EQ(controls.shown(), c.before_touch);
+        vi::Event finger;
+        finger.source = {9, vi::InputSourceKind::Touch};
+        finger.payload = vi::PointerEvent{1, vi::Down, 10, 10};
+        TouchControls::on_input(&finger, &controls);
+        controls.update();
+        EXPECT_EQ(controls.shown(), c.after_touch);
+        vi::Event key;
+        key.source = {1, vi::InputSourceKind::Keyboard};
+        key.payload = vi::KeyEvent{4, 0, 0, true, false};
+        TouchControls::on_input(&key, &controls);
+        controls.update();
+        EXPECT_FALSE(controls.shown());
+    }
+    setting.set(true, true);
 }
 
 TEST_F(Touch, ControlsArePlacedFromTheLayoutSetting) {

@@ -205,4 +205,42 @@ TEST_F(SettingsPagesTest, VolumeAndGameplayRows) {
     EXPECT_FALSE(marked(move_out));
 }
 
+// The 8-bit console's picture switch has no effect in this program: its row is disabled, takes no
+// focus and does not change on a click or an activate, and the line under it tells why. The stored value
+// stays, and the settings file keeps it when the window saves.
+TEST_F(SettingsPagesTest, TheEightBitPictureSwitchIsDisabledWithItsReason) {
+    hmts::config::shutdown_settings();
+    orv::test::write_text(config_file(),
+                          R"({"$version": 2, "gameplay.pillarboxQvn": false, "gameplay.fastText": false})");
+    hmts::config::load_settings(data_folder(), {});
+    ASSERT_FALSE(settings().gameplay.pillarboxQvn.get());
+
+    SettingsWindow* w = open_at(3);
+    SelectButton* qvn = row(w, "settings.gameplay.qvn_aspect");
+    ASSERT_NE(qvn, nullptr);
+    qvn->update();
+    EXPECT_TRUE(qvn->disabled());
+    EXPECT_TRUE(qvn->element()->IsPseudoClassSet("disabled"));
+    EXPECT_EQ(shown_value(qvn), kBullet + translate("common.off")) << "the stored value, marked as changed";
+    EXPECT_FALSE(qvn->focus()) << "the navigation passes it by";
+    qvn->element()->DispatchEvent(Rml::EventId::Click, {{"button", Rml::Variant(0)}});
+    press(qvn);
+    EXPECT_FALSE(settings().gameplay.pillarboxQvn.get()) << "a click or an activate changes nothing";
+    EXPECT_FALSE(settings().dirty());
+
+    // The reason: the next element in the row's pane, in the catalogue's words.
+    Rml::Element* note = qvn->element()->GetNextSibling();
+    ASSERT_NE(note, nullptr);
+    const std::string reason = translate("settings.gameplay.qvn_aspect_unavailable");
+    EXPECT_NE(reason, "settings.gameplay.qvn_aspect_unavailable") << "the English catalogue has the text";
+    EXPECT_EQ(text_of(note), reason);
+
+    // Another change saves the file; the switch's key is written as it was read.
+    press(row(w, "settings.gameplay.fast_text"));
+    close(w);
+    const auto saved = orv::test::read_json(config_file());
+    EXPECT_FALSE(saved.at("gameplay.pillarboxQvn").get<bool>());
+    EXPECT_TRUE(saved.at("gameplay.fastText").get<bool>());
+}
+
 } // namespace

@@ -79,7 +79,7 @@ EventTown::EventTown(FakeNeighbours& fakes) : fakes_(fakes) {
     };
     g_event_effects.kill = [](int32_t type, uint16_t) { g_event_town->log.push_back(event_call("kill", {type})); };
     service_table_pointers().effect_service = &g_event_effects;
-    event_link_hooks = EventLinkHooks{};
+    event_link_hooks = event_link_program_hooks();
     event_link_hooks.event_player_flags_advance = [] { g_event_town->log.push_back("flags_advance"); };
     event_link_hooks.field_block_is_excluded = [](int32_t column, int32_t row) -> int32_t {
         return g_event_town->excluded.count({column, row}) ? 1 : 0;
@@ -97,7 +97,7 @@ EventTown::EventTown(FakeNeighbours& fakes) : fakes_(fakes) {
 
 EventTown::~EventTown() {
     delete_manager();
-    event_link_hooks = EventLinkHooks{};
+    event_link_hooks = event_link_program_hooks();
     install_player_services(g_event_saved_player);
     install_message_services(g_event_saved_messages);
     service_table_pointers().npc = nullptr;

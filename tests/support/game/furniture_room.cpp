@@ -107,8 +107,8 @@ FurnishedRoom::FurnishedRoom(FakeNeighbours& fakes, int32_t scene, uint32_t aren
     m_collision_bg_move_clear_all();
     for (int i = 0; i < 3; i++) layers_.layer[i] = upper_[i].data();
     field_current->layers = &layers_;
-    common_data.save.header.scene = static_cast<uint32_t>(scene);
-    common_data.rt.place_kind = 1;
+    scene_ = scene;
+    enter();
     game_current_state = &play()->state;
     std::memset(furniture_unit_map, 0, sizeof furniture_unit_map);
     for (auto& map : furniture_unit_map)
@@ -117,6 +117,11 @@ FurnishedRoom::FurnishedRoom(FakeNeighbours& fakes, int32_t scene, uint32_t aren
             map[u] = (x == 0 || x == 15 || z == 0 || z == 15) ? kUnitWall : kUnitFree;
         }
     stand(7, 7, 0);
+}
+
+void FurnishedRoom::enter() {
+    common_data.save.header.scene = static_cast<uint32_t>(scene_);
+    common_data.rt.place_kind = 1;
 }
 
 FurnishedRoom::~FurnishedRoom() {

@@ -52,6 +52,9 @@ public:
     void put(int layer_n, int ux, int uz, uint16_t item) { layer(layer_n)[ux + 16 * uz] = item; }
     uint16_t at(int layer_n, int ux, int uz) { return layer(layer_n)[ux + 16 * uz]; }
 
+    // The current scene and place are the room's again (done at construction; again after the
+    // common block was replaced, as by a town loaded from its save).
+    void enter();
     void construct();
     void move(int frames = 1);
     void destruct();
@@ -81,6 +84,7 @@ private:
     std::array<std::array<uint16_t, 256>, 3> upper_{};
     field_room_layers layers_{};
     bool built_ = false;
+    int32_t scene_ = 20;
 };
 
 // A synthetic furniture motion: one joint whose root z runs from 0 to 4,000 over frames 1-9.

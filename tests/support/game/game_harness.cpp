@@ -1433,7 +1433,7 @@ EventNeighbourFakes* g_event_fakes = nullptr;
 EventNeighbourFakes::EventNeighbourFakes() {
     g_event_fakes = this;
     EventNeighbourHooks& h = later_event_hooks;
-    h = {};
+    h = event_neighbour_program_hooks();
     h.m_player_request_allowed = [](PlayState*, int32_t action, int32_t priority) -> int32_t {
         g_event_fakes->log.add("allowed(" + std::to_string(action) + "," + std::to_string(priority) + ")");
         return g_event_fakes->refused.count({action, priority}) ? 0 : 1;
@@ -1467,7 +1467,7 @@ EventNeighbourFakes::EventNeighbourFakes() {
 }
 
 EventNeighbourFakes::~EventNeighbourFakes() {
-    later_event_hooks = {};
+    later_event_hooks = event_neighbour_program_hooks();
     g_event_fakes = nullptr;
 }
 

@@ -746,19 +746,43 @@ public:
 bool pend_event_scene_exit(int32_t event_type, uint8_t exit_state, const void* exit_record, bool landmark_block);
 void set_event_scene_exit_ready();
 
+// Synthetic villager model data installed as the villagers' game data while it lives: a 26-joint
+// skeleton (the root and its 25 children) whose joints call one small list, a character record for
+// every villager and special id (voice = the record index, scale 0.009), 246 looping animations of
+// 40 frames (the walk and run animations 0-4 with footsteps at frames 10 and 30), eye, mouth and
+// body textures, and 16 clothing items 0x2400-0x240F in data resources 22 (texture bytes = item &
+// 0xFF) and 9 (big-endian palettes, colour i of item k = 0x100 k + i).
+class VillagerModels {
+public:
+    explicit VillagerModels(FakeNeighbours& fakes);
+    ~VillagerModels();
+    VillagerModels(const VillagerModels&) = delete;
+    VillagerModels& operator=(const VillagerModels&) = delete;
+
+    static constexpr int kJoints = 26;
+    SkeletonJoint joints[kJoints]{};
+    Skeleton skeleton{kJoints, 0, joints};
+    GfxCommand joint_list[2]{};
+    uint8_t anim_flags[kJoints] = {};
+    AnimKey anim_keys[1] = {{1, 0, 0}};
+    int16_t anim_counts[4] = {};
+    int16_t anim_constants[3 + 3 * kJoints] = {};
+    KeyAnimation animation{anim_flags, anim_keys, anim_counts, anim_constants, 0, 40};
+    std::vector<NpcAnimation> animations;
+    std::vector<NpcCharacterData> characters;
+    uint8_t textures[18][32] = {};
+    const int16_t foot_a[2] = {10, -1};
+    const int16_t foot_b[2] = {30, -1};
+};
+
 // The villager framework over a town of VillagerTown's records: a collision field of columns by
 // rows flat blocks (the current field), a play state with a player and the matrix stack, its
 // object-bank region and collision list, the profiles of the villager controller and the town
-// villagers, and synthetic model data installed as the villagers' game data: a 26-joint skeleton
-// (the root and its 25 children) whose joints call one small list, a character record for every villager and special
-// id (voice = the record index, scale 0.009), 246 looping animations of 40 frames (the walk and
-// run animations 0-4 with footsteps at frames 10 and 30), eye, mouth and body textures, and 16
-// clothing items 0x2400-0x240F in data resources 22 (texture bytes = item & 0xFF) and 9
-// (big-endian palettes, colour i of item k = 0x100 k + i). The real record binder is in the
+// villagers, and the synthetic model data of VillagerModels. The real record binder is in the
 // message table; effects, tools, insects and fish are recording tables logged into the fakes as
 // "effect_make(type,value)", "effect_kill(type,argument)", "effect_kill_by_owner(id)",
 // "make_tool(tool,state)". start() spawns the controller through the actor manager.
-class VillagerWorld {
+class VillagerWorld : public VillagerModels {
 public:
     explicit VillagerWorld(FakeNeighbours& fakes, int columns = 3, int rows = 3);
     ~VillagerWorld();
@@ -799,21 +823,6 @@ public:
     // Every actor but the player deleted through the actor manager.
     void delete_actors();
 
-    // The model data (installed as npc_model_data while the world lives).
-    static constexpr int kJoints = 26;
-    SkeletonJoint joints[kJoints]{};
-    Skeleton skeleton{kJoints, 0, joints};
-    GfxCommand joint_list[2]{};
-    uint8_t anim_flags[kJoints] = {};
-    AnimKey anim_keys[1] = {{1, 0, 0}};
-    int16_t anim_counts[4] = {};
-    int16_t anim_constants[3 + 3 * kJoints] = {};
-    KeyAnimation animation{anim_flags, anim_keys, anim_counts, anim_constants, 0, 40};
-    std::vector<NpcAnimation> animations;
-    std::vector<NpcCharacterData> characters;
-    uint8_t textures[18][32] = {};
-    const int16_t foot_a[2] = {10, -1};
-    const int16_t foot_b[2] = {30, -1};
     // The priority of each effect request, in order.
     std::vector<int32_t> effect_priorities;
 

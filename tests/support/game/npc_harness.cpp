@@ -55,19 +55,7 @@ tool_service_table g_tools = {
 
 } // namespace
 
-VillagerWorld::VillagerWorld(FakeNeighbours& fakes, int columns, int rows)
-    : town(fakes), field(columns, rows), fakes_(fakes), bank_region_(kSceneBankBytes + 32), arena_(1 << 20) {
-    g_world = this;
-    game_arena_init(arena_.data(), static_cast<uint32_t>(arena_.size()));
-    PlayState* p = play();
-    collider_check_list_ct(p, &p->collision_check);
-    SceneBankList& banks = p->bank_list;
-    banks = SceneBankList{};
-    banks.current = bank_region_.data() + (32 - reinterpret_cast<uintptr_t>(bank_region_.data()) % 32) % 32;
-    banks.end = banks.current + kSceneBankBytes;
-    p->scene = 7;
-    player()->move = [](Actor*, PlayState*) {};
-    common_data.rt.place_kind = 0;
+VillagerModels::VillagerModels(FakeNeighbours& fakes) {
     // The skeleton: the root with every other joint its child, each calling one small list.
     joint_list[0] = gfx_command(kGfxNoOp, 0, nullptr);
     joint_list[1] = gfx_command(kGfxEndList, 0, nullptr);
@@ -110,6 +98,24 @@ VillagerWorld::VillagerWorld(FakeNeighbours& fakes, int columns, int rows)
     }
     fakes.data_resources[22] = texture_data;
     fakes.data_resources[9] = palettes;
+}
+
+VillagerModels::~VillagerModels() { npc_model_data = NpcModelData{}; }
+
+VillagerWorld::VillagerWorld(FakeNeighbours& fakes, int columns, int rows)
+    : VillagerModels(fakes), town(fakes), field(columns, rows), fakes_(fakes), bank_region_(kSceneBankBytes + 32),
+      arena_(1 << 20) {
+    g_world = this;
+    game_arena_init(arena_.data(), static_cast<uint32_t>(arena_.size()));
+    PlayState* p = play();
+    collider_check_list_ct(p, &p->collision_check);
+    SceneBankList& banks = p->bank_list;
+    banks = SceneBankList{};
+    banks.current = bank_region_.data() + (32 - reinterpret_cast<uintptr_t>(bank_region_.data()) % 32) % 32;
+    banks.end = banks.current + kSceneBankBytes;
+    p->scene = 7;
+    player()->move = [](Actor*, PlayState*) {};
+    common_data.rt.place_kind = 0;
     saved_messages_ = message_services();
     message_services().npc_record_binder = &npc_bind_record;
     saved_pointers_ = service_table_pointers();
@@ -122,7 +128,6 @@ VillagerWorld::~VillagerWorld() {
     delete_actors();
     service_table_pointers() = saved_pointers_;
     install_message_services(saved_messages_);
-    npc_model_data = NpcModelData{};
     m_actor_register_profile(32, nullptr);
     m_actor_register_profile(113, nullptr);
     m_actor_register_profile(34, nullptr);

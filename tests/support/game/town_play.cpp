@@ -1,6 +1,14 @@
 #include "support/game/town_play.h"
 
+#include "actor/ac_creatures.h"
+#include "actor/control/control_actors.h"
+#include "actor/furniture/furniture_manager.h"
+#include "actor/npc/ac_npc.h"
+#include "actor/shop/ac_shop_owner.h"
+#include "actor/structure/structure_actors.h"
 #include "assets/data_file.h"
+#include "bg_item/bg_item_common.h"
+#include "effect/ef_control.h"
 #include "console/os/retrace.h"
 #include "game/common_block.h"
 #include "game/game.h"
@@ -122,16 +130,35 @@ void TownPlay::start(std::span<const TownPlacer> placers) {
 }
 
 void TownPlay::start_from_game_data(std::span<const TownPlacer> placers) {
+    std::string error;
+    if (!start_from_game_data(fx::game_data_text(world()), placers, &error))
+        ADD_FAILURE() << "the world's game data file is refused at line " << error;
+}
+
+bool TownPlay::start_from_game_data(const std::string& text, std::span<const TownPlacer> placers, std::string* error) {
     game_data_declare_all();
-    const std::string text = fx::game_data_text(world());
-    DataFileError error;
-    if (!data_file_apply(text.data(), text.size(), &error, nullptr))
-        ADD_FAILURE() << "the world's game data file is refused at line " << error.line << ": " << error.reason;
+    DataFileError refusal;
+    if (!data_file_apply(text.data(), text.size(), &refusal, nullptr)) {
+        if (error != nullptr) *error = std::to_string(refusal.line) + ": " + refusal.reason;
+        return false;
+    }
     from_game_data_ = true;
     fakes_.data_resources.erase(24);
     for (const auto& [resource, bytes] : fx::world_layout_resources(world())) fakes_.data_resources[resource] = bytes;
     fieldmake_decode_town_blocks();
     begin(placers);
+    return true;
+}
+
+void install_world_profiles() {
+    effect_control_install();
+    install_creature_actors();
+    install_control_actors();
+    install_structure_actors();
+    install_villager_actors();
+    install_shop_actors();
+    field_item_layers_install();
+    m_actor_register_profile(furniture_manager_profile.id, &furniture_manager_profile);
 }
 
 void TownPlay::begin(std::span<const TownPlacer> placers) {

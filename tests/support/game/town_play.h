@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace orv::game_test {
@@ -19,6 +20,10 @@ namespace orv::game_test {
 class TownPlay;
 // Puts one actor family into the running town.
 using TownPlacer = void (*)(TownPlay& town);
+
+// The profiles of the world's scenes: the effect controller, creatures, control actors,
+// structures, villagers, shops, field item layers and the furniture manager.
+void install_world_profiles();
 
 class TownPlay {
 public:
@@ -38,6 +43,10 @@ public:
     // the town's own scene rows, controls and entries are not used. Then runs the placers. The
     // file's tables are emptied again when the town ends. A file that is refused fails the test.
     void start_from_game_data(std::span<const TownPlacer> placers);
+    // The same from a data file given as text: false (and the town not started) when the file is
+    // refused, with the refusal in `error` when given.
+    bool start_from_game_data(const std::string& text, std::span<const TownPlacer> placers,
+                              std::string* error = nullptr);
     // One frame of the frame loop: a video retrace (the pads are read once per retrace), then
     // the graph task over the play state. A play state that ended for the next scene is ended and
     // started again in it, as the frame loop does.

@@ -24,6 +24,8 @@ uintptr_t gfxemu_resolve_address(const GfxEmuState* s, uint64_t value) {
     if (!segmented(value)) return static_cast<uintptr_t>(value);
     const uintptr_t base = s->segments[segment_of(value)];
     if (base == 0) return 0; // never read a bare segment value as memory
+    // A segment over a game data record holds only that record's bytes.
+    if (!gfxemu_read_allowed(GfxEmuRead::segment, base, value & 0xFFFFFF, 1)) return 0;
     ++gfxemu_resolution_count;
     return base + (value & 0xFFFFFF);
 }

@@ -6,7 +6,8 @@
 
 constexpr int kCopySlotCount = 60;
 
-// What the slots ask of the pointer and the menus; the defaults show nothing and offset 0.
+// What the slots ask of the pointer and the menus, installed at start-up; until then they show
+// nothing at offset 0.
 struct CopySlotServices {
     // The pointer position in game units when both of its flags are set, else false.
     bool (*pointer_shown)(float* x, float* y);

@@ -1,24 +1,30 @@
 // Calls, branches and returns between display lists, and the words that name other lists.
 #include "console/gx/gx.h"
 #include "static/libbrakon/gfxemu/gfxemu_state.h"
+#include "static/libbrakon/gfxemu/list_walk.h"
 
 void gfxemu_cmd_display_list(GfxEmuState* s) {
     const uintptr_t address = gfxemu_command_address(s);
     if (address == 0) return;
     const auto* target = reinterpret_cast<const GfxCommand*>(address);
     const uint32_t kind = (s->cmd.w0 >> 16) & 0xFF;
-    if (kind != 2 && gfxemu_slot_of(target->w0) >= kGfxCommandSlots) return;
+    if (!gfxemu_read_fits(s, GfxEmuRead::list, address, 0, kind == 2 ? s->cmd.w0 & 0xFFFF : sizeof(GfxCommand))) return;
+    if (kind != 2 && !gfxemu_list_jump_taken(target)) return;
     switch (kind) {
     case 0:
         if (s->dl_depth < kGfxDlStackDepth) {
+            s->dl_stack_end[s->dl_depth] = s->list_end;
             s->dl_stack[s->dl_depth++] = s->cur + 1;
         } else {
+            // No room to come back: the calling list stops here, as at its end.
             gfxemu_print("*** DL stack overflow ***\n");
             gfxemu_error(s);
+            gfxemu_end_list(s);
+            return;
         }
-        s->next = target;
+        gfxemu_enter_list(s, target);
         break;
-    case 1: s->next = target; break;
+    case 1: gfxemu_enter_list(s, target); break;
     default: gx_call_display_list(target, s->cmd.w0 & 0xFFFF); break;
     }
 }
@@ -39,5 +45,5 @@ void gfxemu_cmd_branch_less_z(GfxEmuState* s) {
         gfxemu_error(s);
         return;
     }
-    s->next = reinterpret_cast<const GfxCommand*>(address);
+    gfxemu_enter_list(s, reinterpret_cast<const GfxCommand*>(address));
 }

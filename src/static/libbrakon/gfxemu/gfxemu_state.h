@@ -15,6 +15,8 @@ constexpr int kGfxMaxLights = 7;
 constexpr int kGfxRecentCommands = 16;
 constexpr int kGfxCommandSlots = 64;
 constexpr int kGfxUnexpectedMessageLimit = 5;
+// Commands one frame may run, far above any real frame's: lists that loop stop there.
+constexpr int32_t kGfxFrameCommandLimit = 1 << 20;
 constexpr uint8_t kGfxTextureEdgeAlphaDefault = 144;
 
 // Geometry-mode bits.
@@ -105,11 +107,13 @@ struct GfxEmuTileSize {
     uint8_t tile, direct;
 };
 
-// One 32-byte line of texture memory: where its bytes came from.
+// One 32-byte line of texture memory: where its bytes came from, and the address of the texture
+// image they were loaded from (what a read of them is bounded by).
 struct GfxEmuTmemEntry {
     uintptr_t source;
     uint32_t load_w0, load_w1;
     uint32_t image_w0, image_w1;
+    uintptr_t image;
 };
 
 constexpr int kGfxTmemEntries = 128;
@@ -149,6 +153,10 @@ struct GfxEmuState {
     uintptr_t segments[kGfxSegmentCount];
     const GfxCommand* dl_stack[kGfxDlStackDepth];
     int8_t dl_depth;
+    // Where the list being read must end: the end of the game data record that holds it (null for
+    // a list of the program's own), and the same for each list on the call stack.
+    const GfxCommand* list_end;
+    const GfxCommand* dl_stack_end[kGfxDlStackDepth];
     uint32_t othermode_h, othermode_l;
     uint32_t geometry_mode;
     uint64_t combine;
@@ -193,6 +201,15 @@ uintptr_t gfxemu_command_address(GfxEmuState* s);
 const char* gfxemu_symbol_name(const GfxEmuState* s, uint64_t value);
 extern uint32_t gfxemu_resolution_count;
 
+// --- Reads through addresses the game data file may give (read_bounds.cpp) ---
+enum class GfxEmuRead : uint8_t { texture, palette, vertices, matrix, record, list, segment, command };
+// Whether `bytes` bytes from `offset` past `base` may be read: they lie inside the game data
+// file's record (or declared table) that holds `base`, or `base` is not the file's (the caller's
+// own rule applies). A refusal is logged the first time for each base address.
+bool gfxemu_read_allowed(GfxEmuRead what, uintptr_t base, uint64_t offset, uint64_t bytes);
+// The same, counting an error when the read is refused.
+bool gfxemu_read_fits(GfxEmuState* s, GfxEmuRead what, uintptr_t base, uint64_t offset, uint64_t bytes);
+
 // --- Messages (debug_print.cpp): standard output, only with the port's verbose flag ---
 void gfxemu_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void gfxemu_panic_dump(const GfxEmuState* s, const char* file, int line, const char* message);
@@ -203,6 +220,8 @@ void gfxemu_error(GfxEmuState* s);
 extern const GfxEmuHandler gfxemu_command_table[kGfxCommandSlots];
 inline int gfxemu_slot_of(uint32_t w0) { return static_cast<uint8_t>((w0 >> 24) + 0x32); }
 void gfxemu_end_list(GfxEmuState* s); // as the end command: return to the caller or end the walk
+// Goes on at `target`, a list read up to the end of the game data record that holds it.
+void gfxemu_enter_list(GfxEmuState* s, const GfxCommand* target);
 extern int32_t gfxemu_unexpected_count;
 
 // --- Handlers by group ---

@@ -82,7 +82,7 @@ void update_normal_matrix(GfxEmuState* s) {
 
 void gfxemu_cmd_matrix(GfxEmuState* s) {
     const uintptr_t address = gfxemu_command_address(s);
-    if (address == 0) return;
+    if (address == 0 || !gfxemu_read_fits(s, GfxEmuRead::matrix, address, 0, sizeof(Q64Mtx))) return;
     float m[4][4];
     gfxemu_q64_to_gx(reinterpret_cast<const void*>(address), m);
     const uint32_t flags = s->cmd.w0 & 7;
@@ -173,8 +173,9 @@ void gfxemu_cmd_move_memory(GfxEmuState* s) {
         gfxemu_unsupported(s, "未知の命令に出くわした\n");
         return;
     }
+    // Both records are 16 bytes.
     const uintptr_t address = gfxemu_command_address(s);
-    if (address == 0) return;
+    if (address == 0 || !gfxemu_read_fits(s, GfxEmuRead::record, address, 0, 16)) return;
     const auto* rec = reinterpret_cast<const uint8_t*>(address);
     if (index == 8) {
         move_viewport(rec);

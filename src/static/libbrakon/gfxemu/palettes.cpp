@@ -88,6 +88,7 @@ void gfxemu_cmd_load_palette(GfxEmuState* s) {
         const int slot = static_cast<int>((w0 >> 16) & 15);
         uint32_t count = w0 & 0x3FFF;
         if (count > kGfxPaletteMaxEntries) count = kGfxPaletteMaxEntries;
+        if (!gfxemu_read_fits(s, GfxEmuRead::palette, source, 0, count * 2u)) return;
         const uint64_t hash = XXH3_64bits(reinterpret_cast<const void*>(source), count * 2u);
         if (already_loaded(s, slot, 1, source, count, hash)) return;
         const uint8_t* data = stage(s, reinterpret_cast<const uint8_t*>(source), count, count, false);
@@ -104,6 +105,7 @@ void gfxemu_cmd_load_palette(GfxEmuState* s) {
         gfxemu_error(s);
         return;
     }
+    if (!gfxemu_read_fits(s, GfxEmuRead::palette, source, 0, count * 2u)) return;
     const uint64_t hash = XXH3_64bits(reinterpret_cast<const void*>(source), count * 2u);
     // Whole groups of 16 from the first slot; groups that would pass slot 15 are dropped.
     uint32_t groups = (count + 15) / 16;

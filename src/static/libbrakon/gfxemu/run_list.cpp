@@ -1,10 +1,13 @@
 #include <cstring>
 
+#include "assets/data_file.h"
 #include "console/gx/gx.h"
+#include "framework/log/log.h"
 #include "port/core/globals.h"
 #include "static/libbrakon/gfxemu/combiner.h"
 #include "static/libbrakon/gfxemu/gfxemu.h"
 #include "static/libbrakon/gfxemu/gfxemu_state.h"
+#include "static/libbrakon/gfxemu/list_walk.h"
 #include "static/libbrakon/gfxemu/textures.h"
 
 int32_t gfxemu_unexpected_count = 0;
@@ -12,6 +15,18 @@ int32_t gfxemu_unexpected_count = 0;
 namespace {
 
 GfxEmuState g_state;
+
+// The frame ran as many commands as a frame may: the rest of its lists are not run.
+void stop_at_frame_limit(GfxEmuState* s) {
+    static bool logged = false;
+    if (!logged) {
+        logged = true;
+        nimbrel::log::log("hmts::gfxemu", nimbrel::log::Level::warning,
+                          "A frame's display lists ran {} commands; the rest of the frame is not drawn",
+                          kGfxFrameCommandLimit);
+    }
+    gfxemu_error(s);
+}
 
 // Handlers of the combiner and texture commands; an empty one does nothing.
 void render_handler(GfxEmuState* s) {
@@ -32,7 +47,8 @@ void render_handler(GfxEmuState* s) {
     }
     if (h != nullptr) h(s);
     // The texture rectangle occupies three records.
-    if (static_cast<uint8_t>(s->opcode) == 0xE4 && s->next == s->cur + 1) s->next = s->cur + 3;
+    if (static_cast<uint8_t>(s->opcode) == 0xE4 && s->next == s->cur + 1)
+        s->next = s->cur + gfxemu_command_records(s->cur, kGfxListUnbounded);
 }
 
 void count_kind(uint8_t opcode) {
@@ -137,10 +153,52 @@ const GfxEmuHandler gfxemu_command_table[kGfxCommandSlots] = {
 
 GfxEmuState* gfxemu_state() { return &g_state; }
 
+namespace {
+
+// The end of the game data record holding `list`, in whole commands; null for a list of the
+// program's own.
+const GfxCommand* record_end(const GfxCommand* list) {
+    const uint64_t room = data_file_readable(list);
+    return room == kDataNotInFile ? nullptr : list + room / sizeof(GfxCommand);
+}
+
+// Whether the command at `cur` lies whole inside its list's record; one that does not is not
+// read, and its list stops there as at its end.
+bool inside_record(GfxEmuState* s) {
+    if (s->list_end == nullptr) return true;
+    const uint32_t left = s->cur < s->list_end ? static_cast<uint32_t>(s->list_end - s->cur) : 0;
+    const uint32_t records = left != 0 ? gfxemu_command_records(s->cur, left) : 1;
+    if (records <= left) return true;
+    // Told from the record's last command when the list has run onto the record's end.
+    const GfxCommand* at = left != 0 ? s->cur : s->cur - 1;
+    gfxemu_read_allowed(GfxEmuRead::command, reinterpret_cast<uintptr_t>(at),
+                        static_cast<uint64_t>(s->cur - at) * sizeof(GfxCommand),
+                        uint64_t{records} * sizeof(GfxCommand));
+    gfxemu_error(s);
+    gfxemu_end_list(s);
+    return false;
+}
+
+} // namespace
+
+void gfxemu_enter_list(GfxEmuState* s, const GfxCommand* target) {
+    s->next = target;
+    s->list_end = record_end(target);
+}
+
 int32_t gfxemu_run_list(GfxEmuState* s, const GfxCommand* list) {
     s->cur = list;
     s->end = 0;
+    s->list_end = record_end(list);
     while (s->end == 0 && s->cur != nullptr) {
+        if (s->counters.commands >= kGfxFrameCommandLimit) {
+            stop_at_frame_limit(s);
+            break;
+        }
+        if (!inside_record(s)) {
+            s->cur = s->next;
+            continue;
+        }
         ++s->counters.commands;
         ++hmts::frame_counters.commands;
         std::memcpy(&s->cmd, s->cur, sizeof s->cmd);
@@ -150,7 +208,7 @@ int32_t gfxemu_run_list(GfxEmuState* s, const GfxCommand* list) {
         count_kind(static_cast<uint8_t>(s->opcode));
 
         const int slot = gfxemu_slot_of(s->cmd.w0);
-        if (slot >= kGfxCommandSlots) {
+        if (!gfxemu_command_known(s->cmd)) {
             if (gfxemu_unexpected_count < kGfxUnexpectedMessageLimit) {
                 ++gfxemu_unexpected_count;
                 gfxemu_print("予期しないコマンドがありました。中断します。(cmd=%02x)\n",
@@ -171,6 +229,7 @@ int32_t gfxemu_run_list(GfxEmuState* s, const GfxCommand* list) {
 void gfxemu_end_list(GfxEmuState* s) {
     if (s->dl_depth > 0) {
         s->next = s->dl_stack[--s->dl_depth];
+        s->list_end = s->dl_stack_end[s->dl_depth];
     } else {
         s->end = 1;
     }

@@ -33,6 +33,8 @@ void bind_native(GfxEmuState* s, int a) {
     gx_release_texture_object(o);
     const uint32_t format = gfxemu_gx_texture_format[i.format & 7][i.size & 3];
     const auto* data = reinterpret_cast<const void*>(i.address);
+    if (!gfxemu_read_fits(s, GfxEmuRead::texture, i.address, 0, gfxemu_converted_size(i.width, i.height, i.size)))
+        return;
     if (i.format == 2)
         gx_init_indexed_texture_object(o, data, i.width, i.height, format, wrap_s, wrap_t, false, i.palette);
     else
@@ -92,6 +94,8 @@ bool gfxemu_bind_tile(GfxEmuState* s, int a) {
         gfxemu_error(s);
         return false;
     }
+    // The region is read from where the load put it in the texture image, corner and all.
+    if (!gfxemu_read_fits(s, GfxEmuRead::texture, e.image, e.source - e.image, gfxemu_region_reach(r))) return false;
     const void* data = gfxemu_convert_texture(r);
     if (data == nullptr) {
         gfxemu_print("TEXTURE OVER!!\n");

@@ -54,6 +54,28 @@ size_t gfxemu_converted_size(uint32_t width, uint32_t height, uint32_t size) {
     return (w * h << size) / 2;
 }
 
+uint64_t gfxemu_region_reach(const GfxEmuTextureRegion& r) {
+    if (r.width == 0 || r.height == 0) return 0;
+    // Each row reads one run of bytes from its first texel to the region's width; with the
+    // odd-row swizzle a byte may come from up to 4 bytes further on, so the last 8 of each row
+    // are followed.
+    const uint64_t row_bytes = (uint64_t{r.width} << r.size) / 2 + (r.size == 0 && (r.width & 1) ? 1 : 0);
+    uint64_t reach = 0;
+    const uint32_t first_row = r.odd_row_stride != 0 ? 0 : r.height - 1u;
+    for (uint32_t y = first_row; y < r.height; ++y) {
+        const uint64_t start = (uint64_t{r.row_length} * y << r.size) / 2, end = start + row_bytes;
+        if (r.odd_row_stride == 0) {
+            reach = end > reach ? end : reach;
+            continue;
+        }
+        for (uint64_t o = end - start > 8 ? end - 8 : start; o < end; ++o) {
+            const uint64_t read = (o / r.odd_row_stride) & 1 ? o ^ 4 : o;
+            if (read + 1 > reach) reach = read + 1;
+        }
+    }
+    return reach;
+}
+
 void gfxemu_convert_texels(const GfxEmuTextureRegion& r, uint8_t* out) {
     std::memset(out, 0, gfxemu_converted_size(r.width, r.height, r.size));
     if (r.size == 3) {

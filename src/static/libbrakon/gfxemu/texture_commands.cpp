@@ -12,6 +12,13 @@ uint32_t tile_tmem_address(const GfxEmuState* s, int tile) { return s->texture.t
 
 bool native_image(const GfxEmuState* s) { return (s->texture.image_w0 & kNativeFlag) != 0; }
 
+// A load without a texture image has nothing to load: texture memory stays as it was.
+bool image_set(GfxEmuState* s) {
+    if (s->texture.image_address != 0) return true;
+    gfxemu_error(s);
+    return false;
+}
+
 } // namespace
 
 void gfxemu_cmd_texture_image(GfxEmuState* s) {
@@ -52,17 +59,21 @@ void gfxemu_cmd_set_tile_size(GfxEmuState* s) {
 }
 
 void gfxemu_cmd_load_tile(GfxEmuState* s) {
-    if (native_image(s)) return;
+    if (native_image(s) || !image_set(s)) return;
     const int i0 = static_cast<int>((tile_tmem_address(s, tile_of_w1(s)) >> 2) & 127);
     const uint32_t uls = (s->cmd.w0 >> 14) & 0x3FF, ult = (s->cmd.w0 >> 2) & 0x3FF;
     const uint32_t width = (s->texture.image_w0 & 0x3FF) + 1, size = (s->texture.image_w0 >> 19) & 3;
-    s->texture.tmem[i0] = {s->texture.image_address + (((uls + ult * width) << size) / 2), s->cmd.w0, s->cmd.w1,
-                           s->texture.image_w0, s->texture.image_w1};
+    s->texture.tmem[i0] = {s->texture.image_address + (((uls + ult * width) << size) / 2),
+                           s->cmd.w0,
+                           s->cmd.w1,
+                           s->texture.image_w0,
+                           s->texture.image_w1,
+                           s->texture.image_address};
 }
 
 // A block reaching past the last line of texture memory is cut there and counted as an error.
 void gfxemu_cmd_load_block(GfxEmuState* s) {
-    if (native_image(s)) return;
+    if (native_image(s) || !image_set(s)) return;
     const int i0 = static_cast<int>((tile_tmem_address(s, tile_of_w1(s)) >> 2) & 127);
     const int lines = static_cast<int>((((s->cmd.w1 >> 12) & 0xFFF) + 1) / 16);
     for (int i = i0; i < i0 + lines; ++i) {
@@ -70,8 +81,12 @@ void gfxemu_cmd_load_block(GfxEmuState* s) {
             gfxemu_error(s);
             return;
         }
-        s->texture.tmem[i] = {s->texture.image_address + 32u * static_cast<uint32_t>(i - i0), s->cmd.w0, s->cmd.w1,
-                              s->texture.image_w0, s->texture.image_w1};
+        s->texture.tmem[i] = {s->texture.image_address + 32u * static_cast<uint32_t>(i - i0),
+                              s->cmd.w0,
+                              s->cmd.w1,
+                              s->texture.image_w0,
+                              s->texture.image_w1,
+                              s->texture.image_address};
     }
 }
 

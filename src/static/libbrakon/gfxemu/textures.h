@@ -37,6 +37,8 @@ struct GfxEmuTextureRegion {
 inline uint32_t gfxemu_block_width(uint32_t size) { return size <= 1 ? 8 : 4; }
 inline uint32_t gfxemu_block_height(uint32_t size) { return size == 0 ? 8 : 4; }
 size_t gfxemu_converted_size(uint32_t width, uint32_t height, uint32_t size);
+// How far past its source a conversion of the region reads: the furthest byte read, plus one.
+uint64_t gfxemu_region_reach(const GfxEmuTextureRegion& region);
 
 struct GfxEmuTextureCache {
     uint8_t* arena;

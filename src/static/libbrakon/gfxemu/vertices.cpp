@@ -80,7 +80,9 @@ void gfxemu_cmd_vertex(GfxEmuState* s) {
         return;
     }
     const uintptr_t address = gfxemu_command_address(s);
-    if (address == 0) return;
+    if (address == 0 ||
+        !gfxemu_read_fits(s, GfxEmuRead::vertices, address, 0, static_cast<uint64_t>(n) * sizeof(GfxVertex)))
+        return;
     s->counters.vertices += n;
     const bool texture_gen = s->geometry_mode & G_TEXTURE_GEN;
     const auto* in = reinterpret_cast<const GfxVertex*>(address);

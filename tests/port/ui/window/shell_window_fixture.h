@@ -1,6 +1,7 @@
 // The port's interface shell started on lavapipe in a real X11 window: the layer, the GX scene
-// and the interface host with the bundled fonts; frames run until transitions end, then the
-// window's pixels are read at points given in context pixels.
+// and the interface host with the bundled fonts and the day-and-night theme in a chosen look;
+// frames run until transitions end, then the window's pixels are read at points given in context
+// pixels.
 #pragma once
 
 #include "gx_frame.h"
@@ -17,6 +18,7 @@
 #include "port/ui/editor_bridge.h"
 #include "port/ui/host.h"
 #include "port/ui/port_resources.h"
+#include "port/ui_theme/theme.h"
 #include "support/test_paths.h"
 
 #include <SDL3/SDL.h>
@@ -51,13 +53,15 @@ protected:
     explicit ShellWindowFixture(const char* folder) : UiWindowFixture(folder) {}
     void TearDown() override {
         if (host_started_) hmts::ui::shutdown_host();
+        hmts::ui::set_host_theme_calls({});
+        hmts::ui::reset_theme();
         hmts::ui::set_editor_bridge({});
         hmts::ui::set_host_documents(hmts::ui::default_host_documents());
         UiWindowFixture::TearDown();
     }
-    // Starts the layer on lavapipe and the host, with or without the touch controls; false
-    // (skipped) without a Vulkan adapter.
-    bool start_shell(bool touch_controls) {
+    // Starts the layer on lavapipe and the host, with or without the touch controls, the theme
+    // set to `look`; false (skipped) without a Vulkan adapter.
+    bool start_shell(bool touch_controls, hmts::InterfaceTheme look = hmts::InterfaceTheme::night) {
         real_fonts_ = copy_resources(folder_.path());
         resources_ = folder_.path().string() + "/";
         VantorConfig config =
@@ -71,6 +75,8 @@ protected:
         init_gx();
         hmts::config::settings().input.touchControls.set(touch_controls, true);
         hmts::config::settings().input.touchHaptics.set(false, true);
+        hmts::config::settings().video.theme.set(look, true);
+        hmts::ui::set_host_theme_calls({&hmts::ui::bind_theme, &hmts::ui::unbind_theme, &hmts::ui::tick_theme});
         hmts::ui::set_editor_bridge({[] { return true; }, [] { return std::int32_t(3); }, [] {}});
         host_started_ = hmts::ui::init_host();
         EXPECT_TRUE(host_started_);

@@ -1,6 +1,6 @@
 // The settings and controls windows on lavapipe in a real X11 window, each opened from the menu
-// bar: the focused row and the detail pane show the style sheet's colours in the window's own
-// pixels, and screenshots go to the test output.
+// bar: the focused row and the detail pane show the theme's colours in the window's own pixels,
+// in the night look unless a test picks the day look, and screenshots go to the test output.
 #include "shell_window_fixture.h"
 
 #include "framework/ui/button.h"
@@ -37,7 +37,6 @@ protected:
     }
     void TearDown() override {
         hmts::ui::set_port_windows({});
-        hmts::ui::set_host_theme_calls({});
         ShellWindowFixture::TearDown();
     }
     // Opens the menu bar with Escape and activates its entry `i`; the new top document.
@@ -65,6 +64,8 @@ protected:
     hmts::ui::MenuBar* bar_ = nullptr;
 };
 
+// The night look (theme.rcss): the surface, the raised surface, the strong control colour and the
+// selected colour.
 const Rgb kControlPane{0x26, 0x2e, 0x3d}, kDetailPane{0x2f, 0x38, 0x4a}, kFocused{0x4a, 0x57, 0x70},
     kSelected{0x3f, 0x5a, 0x37};
 
@@ -137,8 +138,6 @@ TEST_F(WindowsWindowTest, TheDropdownIndicatorIsTheIconFontsChevron) {
 // it, as a panel of its own: the theme's surface colour inside the list, its text on it, and the
 // detail pane's colour right beside it.
 TEST_F(WindowsWindowTest, TheThemeListOpensUnderItsRowAsAPanel) {
-    // The program's theme: its colours on the context's root, where every document reads them.
-    hmts::ui::set_host_theme_calls({&hmts::ui::bind_theme, &hmts::ui::unbind_theme, &hmts::ui::tick_theme});
     if (!start_shell(false)) GTEST_SKIP() << "no Vulkan adapter";
     auto* window = dynamic_cast<hmts::ui::SettingsWindow*>(open_from_menu(0));
     ASSERT_NE(window, nullptr);
@@ -174,6 +173,55 @@ TEST_F(WindowsWindowTest, TheThemeListOpensUnderItsRowAsAPanel) {
     // Right of the list, at the same height, the page shows through.
     const Rgb beside = pixel(at.x + size.x + 6.0f * dp, at.y + size.y * 0.5f);
     EXPECT_GT(distance(beside, inside_list), 6) << to_string(beside);
+}
+
+// The settings window takes the look chosen in the settings, and a change shows at once, with the
+// window open: its background, its tab bar and its detail pane in the colours theme.rcss gives
+// the look (background, surface and raised surface).
+TEST_F(WindowsWindowTest, TheSettingsWindowShowsTheChosenLook) {
+    struct Look {
+        hmts::InterfaceTheme theme;
+        const char* screenshot;
+        Rgb background, surface, raised;
+    };
+    const Look looks[] = {
+        {hmts::InterfaceTheme::day,
+         "settings_window_day.png",
+         {0xf4, 0xef, 0xe4},
+         {0xff, 0xfa, 0xf0},
+         {0xff, 0xff, 0xff}},
+        {hmts::InterfaceTheme::night,
+         "settings_window_night.png",
+         {0x1d, 0x23, 0x30},
+         {0x26, 0x2e, 0x3d},
+         {0x2f, 0x38, 0x4a}},
+        {hmts::InterfaceTheme::day,
+         "settings_window_day_again.png",
+         {0xf4, 0xef, 0xe4},
+         {0xff, 0xfa, 0xf0},
+         {0xff, 0xff, 0xff}},
+    };
+    if (!start_shell(false, looks[0].theme)) GTEST_SKIP() << "no Vulkan adapter";
+    auto* window = dynamic_cast<hmts::ui::SettingsWindow*>(open_from_menu(0));
+    ASSERT_NE(window, nullptr);
+    for (const Look& look : looks) {
+        hmts::config::settings().video.theme.set(look.theme, false);
+        run_frames(look.screenshot);
+        SCOPED_TRACE(look.screenshot);
+        // The window's own background: in the content's padding, left of the first pane.
+        Rml::Element* content = window->content();
+        ASSERT_NE(content, nullptr);
+        const Rml::Vector2f at = content->GetAbsoluteOffset(Rml::BoxArea::Border);
+        const Rgb background = pixel(at.x + 4.0f, at.y + content->GetOffsetHeight() * 0.5f);
+        EXPECT_LE(distance(background, look.background), 8) << to_string(background);
+        // The tab bar's surface right of its last tab, and the detail pane below its text.
+        Rml::Element* bar = window->tab_bar()->element();
+        const Rml::Vector2f bar_at = bar->GetAbsoluteOffset(Rml::BoxArea::Border);
+        const Rgb tab_bar = pixel(bar_at.x + bar->GetOffsetWidth() * 0.6f, bar_at.y + bar->GetOffsetHeight() * 0.5f);
+        EXPECT_LE(distance(tab_bar, look.surface), 8) << to_string(tab_bar);
+        const Rgb detail = pane_floor(window->pages()[1]->element());
+        EXPECT_LE(distance(detail, look.raised), 8) << to_string(detail);
+    }
 }
 
 TEST_F(WindowsWindowTest, ControlsWindowFromTheMenuBar) {

@@ -120,6 +120,24 @@ TEST(GfxEmuTextureFormats, ConversionsOfSmallTiles) {
               "G_IM_SIZ_32bはサポートしてません");
 }
 
+TEST(GfxEmuTextureFormats, HowFarAConversionReadsPastItsSource) {
+    struct Case {
+        const char* what;
+        GfxEmuTextureRegion region;
+        uint64_t reach;
+    };
+    const Case cases[] = {
+        {"one 16-bit row of 4 texels", {0, 4, kRgba, k16b, 4, 1, 0}, 8},
+        {"64 texels of rows 32 long: the last row starts at 96 texels", {0, 32, kRgba, k16b, 64, 4, 0}, 320},
+        {"3 4-bit texels take 2 bytes", {0, 3, kI, k4b, 3, 1, 0}, 2},
+        {"8-bit 8 x 2: the odd row's swapped halves stay inside it", {0, 8, kI, k8b, 8, 2, 8}, 16},
+        {"8-bit 4 x 2 in rows of 8: the odd row reads its word's second half", {0, 8, kI, k8b, 4, 2, 8}, 16},
+        {"8-bit 4 x 2 in rows of 8 without the swizzle", {0, 8, kI, k8b, 4, 2, 0}, 12},
+        {"an empty region reads nothing", {0, 8, kI, k8b, 0, 2, 0}, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(gfxemu_region_reach(c.region), c.reach) << c.what;
+}
+
 TEST_F(GfxEmuTexture, LoadTileAndLoadBlockEntries) {
     alignas(32) static uint8_t data[4096];
     // Load tile: image 32 texels wide, 16-bit; corner (2, 3) starts at ((2 + 3 x 32) << 2) / 2 = 196.

@@ -3,6 +3,8 @@
 #include "gfxemu_test_support.h"
 
 #include "port/core/globals.h"
+#include "static/libbrakon/gfxemu/list_walk.h"
+#include "support/log_capture.h"
 
 using namespace orv::test::gfxemu;
 namespace gxd = orv::test::gxd;
@@ -125,13 +127,65 @@ TEST_F(GfxEmuWalk, CallsBranchesAndReturns) {
     EXPECT_EQ(s->dl_depth, 0);
 }
 
-TEST_F(GfxEmuWalk, CallAtDepthEighteenOverflowsAndActsAsABranch) {
-    // A list that counts itself and calls itself: 18 calls stack, the 19th overflows.
+// The list walk that the game data's checks use reads a list as the interpreter runs it: the
+// records each command takes (the texture rectangle three, the move words that skip three and one
+// record four and two, the move memory that skips one two, a run of triangles or quads all its
+// commands) and which calls and branches jump (to a target whose first command is known).
+TEST_F(GfxEmuWalk, TheListWalkReadsEachCommandAsTheInterpreterRunsIt) {
+    // A record the interpreter must not run: it would set the environment colour.
+    const GfxCommand data = cmd(0xFB, 0, 0xBAD);
+    struct Case {
+        const char* what;
+        std::vector<GfxCommand> commands;
+        uint32_t records;
+    };
+    std::vector<GfxCommand> two = {two_triangles(0, 1, 2, 0, 2, 3), triangle(0, 1, 2), two_triangles(0, 1, 2, 1, 2, 3)};
+    const Case cases[] = {
+        {"texture rectangle", {cmd(0xE4, (8 << 2) << 12 | (8 << 2), 0), data, data}, 3},
+        {"move word skipping three", {move_word(4, 0, 0), data, data, data}, 4},
+        {"light colour skipping one", {move_word(10, 0, 0), data}, 2},
+        {"light count", {move_word(2, 0, 24)}, 1},
+        {"force matrix skipping one", {move_memory(14, 0, nullptr), data}, 2},
+        {"one- and two-triangle commands", two, 3},
+        {"triangle run of 7-bit indices", triangle_run({0, 1, 2, 0, 2, 3, 1, 2, 3, 0, 1, 3, 2, 3, 0}, true), 0},
+        {"triangle run of 5-bit indices", triangle_run({0, 1, 2, 0, 2, 3, 1, 2, 3, 0, 1, 3, 2, 3, 0}, false), 0},
+        {"quad run", quad_run({0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3}, false), 0},
+    };
+    static const GfxVertex corners[4] = {vertex(0, 0, 0), vertex(10, 0, 0), vertex(10, 10, 0), vertex(0, 10, 0)};
+    for (const Case& c : cases) {
+        // A run takes all its commands; the runs' builders give exactly those.
+        const uint32_t records = c.records != 0 ? c.records : static_cast<uint32_t>(c.commands.size());
+        std::vector<GfxCommand> list{vertices(corners, 4, 0)};
+        list.insert(list.end(), c.commands.begin(), c.commands.end());
+        list.push_back(cmd(0xFA, 0, 0x33));
+        EXPECT_EQ(gfxemu_command_records(&list[1], kGfxListUnbounded), records) << c.what;
+        EXPECT_EQ(gfxemu_command_records(&list[1], records - 1), records) << c.what << ": past what it may read";
+        SetUp();
+        run(list);
+        EXPECT_EQ(s->prim_color, 0x33u) << c.what;
+        EXPECT_NE(s->env_color, 0xBADu) << c.what;
+        EXPECT_EQ(s->counters.commands, 4) << c.what << ": the vertices, the command, the marker and the end";
+    }
+    // Calls and branches jump to a target whose first command is known; to any other, reading
+    // goes on after them.
+    std::vector<GfxCommand> known{cmd(0xF8, 0, 0x22), end_dl()};
+    std::vector<GfxCommand> unknown{cmd(0x20, 0), end_dl()};
+    EXPECT_TRUE(gfxemu_list_jump_taken(known.data()));
+    EXPECT_FALSE(gfxemu_list_jump_taken(unknown.data()));
+    EXPECT_FALSE(gfxemu_list_jump_taken(nullptr));
+    EXPECT_FALSE(gfxemu_command_known(unknown[0]));
+    for (const std::vector<GfxCommand>* target : {&known, &unknown}) {
+        SetUp();
+        run({display_list(1, target->data()), cmd(0xFA, 0, 0x33)});
+        EXPECT_EQ(s->prim_color == 0x33u, !gfxemu_list_jump_taken(target->data()));
+    }
+}
+
+TEST_F(GfxEmuWalk, CallAtDepthEighteenOverflowsAndStopsTheCallingList) {
     std::vector<GfxCommand> self(3);
     self[0] = cmd(0xEE, 0, 0); // prim depth, just a marker
     self[1] = display_list(0, self.data());
     self[2] = end_dl();
-    // Stop the recursion after the overflow: the overflowing call branches into `tail`.
     int32_t errors = 0;
     const std::string out = verbose_output([&] {
         std::vector<GfxCommand> tail{cmd(0xFB, 0, 0x77), end_dl()};
@@ -141,11 +195,40 @@ TEST_F(GfxEmuWalk, CallAtDepthEighteenOverflowsAndActsAsABranch) {
         std::vector<GfxCommand> list{display_list(0, tail.data()), cmd(0xFA, 0, 0x99), end_dl()};
         s->cur = nullptr;
         errors = gfxemu_run_list(s, list.data());
-        EXPECT_EQ(s->env_color, 0x77u);
     });
     EXPECT_EQ(errors, 1);
     EXPECT_NE(out.find("*** DL stack overflow ***\n"), std::string::npos);
-    EXPECT_NE(s->prim_color, 0x99u) << "nothing was pushed: the end returns to the older entries";
+    EXPECT_EQ(s->env_color, 0u) << "the call is not made";
+    EXPECT_NE(s->prim_color, 0x99u) << "the calling list stops: its end returns to the older entries";
+    EXPECT_EQ(s->dl_depth, 0);
+    EXPECT_EQ(s->end, 1);
+}
+
+TEST_F(GfxEmuWalk, ListsThatLoopStopAtTheStackOrAtTheFrameLimit) {
+    orv::test::LogCapture log;
+    // A list that calls itself: the top list's call and 17 of its own stack, the 18th overflows and
+    // the lists unwind; its marker ran once per call made.
+    std::vector<GfxCommand> self{cmd(0xEE, 0, 0), display_list(0, nullptr), end_dl()};
+    self[1] = display_list(0, self.data());
+    EXPECT_EQ(run({display_list(0, self.data()), cmd(0xFB, 0, 0x55)}), 1);
+    EXPECT_EQ(s->opcode_counts[gfxemu_slot_of(0xEE000000u)], 18u);
+    EXPECT_EQ(s->env_color, 0x55u) << "the top list goes on after its call";
+
+    // A list that branches to itself runs until the frame's command limit, then the frame's
+    // later lists do not run; the limit is logged once.
+    std::vector<GfxCommand> spin{cmd(0xFA, 0, 0x10), display_list(1, nullptr)};
+    spin[1] = display_list(1, spin.data());
+    SetUp();
+    EXPECT_EQ(run({display_list(1, spin.data())}), 1);
+    EXPECT_EQ(s->counters.commands, kGfxFrameCommandLimit);
+    EXPECT_EQ(run({cmd(0xFB, 0, 0x66)}), 2);
+    EXPECT_EQ(s->env_color, 0u);
+    // The next frame starts from none.
+    SetUp();
+    EXPECT_EQ(run({display_list(1, spin.data())}), 1);
+    int logged = 0;
+    for (const std::string& text : log.texts()) logged += text.find("ran 1048576 commands") != std::string::npos;
+    EXPECT_EQ(logged, 1);
 }
 
 TEST_F(GfxEmuWalk, EndAtDepthZeroEndsTheWalk) {

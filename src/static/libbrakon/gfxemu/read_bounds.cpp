@@ -1,0 +1,33 @@
+// Reads through addresses that the game data file may give: each must lie inside the file's
+// record (or declared table) that holds its base; addresses of the program's own buffers keep
+// the handlers' own rules.
+#include "assets/data_file.h"
+#include "static/libbrakon/gfxemu/gfxemu_state.h"
+
+namespace {
+
+const char* name_of(GfxEmuRead what) {
+    switch (what) {
+    case GfxEmuRead::texture: return "display list's texture";
+    case GfxEmuRead::palette: return "display list's palette";
+    case GfxEmuRead::vertices: return "display list's vertex";
+    case GfxEmuRead::matrix: return "display list's matrix";
+    case GfxEmuRead::record: return "display list's viewport or light";
+    case GfxEmuRead::list: return "display list's called list";
+    case GfxEmuRead::segment: return "display list's segment";
+    case GfxEmuRead::command: return "display list's command";
+    }
+    return "display list's";
+}
+
+} // namespace
+
+bool gfxemu_read_allowed(GfxEmuRead what, uintptr_t base, uint64_t offset, uint64_t bytes) {
+    return data_file_read_fits(reinterpret_cast<const void*>(base), offset, bytes, name_of(what));
+}
+
+bool gfxemu_read_fits(GfxEmuState* s, GfxEmuRead what, uintptr_t base, uint64_t offset, uint64_t bytes) {
+    if (gfxemu_read_allowed(what, base, offset, bytes)) return true;
+    gfxemu_error(s);
+    return false;
+}

@@ -1,0 +1,273 @@
+// Display lists of the game data file run through the interpreter: files that pass every load
+// check but whose lists read past a record at run time (a texture region wider than its image, a
+// tile on a later line of a block, a load whose image came from an earlier list or stands before
+// a call, a native tile larger than its image, palettes, vertices, matrices, records and called
+// lists through segments the program sets over a record, a list entered where it runs past its
+// record's end). Each such read is not made, nothing is drawn from it, an error is counted and the
+// read is logged once however often it runs.
+#include "support/game/game_data_file.h"
+#include "support/gx_double/gx_double.h"
+#include "support/log_capture.h"
+
+#include "actor/creature/ac_gyo_control.h"
+#include "actor/structure/ac_train.h"
+#include "static/libbrakon/gfxemu/gfxemu.h"
+#include "static/libbrakon/gfxemu/gfxemu_state.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace orv::game_test;
+namespace gxd = orv::test::gxd;
+
+std::string bytes_record(const std::string& name, int bytes) {
+    return "record " + name + " u8 " + std::to_string(bytes) + " hex\n" + std::string(2 * bytes, '0') + "\nend\n";
+}
+
+std::string list_record(const std::string& name, const std::vector<std::string>& commands) {
+    std::string text = "record " + name + " GfxCommand " + std::to_string(commands.size()) + "\n";
+    for (const std::string& c : commands) text += "  " + c + "\n";
+    return text + "end\n";
+}
+
+// Texturing on tile 0, three vertices of the file and a triangle: the tile is bound as it draws.
+const std::vector<std::string> kDraw = {"0xD7000001 0x80008000 -", "0x01003006 0 @vtx3", "0x05000204 0 -",
+                                        "0xDF000000 0 -"};
+
+std::vector<std::string> with_draw(std::vector<std::string> commands) {
+    commands.insert(commands.end(), kDraw.begin(), kDraw.end());
+    return commands;
+}
+
+// A 16-bit block of 256 texels into texture memory 0, read by tile 0 as 32 x 8 texels.
+const std::vector<std::string> kBlock256 = {"0xF5100000 0x07000000 -", "0xF3000000 0x070FF000 -", "0xF5101000 0 -",
+                                            "0xF2000000 0x0007C01C -"};
+
+struct Case {
+    const char* what;
+    const char* read; // the read's name in the log
+    std::string records;
+    // The file's lists the program runs, by name, in order; `segment` is set over `over` first.
+    std::vector<std::string> lists;
+    int segment;
+    std::string over; // a record reached through the holder list
+    std::function<bool(const GfxEmuState*)> not_drawn;
+};
+
+bool tile_unbound(const GfxEmuState* s) { return s->texture.tiles[0].info.width == 0; }
+
+TEST(GameDataReads, ReadsPastARecordAreNotMadeAndAreLoggedOnce) {
+    const std::string common = bytes_record("img16", 16) + bytes_record("img64", 64) + bytes_record("img256", 256) +
+                               bytes_record("small4", 4) + bytes_record("m64", 64) +
+                               "record vtx1 GfxVertex 1\n 0 0 0 0 0 0 x00000000\nend\n"
+                               "record vtx3 GfxVertex 3\n 0 0 0 0 0 0 x00000000 10 0 0 0 0 0 x00000000 "
+                               "0 10 0 0 0 0 x00000000\nend\n"
+                               "record pal u16 1\n 0x1234\nend\n" +
+                               list_record("empty", {"0xDF000000 0 -"}) +
+                               list_record("tail2", {"0xDF000000 0 -", "0xFB000000 0x55 -"}) +
+                               // Commands whose addresses the program takes as segment bases.
+                               list_record("holder", {"0x01001002 0 @vtx1", "0xDA380003 0 @m64", "0xF0800001 0 @pal",
+                                                      "0xFD100000 0 @small4", "0xDE000000 0 @tail2", "0xDF000000 0 -"});
+    const Case cases[] = {
+        // Load tile (0, 0)-(63, 3) of a 32-texel image: rows of 64 texels reach 320 bytes of 256.
+        {"a tile load wider than its image",
+         "texture",
+         common + list_record("a", with_draw({
+                                       "0xFD10001F 0 @img256",
+                                       "0xF5100000 0x07000000 -",
+                                       "0xF4000000 0x070FC00C -",
+                                       "0xF5102000 0 -",
+                                       "0xF2000000 0x000FC00C -",
+                                   })),
+         {"a"},
+         -1,
+         "",
+         tile_unbound},
+        // A block of 32 texels (64 bytes) on lines 0 and 1; tile 0 reads 8 x 4 texels from line 1.
+        {"a tile on the second line of a block",
+         "texture",
+         common + list_record("a", with_draw({
+                                       "0xFD100000 0 @img64",
+                                       "0xF5100000 0x07000000 -",
+                                       "0xF3000000 0x0701F000 -",
+                                       "0xF5100404 0 -",
+                                       "0xF2000000 0x0001C00C -",
+                                   })),
+         {"a"},
+         -1,
+         "",
+         tile_unbound},
+        // The image of 16 bytes is named by the list before; the block reads 512.
+        {"a load whose image came from an earlier list",
+         "texture",
+         common + list_record("a", {"0xFD100000 0 @img16", "0xDF000000 0 -"}) + list_record("b", with_draw(kBlock256)),
+         {"a", "b"},
+         -1,
+         "",
+         tile_unbound},
+        {"a load after a call",
+         "texture",
+         common + list_record("a", with_draw([] {
+                                  std::vector<std::string> c{"0xFD100000 0 @img16", "0xDE000000 0 @empty"};
+                                  c.insert(c.end(), kBlock256.begin(), kBlock256.end());
+                                  return c;
+                              }())),
+         {"a"},
+         -1,
+         "",
+         tile_unbound},
+        // A native 32 x 32 16-bit image takes 2048 bytes; its record has 64.
+        {"a native tile larger than its image",
+         "texture",
+         common + list_record("a", {"0xFD141C1F 0 @img64", "0xDF000000 0 -"}) +
+             list_record("b", with_draw({"0xD2000000 0 -"})),
+         {"a", "b"},
+         -1,
+         "",
+         [](const GfxEmuState*) { return gxd::recording().shadow.texture_map[0].width != 32; }},
+        // Sixteen palette entries (32 bytes) through segment 10 over a palette of one entry.
+        {"a palette through a segment over a 2-byte record",
+         "palette",
+         common + list_record("a", {"0xF0800010 0x0A000000 -", "0xDF000000 0 -"}),
+         {"a"},
+         10,
+         "pal",
+         [](const GfxEmuState* s) { return s->texture.palette_source[0] == 0; }},
+        // Four vertices (64 bytes) through segment 10 over a record of one.
+        {"four vertices from a record of one",
+         "vertex",
+         common + list_record("a", {"0x01004008 0x0A000000 -", "0xDF000000 0 -"}),
+         {"a"},
+         10,
+         "vtx1",
+         [](const GfxEmuState* s) { return s->counters.vertices == 0; }},
+        // A matrix at byte 32 of a 64-byte record.
+        {"a matrix at an offset of its record",
+         "matrix",
+         common + list_record("a", {"0xDA380003 0x0D000020 -", "0xDF000000 0 -"}),
+         {"a"},
+         13,
+         "m64",
+         [](const GfxEmuState*) { return gxd::recording().shadow.position_matrix[1][0][0] == 0.0f; }},
+        // An offset past the segment's record resolves to nothing.
+        {"a segment offset past its record",
+         "segment",
+         common + list_record("a", {"0x01001002 0x0A000100 -", "0xDF000000 0 -"}),
+         {"a"},
+         10,
+         "vtx1",
+         [](const GfxEmuState* s) { return s->counters.vertices == 0; }},
+        // A call into a 4-byte record, and a viewport of 16 bytes from it.
+        {"a call into a record shorter than a command",
+         "called list",
+         common + list_record("a", {"0xDE000000 0x0A000000 -", "0xDF000000 0 -"}),
+         {"a"},
+         10,
+         "small4",
+         [](const GfxEmuState* s) { return s->dl_depth == 0; }},
+        // A call into the second command of a list that ends at its first: the walk from there
+        // reaches the record's end; the called list stops and its caller goes on.
+        {"a call into a list past where it ends",
+         "command",
+         common + list_record("a", {"0xDE000000 0x0A000010 -", "0xFA000000 0x12345678 -", "0xDF000000 0 -"}),
+         {"a"},
+         10,
+         "tail2",
+         [](const GfxEmuState* s) { return s->prim_color == 0x12345678u && s->env_color == 0x55u; }},
+        {"a viewport from a 4-byte record",
+         "viewport or light",
+         common + list_record("a", {"0xDC080008 0x0A000000 -", "0xDF000000 0 -"}),
+         {"a"},
+         10,
+         "small4",
+         [](const GfxEmuState*) {
+             const auto& calls = gxd::recording().calls;
+             return std::find(calls.begin(), calls.end(), "gx_set_viewport") == calls.end();
+         }},
+    };
+    for (const Case& c : cases) {
+        std::string tables = "table fish_kind_models 0 " + std::to_string(c.lists.size() + 1) + "\n @holder";
+        for (const std::string& l : c.lists) tables += " @" + l;
+        GameDataFile file(c.records + tables + "\nend\n");
+        ASSERT_TRUE(file.applied()) << c.what;
+        const GfxCommand* holder = fish_kind_models[0][0];
+        const auto over = [&](const std::string& name) -> const void* {
+            for (const GfxCommand* h = holder; h->w0 != 0xDF000000u; ++h)
+                if ((name == "vtx1" && h->w0 >> 24 == 0x01) || (name == "m64" && h->w0 >> 24 == 0xDA) ||
+                    (name == "pal" && h->w0 >> 24 == 0xF0) || (name == "small4" && h->w0 >> 24 == 0xFD) ||
+                    (name == "tail2" && h->w0 >> 24 == 0xDE))
+                    return reinterpret_cast<const void*>(h->ptr);
+            return nullptr;
+        };
+        orv::test::LogCapture log;
+        for (int frame = 0; frame < 2; ++frame) {
+            gxd::reset();
+            gfxemu_clear_texture_cache();
+            gfxemu_begin_frame();
+            GfxEmuState* s = gfxemu_state();
+            if (c.segment >= 0) s->segments[c.segment] = reinterpret_cast<uintptr_t>(over(c.over));
+            gxd::recording().calls.clear();
+            int32_t errors = 0;
+            for (size_t l = 0; l < c.lists.size(); ++l)
+                errors = gfxemu_run_list(s, fish_kind_models[(l + 1) / 3][(l + 1) % 3]);
+            EXPECT_GT(errors, 0) << c.what;
+            EXPECT_TRUE(c.not_drawn(s)) << c.what;
+        }
+        int logged = 0;
+        for (const std::string& text : log.texts())
+            logged += text.find(std::string("display list's ") + c.read + " read of") != std::string::npos;
+        EXPECT_EQ(logged, 1) << c.what;
+    }
+}
+
+TEST(GameDataReads, ReadsThatEndAtTheirRecordsEndAreMade) {
+    // The same kinds of reads, each ending exactly at its record's end: a 32 x 4 16-bit tile load
+    // of 256 bytes, a 32-texel block read as 8 x 4 with the odd-row swizzle (64 bytes), one
+    // palette entry and one vertex through segment 10, a matrix at the start of its record.
+    GameDataFile file(
+        bytes_record("img256", 256) + bytes_record("img64", 64) + bytes_record("m64", 64) +
+        "record vtx3 GfxVertex 3\n 0 0 0 0 0 0 x00000000 10 0 0 0 0 0 x00000000 "
+        "0 10 0 0 0 0 x00000000\nend\n" +
+        list_record("tile", with_draw({"0xFD10001F 0 @img256", "0xF5100000 0x07000000 -", "0xF4000000 0x0707C00C -",
+                                       "0xF5101000 0 -", "0xF2000000 0x0007C00C -"})) +
+        list_record("block", with_draw({"0xFD100000 0 @img64", "0xF5100000 0x07000000 -", "0xF3000000 0x0701F000 -",
+                                        "0xF5100400 0 -", "0xF2000000 0x0001C00C -"})) +
+        list_record("through", {"0xF0800001 0x0A000000 -", "0x01001002 0x0B000020 -", "0xDA380003 0x0D000000 -",
+                                "0xDF000000 0 -"}) +
+        "record pal u16 1\n 0x1234\nend\n"
+        "table fish_kind_models 0 3\n @tile @block @through\nend\n"
+        "table train_window_palettes 0 1\n @pal\nend\n");
+    ASSERT_TRUE(file.applied()) << file.error();
+    orv::test::LogCapture log;
+    for (int l = 0; l < 2; ++l) {
+        gxd::reset();
+        gfxemu_clear_texture_cache();
+        gfxemu_begin_frame();
+        GfxEmuState* s = gfxemu_state();
+        EXPECT_EQ(gfxemu_run_list(s, fish_kind_models[0][l]), 0) << l;
+        EXPECT_EQ(s->texture.tiles[0].info.width, l == 0 ? 32 : 8) << l;
+    }
+    gfxemu_begin_frame();
+    GfxEmuState* s = gfxemu_state();
+    // Segment 11 over the three vertices (the last one at byte 32), 13 over the 64-byte image.
+    const auto address_of = [](const GfxCommand* list, uint8_t opcode) {
+        for (const GfxCommand* c = list; c->w0 != 0xDF000000u; ++c)
+            if (c->w0 >> 24 == opcode) return static_cast<uintptr_t>(c->ptr);
+        return uintptr_t{0};
+    };
+    s->segments[10] = reinterpret_cast<uintptr_t>(train_window_palettes[0]);
+    s->segments[11] = address_of(fish_kind_models[0][0], 0x01);
+    s->segments[13] = address_of(fish_kind_models[0][1], 0xFD);
+    EXPECT_EQ(gfxemu_run_list(s, fish_kind_models[0][2]), 0);
+    EXPECT_NE(s->texture.palette_source[0], 0u);
+    EXPECT_EQ(s->counters.vertices, 1);
+    EXPECT_FALSE(log.contains("read of"));
+}
+
+} // namespace
