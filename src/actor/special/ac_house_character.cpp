@@ -1,4 +1,5 @@
 #include "actor/special/ac_house_character.h"
+#include <cstdio> // DBGTMP
 
 #include <cstring>
 
@@ -39,8 +40,15 @@ int16_t spawn_argument(const Actor* actor) { return actor->spawn_word; }
 bool action_ended(const HouseCharacter* c, uint8_t kind) {
     return c->npc.action_state == kNpcNone && c->npc.action_kind == kind;
 }
+// A request of the kind of an action that has ended would only hand the action its argument: the
+// character's walks one after another restart theirs (the action is marked as none, so the
+// framework starts the requested one afresh).
 void request(Actor* actor, uint8_t kind, uint8_t value, float x, float z) {
-    special_write_request(actor, 4, kind, value, 0, static_cast<int16_t>(x), static_cast<int16_t>(z));
+    npc_actor* npc = &character(actor)->npc;
+    const bool restart = kind != 0 && npc->action_state == kNpcNone && npc->action_kind == kind;
+    if (special_write_request(actor, 4, kind, value, 0, static_cast<int16_t>(x), static_cast<int16_t>(z)) == 1 &&
+        restart)
+        npc->action_kind = kNpcNone;
 }
 
 // ---- Talks ----------------------------------------------------------------------------------
@@ -323,7 +331,7 @@ const ActorProfile house_character_profile = {kHouseCharacterProfile,
                                               &special_profile_save};
 
 void house_character_set_state(Actor* actor, PlayState* play, int32_t n) {
-    HouseCharacter* c = character(actor);
+    HouseCharacter* c = character(actor); fprintf(stderr, "DBG house char state %d\n", n); // DBGTMP
     if (n < 0 || n >= kHouseCharacterStates) return;
     c->next_state = kRows[n].next_state;
     special_set_think_state(actor, play, &c->think, &kTable, n);

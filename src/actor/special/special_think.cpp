@@ -1,6 +1,5 @@
 #include "actor/special/special_think.h"
 
-#include "actor/npc/npc_behaviour.h"
 #include "actor/special/special_profiles.h"
 #include "game/m_demo.h"
 #include "game/service_tables.h"
@@ -51,7 +50,6 @@ int32_t special_write_request(Actor* actor, uint8_t priority, uint8_t kind, uint
                               int16_t z) {
     npc_actor* npc = npc_of(actor);
     if (priority < npc->request_priority) return 0;
-    if (npc->action_state == kNpcNone && npc->action_kind == kind && kind != kNpcActStand) npc->action_kind = kNpcNone;
     npc->request_priority = priority;
     npc->request_kind = kind;
     npc->request_sub_kind = value;

@@ -59,9 +59,7 @@ void special_set_talk_proc(special_think* think, int32_t n);
 void special_run_talk_proc(Actor* actor, PlayState* play, special_think* think);
 
 // Writes the actor's pending request {priority, kind, value; parameter 0, target x, z} when the
-// priority is not below the pending one (1), else leaves it alone (0). An action that has ended is
-// started anew by a request of its kind, as the framework's own requests start it (a stand needs
-// no new start).
+// priority is not below the pending one (1), else leaves it alone (0).
 int32_t special_write_request(Actor* actor, uint8_t priority, uint8_t kind, uint8_t value, int16_t param0, int16_t x,
                               int16_t z);
 
