@@ -1,5 +1,4 @@
 #include "actor/control/ac_arrival_director.h"
-#include <cstdio> // DBGTMP
 
 #include "actor/structure/ac_train.h"
 #include "game/camera.h"
@@ -298,7 +297,7 @@ const ActorProfile train_arrival_director_profile = {
 
 void arrival_director_set_step(ArrivalDirector* d, PlayState* play, int32_t n) {
     if (n < 0 || n > 12) return;
-    d->step = n; fprintf(stderr, "DBG director step %d\n", n); // DBGTMP
+    d->step = n;
     d->step_proc = kSteps[n].move;
     if (kSteps[n].entry != nullptr) kSteps[n].entry(d, play);
 }

@@ -1,5 +1,4 @@
 #include "actor/special/ac_house_character.h"
-#include <cstdio> // DBGTMP
 
 #include <cstring>
 
@@ -331,7 +330,7 @@ const ActorProfile house_character_profile = {kHouseCharacterProfile,
                                               &special_profile_save};
 
 void house_character_set_state(Actor* actor, PlayState* play, int32_t n) {
-    HouseCharacter* c = character(actor); fprintf(stderr, "DBG house char state %d\n", n); // DBGTMP
+    HouseCharacter* c = character(actor);
     if (n < 0 || n >= kHouseCharacterStates) return;
     c->next_state = kRows[n].next_state;
     special_set_think_state(actor, play, &c->think, &kTable, n);

@@ -174,7 +174,6 @@ TEST(HouseCharacter, ItWalksOutOfTheBlockItWasMadeIn) {
     EXPECT_GT(rig.actor->world.pos.z, 1390.0f);
 }
 
-
 // At the houses it walks on: having reached (2240, 1300) it is asked for a second walk of the same
 // kind, to (2240, 1500), and only once that one has ended too does it ask the player to pick.
 TEST(HouseCharacter, ItWalksOnBeforeAskingForThePick) {
