@@ -128,14 +128,16 @@ const DataSpans& table_spans() {
 }
 
 // The bytes from `p` to the end of the record (from `records`) or declared table that holds it;
-// 0 for an address in neither.
-uint64_t bytes_in(const DataSpans& records, const void* p, uint32_t* type) {
+// 0 for an address in neither. `type` and `offset` (how far `p` lies into it) may be null.
+uint64_t bytes_in(const DataSpans& records, const void* p, uint32_t* type, uint64_t* offset = nullptr) {
     if (type) *type = kDataNoType;
+    if (offset) *offset = 0;
     if (p == nullptr) return 0;
     const DataSpan* s = records.find(p);
     if (s == nullptr) s = table_spans().find(p);
     if (s == nullptr) return 0;
     if (type) *type = s->type;
+    if (offset) *offset = reinterpret_cast<uintptr_t>(p) - s->begin;
     return s->end - reinterpret_cast<uintptr_t>(p);
 }
 
@@ -923,8 +925,8 @@ private:
 
 public:
     // The bytes from an address to the end of the record or declared table holding it.
-    uint64_t bytes_at(const void* address, uint32_t* type = nullptr) const {
-        return bytes_in(record_spans_, address, type);
+    uint64_t bytes_at(const void* address, uint32_t* type = nullptr, uint64_t* offset = nullptr) const {
+        return bytes_in(record_spans_, address, type, offset);
     }
 
 private:
@@ -1032,9 +1034,12 @@ uint64_t data_file_readable(const void* address) {
     return bytes != 0 ? bytes : kDataNotInFile;
 }
 
-uint32_t data_file_type_at(const void* address) {
+uint32_t data_file_type_at(const void* address, uint64_t* offset) {
     uint32_t type = kDataNoType;
-    if (g_checking) g_checking->bytes_at(address, &type);
+    if (g_checking)
+        g_checking->bytes_at(address, &type, offset);
+    else
+        bytes_in(applied().spans, address, &type, offset);
     return type;
 }
 

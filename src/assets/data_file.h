@@ -2,7 +2,8 @@
 // declared tables, with references between them by name. The file is untrusted input: it is
 // read whole, every value is checked and every reference resolved and bounds-checked before
 // anything is written; a file that breaks any rule is refused whole, with its line and the
-// reason, and the tables keep what they held.
+// reason, and the tables keep what they held. Nothing is allocated for records the rest of the
+// file is too short to give.
 //
 //   orvelan-game-data 1
 //   record <name> <type> <count>            <count> records given by their values, then "end"
@@ -62,9 +63,10 @@ uint64_t data_file_generation(void);
 // (or declared table) that holds `base`, or `base` is not the file's (data_file_readable). A read
 // that does not fit is logged, naming `what`, the first time for each address of the file in use.
 bool data_file_read_fits(const void* base, uint64_t offset, uint64_t bytes, const char* what);
-// While a type's check runs: the type of the record (or the declared table) that `address` lies
-// in; kDataNoType for an address in neither.
-uint32_t data_file_type_at(const void* address);
+// The type of the record (or the declared table) that `address` lies in: of the file being
+// checked while a type's check runs, else of the applied file; kDataNoType for an address in
+// neither. `offset` (may be null) receives how far into it `address` lies.
+uint32_t data_file_type_at(const void* address, uint64_t* offset = nullptr);
 // While a type's check runs: a text at `address` ends (a 0 byte) inside its record; true for
 // null.
 bool data_file_text_ends(const void* address);

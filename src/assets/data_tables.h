@@ -150,7 +150,8 @@ int data_table(const char* name, const char* type, T& storage, void (*loaded)(vo
     return data_table_declare(name, type, &storage, 1, loaded);
 }
 
-// Lookups by name (kDataNoType / null when not declared).
+// Lookups by name (kDataNoType / null when not declared); "ref:TYPE" of a declared TYPE is
+// declared on its first lookup, and a lookup of anything else adds nothing.
 uint32_t data_type_find(const char* name, uint32_t length);
 const DataType* data_type_at(uint32_t index);
 uint32_t data_type_count(void);

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -134,6 +136,31 @@ bool command_reads_inside(const void* record, std::string& reason) {
 }
 
 } // namespace
+
+bool gfx_list_calls_segment(const GfxCommand* list, uint32_t segment) {
+    std::vector<const GfxCommand*> open{list};
+    std::set<const GfxCommand*> seen;
+    while (!open.empty()) {
+        const GfxCommand* c = open.back();
+        open.pop_back();
+        if (c == nullptr || !seen.insert(c).second) continue;
+        uint64_t left = data_file_bytes_at(c) / sizeof(GfxCommand);
+        while (left > 0) {
+            const uint32_t kind = (c->w0 >> 16) & 0xFF;
+            if (opcode_of(*c) == 0xDE && kind <= 1) {
+                if (c->ptr != 0)
+                    open.push_back(file_list_target(*c));
+                else if (segmented(c->w1) && ((c->w1 >> 24) & 0xF) == segment)
+                    return true;
+            }
+            const uint32_t step = list_step(c, static_cast<uint32_t>(left));
+            if (step == 0 || step >= left) break;
+            c += step;
+            left -= step;
+        }
+    }
+    return false;
+}
 
 void gfx_data_tables(void) {
     data_type<GfxCommand>("GfxCommand", "u32 u32 ref");

@@ -10,6 +10,9 @@
 
 // Declares the display-list command and vertex as record types of the game data.
 void gfx_data_tables(void);
+// While the game data's checks run: whether a list of the file, or a list of the file it calls or
+// branches to, calls or branches through `segment`.
+bool gfx_list_calls_segment(const GfxCommand* list, uint32_t segment);
 
 // A command whose address is a host pointer.
 inline GfxCommand gfx_command(uint32_t w0, uint32_t w1, const void* ptr) {

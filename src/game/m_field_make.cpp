@@ -10,6 +10,7 @@
 #include "game/common_block.h"
 #include "game/game_arena.h"
 #include "game/game_data_tables.h"
+#include "game/gfx_list.h"
 #include "game/later_parts.h"
 #include "game/m_growth_place.h"
 #include "game/m_house.h"
@@ -30,10 +31,12 @@
 #include "game/m_room.h"
 #include "game/play.h"
 #include "game/svc_engine.h"
+#include "game/texanim.h"
 #include "game/svc_messages.h"
 
 #include <algorithm>
 #include <cstring>
+#include <cstdlib>
 #include <string>
 #include <initializer_list>
 #include <utility>
@@ -147,6 +150,30 @@ bool field_data_sizes(const void* record, std::string& reason) {
            needs(d.templates, 10 * 70, "the templates");
 }
 
+// The segments a model's lists call hold lists: segment 10 holds the first list itself, and a
+// segment its texture animation sets to a texture holds no commands.
+bool field_model_segments(const void* record, std::string& reason) {
+    const auto& m = *static_cast<const FieldModelRecord*>(record);
+    const auto* first = static_cast<const GfxCommand*>(m.display[0]);
+    const auto* second = static_cast<const GfxCommand*>(m.display[1]);
+    if (gfx_list_calls_segment(first, 10)) {
+        reason = "its first display list calls segment 10, which holds that list";
+        return false;
+    }
+    const auto* animation = static_cast<const TexAnimEntry*>(m.display[2]);
+    // A list whose first entry has code 0 sets no segment.
+    for (const auto* e = animation; e != nullptr && animation->segment != 0; e++) {
+        const uint32_t segment = e->segment == 0 ? 7 : static_cast<uint32_t>(std::abs(e->segment)) + 7;
+        if (e->kind == 5 && (gfx_list_calls_segment(first, segment) || gfx_list_calls_segment(second, segment))) {
+            reason = "a display list calls segment " + std::to_string(segment) +
+                     ", which its texture animation sets to a texture";
+            return false;
+        }
+        if (e->segment < 0) break;
+    }
+    return true;
+}
+
 } // namespace
 
 void field_data_tables(void) {
@@ -156,6 +183,7 @@ void field_data_tables(void) {
     // reference is its texture-animation list.
     data_type<FieldModelRecord>("FieldModelRecord", "u16 ref:GfxCommand ref:GfxCommand ref:TexAnimEntry u8 u32 u32 "
                                                     "u32[256] FieldModelSoundPoint[6]");
+    data_type_check("FieldModelRecord", field_model_segments);
     data_type<FieldActorListEntry>("FieldActorListEntry", "u16 i32 i32 u8 u8 u8 i16 u32");
     // A scene's actor list ends with code 0xFFFF.
     data_type_terminator("FieldActorListEntry", [](const void* e, uint32_t) {

@@ -226,6 +226,47 @@ TEST(GameDataReads, ReadsPastARecordAreNotMadeAndAreLoggedOnce) {
     }
 }
 
+// A call through a segment enters only the start of a command of a display list record: the
+// bytes of a record of another type (here a call to 0x41414140, as a host would read it) or the
+// second half of a command are never taken as commands and their addresses.
+TEST(GameDataReads, ACallThroughASegmentEntersOnlyADisplayListsCommands) {
+    struct Call {
+        const char* what;
+        const char* through; // the call's segment address
+        const char* over;    // the record segment 10 is set over
+    };
+    const Call calls[] = {
+        {"a call into a byte record", "0x0A000000", "bytes"},
+        {"a call into the middle of a command", "0x0A000008", "list"},
+    };
+    for (const Call& c : calls) {
+        GameDataFile file(
+            "record bytes u8 16 hex\n000000DE000000004041414100000000\nend\n" +
+            list_record("list", {"0xFA000000 0x11 -", "0xDF000000 0 -"}) +
+            list_record("a", {std::string("0xDE000000 ") + c.through + " -", "0xFB000000 0x55 -", "0xDF000000 0 -"}) +
+            list_record("holder", {"0xFD100000 0 @bytes", "0xDE000000 0 @list", "0xDF000000 0 -"}) +
+            "table fish_kind_models 0 2\n @holder @a\nend\n");
+        ASSERT_TRUE(file.applied()) << c.what << ": " << file.error();
+        const GfxCommand* holder = fish_kind_models[0][0];
+        const uintptr_t over = static_cast<uintptr_t>(holder[std::string(c.over) == "bytes" ? 0 : 1].ptr);
+        orv::test::LogCapture log;
+        for (int frame = 0; frame < 2; ++frame) {
+            gxd::reset();
+            gfxemu_begin_frame();
+            GfxEmuState* s = gfxemu_state();
+            s->segments[10] = over;
+            EXPECT_GT(gfxemu_run_list(s, fish_kind_models[0][1]), 0) << c.what;
+            // The calling list goes on after the call; nothing of the record ran.
+            EXPECT_EQ(s->env_color, 0x55u) << c.what;
+            EXPECT_EQ(s->prim_color, 0u) << c.what;
+        }
+        int logged = 0;
+        for (const std::string& text : log.texts())
+            logged += text.find("which is not a display list's command") != std::string::npos;
+        EXPECT_EQ(logged, 1) << c.what;
+    }
+}
+
 TEST(GameDataReads, ReadsThatEndAtTheirRecordsEndAreMade) {
     // The same kinds of reads, each ending exactly at its record's end: a 32 x 4 16-bit tile load
     // of 256 bytes, a 32-texel block read as 8 x 4 with the odd-row swizzle (64 bytes), one

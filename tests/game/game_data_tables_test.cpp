@@ -132,8 +132,13 @@ TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsFiveTables) {
         EXPECT_EQ(body->joint_count, 2);
         EXPECT_EQ(body->joints[0].child_count, 1);
     }
+    // The town, the shop, the host's room, the demo and save scenes, the new player's first start
+    // and the train ride.
+    const std::vector<int32_t> scenes = {fx::kWorldTownScene, fx::kWorldShopScene, fx::kWorldHostScene,
+                                         fx::kWorldDemoScene, fx::kWorldSaveScene, fx::kWorldFirstStartScene,
+                                         fx::kWorldTrainScene};
     for (int s = 0; s < kSceneCount; s++)
-        EXPECT_EQ(play_scene_table[s] != nullptr, s == 7 || s == 9 || s == 27 || s == 33 || s == 34) << "scene " << s;
+        EXPECT_EQ(play_scene_table[s] != nullptr, std::count(scenes.begin(), scenes.end(), s) == 1) << "scene " << s;
     ASSERT_NE(field_game_data(), nullptr);
     for (int i = 0; i < 157; i++) {
         const KeyAnimation* a = m_player_anime_table[i];
@@ -922,6 +927,40 @@ TEST(GameDataRules, AFieldModelsReferencesAreItsListsAndItsTextureAnimation) {
         {model("2 9 -  -1 1 @scroll2", "- - @anim"), true, 0, ""},
     };
     for (const FileCase& c : cases) expect_file(c);
+}
+
+// A field model's first list is called through segment 10, which holds that list: it may not call
+// segment 10 itself, directly or through the lists it calls; no list of the model may call a
+// segment its texture animation sets to a texture (kind 5, segment code -2: segment 9).
+TEST(GameDataRules, AFieldModelsListsCallOnlySegmentsThatHoldLists) {
+    const std::string records = "record dl GfxCommand 1\n0xDF000000 0 -\nend\n"
+                                "record calls10 GfxCommand 2\n0xDE000000 0x0A000000 -\n0xDF000000 0 -\nend\n"
+                                "record calls9 GfxCommand 2\n0xDE000000 0x09000000 -\n0xDF000000 0 -\nend\n"
+                                "record via GfxCommand 2\n0xDE000000 0 @calls10\n0xDF000000 0 -\nend\n"
+                                "record tex u8 4\n0 0 0 0\nend\nrecord texs ref 1\n@tex\nend\n"
+                                "record idx u8 1\n0\nend\nrecord switch TexAnimTextures 1\n1 @texs @idx\nend\n"
+                                "record anim TexAnimEntry 1\n-2 5 @switch\nend\n"
+                                "record anim0 TexAnimEntry 2\n0 5 @switch\n-2 5 @switch\nend\n";
+    struct Case {
+        const char* references;
+        const char* reason_has; // null: taken
+    };
+    const Case cases[] = {
+        {"@dl @dl @anim", nullptr},
+        {"@calls10 @dl -", "its first display list calls segment 10, which holds that list"},
+        {"@via @dl -", "its first display list calls segment 10"},
+        {"@dl @calls10 -", nullptr},
+        {"@dl @calls9 -", nullptr},
+        {"@dl @calls9 @anim", "a display list calls segment 9, which its texture animation sets to a texture"},
+        {"@calls9 @dl @anim", "a display list calls segment 9"},
+        // A texture animation whose first entry has code 0 sets no segment.
+        {"@dl @calls9 @anim0", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string text = records + field_model(c.references);
+        expect_file({text, c.reason_has == nullptr, line_at(text, "record fm"),
+                     std::string("record \"fm\" record 0: ") + (c.reason_has ? c.reason_has : "")});
+    }
 }
 
 // What each kind of texture animation reads: colour steps (5 primitive and 4 environment bytes a

@@ -49,9 +49,14 @@ protected:
     FakeNeighbours fakes;
 };
 
-bool no_errors(const orv::test::LogCapture& capture) {
-    for (const auto& r : capture.records())
-        if (r.level >= nimbrel::log::Level::error) return false;
+// With no game data the title's scene is missing: that one error is expected, once.
+bool no_errors_but_the_missing_title(const orv::test::LogCapture& capture) {
+    int missing_title = 0;
+    for (const auto& r : capture.records()) {
+        if (r.level < nimbrel::log::Level::error) continue;
+        if (r.text.find("The game data holds no scene 33") == std::string::npos) return false;
+        if (++missing_title > 1) return false;
+    }
     return true;
 }
 
@@ -73,7 +78,7 @@ TEST_F(StateWalk, BootInitialTitlePlayUntilTheRunFlagClears) {
     EXPECT_EQ(graph_context()->stage, 21);
     EXPECT_EQ(game_current_state, nullptr);
     EXPECT_TRUE(capture.contains("[PC] mainproc: graph_proc returned"));
-    EXPECT_TRUE(no_errors(capture));
+    EXPECT_TRUE(no_errors_but_the_missing_title(capture));
 }
 
 int g_cleanups = 0;
@@ -166,7 +171,7 @@ TEST_F(StateWalk, TitleAndDemosAlternate) {
     ASSERT_EQ(g_demo_walk.size(), 5u);
     EXPECT_EQ(g_demo_walk[2], std::make_pair(GameStateProc{play_cleanup}, 1));
     EXPECT_EQ(g_demo_walk[4], std::make_pair(GameStateProc{play_cleanup}, 2));
-    EXPECT_TRUE(no_errors(capture));
+    EXPECT_TRUE(no_errors_but_the_missing_title(capture));
 }
 
 } // namespace
@@ -214,7 +219,7 @@ TEST_F(StateWalk, ScriptedPadsLeadThroughTheDebugStatesToPlay) {
     const auto started = walk_until_play(player_select_init, kPlayerSelectSize, 20);
     EXPECT_EQ(started, (std::vector<GameStateProc>{player_select_init, map_select_init}));
     EXPECT_EQ(common_data.save.header.scene, 2u);
-    EXPECT_TRUE(no_errors(capture));
+    EXPECT_TRUE(no_errors_but_the_missing_title(capture));
 }
 
 // On a later title visit START during the held logo fades the title out at once: it ends well
@@ -234,5 +239,5 @@ TEST_F(StateWalk, ScriptedStartSkipsTheTitle) {
     ASSERT_EQ(skipped.size(), 1u);
     EXPECT_LT(quiet[0], 2000);
     EXPECT_LT(skipped[0] + 30, quiet[0]);
-    EXPECT_TRUE(no_errors(capture));
+    EXPECT_TRUE(no_errors_but_the_missing_title(capture));
 }

@@ -9,7 +9,7 @@ void gfxemu_cmd_display_list(GfxEmuState* s) {
     const auto* target = reinterpret_cast<const GfxCommand*>(address);
     const uint32_t kind = (s->cmd.w0 >> 16) & 0xFF;
     if (!gfxemu_read_fits(s, GfxEmuRead::list, address, 0, kind == 2 ? s->cmd.w0 & 0xFFFF : sizeof(GfxCommand))) return;
-    if (kind != 2 && !gfxemu_list_jump_taken(target)) return;
+    if (kind != 2 && (!gfxemu_list_allowed(s, address) || !gfxemu_list_jump_taken(target))) return;
     switch (kind) {
     case 0:
         if (s->dl_depth < kGfxDlStackDepth) {
@@ -45,5 +45,6 @@ void gfxemu_cmd_branch_less_z(GfxEmuState* s) {
         gfxemu_error(s);
         return;
     }
+    if (!gfxemu_list_allowed(s, address)) return;
     gfxemu_enter_list(s, reinterpret_cast<const GfxCommand*>(address));
 }

@@ -209,6 +209,10 @@ enum class GfxEmuRead : uint8_t { texture, palette, vertices, matrix, record, li
 bool gfxemu_read_allowed(GfxEmuRead what, uintptr_t base, uint64_t offset, uint64_t bytes);
 // The same, counting an error when the read is refused.
 bool gfxemu_read_fits(GfxEmuState* s, GfxEmuRead what, uintptr_t base, uint64_t offset, uint64_t bytes);
+// Whether a call or branch may enter the list at `address`: one of the game data file must start a
+// command of a display list record, as a record of another type would have its bytes taken as
+// commands and addresses. A refusal counts an error and is logged once for each file.
+bool gfxemu_list_allowed(GfxEmuState* s, uintptr_t address);
 
 // --- Messages (debug_print.cpp): standard output, only with the port's verbose flag ---
 void gfxemu_print(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -2,6 +2,8 @@
 // record (or declared table) that holds its base; addresses of the program's own buffers keep
 // the handlers' own rules.
 #include "assets/data_file.h"
+#include "assets/data_tables.h"
+#include "framework/log/log.h"
 #include "static/libbrakon/gfxemu/gfxemu_state.h"
 
 namespace {
@@ -28,6 +30,24 @@ bool gfxemu_read_allowed(GfxEmuRead what, uintptr_t base, uint64_t offset, uint6
 
 bool gfxemu_read_fits(GfxEmuState* s, GfxEmuRead what, uintptr_t base, uint64_t offset, uint64_t bytes) {
     if (gfxemu_read_allowed(what, base, offset, bytes)) return true;
+    gfxemu_error(s);
+    return false;
+}
+
+bool gfxemu_list_allowed(GfxEmuState* s, uintptr_t address) {
+    const auto* at = reinterpret_cast<const void*>(address);
+    if (data_file_readable(at) == kDataNotInFile) return true;
+    uint64_t offset = 0;
+    const DataType* type = data_type_at(data_file_type_at(at, &offset));
+    if (type != nullptr && type->name == "GfxCommand" && offset % sizeof(GfxCommand) == 0) return true;
+    static uint64_t logged_file = ~uint64_t{0};
+    if (logged_file != data_file_generation()) {
+        logged_file = data_file_generation();
+        nimbrel::log::log("hmts::gfxemu", nimbrel::log::Level::warning,
+                          "A display list calls {} of {}, which is not a display list's command; the call is not "
+                          "made",
+                          at, type != nullptr ? type->name : std::string("game data"));
+    }
     gfxemu_error(s);
     return false;
 }

@@ -46,9 +46,6 @@ void render_handler(GfxEmuState* s) {
     default: break;
     }
     if (h != nullptr) h(s);
-    // The texture rectangle occupies three records.
-    if (static_cast<uint8_t>(s->opcode) == 0xE4 && s->next == s->cur + 1)
-        s->next = s->cur + gfxemu_command_records(s->cur, kGfxListUnbounded);
 }
 
 void count_kind(uint8_t opcode) {
@@ -218,7 +215,8 @@ int32_t gfxemu_run_list(GfxEmuState* s, const GfxCommand* list) {
             }
             break;
         }
-        s->next = s->cur + 1;
+        // The records the command takes; a handler that jumps sets where reading goes on.
+        s->next = s->cur + gfxemu_command_records(s->cur, kGfxListUnbounded);
         gfxemu_command_table[slot](s);
         ++s->opcode_counts[slot];
         s->cur = s->next;
