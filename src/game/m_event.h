@@ -122,8 +122,9 @@ void event_player_a_set(void);
 void event_player_a_to_c(void);
 void event_player_b_set(void);
 void event_player_b_clear(void);
-// The move-in: the player has moved into a house (group B cleared), and has finished the shop's
-// work (group A moved to C).
+// The move-in: a new player arrives to move in and work at the shop (groups A and B set), has
+// moved into a house (group B cleared), and has finished the shop's work (group A moved to C).
+void event_player_move_in_begin(void);
 void event_player_moved_in(void);
 void event_player_move_in_done(void);
 void event_player_e_set(void);

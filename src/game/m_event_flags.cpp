@@ -102,6 +102,10 @@ void event_player_b_clear(void) {
     if (was) border_mode = borderless_acres_setting();
 }
 
+void event_player_move_in_begin(void) {
+    event_player_a_set();
+    event_player_b_set();
+}
 void event_player_moved_in(void) { event_player_b_clear(); }
 void event_player_move_in_done(void) { event_player_a_to_c(); }
 

@@ -125,9 +125,11 @@ std::vector<int16_t> controls_of(const SceneTableRow* row) {
     return std::vector<int16_t>(ids, ids + c->count);
 }
 
-TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsSevenTables) {
+// Its tables: the field's data, the scenes, the player's bodies and animations, the villagers'
+// models, the menus' lists, the structures' models and the houses' rooms.
+TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsEightTables) {
     ASSERT_TRUE(ok) << error.line << ": " << error.reason;
-    EXPECT_EQ(summary.tables, 7u);
+    EXPECT_EQ(summary.tables, 8u);
     // The pockets' window and its pockets' plates among the menus' named lists.
     EXPECT_NE(menu_asset("assets/inv_mwin_v.bin"), nullptr);
     EXPECT_NE(menu_asset("assets/inv_mwin_v.bin:plate"), nullptr);
@@ -149,11 +151,11 @@ TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsSevenTables) {
         EXPECT_EQ(body->joint_count, 2);
         EXPECT_EQ(body->joints[0].child_count, 1);
     }
-    // The town, the shop, the host's room, the demo and save scenes, the new player's first start
-    // and the train ride.
-    const std::vector<int32_t> scenes = {fx::kWorldTownScene, fx::kWorldShopScene, fx::kWorldHostScene,
-                                         fx::kWorldDemoScene, fx::kWorldSaveScene, fx::kWorldFirstStartScene,
-                                         fx::kWorldTrainScene};
+    // The town, the shop, the host's room, the demo and save scenes, the new player's first start,
+    // the train ride and the room of the house the new player moves into.
+    const std::vector<int32_t> scenes = {fx::kWorldTownScene,  fx::kWorldShopScene,     fx::kWorldHostScene,
+                                         fx::kWorldDemoScene,  fx::kWorldSaveScene,     fx::kWorldFirstStartScene,
+                                         fx::kWorldTrainScene, fx::kWorldHouseRoomScene};
     for (int s = 0; s < kSceneCount; s++)
         EXPECT_EQ(play_scene_table[s] != nullptr, std::count(scenes.begin(), scenes.end(), s) == 1) << "scene " << s;
     ASSERT_NE(field_game_data(), nullptr);
@@ -233,8 +235,11 @@ TEST_F(WorldGameData, TheTownSceneEntersThePlayerAndSpawnsTheTownsControlActors)
     EXPECT_EQ(player->profile, 0);
     EXPECT_EQ(player->x, 1620);
     EXPECT_EQ(player->z, 1620);
-    // The villager set manager (115) sets the town's residents into the field around the player.
-    EXPECT_EQ(controls_of(town), (std::vector<int16_t>{32, 33, 52, 55, 4, 69, 49, 41, 115}));
+    // The villager set manager (115) sets the town's residents into the field around the player;
+    // the hand-over (64) and the villagers' conversations (38) run there too. The move-in
+    // director (91) is none of them: the actor lists' set-up spawns it while a player moves in,
+    // and a second one would bring a second house character.
+    EXPECT_EQ(controls_of(town), (std::vector<int16_t>{32, 33, 52, 55, 4, 69, 49, 41, 115, 64, 38}));
     const SceneCommand* field = command_of(town, 5);
     EXPECT_EQ(field->count, 0) << "the season's field item layer";
     EXPECT_EQ(field->extra, 4) << "four near-block slots";

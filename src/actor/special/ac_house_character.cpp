@@ -32,11 +32,22 @@ ArrivalDirector* move_in_director() {
     return r != nullptr && r->kind == 1 && r->actor != nullptr ? reinterpret_cast<ArrivalDirector*>(r->actor) : nullptr;
 }
 
+// The spawn argument: the value the director hands make_npc after the record index (the head value
+// the actor manager keeps), 1 or 2 when the character waits at a house.
+int16_t spawn_argument(const Actor* actor) { return actor->spawn_word; }
+
 bool action_ended(const HouseCharacter* c, uint8_t kind) {
     return c->npc.action_state == kNpcNone && c->npc.action_kind == kind;
 }
+// A request of the kind of an action that has ended would only hand the action its argument: the
+// character's walks one after another restart theirs (the action is marked as none, so the
+// framework starts the requested one afresh).
 void request(Actor* actor, uint8_t kind, uint8_t value, float x, float z) {
-    special_write_request(actor, 4, kind, value, 0, static_cast<int16_t>(x), static_cast<int16_t>(z));
+    npc_actor* npc = &character(actor)->npc;
+    const bool restart = kind != 0 && npc->action_state == kNpcNone && npc->action_kind == kind;
+    if (special_write_request(actor, 4, kind, value, 0, static_cast<int16_t>(x), static_cast<int16_t>(z)) == 1 &&
+        restart)
+        npc->action_kind = kNpcNone;
 }
 
 // ---- Talks ----------------------------------------------------------------------------------
@@ -93,13 +104,13 @@ void item_talk(HouseCharacter* c, PlayState* play) {
         const int32_t slot = player_pocket_find_cond(player_current(), 0x2100, 2);
         submenu_request_window(&play->submenu, 1, 4, slot);
         mMsg_lock_advance(w);
-        c->menu_seen = 0;
         c->talk_flag = 2;
         break;
     }
     case 2:
-        if (play->submenu.menu_open) c->menu_seen = 1;
-        if (!c->menu_seen || play->submenu.menu_open) return;
+        // The character stands still while the menu is open: it is closed once the request is
+        // taken and the menu has finished.
+        if (play->submenu.requested_kind != 0 || play->submenu.process_state != 0 || play->submenu.menu_open) return;
         if (play->submenu.handover_count > 0 && play->submenu.handover_list[0].item != 0) {
             c->talk_flag = 3;
             return;
@@ -205,7 +216,7 @@ void house_reached(Actor* actor, PlayState* play) {
 }
 void wait_free_player(Actor* actor, PlayState* play) {
     if (player_lib_in_free_state(play)) return;
-    house_character_set_state(actor, play, actor->argument == 1 ? 13 : 12);
+    house_character_set_state(actor, play, spawn_argument(actor) == 1 ? 13 : 12);
 }
 void turn_away(Actor* actor, PlayState*) {
     HouseCharacter* c = character(actor);
@@ -260,7 +271,8 @@ void own_think(Actor* actor, PlayState* play, int32_t phase) {
     HouseCharacter* c = character(actor);
     if (phase == 0) {
         c->npc.hidden = 0;
-        house_character_set_state(actor, play, actor->argument == 1 || actor->argument == 2 ? 11 : 0);
+        const int16_t argument = spawn_argument(actor);
+        house_character_set_state(actor, play, argument == 1 || argument == 2 ? 11 : 0);
         return;
     }
     special_run_think_step(actor, play, &c->think);
@@ -288,6 +300,8 @@ void house_character_ct(Actor* actor, PlayState* play) {
     c->think = {};
     c->talk_proc = nullptr;
     c->saved_melody = c->npc.voice[0];
+    // It leads the player out of the block it was made in.
+    c->npc.ground_check_mode = 2;
     c->landmark_column = c->landmark_row = 0;
     field_find_block_of_kind(&c->landmark_column, &c->landmark_row, 2);
     c->npc.anime[0].morph = 0.0f;

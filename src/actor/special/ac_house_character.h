@@ -26,7 +26,6 @@ struct HouseCharacter {
     int16_t saved_melody;
     int32_t landmark_column, landmark_row;
     uint8_t walk_on;
-    uint8_t menu_seen;
 };
 static_assert(sizeof(HouseCharacter) <= kNpcSlotSize, "the house character must fit a villager instance slot");
 

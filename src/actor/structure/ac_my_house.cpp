@@ -82,11 +82,12 @@ ArrivalDirector* move_in_director() {
 // During the move-in the houses take part in the choice of a house: A at a door knocks (the
 // player's talk action aimed at the house); the knocked house notes itself in the director (2
 // when it has an owner, 1 when it is empty); once the house character reports it has reached the
-// house, the house's talk follows.
+// house, the house asks for its door demo until it runs (the flag is cleared when the door shuts
+// behind the player), and lifts the director's hold on doors (the player's event byte) for it.
 void move_in_choice(StructureActor* s, ArrivalDirector* d, PlayState* play) {
     const int32_t n = my_house_index(s);
     if (d->house_reached == 1 && d->house_number == n) {
-        d->house_reached = 0;
+        player_lib_event_flag_clear();
         if (!demo_is_running(6, &s->actor)) demo_queue_request(6, &s->actor, nullptr);
         return;
     }
@@ -158,6 +159,7 @@ void action_closing(StructureActor* s, PlayState* play) {
         structure_fill_return_exit(s, play, side > 0 ? 1 : 7, 2,
                                    structure_ground_point(home.x + side * kReturnOffset, home.z + kReturnOffset));
         common_data.rt.house_no = static_cast<uint16_t>(n);
+        if (ArrivalDirector* d = move_in_director()) d->house_reached = 0;
         scene_request_change(play, &my_house_interior(my_house_size(n)), 1);
         demo_end_for(&s->actor);
         set_action(s, kActionDone);

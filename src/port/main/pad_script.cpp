@@ -80,19 +80,26 @@ bool PadScript::parse(std::string_view text, PadScript& out, std::string& error)
         Step s{};
         s.line = line_number;
         int64_t n = 0;
-        // "until scene|state|menu M [within F]" at w[i]: fills the condition and the limit.
+        // "until scene|state|menu|action M [within F]" at w[i]: fills the condition and the limit.
         const auto until = [&](size_t i) {
             if (w.size() != i + 2 && w.size() != i + 4) return false;
-            if (w[i] == "scene")
+            int64_t lo = -1, hi = 255;
+            if (w[i] == "scene") {
                 s.condition = Condition::scene;
-            else if (w[i] == "state")
+            } else if (w[i] == "state") {
                 s.condition = Condition::state;
-            else if (w[i] == "menu")
+            } else if (w[i] == "menu") {
                 s.condition = Condition::menu;
-            else
+                lo = 0;
+                hi = 1;
+            } else if (w[i] == "action") {
+                s.condition = Condition::action;
+                lo = 0;
+                hi = 120;
+            } else {
                 return false;
-            if (!number(w[i + 1], s.condition == Condition::menu ? 0 : -1, s.condition == Condition::menu ? 1 : 255, n))
-                return false;
+            }
+            if (!number(w[i + 1], lo, hi, n)) return false;
             s.value = static_cast<int32_t>(n);
             s.frames = kDefaultLimit;
             if (w.size() == i + 4) {
@@ -107,7 +114,7 @@ bool PadScript::parse(std::string_view text, PadScript& out, std::string& error)
             s.frames = static_cast<uint32_t>(n);
         } else if (w[0] == "wait") {
             s.kind = Step::Kind::wait_until;
-            if (!until(1)) return bad("expected \"wait scene|state|menu N [within F]\" or \"wait frames N\"");
+            if (!until(1)) return bad("expected \"wait scene|state|menu|action N [within F]\" or \"wait frames N\"");
         } else if (w[0] == "hold" && w.size() >= 3) {
             s.kind = Step::Kind::hold;
             for (size_t i = 1; i + 1 < w.size(); ++i)
@@ -139,9 +146,15 @@ bool PadScript::parse(std::string_view text, PadScript& out, std::string& error)
             for (; i < w.size() && w[i] != "every"; ++i)
                 if (!button(w[i], s.buttons)) return bad("unknown button \"" + std::string(w[i]) + "\"");
             if (i == 2 || i + 3 >= w.size() || !number(w[i + 1], 4, 100000, n) || w[i + 2] != "until")
-                return bad("expected \"repeat press BUTTONS every N until scene|state|menu M [within F]\"");
+                return bad("expected \"repeat press BUTTONS every N until scene|state|menu|action M [within F]\"");
             s.period = static_cast<uint32_t>(n);
-            if (!until(i + 3)) return bad("expected \"until scene|state|menu M [within F]\"");
+            if (!until(i + 3)) return bad("expected \"until scene|state|menu|action M [within F]\"");
+        } else if (w[0] == "walk" && w.size() >= 3 && w[1] == "to" && w[2] == "villager") {
+            s.kind = Step::Kind::walk_to_villager;
+            s.frames = kDefaultLimit;
+            if (w.size() != 3 && (w.size() != 5 || w[3] != "within" || !number(w[4], 1, 10000000, n)))
+                return bad("expected \"walk to villager [within F]\"");
+            if (w.size() == 5) s.frames = static_cast<uint32_t>(n);
         } else if (w[0] == "walk" && w.size() >= 4 && w[1] == "to") {
             s.kind = Step::Kind::walk_to;
             int64_t x = 0, z = 0;
@@ -178,13 +191,18 @@ PADStatusRecord PadScript::frame(const Game& game) {
             elapsed_ = 0;
         };
         const auto timed_out = [&] {
-            const std::string what = s.kind == Step::Kind::walk_to
-                                         ? "the player did not reach (" + std::to_string(static_cast<int>(s.x)) + ", " +
-                                               std::to_string(static_cast<int>(s.z)) + ")"
-                                         : (s.condition == Condition::scene   ? "scene "
-                                            : s.condition == Condition::state ? "state "
-                                                                              : "menu ") +
-                                               std::to_string(s.value) + " did not come";
+            std::string what;
+            if (s.kind == Step::Kind::walk_to)
+                what = "the player did not reach (" + std::to_string(static_cast<int>(s.x)) + ", " +
+                       std::to_string(static_cast<int>(s.z)) + ")";
+            else if (s.kind == Step::Kind::walk_to_villager)
+                what = "the player did not reach a villager";
+            else
+                what = (s.condition == Condition::scene   ? "scene "
+                        : s.condition == Condition::state ? "state "
+                        : s.condition == Condition::menu  ? "menu "
+                                                          : "action ") +
+                       std::to_string(s.value) + " did not come";
             game.report("line " + std::to_string(s.line) + " timed out: " + what + " in " + std::to_string(s.frames) +
                         " frames");
             at_ = steps_.size();
@@ -217,11 +235,19 @@ PADStatusRecord PadScript::frame(const Game& game) {
             }
             ++elapsed_;
             return status(s.buttons, s.stick_x, s.stick_y);
-        case Step::Kind::walk_to: {
+        case Step::Kind::walk_to:
+        case Step::Kind::walk_to_villager: {
             int8_t x = 0, y = 0;
             const int32_t scene = game.scene ? game.scene() : -1;
             if (elapsed_ == 0) walk_scene_ = scene;
-            if (scene != walk_scene_ || !game.steer || !game.steer(s.x, s.z, &x, &y)) {
+            float to_x = s.x, to_z = s.z, reach = kPlaceReach;
+            bool waiting = false;
+            if (s.kind == Step::Kind::walk_to_villager) {
+                // Without a villager in the field the walk waits for one.
+                waiting = !game.villager || !game.villager(&to_x, &to_z);
+                reach = kVillagerReach;
+            }
+            if (scene != walk_scene_ || (!waiting && (!game.steer || !game.steer(to_x, to_z, reach, &x, &y)))) {
                 next();
                 continue;
             }

@@ -6,13 +6,16 @@
 //   wait scene N [within F]        until the play state runs scene N (at most F frames, default 36000)
 //   wait state N [within F]        until game state N runs
 //   wait menu 1|0 [within F]       until a menu window is open in play (1) or none is (0)
+//   wait action N [within F]       until the player's action is N (0-120), as after a talk (7)
 //   hold BUTTONS... N              the buttons held for N frames (A B X Y Z START L R UP DOWN LEFT RIGHT)
 //   stick X Y N [BUTTONS...]       the stick at (X, Y) (-127 to 127) for N frames, with buttons held
 //   press BUTTONS...               held for 2 frames, released for 2
-//   repeat press BUTTONS... every N until scene|state|menu M [within F]
+//   repeat press BUTTONS... every N until scene|state|menu|action M [within F]
 //   walk to X Z [within F]         the stick steered (by the game) toward the place (X, Z) until
 //                                  the player stands there or the scene changes (at most F
 //                                  frames, default 36000)
+//   walk to villager [within F]    the same toward the nearest villager in the field until the
+//                                  player stands within talking reach of it
 //   log TEXT                       reports "[PC] pad script: TEXT"
 //   capture NAME                   the picture of this frame is written as NAME.ppm beside the
 //                                  script (NAME: letters, digits, '-' and '_')
@@ -33,9 +36,23 @@ namespace hmts {
 
 class PadScript {
 public:
-    enum class Condition : uint8_t { scene, state, menu };
+    // How near a walk to a villager takes the player: within talking reach.
+    static constexpr float kVillagerReach = 40.0f;
+    // How near a walk to a place takes the player.
+    static constexpr float kPlaceReach = 4.0f;
+    enum class Condition : uint8_t { scene, state, menu, action };
     struct Step {
-        enum class Kind : uint8_t { wait_frames, wait_until, hold, repeat_press, walk_to, log, capture, quit } kind;
+        enum class Kind : uint8_t {
+            wait_frames,
+            wait_until,
+            hold,
+            repeat_press,
+            walk_to,
+            walk_to_villager,
+            log,
+            capture,
+            quit
+        } kind;
         uint32_t line = 0;
         uint16_t buttons = 0;
         int8_t stick_x = 0, stick_y = 0;
@@ -53,9 +70,11 @@ public:
         std::function<void()> quit;
         // Keeps the picture of the frame being made under `name` (empty: none kept).
         std::function<void(const std::string& name)> capture;
-        // The stick that takes the player toward (x, z); false once the player stands there (or
-        // when there is no player to steer).
-        std::function<bool(float x, float z, int8_t* stick_x, int8_t* stick_y)> steer;
+        // The stick that takes the player toward (x, z); false once the player stands within
+        // `reach` of it (or when there is no player to steer).
+        std::function<bool(float x, float z, float reach, int8_t* stick_x, int8_t* stick_y)> steer;
+        // Where the villager nearest to the player stands; false when none is in the field.
+        std::function<bool(float* x, float* z)> villager;
         // The scene that play runs, -1 outside play.
         std::function<int32_t()> scene;
     };

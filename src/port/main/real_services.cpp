@@ -146,6 +146,10 @@ std::function<void()> pad_script_hook(const char* path) {
         if (c == hmts::PadScript::Condition::state) return game_current_row == value;
         if (game_current_row != 2 || play_running == nullptr) return false;
         if (c == hmts::PadScript::Condition::menu) return (play_running->submenu.menu_open != 0) == (value != 0);
+        if (c == hmts::PadScript::Condition::action) {
+            const PlayerActor* p = m_player_of(play_running);
+            return p != nullptr && p->action == value;
+        }
         return play_running->scene == value;
     };
     // The effect types seen live in each scene so far.
@@ -177,18 +181,38 @@ std::function<void()> pad_script_hook(const char* path) {
     game.scene = [] { return game_current_row == 2 && play_running != nullptr ? play_running->scene : -1; };
     // The stick toward a place under the play camera: a stick angle a faces the player
     // a + camera yaw - 0x4000; a walk near the place (a lighter stick stands the player still).
-    game.steer = [](float x, float z, int8_t* stick_x, int8_t* stick_y) {
+    game.steer = [](float x, float z, float reach, int8_t* stick_x, int8_t* stick_y) {
         const Actor* player =
             game_current_row == 2 && play_running != nullptr ? player_lib_get_actor(play_running) : nullptr;
         if (player == nullptr) return false;
         const float dx = x - player->world.pos.x, dz = z - player->world.pos.z;
         const float distance = std::sqrt(dx * dx + dz * dz);
-        if (distance < 4.0f) return false;
+        if (distance < reach) return false;
         const int16_t facing = static_cast<int16_t>(angle_atan2_s16(dz, dx));
         const int16_t stick = static_cast<int16_t>(facing - play_running->camera.angles.y + 0x4000);
         const float strength = std::clamp(40.0f + distance, 56.0f, 80.0f);
         *stick_x = static_cast<int8_t>(std::lround(angle_cos_f32(stick) * strength));
         *stick_y = static_cast<int8_t>(std::lround(angle_sin_f32(stick) * strength));
+        return true;
+    };
+    // The town villager (name id 0xE000 to 0xEFFF) set into the field nearest to the player.
+    game.villager = [](float* x, float* z) {
+        const Actor* player =
+            game_current_row == 2 && play_running != nullptr ? player_lib_get_actor(play_running) : nullptr;
+        if (player == nullptr) return false;
+        const Actor* nearest = nullptr;
+        float best = 0.0f;
+        for (const Actor* a = play_running->actors.lists[kPartVillagers].head; a != nullptr; a = a->next) {
+            if ((a->name_id >> 12) != 0xE) continue;
+            const float dx = a->world.pos.x - player->world.pos.x, dz = a->world.pos.z - player->world.pos.z;
+            if (nearest == nullptr || dx * dx + dz * dz < best) {
+                nearest = a;
+                best = dx * dx + dz * dz;
+            }
+        }
+        if (nearest == nullptr) return false;
+        *x = nearest->world.pos.x;
+        *z = nearest->world.pos.z;
         return true;
     };
     // Each scene's start is reported with where the player stands once placed.

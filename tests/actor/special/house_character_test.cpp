@@ -4,6 +4,7 @@
 // byte and clears the director's pointer.
 #include "actor/control/ac_arrival_director.h"
 #include "actor/special/ac_house_character.h"
+#include "actor/special/special_think.h"
 #include "game/common_block.h"
 #include "game/game.h"
 #include "game/m_demo.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -37,10 +39,12 @@ struct HouseCharacterRig : ShopFloorRig {
         service_table_pointers().director_12 = nullptr;
         game_current_state = nullptr;
     }
+    // Made as the move-in director makes it: the spawn argument is the head value it hands
+    // make_npc (the actor's own argument is -1).
     bool make(int16_t argument, float x = 2240.0f, float z = 1300.0f) {
         PlayState* p = world.play();
-        actor = m_actor_spawn(&p->actors, p, kHouseCharacterProfile, x, 0.0f, z, 0, 0, 0, 1, 1, -1, kHouseCharacterId,
-                              argument, 255, -1);
+        actor = m_actor_spawn(&p->actors, p, kHouseCharacterProfile, x, 0.0f, z, 0, 0, 0, 1, 1, argument,
+                              kHouseCharacterId, -1, 255, -1);
         if (actor == nullptr || actor->move == nullptr) return false;
         world.frame();
         c = house_character_of(actor);
@@ -117,9 +121,14 @@ TEST(HouseCharacter, ThePocketClosedWithoutTheItemAsksAgain) {
     w->state = kMsgSuspended;
     rig.talk_step();
     EXPECT_EQ(house_character_item_step(rig.c), 2);
+    // The pocket window asked for and not yet taken: the talk waits (play stands still while the
+    // menu is open); taken and closed again without an item: asked again.
     PlayState* p = rig.world.play();
-    p->submenu.menu_open = 1;
+    EXPECT_NE(p->submenu.requested_kind, 0);
     rig.talk_step();
+    EXPECT_EQ(house_character_item_step(rig.c), 2);
+    p->submenu.requested_kind = 0;
+    p->submenu.process_state = 0;
     p->submenu.menu_open = 0;
     p->submenu.handover_count = 0;
     rig.talk_step();
@@ -151,6 +160,35 @@ TEST(HouseCharacter, TheWalkOutEndsTheRestrictedByte) {
         EXPECT_EQ(rig.director.house_character, nullptr);
         EXPECT_EQ(rig.actor->move, nullptr);
     }
+}
+
+// Made in the station's block, it leads the player down to the houses in the block below: a walk
+// it is asked for takes it across the edge of the block it was made in (block (1, 1) of the
+// world ends at z 1280).
+TEST(HouseCharacter, ItWalksOutOfTheBlockItWasMadeIn) {
+    HouseCharacterRig rig;
+    ASSERT_TRUE(rig.make(0, 960.0f, 1200.0f));
+    house_character_set_state(rig.actor, rig.world.play(), 16); // a state with no step of its own
+    ASSERT_EQ(special_write_request(rig.actor, 4, 2, 3, 0, 960, 1400), 1);
+    for (int i = 0; i < 400 && rig.actor->world.pos.z < 1390.0f; i++) rig.world.frame();
+    EXPECT_GT(rig.actor->world.pos.z, 1390.0f);
+}
+
+// At the houses it walks on: having reached (2240, 1300) it is asked for a second walk of the same
+// kind, to (2240, 1500), and only once that one has ended too does it ask the player to pick.
+TEST(HouseCharacter, ItWalksOnBeforeAskingForThePick) {
+    HouseCharacterRig rig;
+    ASSERT_TRUE(rig.make(0, 2240.0f, 1250.0f));
+    house_character_set_state(rig.actor, rig.world.play(), 4);
+    EXPECT_EQ(rig.director.arrived, 1);
+    float furthest = 0.0f;
+    for (int i = 0; i < 600 && rig.c->think.state == 4; i++) {
+        rig.world.frame();
+        furthest = std::max(furthest, rig.actor->world.pos.z);
+    }
+    EXPECT_EQ(rig.c->think.state, 5);
+    EXPECT_EQ(rig.c->walk_on, 1);
+    EXPECT_GT(furthest, 1450.0f);
 }
 
 } // namespace

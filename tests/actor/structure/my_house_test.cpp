@@ -221,12 +221,19 @@ TEST_F(MyHouses, DuringTheMoveInAKnockPicksTheHouse) {
         EXPECT_EQ(d.house_number, n);
         EXPECT_EQ(d.picked_house_state, n == 1 ? 2 : 1);
         world.player()->action = 0;
-        // The house character has reached it: the house's talk.
+        // The house character has reached it: the house asks for its door demo and lifts the
+        // director's hold on doors; until the demo runs it asks again each frame, and the reached
+        // flag stays until the door shuts behind the player.
         d.house_reached = 1;
-        fakes.log.clear();
-        world.frame();
-        EXPECT_EQ(d.house_reached, 0);
-        EXPECT_TRUE(fakes.log.has("demo_queue_request(6)"));
+        player_lib_event_flag_set();
+        for (int frame = 0; frame < 2; frame++) {
+            fakes.log.clear();
+            world.frame();
+            EXPECT_TRUE(fakes.log.has("demo_queue_request(6)")) << frame;
+        }
+        EXPECT_EQ(d.house_reached, 1);
+        EXPECT_EQ(player_lib_event_flag(), 0);
+        d.house_reached = 0;
         m_actor_delete(&world.play()->actors, &h->actor, world.play());
     }
     game_current_state = nullptr;

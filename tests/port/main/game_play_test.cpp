@@ -206,12 +206,25 @@ ProgramRun run_program(const orv::test::TempDir& home, const orv::test::Syntheti
     return r;
 }
 
+// The "[PC] scene N starts: ..." lines of a run, in order.
+std::vector<std::string> scene_starts(const std::string& out) {
+    std::vector<std::string> scenes;
+    const std::string marker = "[PC] scene ";
+    for (size_t at = out.find(marker); at != std::string::npos; at = out.find(marker, at + 1))
+        scenes.push_back(out.substr(at + marker.size(), out.find('\n', at) - at - marker.size()));
+    return scenes;
+}
+
 // A new player's first start: no save in the data folder; START at the title leads to the
 // first-start host's room (scene 19), whose host founds the new town and sends the player to the
 // train (scene 15); the companion there asks the clock, the player's name and the town's name in
 // its windows and, at the end of the ride, sends the player through the car's door to the
-// station of the founded town (scene 7), where the player walks to the houses.
-TEST(GamePlay, ANewPlayersFirstStartFoundsATownAndPlaysInIt) {
+// station of the founded town (scene 7). There the player moves in: the station attendant
+// welcomes them, the shop's owner leads them to the houses, they knock at house 0, go in (scene
+// 20) and out, and hand over their money, after which the house is theirs; once a villager has
+// met them, the figure in front of their house leads them in to the save attendant (scene 34),
+// who saves the town. A second run starts from that save into the town in front of house 0.
+TEST(GamePlay, ANewPlayersFirstStartFoundsATownMovesInAndSaves) {
     orv::test::TempDir home{"new_player"};
     const orv::test::SyntheticDiscRun run = orv::test::write_synthetic_disc_run(home.path());
     std::ofstream(home / "game_data.txt") << fx::game_data_text(fx::town_world());
@@ -222,16 +235,16 @@ TEST(GamePlay, ANewPlayersFirstStartFoundsATownAndPlaysInIt) {
     EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status << "\n" << out;
     EXPECT_FALSE(has(out, "timed out")) << out;
     // The scenes in the order they start: the title demo's town, the first-start host's room
-    // (its player entry at (100, 140)), the train (the host's exit: (120, 340)) and the town at
-    // the car door's station point (1979, 760), on ground one height level (120) up: a generated
-    // town has one cliff, and the station's block lies above it.
-    std::vector<std::string> scenes;
-    const std::string marker = "[PC] scene ";
-    for (size_t at = out.find(marker); at != std::string::npos; at = out.find(marker, at + 1))
-        scenes.push_back(out.substr(at + marker.size(), out.find('\n', at) - at - marker.size()));
-    EXPECT_EQ(scenes,
+    // (its player entry at (100, 140)), the train (the host's exit: (120, 340)), the town at the
+    // move-in's station place (1970, 760) on ground one height level (120) up (a generated town
+    // has one cliff, and the station's block lies above it), house 0's room at its entry
+    // (120, 220), the town again in front of house 0 by the way out the door remembered, and the
+    // save room at (100, 120), entered by the figure's door.
+    EXPECT_EQ(scene_starts(out),
               (std::vector<std::string>{"33 starts: player at (1620, 0, 1620)", "19 starts: player at (100, 0, 140)",
-                                        "15 starts: player at (120, 0, 340)", "7 starts: player at (1979, 120, 760)"}))
+                                        "15 starts: player at (120, 0, 340)", "7 starts: player at (1970, 120, 760)",
+                                        "20 starts: player at (120, 0, 220)", "7 starts: player at (2108, 120, 1468)",
+                                        "34 starts: player at (100, 0, 120)"}))
         << out;
     // The new town was founded for player 0 once, before the train.
     const size_t founded = out.find("player no -- 0");
@@ -240,20 +253,40 @@ TEST(GamePlay, ANewPlayersFirstStartFoundsATownAndPlaysInIt) {
     EXPECT_LT(founded, out.find("[PC] scene 15 starts")) << out;
     const auto r_steps = reports(out);
     for (const char* step : {"first start", "train", "name window", "name given", "town name window", "town named",
-                             "new town", "at the houses"})
+                             "new town", "off the train", "met at the station", "led to the houses", "at the houses",
+                             "in the house", "out of the house", "pockets for the money", "moved in", "villager met",
+                             "at the figure", "save room", "after the save"})
         EXPECT_EQ(r_steps.count(step), 1u) << step << "\n" << out;
-    // The walk stands the player within a few units of (1960, 1540), on the same ground.
+    // The shop's owner brings the player down from the station's block to the houses' block
+    // (z 1280 and on).
     if (r_steps.count("at the houses") == 1) {
         float x = 0.0f, y = 0.0f, z = 0.0f;
         const std::string& place = r_steps.at("at the houses").place;
         ASSERT_EQ(std::sscanf(place.c_str(), "scene 7, player at (%f, %f, %f)", &x, &y, &z), 3) << place;
-        EXPECT_LT(std::hypot(x - 1960.0f, z - 1540.0f), 5.0f) << place;
-        EXPECT_EQ(y, 120.0f) << place;
+        EXPECT_GT(z, 1280.0f) << place;
     }
-    // Without a save the host's save writes nothing.
-    EXPECT_FALSE(has(out, "TSI save: written")) << out;
+    // The town is saved once, in the save room, and only there.
+    const size_t saved = out.find("TSI save: written");
+    ASSERT_NE(saved, std::string::npos) << out;
+    EXPECT_GT(saved, out.find("[PC] scene 34 starts")) << out;
     EXPECT_FALSE(has(out, "[ERROR")) << out;
     EXPECT_FALSE(has(out, "[FATAL")) << out;
+    if (HasFailure()) return;
+
+    // Started again from the save: the title, the start-of-play host's room and the town, in
+    // front of the player's own house 0 (2128, 1488) on its ground.
+    std::ofstream(home / "pad.txt", std::ios::trunc) << fx::saved_player_pad_script() << "quit\n";
+    const ProgramRun again = run_program(home, run);
+    ASSERT_TRUE(again.ended) << "the script did not end the run\n" << again.out;
+    EXPECT_TRUE(WIFEXITED(again.status) && WEXITSTATUS(again.status) == 0) << again.status << "\n" << again.out;
+    EXPECT_FALSE(has(again.out, "timed out")) << again.out;
+    EXPECT_EQ(scene_starts(again.out),
+              (std::vector<std::string>{"33 starts: player at (1620, 0, 1620)", "27 starts: player at (100, 0, 140)",
+                                        "7 starts: player at (2128, 120, 1488)"}))
+        << again.out;
+    EXPECT_FALSE(has(again.out, "player no --")) << again.out;
+    EXPECT_FALSE(has(again.out, "[ERROR")) << again.out;
+    EXPECT_FALSE(has(again.out, "[FATAL")) << again.out;
 }
 
 TEST(GamePlay, ProgramPlaysTheSyntheticTown) {

@@ -12,28 +12,38 @@ namespace {
 using hmts::PadScript;
 
 struct FakeGame {
-    int32_t scene = -1, state = -1;
+    int32_t scene = -1, state = -1, action = -1;
     bool menu = false;
     std::vector<std::string> reports;
     std::vector<std::string> captures;
     bool quit = false;
     float x = 0.0f; // the player's place along x; the stick at (50, 0) moves it one unit a frame
+    // A villager in the field along x, when there is one.
+    bool has_villager = false;
+    float villager_x = 0.0f;
     PadScript::Game game() {
         PadScript::Game g;
         g.holds = [this](PadScript::Condition c, int32_t v) {
             if (c == PadScript::Condition::menu) return menu == (v != 0);
+            if (c == PadScript::Condition::action) return action == v;
             return c == PadScript::Condition::scene ? scene == v : state == v;
         };
         g.report = [this](const std::string& t) { reports.push_back(t); };
         g.quit = [this] { quit = true; };
         g.capture = [this](const std::string& name) { captures.push_back(name); };
         g.scene = [this] { return scene; };
-        g.steer = [this](float to_x, float, int8_t* sx, int8_t* sy) {
-            if (x >= to_x) return false;
+        // The player arrives on a place; a wider reach stops it that much before.
+        g.steer = [this](float to_x, float, float reach, int8_t* sx, int8_t* sy) {
+            if (to_x - x <= reach - PadScript::kPlaceReach) return false;
             *sx = 50;
             *sy = 0;
             x += 1.0f;
             return true;
+        };
+        g.villager = [this](float* vx, float* vz) {
+            *vx = villager_x;
+            *vz = 0.0f;
+            return has_villager;
         };
         return g;
     }
@@ -87,6 +97,23 @@ TEST(PadScript, ARepeatedPressStopsWhenTheStateComesAndAWaitTimesOut) {
     ASSERT_EQ(g.reports.size(), 1u);
     EXPECT_EQ(g.reports[0], "line 2 timed out: scene 9 did not come in 3 frames");
     EXPECT_TRUE(s.done());
+}
+
+// The player's action: a talk pressed through until the player stands again (action 7), and a
+// wait for it that runs out.
+TEST(PadScript, ARepeatedPressStopsWhenThePlayersActionComes) {
+    PadScript s = parsed("repeat press A every 4 until action 7 within 50\nwait action 65 within 1\n");
+    FakeGame g;
+    g.action = 65;
+    const PadScript::Game game = g.game();
+    std::vector<uint16_t> buttons;
+    for (int i = 0; i < 6; i++) buttons.push_back(s.frame(game).buttons);
+    g.action = 7;
+    buttons.push_back(s.frame(game).buttons);
+    EXPECT_EQ(buttons, (std::vector<uint16_t>{0x100, 0x100, 0, 0, 0x100, 0x100, 0}));
+    s.frame(game);
+    EXPECT_TRUE(g.quit);
+    EXPECT_EQ(g.reports, std::vector<std::string>{"line 2 timed out: action 65 did not come in 1 frames"});
 }
 
 // A menu window opening and closing ends the steps that wait for it.
@@ -165,35 +192,69 @@ TEST(PadScript, ACaptureNamesThePictureOfItsFrame) {
     EXPECT_EQ(captured, (std::vector<size_t>{0, 0, 2, 2}));
     EXPECT_EQ(g.captures, (std::vector<std::string>{"town-1", "Pockets_open"}));
     EXPECT_TRUE(g.reports.empty());
-}
-
-TEST(PadScript, BadLinesAreRefusedWithTheirLine) {
-    struct Case {
-        const char* text;
-        const char* error;
-    };
-    const Case cases[] = {
-        {"hold A\n", "line 1: unknown step \"hold A\""},
-        {"\nhold Q 3\n", "line 2: unknown button \"Q\""},
-        {"stick 200 0 4\n", "line 1: the stick goes from -127 to 127"},
-        {"wait scene\n", "line 1: expected \"wait scene|state|menu N [within F]\" or \"wait frames N\""},
-        {"wait menu 2\n", "line 1: expected \"wait scene|state|menu N [within F]\" or \"wait frames N\""},
-        {"repeat press A every 2 until scene 7\n",
-         "line 1: expected \"repeat press BUTTONS every N until scene|state|menu M [within F]\""},
-        {"repeat press A every 9 until menu open\n", "line 1: expected \"until scene|state|menu M [within F]\""},
-        {"jump\n", "line 1: unknown step \"jump\""},
-        {"walk to 3\n", "line 1: unknown step \"walk to 3\""},
-        {"walk to 3 4 in 5\n", "line 1: expected \"walk to X Z [within F]\""},
-        {"capture\n", "line 1: expected \"capture NAME\" (letters, digits, - and _)"},
-        {"capture town 2\n", "line 1: expected \"capture NAME\" (letters, digits, - and _)"},
-        {"capture ../town\n", "line 1: expected \"capture NAME\" (letters, digits, - and _)"},
-    };
-    for (const Case& c : cases) {
-        PadScript s;
-        std::string error;
-        EXPECT_FALSE(PadScript::parse(c.text, s, error)) << c.text;
-        EXPECT_EQ(error, c.error) << c.text;
+    TEST(PadScript, AWalkToAVillagerWaitsForOneAndStopsWithinTalkingReach) {
+        struct Case {
+            const char* script;
+            int villager_at; // the frame a villager comes into the field at x = 40, -1 never
+            std::vector<int> sticks;
+            std::vector<std::string> reports;
+        };
+        const Case cases[] = {
+            // Three frames without a villager, then four of steering: 40 - 4 leaves the reach of 36
+            // past the place reach of 4.
+            {"walk to villager\nlog near\nquit\n", 3, {0, 0, 0, 50, 50, 50, 50, 0}, {"near"}},
+            {"walk to villager within 2\nlog never\n",
+             -1,
+             {0, 0, 0},
+             {"line 1 timed out: the player did not reach a villager in 2 frames"}},
+        };
+        for (const Case& c : cases) {
+            PadScript s = parsed(c.script);
+            FakeGame g;
+            g.scene = 7;
+            g.villager_x = 40.0f;
+            const PadScript::Game game = g.game();
+            std::vector<int> sticks;
+            for (int frame = 0; !s.done() && frame < 20; frame++) {
+                if (frame == c.villager_at) g.has_villager = true;
+                sticks.push_back(s.frame(game).stick_x);
+            }
+            EXPECT_EQ(sticks, c.sticks) << c.script;
+            EXPECT_EQ(g.reports, c.reports) << c.script;
+        }
     }
-}
+
+    TEST(PadScript, BadLinesAreRefusedWithTheirLine) {
+        struct Case {
+            const char* text;
+            const char* error;
+        };
+        const Case cases[] = {
+            {"hold A\n", "line 1: unknown step \"hold A\""},
+            {"\nhold Q 3\n", "line 2: unknown button \"Q\""},
+            {"stick 200 0 4\n", "line 1: the stick goes from -127 to 127"},
+            {"wait scene\n", "line 1: expected \"wait scene|state|menu|action N [within F]\" or \"wait frames N\""},
+            {"wait menu 2\n", "line 1: expected \"wait scene|state|menu|action N [within F]\" or \"wait frames N\""},
+            {"wait action 121\n",
+             "line 1: expected \"wait scene|state|menu|action N [within F]\" or \"wait frames N\""},
+            {"repeat press A every 2 until scene 7\n",
+             "line 1: expected \"repeat press BUTTONS every N until scene|state|menu|action M [within F]\""},
+            {"repeat press A every 9 until menu open\n",
+             "line 1: expected \"until scene|state|menu|action M [within F]\""},
+            {"jump\n", "line 1: unknown step \"jump\""},
+            {"walk to 3\n", "line 1: unknown step \"walk to 3\""},
+            {"walk to 3 4 in 5\n", "line 1: expected \"walk to X Z [within F]\""},
+            {"capture\n", "line 1: expected \"capture NAME\" (letters, digits, - and _)"},
+            {"capture town 2\n", "line 1: expected \"capture NAME\" (letters, digits, - and _)"},
+            {"capture ../town\n", "line 1: expected \"capture NAME\" (letters, digits, - and _)"},
+            {"walk to villager soon\n", "line 1: expected \"walk to villager [within F]\""},
+        };
+        for (const Case& c : cases) {
+            PadScript s;
+            std::string error;
+            EXPECT_FALSE(PadScript::parse(c.text, s, error)) << c.text;
+            EXPECT_EQ(error, c.error) << c.text;
+        }
+    }
 
 } // namespace
