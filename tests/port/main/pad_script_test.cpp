@@ -192,69 +192,69 @@ TEST(PadScript, ACaptureNamesThePictureOfItsFrame) {
     EXPECT_EQ(captured, (std::vector<size_t>{0, 0, 2, 2}));
     EXPECT_EQ(g.captures, (std::vector<std::string>{"town-1", "Pockets_open"}));
     EXPECT_TRUE(g.reports.empty());
-    TEST(PadScript, AWalkToAVillagerWaitsForOneAndStopsWithinTalkingReach) {
-        struct Case {
-            const char* script;
-            int villager_at; // the frame a villager comes into the field at x = 40, -1 never
-            std::vector<int> sticks;
-            std::vector<std::string> reports;
-        };
-        const Case cases[] = {
-            // Three frames without a villager, then four of steering: 40 - 4 leaves the reach of 36
-            // past the place reach of 4.
-            {"walk to villager\nlog near\nquit\n", 3, {0, 0, 0, 50, 50, 50, 50, 0}, {"near"}},
-            {"walk to villager within 2\nlog never\n",
-             -1,
-             {0, 0, 0},
-             {"line 1 timed out: the player did not reach a villager in 2 frames"}},
-        };
-        for (const Case& c : cases) {
-            PadScript s = parsed(c.script);
-            FakeGame g;
-            g.scene = 7;
-            g.villager_x = 40.0f;
-            const PadScript::Game game = g.game();
-            std::vector<int> sticks;
-            for (int frame = 0; !s.done() && frame < 20; frame++) {
-                if (frame == c.villager_at) g.has_villager = true;
-                sticks.push_back(s.frame(game).stick_x);
-            }
-            EXPECT_EQ(sticks, c.sticks) << c.script;
-            EXPECT_EQ(g.reports, c.reports) << c.script;
-        }
-    }
+}
 
-    TEST(PadScript, BadLinesAreRefusedWithTheirLine) {
-        struct Case {
-            const char* text;
-            const char* error;
-        };
-        const Case cases[] = {
-            {"hold A\n", "line 1: unknown step \"hold A\""},
-            {"\nhold Q 3\n", "line 2: unknown button \"Q\""},
-            {"stick 200 0 4\n", "line 1: the stick goes from -127 to 127"},
-            {"wait scene\n", "line 1: expected \"wait scene|state|menu|action N [within F]\" or \"wait frames N\""},
-            {"wait menu 2\n", "line 1: expected \"wait scene|state|menu|action N [within F]\" or \"wait frames N\""},
-            {"wait action 121\n",
-             "line 1: expected \"wait scene|state|menu|action N [within F]\" or \"wait frames N\""},
-            {"repeat press A every 2 until scene 7\n",
-             "line 1: expected \"repeat press BUTTONS every N until scene|state|menu|action M [within F]\""},
-            {"repeat press A every 9 until menu open\n",
-             "line 1: expected \"until scene|state|menu|action M [within F]\""},
-            {"jump\n", "line 1: unknown step \"jump\""},
-            {"walk to 3\n", "line 1: unknown step \"walk to 3\""},
-            {"walk to 3 4 in 5\n", "line 1: expected \"walk to X Z [within F]\""},
-            {"capture\n", "line 1: expected \"capture NAME\" (letters, digits, - and _)"},
-            {"capture town 2\n", "line 1: expected \"capture NAME\" (letters, digits, - and _)"},
-            {"capture ../town\n", "line 1: expected \"capture NAME\" (letters, digits, - and _)"},
-            {"walk to villager soon\n", "line 1: expected \"walk to villager [within F]\""},
-        };
-        for (const Case& c : cases) {
-            PadScript s;
-            std::string error;
-            EXPECT_FALSE(PadScript::parse(c.text, s, error)) << c.text;
-            EXPECT_EQ(error, c.error) << c.text;
+TEST(PadScript, AWalkToAVillagerWaitsForOneAndStopsWithinTalkingReach) {
+    struct Case {
+        const char* script;
+        int villager_at; // the frame a villager comes into the field at x = 40, -1 never
+        std::vector<int> sticks;
+        std::vector<std::string> reports;
+    };
+    const Case cases[] = {
+        // Three frames without a villager, then four of steering: 40 - 4 leaves the reach of 36
+        // past the place reach of 4.
+        {"walk to villager\nlog near\nquit\n", 3, {0, 0, 0, 50, 50, 50, 50, 0}, {"near"}},
+        {"walk to villager within 2\nlog never\n",
+         -1,
+         {0, 0, 0},
+         {"line 1 timed out: the player did not reach a villager in 2 frames"}},
+    };
+    for (const Case& c : cases) {
+        PadScript s = parsed(c.script);
+        FakeGame g;
+        g.scene = 7;
+        g.villager_x = 40.0f;
+        const PadScript::Game game = g.game();
+        std::vector<int> sticks;
+        for (int frame = 0; !s.done() && frame < 20; frame++) {
+            if (frame == c.villager_at) g.has_villager = true;
+            sticks.push_back(s.frame(game).stick_x);
         }
+        EXPECT_EQ(sticks, c.sticks) << c.script;
+        EXPECT_EQ(g.reports, c.reports) << c.script;
     }
+}
+
+TEST(PadScript, BadLinesAreRefusedWithTheirLine) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"hold A\n", "line 1: unknown step \"hold A\""},
+        {"\nhold Q 3\n", "line 2: unknown button \"Q\""},
+        {"stick 200 0 4\n", "line 1: the stick goes from -127 to 127"},
+        {"wait scene\n", "line 1: expected \"wait scene|state|menu|action N [within F]\" or \"wait frames N\""},
+        {"wait menu 2\n", "line 1: expected \"wait scene|state|menu|action N [within F]\" or \"wait frames N\""},
+        {"wait action 121\n", "line 1: expected \"wait scene|state|menu|action N [within F]\" or \"wait frames N\""},
+        {"repeat press A every 2 until scene 7\n",
+         "line 1: expected \"repeat press BUTTONS every N until scene|state|menu|action M [within F]\""},
+        {"repeat press A every 9 until menu open\n", "line 1: expected \"until scene|state|menu|action M [within F]\""},
+        {"jump\n", "line 1: unknown step \"jump\""},
+        {"walk to 3\n", "line 1: unknown step \"walk to 3\""},
+        {"walk to 3 4 in 5\n", "line 1: expected \"walk to X Z [within F]\""},
+        {"capture\n", "line 1: expected \"capture NAME\" (letters, digits, - and _)"},
+        {"capture town 2\n", "line 1: expected \"capture NAME\" (letters, digits, - and _)"},
+        {"capture ../town\n", "line 1: expected \"capture NAME\" (letters, digits, - and _)"},
+        {"walk to villager soon\n", "line 1: expected \"walk to villager [within F]\""},
+    };
+    for (const Case& c : cases) {
+        PadScript s;
+        std::string error;
+        EXPECT_FALSE(PadScript::parse(c.text, s, error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+}
 
 } // namespace
