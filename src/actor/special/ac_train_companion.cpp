@@ -60,6 +60,7 @@ TrainTownRoutines train_town_routines_program_table(void) {
     r.first_day[4] = r.first_day[5] = &least::train_first_day_setup;
     r.first_day_values = &least::train_first_day_values;
     for (auto& routine : r.further) routine = &least::train_further_setup;
+    // The events' set-up: the new player is to move in (and work at the shop).
     r.further[3] = &event_player_move_in_begin;
     r.guide_before = &least::train_guide_setup;
     for (auto& routine : r.guide_after) routine = &least::train_guide_setup;
