@@ -421,7 +421,7 @@ TEST_F(GamePicture, ANewPlayersFirstStartOnScreen) {
         EXPECT_GT(share(naming, b, {floor, wall, black}, 8), 0.95)
             << "the captured car at (" << b.x0 << ", " << b.y0 << ")";
 
-    // The founded town at the houses: its ground, the player where the camera looks, the player
+    // The founded town at the houses: its ground, the player where the camera shows it, the player
     // houses' walls and roofs in view, and no clear colour anywhere.
     const Picture town = picture("new-town");
     ASSERT_GT(town.width, 0u) << out;
@@ -429,8 +429,13 @@ TEST_F(GamePicture, ANewPlayersFirstStartOnScreen) {
                     {rgb(fx::kWorldGrass), rgb(fx::kWorldHillGrass), rgb(fx::kWorldHillSide), rgb(fx::kWorldWater)}),
               0.5)
         << "the town's ground";
-    EXPECT_GT(share(town, around(320, 250, 60), {rgb(fx::kWorldPlayerBody), rgb(fx::kWorldPlayerHead)}), 0.2)
-        << "the player near the centre";
+    // The player where the camera, held inside the block's bounds, shows the place reported.
+    double px = 0, pz = 0;
+    ASSERT_TRUE(player_at(out, "at the houses", &px, &pz)) << out;
+    const TownCamera camera(px, pz);
+    const auto head = camera.project(px, 37.0, pz), body = camera.project(px, 6.0, pz + 10.0);
+    EXPECT_GT(share(town, around(head[0], head[1], 8), {rgb(fx::kWorldPlayerHead)}), 0.8) << "the player's head";
+    EXPECT_GT(share(town, around(body[0], body[1], 6), {rgb(fx::kWorldPlayerBody)}), 0.8) << "the player's body";
     EXPECT_GT(share(town, screen, {rgb(fx::kWorldPlayerHouseRoof)}), 0.02) << "the player houses' roofs";
     EXPECT_GT(share(town, screen, {rgb(fx::kWorldPlayerHouseWall)}), 0.02) << "the player houses' walls";
     EXPECT_LT(share(town, screen, {black}, 2), 0.01) << "nothing shows the clear colour";
