@@ -1,5 +1,6 @@
 // A block of the field item layer drawn through the display-list interpreter on lavapipe: two
 // kinds with flat one-colour models, seen from above, land on their units and nowhere else.
+#include "gfxemu_image.h"
 #include "gx_frame.h"
 
 #include "console/core/vantor.h"
@@ -16,6 +17,7 @@
 #include <array>
 
 using namespace orv::test::gx_frame;
+using orv::test::gfxemu_image::draw_list;
 
 namespace {
 
@@ -66,17 +68,6 @@ private:
 class FieldItemImage : public HeadlessVulkanTest {
 protected:
     FieldItemImage() : HeadlessVulkanTest("field-item-image") {}
-    Image draw_list(const GfxCommand* list) {
-        vantor_poll_events();
-        EXPECT_TRUE(vantor_begin_frame());
-        gx_set_pipeline_priority(1); // compile pipelines at once
-        gfxemu_begin_frame();
-        EXPECT_EQ(gfxemu_process_list(list), 0);
-        gfxemu_reset_gx_state();
-        vantor_end_frame();
-        vantor::gfx::render_worker::sync();
-        return read_efb();
-    }
 };
 
 TEST_F(FieldItemImage, ItemsOfABlockLandOnTheirUnits) {

@@ -1,5 +1,6 @@
 // A water ring, a dust puff and a two-layer firework burst drawn by their effect types through the display-list interpreter
 // on lavapipe, over synthetic assets: textures of full or no intensity on quads of the models.
+#include "gfxemu_image.h"
 #include "gx_frame.h"
 
 #include "console/core/vantor.h"
@@ -17,23 +18,13 @@
 #include <cstring>
 
 using namespace orv::test::gx_frame;
+using orv::test::gfxemu_image::draw_list;
 
 namespace {
 
 class EffectImage : public HeadlessVulkanTest {
 protected:
     EffectImage() : HeadlessVulkanTest("effect-image") {}
-    Image draw_list(const GfxCommand* list) {
-        vantor_poll_events();
-        EXPECT_TRUE(vantor_begin_frame());
-        gx_set_pipeline_priority(1); // compile pipelines at once
-        gfxemu_begin_frame();
-        EXPECT_EQ(gfxemu_process_list(list), 0);
-        gfxemu_reset_gx_state();
-        vantor_end_frame();
-        vantor::gfx::render_worker::sync();
-        return read_efb();
-    }
 };
 
 // A quad of half size 1000 in the model's x-y plane.

@@ -1,5 +1,6 @@
 // A line of text on lavapipe through the display-list interpreter and the whole console layer:
 // the glyphs of the font's sheet show their shapes where the line puts them on the screen.
+#include "gfxemu_image.h"
 #include "gx_frame.h"
 
 #include "console/core/vantor.h"
@@ -18,23 +19,13 @@
 #include <vector>
 
 using namespace orv::test::gx_frame;
+using orv::test::gfxemu_image::draw_list;
 
 namespace {
 
 class FontImage : public HeadlessVulkanTest {
 protected:
     FontImage() : HeadlessVulkanTest("font-image") {}
-    Image draw_list(const GfxCommand* list) {
-        vantor_poll_events();
-        EXPECT_TRUE(vantor_begin_frame());
-        gx_set_pipeline_priority(1); // compile pipelines at once
-        gfxemu_begin_frame();
-        EXPECT_EQ(gfxemu_process_list(list), 0);
-        gfxemu_reset_gx_state();
-        vantor_end_frame();
-        vantor::gfx::render_worker::sync();
-        return read_efb();
-    }
 };
 
 // Sets texel (x, y) of the 192 x 256 sheet of 4-bit intensity in GX layout: blocks of 8 x 8

@@ -1,6 +1,7 @@
 // The menus' backdrop on lavapipe through the display-list interpreter and the whole console
 // layer: a frame filled with one colour is captured as the play state captures it for a menu,
 // and the next frame, filled with another colour, draws the backdrop over the whole screen.
+#include "gfxemu_image.h"
 #include "gx_frame.h"
 
 #include "console/core/vantor.h"
@@ -17,23 +18,13 @@
 #include <array>
 
 using namespace orv::test::gx_frame;
+using orv::test::gfxemu_image::draw_list;
 
 namespace {
 
 class BackdropImage : public HeadlessVulkanTest {
 protected:
     BackdropImage() : HeadlessVulkanTest("backdrop-image") {}
-    Image draw_list(const GfxCommand* list) {
-        vantor_poll_events();
-        EXPECT_TRUE(vantor_begin_frame());
-        gx_set_pipeline_priority(1); // compile pipelines at once
-        gfxemu_begin_frame();
-        EXPECT_EQ(gfxemu_process_list(list), 0);
-        gfxemu_reset_gx_state();
-        vantor_end_frame();
-        vantor::gfx::render_worker::sync();
-        return read_efb();
-    }
 };
 
 // A fill of the whole screen in one colour (red in the top byte, opaque).

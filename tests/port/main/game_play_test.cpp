@@ -56,7 +56,7 @@ std::string line_after(const std::string& text, const std::string& marker) {
 // facing it, and A through its talk (the owner's menu: go inside; yes) until the figure's walk to
 // the door and the house lead into the save room; there A through the attendant's talk: save and
 // stop (the first answer), on through its lines to the end of the talk, and quit.
-constexpr const char* kPadScript = R"(# title
+const std::string kPadScript = R"(# title
 wait scene 33 within 3000
 repeat press START every 30 until scene 27 within 4000
 log host room
@@ -86,26 +86,8 @@ log back in town
 wait frames 60
 log after the shop
 walk to 1960 1540 within 900
-walk to 1985 1540 within 300
-log at the figure
-repeat press A every 20 until scene 34 within 3000
-log save room
-wait frames 60
-press A
-wait frames 40
-press A
-wait frames 40
-press A
-wait frames 40
-press A
-wait frames 40
-press A
-wait frames 40
-press A
-wait frames 40
-log after the save
-quit
-)";
+)" + fx::house_figure_save_steps() +
+                               "quit\n";
 
 // The profile table slots the walk constructs from (the census counts by slot: the indoor villager
 // controller of slot 34 has the town's controller's profile id 32): the player, the town's controls
