@@ -139,15 +139,8 @@ void timed_play_main(GameState* state) {
 // interpreter, the layer's frame inside them through the frame hooks), with the stamps.
 void install_timed_engine() {
     EngineServices engine = engine_services();
+    use_program_interpreter(engine);
     const EngineServices real = engine_program_table();
-    engine.gfxemu_texture_cache_reset = real.gfxemu_texture_cache_reset;
-    engine.gfxemu_begin_frame = real.gfxemu_begin_frame;
-    engine.gfxemu_set_ucode_table = real.gfxemu_set_ucode_table;
-    engine.gfxemu_select_ucode = real.gfxemu_select_ucode;
-    engine.gfxemu_process_list = real.gfxemu_process_list;
-    engine.gfxemu_reset_gx_state = real.gfxemu_reset_gx_state;
-    engine.ucode_3d_text = real.ucode_3d_text;
-    engine.ucode_2d_text = real.ucode_2d_text;
     engine.QC_QFWDisplay_setClearColor = real.QC_QFWDisplay_setClearColor;
     engine.QW_BeginFrame = [] {
         stamp(kGameEnd);

@@ -26,15 +26,7 @@ using namespace orv::game_test;
 // The engine's frame with the program's interpreter in place of the harness's walker.
 void install_interpreter() {
     EngineServices engine = engine_services();
-    const EngineServices real = engine_program_table();
-    engine.gfxemu_texture_cache_reset = real.gfxemu_texture_cache_reset;
-    engine.gfxemu_begin_frame = real.gfxemu_begin_frame;
-    engine.gfxemu_set_ucode_table = real.gfxemu_set_ucode_table;
-    engine.gfxemu_select_ucode = real.gfxemu_select_ucode;
-    engine.gfxemu_process_list = real.gfxemu_process_list;
-    engine.gfxemu_reset_gx_state = real.gfxemu_reset_gx_state;
-    engine.ucode_3d_text = real.ucode_3d_text;
-    engine.ucode_2d_text = real.ucode_2d_text;
+    use_program_interpreter(engine);
     install_engine_services(engine);
 }
 

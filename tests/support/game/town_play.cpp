@@ -150,6 +150,18 @@ bool TownPlay::start_from_game_data(const std::string& text, std::span<const Tow
     return true;
 }
 
+void use_program_interpreter(EngineServices& engine) {
+    const EngineServices real = engine_program_table();
+    engine.gfxemu_texture_cache_reset = real.gfxemu_texture_cache_reset;
+    engine.gfxemu_begin_frame = real.gfxemu_begin_frame;
+    engine.gfxemu_set_ucode_table = real.gfxemu_set_ucode_table;
+    engine.gfxemu_select_ucode = real.gfxemu_select_ucode;
+    engine.gfxemu_process_list = real.gfxemu_process_list;
+    engine.gfxemu_reset_gx_state = real.gfxemu_reset_gx_state;
+    engine.ucode_3d_text = real.ucode_3d_text;
+    engine.ucode_2d_text = real.ucode_2d_text;
+}
+
 void install_world_profiles() {
     effect_control_install();
     install_creature_actors();

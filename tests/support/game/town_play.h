@@ -9,6 +9,7 @@
 
 #include "fixtures/town_world.h"
 #include "game/play.h"
+#include "game/svc_engine.h"
 
 #include <memory>
 #include <span>
@@ -24,6 +25,10 @@ using TownPlacer = void (*)(TownPlay& town);
 // The profiles of the world's scenes: the effect controller, creatures, control actors,
 // structures, villagers, shops, field item layers and the furniture manager.
 void install_world_profiles();
+
+// The engine's display-list interpreter calls (frame begin, micro-code tables, list, GX reset,
+// texture cache) taken from the program's table into `engine`, in place of the harness's walker.
+void use_program_interpreter(EngineServices& engine);
 
 class TownPlay {
 public:
