@@ -38,6 +38,15 @@ void sheet_texel(int x, int y, uint8_t value) {
         (x % 2) == 0 ? static_cast<uint8_t>((byte & 0x0F) | value << 4) : static_cast<uint8_t>((byte & 0xF0) | value);
 }
 
+// The screen black: a fill in fill cycle over the whole 640 x 480 target.
+void black_screen(TwoEndArena* list) {
+    gfx_list_append(list, 0xE7000000u, 0, nullptr);
+    gfx_list_append(list, 0xEFB02C30u, 0, nullptr);
+    gfx_list_append(list, 0xF7000000u, 0, nullptr);
+    gfx_list_append(list, 0xF69FC77Cu, 0, nullptr);
+    gfx_list_append(list, 0xE7000000u, 0, nullptr);
+}
+
 // "HIH" in one colour over a black screen, once in each form of glyph: quads through the 2-D
 // projection at (100, 140), then screen-space rectangles at (100, 80). Only the cell of H is inked (all
 // of it), so both H's show as solid blocks 8 x 16 (H is 12 - 4 wide) and the I between them
@@ -50,12 +59,7 @@ TEST_F(FontImage, AGlyphShowsItsCellOfTheSheetWhereTheLinePutsIt) {
     std::vector<uint8_t> memory(64 * 1024);
     TwoEndArena list{};
     two_end_arena_init(&list, memory.data(), static_cast<uint32_t>(memory.size()));
-    // The screen black (a fill in fill cycle over the whole 640 x 480 target).
-    gfx_list_append(&list, 0xE7000000u, 0, nullptr);
-    gfx_list_append(&list, 0xEFB02C30u, 0, nullptr);
-    gfx_list_append(&list, 0xF7000000u, 0, nullptr);
-    gfx_list_append(&list, 0xF69FC77Cu, 0, nullptr);
-    gfx_list_append(&list, 0xE7000000u, 0, nullptr);
+    black_screen(&list);
     static Matrix4f stack[kMatrixStackDepth];
     mtxstk_init_at(stack);
     mtxf_identity(stack);
@@ -136,11 +140,7 @@ TEST_F(FontImage, QuadsGoThroughTheLoadedMatrixOnce) {
         std::vector<uint8_t> memory(64 * 1024);
         TwoEndArena list{};
         two_end_arena_init(&list, memory.data(), static_cast<uint32_t>(memory.size()));
-        gfx_list_append(&list, 0xE7000000u, 0, nullptr);
-        gfx_list_append(&list, 0xEFB02C30u, 0, nullptr);
-        gfx_list_append(&list, 0xF7000000u, 0, nullptr);
-        gfx_list_append(&list, 0xF69FC77Cu, 0, nullptr);
-        gfx_list_append(&list, 0xE7000000u, 0, nullptr);
+        black_screen(&list);
         mtxstk_init_at(stack);
         mtxf_identity(stack);
         font_begin_in(&list);
