@@ -3,6 +3,7 @@
 #include "game/game_data_tables.h"
 
 #include "game/common_block.h"
+#include "game/later_parts_registry.h"
 #include "game/m_clock.h"
 #include "game/m_field_info.h"
 #include "game/m_room.h"
@@ -434,6 +435,13 @@ void house_pest_date_now(int32_t player) {
 void cottage_pest_date_now(int32_t scene) {
     if (scene == kCottageScene) *cottage_date() = game_clock().now;
 }
+
+// Leaving the island house, three runtime bytes of its room would go back into its record. Which
+// bytes is never said, and no copy of the room's state is held here: its layers, floor, wall,
+// state byte, music bytes and songs live in the island record itself and are written there as
+// they change. So the store counts its call and does nothing.
+void island_house_runtime_store(int32_t) { LATER_REACHED(); }
+LEAST_FORM_CALL(14, island_house_runtime_store);
 
 int32_t pest_level_get(void) {
     const uint8_t* level = played_pest_level();

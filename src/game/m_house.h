@@ -85,6 +85,9 @@ void houses_pest_reset_unowned(void);
 void cottage_pest_reset(void);
 void house_pest_date_now(int32_t player);
 void cottage_pest_date_now(int32_t scene);
+// In scene 47 (the island house) the room's runtime bytes back into the island record, when the
+// furniture manager is destroyed (a least form).
+void island_house_runtime_store(int32_t scene);
 int32_t pest_level_get(void);
 int32_t pest_level_raise(int32_t n, int32_t scene);
 int32_t pest_level_reduce(int32_t n, int32_t scene);

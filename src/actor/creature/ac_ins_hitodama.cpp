@@ -20,6 +20,8 @@ SpiritWork& W(InsectRecord* r) { return insect_work<SpiritWork>(r); }
 
 constexpr int32_t kTurnRates[4] = {40, 56, 80, 104};
 constexpr int32_t kTurnTimes[4] = {240, 360, 480, 600};
+// The event's place list lives in its runtime slot (second set): block x of five places, then
+// block z of the same places.
 constexpr int32_t kSpiritEvent = 114;
 constexpr int32_t kPlaceSlot = 55;
 constexpr int kPlaces = 5;
@@ -143,7 +145,7 @@ void insect_spirit_init(InsectRecord* r, PlayState* play) {
     SpiritWork& w = W(r);
     w.bob = static_cast<int16_t>(static_cast<int32_t>(random_float01() * 65536.0f));
     ins_block_centre(r, &w.home_x, &w.home_z);
-    if (uint8_t* places = event_slot_data(kSpiritEvent, kPlaceSlot)) {
+    if (uint8_t* places = event_slot_b_data(kSpiritEvent, kPlaceSlot)) {
         for (int i = 0; i < kPlaces; ++i) {
             if (places[i] == static_cast<uint8_t>(a.block_x) &&
                 places[kPlaces + i] == static_cast<uint8_t>(a.block_z)) {
@@ -158,7 +160,7 @@ void insect_spirit_init(InsectRecord* r, PlayState* play) {
 // A spirit that escapes gives the event a new place, unless the list is full. Let go from the
 // pockets outside the event, the spirit has no list: then nothing is placed.
 void insect_spirit_new_place(InsectRecord* r, PlayState*) {
-    uint8_t* places = event_slot_data(kSpiritEvent, kPlaceSlot);
+    uint8_t* places = event_slot_b_data(kSpiritEvent, kPlaceSlot);
     if (places == nullptr) return;
     int free_place = -1;
     for (int i = 0; i < kPlaces && free_place < 0; ++i)

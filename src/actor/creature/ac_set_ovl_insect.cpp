@@ -78,12 +78,18 @@ constexpr uint16_t kTreeSet[21] = {0x0804, 0x080C, 0x0814, 0x081C, 0x0824, 0x005
                                    0x0069, 0x0078, 0x0079, 0x007F, 0x0080, 0x0082, 0x082C,
                                    0x0831, 0x0836, 0x083B, 0x0853, 0x0861, 0x0867, 0x0868};
 
-// The special event's data: its flag word and the five blocks it marks.
-struct InsectEventBlocks {
+// The special event's data as the event manager writes it: the columns of its five blocks in
+// bytes 0-4, their rows in bytes 5-9 and its 16-bit flag word at byte 10.
+constexpr int32_t kEventBlocks = 5;
+constexpr int32_t kEventFlagsAt = 10;
+constexpr uint16_t kEventBlocksLive = 0x4000;
+uint8_t* event_columns(uint8_t* data) { return data; }
+uint8_t* event_rows(uint8_t* data) { return data + kEventBlocks; }
+uint16_t event_flags(const uint8_t* data) {
     uint16_t flags;
-    uint8_t columns[5];
-    uint8_t rows[5];
-};
+    std::memcpy(&flags, data + kEventFlagsAt, sizeof flags);
+    return flags;
+}
 
 struct InsectPickRequest {
     uint8_t kind, unit_x, unit_z, ready;
@@ -211,17 +217,19 @@ void build_monthly(SpawnSetControl* c, const RtcDateTime& now, int32_t hour_clas
     if (other >= 0 && other < 12) append(c, insect_set_month[other][hour_class], 1.0f - x);
 }
 
-void move_event_block(InsectEventBlocks* data, int32_t i, int32_t landmark_col, int32_t landmark_row) {
+void move_event_block(uint8_t* data, int32_t i, int32_t landmark_col, int32_t landmark_row) {
+    uint8_t* columns = event_columns(data);
+    uint8_t* rows = event_rows(data);
     for (;;) {
         const auto col = static_cast<uint8_t>(1 + static_cast<int32_t>(random_float01() * 5.0f));
         const auto row = static_cast<uint8_t>(1 + static_cast<int32_t>(random_float01() * 6.0f));
         if (col == landmark_col || row == landmark_row) continue;
         bool taken = false;
         for (int32_t e : {0, 2, 4})
-            if (data->columns[e] == col && data->rows[e] == row) taken = true;
+            if (columns[e] == col && rows[e] == row) taken = true;
         if (taken) continue;
-        data->columns[i] = col;
-        data->rows[i] = row;
+        columns[i] = col;
+        rows[i] = row;
         return;
     }
 }
@@ -273,12 +281,12 @@ int32_t insect_hour_class(int32_t hour) {
 int32_t insect_set_mode(SpawnSetControl* c, PlayState*) {
     const uint32_t flags = field_block_kind_flags(c->block_x, c->block_z);
     if ((flags & 0x200000u) != 0) return 2;
-    auto* data = reinterpret_cast<InsectEventBlocks*>(event_slot_b_data(114, 55));
-    if (data == nullptr || (data->flags & 0x4000u) == 0) return 1;
+    uint8_t* data = event_slot_b_data(114, 55);
+    if (data == nullptr || (event_flags(data) & kEventBlocksLive) == 0) return 1;
     int32_t landmark_col = -1, landmark_row = -1;
     const bool landmark = field_find_block_of_kind(&landmark_col, &landmark_row, 0x8000u);
-    for (int32_t i = 0; i < 5; ++i) {
-        if (data->columns[i] != c->block_x || data->rows[i] != c->block_z) continue;
+    for (int32_t i = 0; i < kEventBlocks; ++i) {
+        if (event_columns(data)[i] != c->block_x || event_rows(data)[i] != c->block_z) continue;
         if (event_is_flagged(64, 1) != 0 && landmark && landmark_col == c->block_x && landmark_row == c->block_z) {
             move_event_block(data, i, landmark_col, landmark_row);
             continue;

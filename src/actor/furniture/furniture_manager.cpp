@@ -757,6 +757,7 @@ void manager_dt(Actor* actor, PlayState*) {
     m->bank_block = nullptr;
     furniture_roach_return(m);
     service_table_pointers().furniture_service = nullptr;
+    island_house_runtime_store(m->scene);
     furniture_talk_release(m);
     if (g_manager == m) g_manager = nullptr;
 }

@@ -10,8 +10,9 @@ namespace {
 
 const uint8_t* g_top_kinds = nullptr;
 
-// One unit, no procedures; the asset catalogue's placeholder model goes into its second list.
-const FurnitureRecord kDefaultRecord = {
+// One unit, no procedures; its second opaque list is the placeholder model the game data gives
+// (table furniture_placeholder_model; none without it).
+FurnitureRecord furniture_default = {
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 15.7f, 0.01f, 4, 0, 0, 0, 0, 0, 0, nullptr,
 };
 
@@ -38,11 +39,11 @@ void furniture_install_records(const FurnitureRecord* const* records, const uint
     }
 }
 
-const FurnitureRecord* furniture_default_record(void) { return &kDefaultRecord; }
+const FurnitureRecord* furniture_default_record(void) { return &furniture_default; }
 
 const FurnitureRecord* furniture_record(uint16_t number) {
     if (number < kFurnitureNumbers && g_has_record[number]) return &g_attached[number];
-    return &kDefaultRecord;
+    return &furniture_default;
 }
 
 int32_t furniture_top_kind(int32_t number) {
@@ -217,4 +218,5 @@ void furniture_record_data_tables(void) {
                                "f32 f32 u8 u8 u8 u8 u8 u8 u16 ref:FurnitureProcs");
     data_table("furniture_records", "ref:FurnitureRecord", furniture_records, &furniture_records_loaded);
     data_table("furniture_top_kinds", "u8", furniture_top_kinds, &furniture_records_loaded);
+    data_table("furniture_placeholder_model", "ref:GfxCommand", furniture_default.dl_opaque_b);
 }

@@ -10,6 +10,7 @@
 
 #include "actor/creature/ac_insect.h"
 #include "game/common_block.h"
+#include "game/m_event.h"
 #include "game/m_light.h"
 #include "game/m_player.h"
 #include "game/play.h"
@@ -264,17 +265,29 @@ TEST(InsectFirefly, ItsLightComesWithTheNetAndGoesWithTheRecord) {
 
 // ---- Spirit ------------------------------------------------------------------------------------
 
+// The hunt's runtime slot (event 114, kind 55, second set) as the event manager opens it: block
+// x of five places in bytes 0-4, block z in bytes 5-9, the flag word at byte 10; the list starts
+// empty here (255, 255 in every place).
 struct SpiritScene : Scene {
     SpiritScene() {
-        std::memset(places, 255, sizeof places);
+        event_slot_b_release(114, 55);
+        places = event_slot_b_open(114, 55);
+        std::memset(places, 255, 10);
+        const uint16_t flags = 0xC000;
+        std::memcpy(places + 10, &flags, 2);
         rig.fakes.event_flags[114] = 16;
         rig.insect_player({220.0f, 0.0f, 500.0f});
     }
     ~SpiritScene() {
-        rig.fakes.event_slots.clear();
+        event_slot_b_release(114, 55);
         rig.fakes.event_flags.clear();
     }
-    uint8_t places[10];
+    uint16_t flags() const {
+        uint16_t f;
+        std::memcpy(&f, places + 10, 2);
+        return f;
+    }
+    uint8_t* places = nullptr;
 };
 
 TEST(InsectSpirit, AnEscapeAddsAPlaceUnlessFiveAreListed) {
@@ -292,7 +305,7 @@ TEST(InsectSpirit, AnEscapeAddsAPlaceUnlessFiveAreListed) {
             s.places[i] = static_cast<uint8_t>(2 + i % 3);
             s.places[5 + i] = static_cast<uint8_t>(2 + i / 3);
         }
-        if (c.slot) s.rig.fakes.event_slots[{114, 55}] = s.places;
+        if (!c.slot) event_slot_b_release(114, 55); // the event has ended: its slot is gone
         uint8_t before[10];
         std::memcpy(before, s.places, sizeof before);
         InsectRecord* r = s.rig.place_insect(40, {220.0f, 0.0f, 220.0f}, c.slot ? 0 : 1);
@@ -315,18 +328,17 @@ TEST(InsectSpirit, AnEscapeAddsAPlaceUnlessFiveAreListed) {
 
 TEST(InsectSpirit, PlacingStrikesItsBlockFromTheList) {
     SpiritScene s;
-    s.places[1] = 0;
-    s.places[6] = 0; // block (0, 0), the player's
-    s.rig.fakes.event_slots[{114, 55}] = s.places;
+    const uint8_t list[10] = {1, 0, 0, 1, 2, 1, 0, 1, 0, 3}; // block (0, 0), the player's, at place 1
+    std::memcpy(s.places, list, sizeof list);
     s.rig.place_insect(40, {220.0f, 0.0f, 220.0f});
     s.rig.insect_frame();
-    EXPECT_EQ(s.places[1], 255);
-    EXPECT_EQ(s.places[6], 255);
+    const uint8_t struck[10] = {1, 255, 0, 1, 2, 1, 255, 1, 0, 3};
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(s.places[i], struck[i]) << i;
+    EXPECT_EQ(s.flags(), 0xC000) << "the flag word is the event's";
 }
 
 TEST(InsectSpirit, LightWithTheNetShrinkingInAction48) {
     SpiritScene s;
-    s.rig.fakes.event_slots[{114, 55}] = s.places;
     InsectRecord* r = s.rig.place_insect(40, {220.0f, 0.0f, 220.0f});
     s.rig.insect_frames(20);
     ASSERT_EQ(r->action, 2);

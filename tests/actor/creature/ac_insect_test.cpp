@@ -8,6 +8,7 @@
 #include "actor/creature/ac_insect.h"
 #include "game/gfx_list.h"
 #include "game/graph.h"
+#include "game/m_event.h"
 #include "game/play.h"
 #include "game/service_tables.h"
 #include "support/game/creature_rig.h"
@@ -145,9 +146,11 @@ TEST(InsectManager, CullingEndsByViewDistanceAndBlock) {
 TEST(InsectManager, AnEndedSpiritIsEndedOnceAndGivesTheEventOneNewPlace) {
     CreatureRig rig;
     ScriptedRandom random;
-    uint8_t places[10];
-    std::memset(places, 255, sizeof places);
-    rig.fakes.event_slots[{114, 55}] = places;
+    // The hunt's runtime slot with its list emptied by earlier catches: x of five places, then z.
+    event_slot_b_release(114, 55);
+    uint8_t* places = event_slot_b_open(114, 55);
+    ASSERT_NE(places, nullptr);
+    std::memset(places, 255, 10);
     InsectRecord* r = make(rig, 40, {700, 0, 0});
     r->actor.block_x = 1;
     r->actor.flags |= kActorMoveAlways;
@@ -162,7 +165,7 @@ TEST(InsectManager, AnEndedSpiritIsEndedOnceAndGivesTheEventOneNewPlace) {
         EXPECT_EQ(places[i], 255);
         EXPECT_EQ(places[5 + i], 255);
     }
-    rig.fakes.event_slots.clear();
+    event_slot_b_release(114, 55);
 }
 
 TEST(InsectManager, FearRisesByTheNearestMoverAndFalls) {

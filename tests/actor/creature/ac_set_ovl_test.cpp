@@ -1,20 +1,24 @@
 // The spawn sets: the fish set's periods and blends, place tests, units and picks at the town's
-// rank; the insect set's flowers in fair weather and rain, the ant's exclusive places, swarms and
-// the list kept between visits.
+// rank; the insect set's flowers in fair weather and rain, the ant's exclusive places, swarms,
+// the list kept between visits and the spirits in the night hunt's blocks.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "actor/creature/ac_insect.h"
 #include "actor/creature/ac_set_ovl.h"
 #include "game/common_block.h"
 #include "game/m_clock.h"
+#include "game/m_event.h"
 #include "game/m_time.h"
 #include "game/play.h"
 #include "game/service_tables.h"
 #include "support/game/creature_rig.h"
+#include "support/game/event_town.h"
 
 namespace {
 using namespace orv::game_test;
@@ -224,6 +228,90 @@ TEST(InsectSpawnSet, TheListIsKeptUntilTheMonthOrHourClassChanges) {
     s.random.queue({0.999f, 0.5f});
     insect_spawn_set_run(&s.control, s.rig.play());
     EXPECT_EQ(s.control.insects[0].weight, 5.0f); // hour class 4 rebuilt: kind 10 weighs 5
+}
+
+// The insect service as the spawn set reaches it over the event town: no insect in any block,
+// every creation recorded; uninstalled at the end.
+std::vector<InsectSpawnRecord>* g_spawned = nullptr;
+InsectRecord g_spawned_record{};
+struct RecordingInsects {
+    std::vector<InsectSpawnRecord> spawned;
+    insect_service_table table{};
+    RecordingInsects() {
+        g_spawned = &spawned;
+        table.insect_in_block = [](int32_t, int32_t, PlayState*) -> int32_t { return 0; };
+        table.make_insect = [](const InsectSpawnRecord* spawn, int32_t) -> InsectRecord* {
+            g_spawned->push_back(*spawn);
+            return &g_spawned_record;
+        };
+        table.request_ant = [](const InsectSpawnRecord* spawn, uint8_t, uint8_t) -> insect_service_table* {
+            g_spawned->push_back(*spawn);
+            return service_table_pointers().insect;
+        };
+        service_table_pointers().insect = &table;
+    }
+    ~RecordingInsects() {
+        service_table_pointers().insect = nullptr;
+        g_spawned = nullptr;
+    }
+};
+
+TEST(InsectSpawnSet, TheNightHuntsSpiritsAppearInEachOfItsFiveBlocks) {
+    FakeNeighbours fakes;
+    EventTown town(fakes);
+    ScriptedRandom random(7);
+    town.make_manager();
+    common_data.rt.player_no = 0;
+    // The hunt (type 0x72) runs today; player 0 has met its visitor today: the first-set record
+    // holds the player's bit in its word at byte 2 and today's date (u16 year at 4, month at 6,
+    // day at 7).
+    town.activate(0x72);
+    uint8_t* met = event_slot_open(0x72, 54);
+    ASSERT_NE(met, nullptr);
+    const uint16_t seen = 1, year = 2003;
+    std::memcpy(met + 2, &seen, 2);
+    std::memcpy(met + 4, &year, 2);
+    met[6] = 5;
+    met[7] = 10;
+    // The manager starts the hunt: it fills the second-set slot (0x72, kind 55).
+    town.record().change_count = 1;
+    town.frame();
+    const uint8_t* hunt = event_slot_b_data(0x72, 55);
+    ASSERT_NE(hunt, nullptr);
+
+    RecordingInsects insects;
+    std::vector<InsectSpawnRecord>& spawned = insects.spawned;
+    // In each of the five blocks: mode 3, whose only entry is kind 40 on an empty unit (place 3)
+    // with weight 100; at rank 0 (factor 0.5) r = 0.1 takes it (10 - 50 < 0), and r = 0 the first
+    // free unit, (2, 2): its corner + 20.
+    for (int i = 0; i < 5; ++i) {
+        const int column = hunt[i], row = hunt[5 + i];
+        SCOPED_TRACE(std::to_string(column) + "," + std::to_string(row));
+        SpawnSetControl control{};
+        control.block_x = column;
+        control.block_z = row;
+        EXPECT_EQ(insect_set_mode(&control, town.play()), 3);
+        spawned.clear();
+        random.queue({0.1f, 0.0f});
+        EXPECT_NE(insect_spawn_set_run(&control, town.play()), 0);
+        ASSERT_EQ(spawned.size(), 1u);
+        EXPECT_EQ(spawned[0].kind, 40);
+        EXPECT_FLOAT_EQ(spawned[0].position.x, column * 640.0f + 2 * 40.0f + 20.0f);
+        EXPECT_FLOAT_EQ(spawned[0].position.z, row * 640.0f + 2 * 40.0f + 20.0f);
+    }
+    // Without bit 0x4000 of the flag word (byte 10) its blocks keep the monthly lists too.
+    uint8_t* flags = event_slot_b_data(0x72, 55) + 10;
+    const uint16_t without_met = 0x8000;
+    std::memcpy(flags, &without_met, 2);
+    SpawnSetControl listed{};
+    listed.block_x = hunt[0];
+    listed.block_z = hunt[5];
+    EXPECT_EQ(insect_set_mode(&listed, town.play()), 1);
+    // A block the hunt never draws (rows 2-5 only) keeps the monthly lists.
+    SpawnSetControl outside{};
+    outside.block_x = 3;
+    outside.block_z = 6;
+    EXPECT_EQ(insect_set_mode(&outside, town.play()), 1);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "game/play.h"
 #include "static/gamemath/matrix.h"
 #include "support/game/furniture_room.h"
+#include "support/game/game_data_file.h"
 
 using namespace orv::game_test;
 using namespace orv::game_test::furniture_fixture;
@@ -298,6 +299,25 @@ TEST(FurnitureDraw, HeldItemModelsByVariant) {
     EXPECT_EQ(called[called.size() - 2], &lists[3]);
     EXPECT_EQ(called.back(), &lists[9]);
     furniture_flight_models = {};
+}
+
+TEST(FurnitureDraw, AFurnitureWithoutARecordOfItsOwnShowsThePlaceholderModel) {
+    // The default record's second opaque list is the game data's placeholder model; a number with
+    // a record of its own (the lamp, no lists) does not take it.
+    GameDataFile data(data_list("placeholder", 0x258) + "table furniture_placeholder_model\n  @placeholder\nend\n");
+    ASSERT_TRUE(data.applied()) << data.error();
+    DrawRoom r;
+    r.room.put(0, 4, 3, code(700)); // no record here
+    r.room.put(0, 6, 3, code(kLamp));
+    r.room.construct();
+    graph_setup_lists(graph_context());
+    furniture_manager_profile.draw(&r.room.manager()->actor, r.room.play());
+    TwoEndArena* opaque = graph_list(graph_context(), kListOpaque);
+    gfx_list_append(opaque, kGfxEndList, 0, nullptr);
+    EXPECT_EQ(called_markers(walk_gfx(reinterpret_cast<const GfxCommand*>(opaque->base))),
+              std::vector<uint32_t>{0x258});
+    ASSERT_NE(furniture_default_record()->dl_opaque_b, nullptr);
+    EXPECT_EQ(furniture_default_record()->dl_opaque_a, nullptr);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "game/common_block.h"
+#include "game/later_parts_registry.h"
 #include "game/m_collision_bg.h"
 #include "game/m_npc_island.h"
 #include "support/game/furniture_room.h"
@@ -142,6 +143,28 @@ TEST(FurnitureManager, SwitchBitsAndValuesOfTheRoomRecord) {
     EXPECT_EQ(switch_word(record, 2) & 0xF0, 0x30u);
     room.destruct();
     EXPECT_EQ(switch_bits(record), (uint64_t{1} << 0) | (uint64_t{1} << 63));
+}
+
+TEST(FurnitureManager, LeavingTheIslandHouseWritesItsRoomIntoTheIslandRecordAndStoresItsRuntimeBytes) {
+    // Scene 47: the room's layers are the cottage room of the island record (island + 0x418 + 8);
+    // the destruction writes the switch bits there (step 1) and then asks for the island house's
+    // runtime store (step 6), whose least form only counts the call.
+    const LaterPart* store = later_part_named("island_house_runtime_store");
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->form, kLaterLeastForm);
+    FakeNeighbours fakes;
+    FurnishedRoom room(fakes, 47);
+    uint16_t* cottage = reinterpret_cast<uint16_t*>(common_data.save.island + 0x418 + 8);
+    const uint64_t lamp_on = uint64_t{1} << 10; // (3, 2): bit z x 8 + x - 9
+    set_switch_bits(cottage, lamp_on);
+    room.put(0, 3, 2, code(kLamp));
+    room.construct();
+    EXPECT_EQ(room.slot_at(3, 2)->switch_on, 1);
+    EXPECT_EQ(switch_bits(cottage), 0u);
+    const uint32_t before = store->reached;
+    room.destruct();
+    EXPECT_EQ(switch_bits(cottage), lamp_on);
+    EXPECT_EQ(store->reached, before + 1);
 }
 
 TEST(FurnitureManager, TheFifteenthSwitchedOnLampTurnsTheOldestOff) {
