@@ -11,6 +11,12 @@
 #include "game/m_field_info.h"
 #include "game/m_field_make.h"
 #include "game/m_field_near.h"
+#include "game/m_npc_fields.h"
+#include "game/m_npc_island.h"
+#include "game/m_npc_record.h"
+#include "game/native_fields.h"
+#include "game/player_records.h"
+#include "game/villager_record.h"
 #include "game/m_room.h"
 #include "game/play.h"
 #include "support/game/game_harness.h"
@@ -232,6 +238,44 @@ TEST(IslandWorldSwitch, TheIslandWearsItsOwnSeasonAndTheTownTheDatesSeason) {
     m_actor_unlink(&shell.play()->actors, &layer);
     game_current_state = nullptr;
     game_clock() = saved_clock;
+}
+
+// The island villager's room of two pieces, both BOB's. On the way out the program's switch picks
+// one of the two owned positions to go back (the draw takes the first, 0x1000): it leaves BOB's
+// memory and the day's state is rebuilt without it. When the player comes home without the
+// return question's booking, the switch home gives the still pending piece back to BOB.
+TEST(IslandWorldSwitch, ThePieceChosenOnTheWayOutGoesBackOnTheWayHomeWhenStillPending) {
+    FakeNeighbours fakes;
+    VillagerTown town(fakes);
+    PlayShell shell;
+    ScriptedRandom random;
+    make_town_player(1, "BOB     ");
+    uint8_t* isl = npc_island_record();
+    npc_island_record_clear(isl);
+    npc_record_fill(isl, 0xE000 + 216);
+    NpcIslandState& island = npc_island_state();
+    island.layouts[0].villager_id = 0xE000 + 216;
+    island.layouts[0].items[10] = 0x1000;
+    island.layouts[0].items[20] = 0x1104;
+    island.layout_count = 1;
+    uint8_t* bob = isl + kVrMemories;
+    std::memcpy(bob + kPmPerson, common_data.save.players[1], 20);
+    set_u16(bob + kPmIslandFurniture, 0x0003);
+    game_current_state = &shell.play()->state;
+
+    random.queue({0.25f});
+    island_transfer_default_calls().world_switch(1);
+    EXPECT_EQ(island.pending_item, 0x1000);
+    EXPECT_TRUE(player_id_equal(island.pending_person, common_data.save.players[1]));
+    EXPECT_EQ(u16_at(bob + kPmIslandFurniture), 0x0002);
+    EXPECT_EQ(island.taken_mask, 0x0002);
+
+    island_transfer_default_calls().world_switch(0);
+    EXPECT_EQ(island.pending_item, 0);
+    EXPECT_TRUE(player_id_is_empty(island.pending_person));
+    EXPECT_EQ(u16_at(bob + kPmIslandFurniture), 0x0003);
+    game_current_state = nullptr;
+    field_set_place_state(0);
 }
 
 TEST(IslandWorldSwitch, RoomLight8FollowsTheTimeOfDay) {
