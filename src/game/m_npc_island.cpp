@@ -3,7 +3,6 @@
 #include "game/m_npc_record.h"
 #include "game/m_npc_island.h"
 
-#include "game/later_parts.h"
 #include "game/m_errand.h"
 #include "game/m_field_info.h"
 #include "game/m_field_make.h"
@@ -309,15 +308,32 @@ void npc_island_rebuild(void) {
     std::memset(s.today, 0, sizeof s.today);
 }
 
+bool npc_island_drop_today(uint16_t item) {
+    NpcIslandState& s = npc_island_state();
+    for (int32_t i = 0; i < 16; i++) {
+        if (!same_furniture(s.today[i], item)) continue;
+        std::memmove(&s.today[i], &s.today[i + 1], sizeof(uint16_t) * (15 - i));
+        s.today[15] = 0;
+        npc_island_untake_today(item);
+        return true;
+    }
+    return false;
+}
+
 void npc_island_commit(void) {
     NpcIslandState& s = npc_island_state();
     const uint8_t* player = common_data.rt.player_record;
     for (uint16_t item : s.today)
         if (item != 0 && player != nullptr) npc_island_give(player, item);
+    npc_island_state_clear();
+    npc_island_rebuild();
+}
+
+void npc_island_state_clear(void) {
+    NpcIslandState& s = npc_island_state();
     if (s.pending_item != 0) npc_island_give(s.pending_person, s.pending_item);
     s.pending_item = 0;
     player_id_clear(s.pending_person);
-    npc_island_rebuild();
 }
 
 void npc_island_choose_return(void) {
@@ -470,21 +486,3 @@ void npc_island_services(MessageServices& s) {
         npc_island_layouts_build(static_cast<const FieldLayoutIndex*>(index));
     };
 }
-
-// The villagers' own island state that the boat trip's world switch clears, rolls and marks holds
-// nothing beyond the records above: each step counts its call and leaves everything as it is.
-void npc_island_state_clear(void) { LATER_REACHED(); }
-LEAST_FORM_CALL(15, npc_island_state_clear);
-void npc_island_state_roll(void) { LATER_REACHED(); }
-LEAST_FORM_CALL(15, npc_island_state_roll);
-void npc_island_memory_flags(void) { LATER_REACHED(); }
-LEAST_FORM_CALL(15, npc_island_memory_flags);
-
-namespace least {
-void island_resident_note_items(void) {
-    LATER_REACHED();
-    npc_island_state_clear();
-    npc_island_memory_flags();
-}
-} // namespace least
-LEAST_FORM_SLOT(15, island_resident_note_items);
