@@ -178,6 +178,7 @@ std::function<void()> pad_script_hook(const char* path) {
     game.quit = [] { pc_running = 0; };
     auto capture = std::make_shared<std::string>();
     game.capture = [capture](const std::string& name) { *capture = name; };
+    game.window = [](int32_t width, int32_t height) { hmts::config::set_window_size(width, height); };
     game.scene = [] { return game_current_row == 2 && play_running != nullptr ? play_running->scene : -1; };
     // The stick toward a place under the play camera: a stick angle a faces the player
     // a + camera yaw - 0x4000; a walk near the place (a lighter stick stands the player still).

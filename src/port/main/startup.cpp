@@ -71,13 +71,18 @@ void choose_frame_limit() {
                           pc_frame_limit == 0 ? " (uncapped)" : " FPS");
 }
 
+// A size the player set (in the config file or for this session with --cvar) is kept. Otherwise the
+// size chosen for the display applies for this run only: it is never written to the config file, so a
+// run on another display (or under the offscreen driver) chooses again, and a user change replaces it.
 void choose_window_size() {
     auto& video = hmts::config::settings().video;
     if (video.windowWidth.is_set() || video.windowHeight.is_set()) return;
+    if (video.windowWidth.override_source() != nullptr || video.windowHeight.override_source() != nullptr) return;
     int size[2] = {1280, 960};
     if (!hmts::video::default_window_size(size)) return;
-    video.windowWidth.set(size[0], false);
-    video.windowHeight.set(size[1], false);
+    static nimbrel::config::OverrideSource display_default{"display default", 0, true};
+    video.windowWidth.override_from(display_default, size[0]);
+    video.windowHeight.override_from(display_default, size[1]);
     nimbrel::log::log("hmts::video", Level::info, "Default window size {}x{} chosen for this display", size[0],
                       size[1]);
 }

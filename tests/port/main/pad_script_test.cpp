@@ -16,6 +16,7 @@ struct FakeGame {
     bool menu = false;
     std::vector<std::string> reports;
     std::vector<std::string> captures;
+    std::vector<std::pair<int32_t, int32_t>> windows;
     bool quit = false;
     float x = 0.0f; // the player's place along x; the stick at (50, 0) moves it one unit a frame
     // A villager in the field along x, when there is one.
@@ -31,6 +32,7 @@ struct FakeGame {
         g.report = [this](const std::string& t) { reports.push_back(t); };
         g.quit = [this] { quit = true; };
         g.capture = [this](const std::string& name) { captures.push_back(name); };
+        g.window = [this](int32_t w, int32_t h) { windows.emplace_back(w, h); };
         g.scene = [this] { return scene; };
         // The player arrives on a place; a wider reach stops it that much before.
         g.steer = [this](float to_x, float, float reach, int8_t* sx, int8_t* sy) {
@@ -194,6 +196,17 @@ TEST(PadScript, ACaptureNamesThePictureOfItsFrame) {
     EXPECT_TRUE(g.reports.empty());
 }
 
+// A window step sets the window's size and runs on in the same frame.
+TEST(PadScript, AWindowStepSetsTheWindowsSize) {
+    PadScript s = parsed("hold A 1\nwindow 1280 720\nhold B 1\nquit\n");
+    FakeGame g;
+    const PadScript::Game game = g.game();
+    EXPECT_EQ(s.frame(game).buttons, 0x100);
+    EXPECT_TRUE(g.windows.empty());
+    EXPECT_EQ(s.frame(game).buttons, 0x200);
+    EXPECT_EQ(g.windows, (std::vector<std::pair<int32_t, int32_t>>{{1280, 720}}));
+}
+
 TEST(PadScript, AWalkToAVillagerWaitsForOneAndStopsWithinTalkingReach) {
     struct Case {
         const char* script;
@@ -248,6 +261,8 @@ TEST(PadScript, BadLinesAreRefusedWithTheirLine) {
         {"capture town 2\n", "line 1: expected \"capture NAME\" (letters, digits, - and _)"},
         {"capture ../town\n", "line 1: expected \"capture NAME\" (letters, digits, - and _)"},
         {"walk to villager soon\n", "line 1: expected \"walk to villager [within F]\""},
+        {"window 1280\n", "line 1: expected \"window W H\" (320 to 16384 by 240 to 16384)"},
+        {"window 100 100\n", "line 1: expected \"window W H\" (320 to 16384 by 240 to 16384)"},
     };
     for (const Case& c : cases) {
         PadScript s;
