@@ -20,6 +20,7 @@
 #include "console/os/thread.h"
 #include "console/os/time_base.h"
 #include "static/compat/compat.h"
+#include "static/debug/debug_callbacks.h"
 
 #include <cstring>
 
@@ -34,13 +35,11 @@ const char fault_reveal_prompt[] = "A+B+Z+L+Left, START BUTTON";
 
 namespace {
 
-constexpr uint32_t kSoundWorkBytes = 0x9900;
 constexpr uint32_t kStartVoiceBytes = 0x66A0;
 constexpr uint32_t kStartVoiceLagMs = 2500;
 
 bool g_booted = false;
 uint8_t g_arena_zero_skip = 1;
-alignas(32) uint8_t g_sound_work[kSoundWorkBytes];
 
 FaultClient g_fault_clients[6];
 
@@ -124,8 +123,9 @@ void audioFatalCallback(void) {
 }
 
 void sound_initial(void) {
-    Vx_Init(audioFatalCallback, nullptr, 0, g_sound_work, kSoundWorkBytes, 0);
-    OSReport("sizeof(kestrova_hi_0)=%08x\n", kSoundWorkBytes);
+    // The work buffer is the boot voice buffer that the asset pass filled.
+    Vx_Init(audioFatalCallback, nullptr, 0, boot_voice_buffer(), kBootVoiceBytes, 0);
+    OSReport("sizeof(kestrova_hi_0)=%08x\n", kBootVoiceBytes);
     OSReport("実際のkestrova_hi_0.awのサイズ=%08x \n", kStartVoiceBytes);
     OSReport("起動音声のタイムラグまでスリープします(%dms)\n", static_cast<int>(kStartVoiceLagMs));
     os_services().delay_ms(kStartVoiceLagMs);
@@ -136,7 +136,7 @@ void sound_initial2(void) {
         vi_wait_for_retrace();
         Vx_FrameUpdate();
     }
-    std::memset(g_sound_work, 0, sizeof g_sound_work);
+    std::memset(boot_voice_buffer(), 0, kBootVoiceBytes);
 }
 
 void boot_string_table_load(const char* path) {

@@ -9,6 +9,7 @@
 
 #include "game/boot.h"
 #include "game/svc_port.h"
+#include "static/debug/debug_callbacks.h"
 #include "console/dvd/dvd.h"
 #include "console/os/message_queue.h"
 
@@ -123,6 +124,18 @@ TEST_F(Boot, CopydateIsKeptAndTheSoundStartUpWaitsForReady) {
     EXPECT_STREQ(static_cast<const char*>(copydate_text), "2001/12/14 12:00:00");
     EXPECT_EQ(fakes.log.count("Vx_IsReady"), 4);
     EXPECT_EQ(fakes.log.count("Vx_FrameUpdate") >= 3, true);
+}
+
+// The sound start-up plays the boot voice that the asset pass read and clears it afterwards.
+TEST_F(Boot, SoundStartUpHandsOverTheBootVoiceAndClearsIt) {
+    uint8_t* voice = boot_voice_buffer();
+    for (uint32_t i = 0; i < kBootVoiceBytes; ++i) voice[i] = static_cast<uint8_t>(i * 7 + 1);
+    EXPECT_EQ(run_boot(), 0);
+    ASSERT_EQ(fakes.sound_work, voice);
+    ASSERT_EQ(fakes.sound_work_bytes.size(), size_t{kBootVoiceBytes});
+    for (uint32_t i : {0u, 1u, 0x669Fu, 0x98FFu})
+        EXPECT_EQ(fakes.sound_work_bytes[i], static_cast<uint8_t>(i * 7 + 1)) << i;
+    EXPECT_TRUE(std::all_of(voice, voice + kBootVoiceBytes, [](uint8_t b) { return b == 0; }));
 }
 
 TEST_F(Boot, SecondBootReturnsMinusOneAndDoesNothing) {

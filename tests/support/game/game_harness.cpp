@@ -174,8 +174,10 @@ EngineServices fake_engine() {
 
 AudioServices fake_audio() {
     AudioServices s = quiet_audio();
-    s.Vx_Init = [](void (*)(), const void*, int32_t, void*, uint32_t size, int32_t) {
+    s.Vx_Init = [](void (*)(), const void*, int32_t, void* work, uint32_t size, int32_t) {
         rec("Vx_Init(" + num(size) + ")");
+        g_fakes->sound_work = static_cast<const uint8_t*>(work);
+        g_fakes->sound_work_bytes.assign(g_fakes->sound_work, g_fakes->sound_work + (work != nullptr ? size : 0));
     };
     s.Vx_IsReady = [] {
         rec("Vx_IsReady");
