@@ -136,7 +136,7 @@ void initial_state_cleanup(GameState*) { common_data.rt.startup_byte = initial_p
 
 void trademark_init(GameState* state) {
     auto* t = reinterpret_cast<TitleState*>(state);
-    OSReport("[PC] trademark_init: enter\n");
+    os_trace_report("[PC] trademark_init: enter\n");
     common_block_clear();
     field_set_place_state(0);
     state->main = trademark_main;

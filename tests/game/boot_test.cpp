@@ -85,7 +85,33 @@ TEST_F(Boot, DiscVersionByteSetsTheBootFlags) {
     }
 }
 
+// Start-up's step-by-step progress lines are debug records: a log at the default level holds
+// none of them, while the game's own reports and the missing COPYDATE stay.
+TEST_F(Boot, StartUpProgressLinesAreDebugRecords) {
+    const char* const steps[] = {"[PC] boot: calling sound_initial...",    "[PC] boot: loading string table...",
+                                 "[PC] boot: entering HotStartEntry loop", "[PC] entry() called",
+                                 "[PC] entry: calling mainproc...",        "[PC] mainproc: padmgr_Create...",
+                                 "[PC] mainproc: graph_proc returned"};
+    EXPECT_EQ(run_boot(), 0);
+    for (const char* step : steps) EXPECT_LT(line(step), 0) << step;
+    EXPECT_GE(line("[PC] boot: COPYDATE not found, skipping fatal error"), 0);
+    EXPECT_GE(line("InitialStartTime="), 0);
+
+    boot_reset();
+    orv::test::LogCapture traced;
+    const orv::test::ScopedLogLevel traces(nimbrel::log::Level::debug);
+    EXPECT_EQ(run_boot(), 0);
+    for (const char* step : steps) {
+        const auto records = traced.records();
+        const auto at = std::find_if(records.begin(), records.end(),
+                                     [&](const auto& r) { return r.text.find(step) != std::string::npos; });
+        ASSERT_NE(at, records.end()) << step;
+        EXPECT_EQ(at->level, nimbrel::log::Level::debug) << step;
+    }
+}
+
 TEST_F(Boot, RunsTheStartUpInOrderAndGoesOnWithoutCopydate) {
+    const orv::test::ScopedLogLevel traces(nimbrel::log::Level::debug); // start-up's progress lines
     fakes.disc_files["/static.str"] = "strings";
     EXPECT_EQ(run_boot(), 0);
     for (const char* text :

@@ -163,6 +163,13 @@ bool open_disc(const std::string& chosen) {
     return hmts::services().dvd_open_disc(path.empty() ? chosen : utf8(path));
 }
 
+// The final steps of every run once the log is open: the last settings save, then the log.
+int finish(int code) {
+    hmts::config::shutdown_settings();
+    nimbrel::log::shutdown();
+    return code;
+}
+
 int run_game(int argc, char** argv) {
     hmts::Services& svc = hmts::services();
     svc.editor_init([] { hmts::services().pointer_keyboard_used(); });
@@ -279,9 +286,12 @@ int vantor_main(int argc, char** argv) {
     svc.migrate_legacy_keyboard();
     hmts::observe_runtime_settings();
 
+    if (std::string why; !svc.ui_init_host(why)) {
+        nimbrel::log::log("hmts::ui", Level::error, "Could not initialize the Vantor host menu: {}", why);
+        svc.layer_shut_down();
+        return finish(hmts::kExitFailure);
+    }
     int code = hmts::kExitOk;
-    if (std::string why; !svc.ui_init_host(why))
-        nimbrel::log::log_fatal("hmts::ui", "Could not initialize the Vantor host menu: {}", why);
 
     if (!data_writable) {
         // Settings, controller profiles and saves would all be lost: the player is told once.
@@ -327,7 +337,5 @@ int vantor_main(int argc, char** argv) {
 
     svc.ui_shutdown_host();
     svc.layer_shut_down();
-    hmts::config::shutdown_settings();
-    nimbrel::log::shutdown();
-    return code;
+    return finish(code);
 }
