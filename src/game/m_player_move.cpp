@@ -11,6 +11,7 @@
 #include "game/m_collision_bg.h"
 #include "game/m_lib.h"
 #include "game/m_player.h"
+#include "game/m_player_item.h"
 #include "game/m_player_lib.h"
 #include "game/m_shadow.h"
 #include "game/padmgr.h"
@@ -72,7 +73,7 @@ void stick_move(PlayerActor* p, PlayState* play, float* slope, bool run) {
     p->actor.world.angle.y = facing;
     float f = m_player_slope_factor(p, &p->actor.world.pos);
     const float k = cos_of_difference(b, facing);
-    const float target = run ? k * (m_player_dash_held(play) ? a * 7.5f : a * 4.875f) / f : k * (a * 1.8f / f);
+    const float target = run ? k * (m_player_dash_button(play) ? a * 7.5f : a * 4.875f) / f : k * (a * 1.8f / f);
     const float scale = run ? math_frame_factor() : 1.0f;
     approach(&p->actor.speed, target, 0.609f * scale, 0.32625f * scale);
     if (run) slope_ahead(p, &p->actor.speed, &f);

@@ -128,6 +128,23 @@ TEST_F(PlayerActions, FullStickWalksRunsAndDashesAtTheGaitThresholds) {
     EXPECT_NEAR(p->actor.shape_angle.x, 3640, 3.0);
 }
 
+// The dash test holds for B, L or R: each raises a full stick's target from 4.875 to 7.5.
+TEST_F(PlayerActions, BLOrRHeldDashesAtTheFullSpeed) {
+    const struct {
+        uint16_t buttons;
+        float speed;
+    } cases[] = {{0x4000, 7.5f}, {0x0020, 7.5f}, {0x0010, 7.5f}, {0x8000, 4.875f}, {0, 4.875f}};
+    for (const auto& c : cases) {
+        p->actor.speed = 0.0f;
+        p->actor.world.pos = {320.0f, 0.0f, 100.0f};
+        start_standing();
+        stick(1.0f, 0);
+        play->state.pads[0].now.buttons = c.buttons;
+        for (int i = 0; i < 40; ++i) frame();
+        EXPECT_NEAR(p->actor.speed, c.speed, 1e-4) << std::hex << c.buttons;
+    }
+}
+
 TEST_F(PlayerActions, ReleasingTheStickBrakesDownThroughTheGaitsToStand) {
     start_standing();
     stick(1.0f, 0);
