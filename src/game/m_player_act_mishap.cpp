@@ -9,11 +9,13 @@
 #include "game/m_bgm.h"
 #include "game/m_collision_bg.h"
 #include "game/m_field_info.h"
+#include "game/m_island.h"
 #include "game/m_lib.h"
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
 #include "game/m_player_bg.h"
+#include "game/m_player_check.h"
 #include "game/m_player_move.h"
 #include "game/m_player_neighbours.h"
 #include "game/play.h"
@@ -41,8 +43,14 @@ void leave_drop(PlayerActor* p, PlayState*) {
     player_neighbours.effect_kill(30, 0);
 }
 
+// The pit's animations by the tool the action shows: an open umbrella has its own.
+int32_t pit_animation(PlayerActor* p, bool stuck) {
+    return m_player_pitfall_anime(stuck, m_player_tool_kind(p, p->requested_action));
+}
+
 void setup_stuck(PlayerActor* p, PlayState* play) {
-    act_pose(p, play, 115, -5.0f, false);
+    act_pose(p, play, pit_animation(p, true), -5.0f, false);
+    activity_count(8192);
     act_path_start(p, &p->actor.world.pos, p->actor.shape_angle.y, 5.0f, kRootMoveXZ);
     m_player_change_action(p, play);
 }
@@ -70,7 +78,7 @@ void main_struggle(PlayerActor* p, PlayState* play) {
 void leave_struggle(PlayerActor*, PlayState*) { player_neighbours.effect_kill(30, 0); }
 
 void setup_climb_out(PlayerActor* p, PlayState* play) {
-    act_pose(p, play, 112, -5.0f, false);
+    act_pose(p, play, pit_animation(p, false), -5.0f, false);
     player_act_neighbours.hole_at_player(&p->actor.world.pos);
     act_path_start(p, &p->actor.world.pos, p->actor.shape_angle.y, 5.0f, kRootMoveXZ | kRootMoveY);
     m_player_change_action(p, play);

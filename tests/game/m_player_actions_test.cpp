@@ -1102,6 +1102,36 @@ TEST_F(PlayerActions, PitfallCatchesWithin19UnitsFromTheListedActionsOnly) {
     pitfall_log = nullptr;
 }
 
+// Stuck in the pit (93) and climbing out (95) have their own animations with an umbrella (tool
+// kinds 11-50): 124 and 123 instead of 115 and 112.
+TEST_F(PlayerActions, PitAnimationsFollowTheHeldUmbrella) {
+    const struct {
+        int32_t tool_kind;
+        int32_t stuck, climb;
+    } cases[] = {{11, 124, 123}, {50, 124, 123}, {10, 115, 112}, {51, 115, 112}, {-1, 115, 112}};
+    for (const auto& c : cases) {
+        shell->tool_kind = c.tool_kind;
+        p->request_priority = 0;
+        start_in(93);
+        EXPECT_EQ(p->anime_main_index, c.stuck) << c.tool_kind;
+        p->request_priority = 0;
+        start_in(95);
+        EXPECT_EQ(p->anime_main_index, c.climb) << c.tool_kind;
+    }
+}
+
+// Being stuck in a pit counts the pit's activity (bit 13, threshold 1) on the island.
+TEST_F(PlayerActions, StuckInAPitCountsItsActivityOnTheIsland) {
+    for (int32_t scene : {47, 7}) {
+        common_data.save.header.scene = static_cast<uint32_t>(scene);
+        std::memcpy(common_data.save.island + kIslVillager + kIslVillagerMemories, common_data.rt.player_record, 20);
+        activity_reset();
+        p->request_priority = 0;
+        start_in(93);
+        EXPECT_EQ(activity_bits_test_current(8192), scene == 47 ? 1 : 0) << scene;
+    }
+}
+
 TEST_F(PlayerActions, StingLastsUntilTheTimerPasses252) {
     start_standing();
     p->bee_music_on = 1;
