@@ -14,6 +14,7 @@
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
 #include "game/m_player_bg.h"
+#include "game/m_player_frame.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_move.h"
 #include "game/m_player_neighbours.h"
@@ -190,6 +191,7 @@ void main_carried_end(PlayerActor* p, PlayState* play) {
 void setup_board(PlayerActor* p, PlayState* play) {
     const Vec3f point = act_get<Vec3f>(p->request_data.bytes, 0);
     const auto facing = act_get<int16_t>(p->request_data.bytes, 12);
+    m_player_sun_counter_reset(p);
     act_path_setup(p, play, 134, -5.0f, &point, facing, 5.0f, kRootMoveXZ | kRootMoveY | kRootMoveAngle);
 }
 

@@ -11,6 +11,7 @@
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
+#include "game/m_player_frame.h"
 #include "game/m_player_lib.h"
 #include "game/m_island.h"
 #include "game/m_message.h"
@@ -1215,6 +1216,18 @@ TEST_F(PlayerActions, BoatRideWatchesOnlyTheZEdgeBehind) {
     p->actor.shape_angle.y = 0x4000;
     frame();
     EXPECT_EQ(fakes.log.count("demo_queue_request(16)"), queued + 1);
+}
+
+// Boarding the boat starts the sun exposure count afresh; the level and its flags stay.
+TEST_F(PlayerActions, BoardingTheBoatClearsTheSunCount) {
+    sun_counter = 500;
+    p->sun_step_fraction = 0.75f;
+    p->sun_reached = 1;
+    start_in(112);
+    EXPECT_EQ(sun_counter, 0);
+    EXPECT_FLOAT_EQ(p->sun_step_fraction, 0.0f);
+    EXPECT_EQ(p->sun_reached, 1);
+    sun_counter = 0;
 }
 
 TEST_F(PlayerActions, SittingDownInTheBoatEasesIntoItsPlaceAndRoll) {
