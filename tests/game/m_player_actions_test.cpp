@@ -452,6 +452,28 @@ TEST_F(PlayerActions, EdgeWalkEasesOver36UnitsTo18PastTheEdgeThenWalks) {
     EXPECT_GT(x_at_18, 630.0f + 0.5f * 28.0f); // past half way by half time: slowing down after
 }
 
+// Half way through an edge walk (its timer in [18, 19)) a reached sun level is raised and the face
+// palette reloaded, once.
+TEST_F(PlayerActions, EdgeWalkTakesTheSunChangeHalfWay) {
+    uint8_t* record = common_data.rt.player_record;
+    record[0x23C8] = 2;
+    start_standing();
+    p->actor.world.pos = {630.0f, 0.0f, 300.0f};
+    p->sun_reached = 1;
+    m_player_request_auto_walk(play, 1, 45);
+    frame(); // the setup; the timer is 0 after this frame's step
+    ASSERT_EQ(p->action, 15);
+    int32_t flips = 0;
+    for (int32_t timer = 1; timer <= 30; ++timer) {
+        const int32_t select = player_face_palette_select;
+        frame(); // runs with the timer at `timer`
+        flips += select != player_face_palette_select ? 1 : 0;
+        EXPECT_EQ(record[0x23C8], timer < 18 ? 2 : 3) << timer;
+    }
+    EXPECT_EQ(flips, 1);
+    EXPECT_EQ(p->sun_reached, 0);
+}
+
 TEST_F(PlayerActions, DemoModeOnlyRaisesTheSignalAtAnEdge) {
     p->actor.world.pos = {635.0f, 0.0f, 300.0f};
     stick(1.0f, 0x4000);
