@@ -17,6 +17,7 @@
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
 #include "game/m_player_bg.h"
+#include "game/m_player_check.h"
 #include "game/m_player_frame.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_move.h"
@@ -207,7 +208,7 @@ void main_auto_walk(PlayerActor* p, PlayState* play) {
         if ((m_player_sun_fade_apply(p) | raised) != 0) player_lib_load_face_palette(play);
     }
     if (p->action != 104 || p->anime_main_index == 0) m_player_anime_step(p, nullptr);
-    act_tilt_recover(p);
+    m_player_turn_smoothing(p);
     act_after_anime(p, play);
     if (t > 36.0f) {
         m_player_lower_priority(p);

@@ -70,7 +70,7 @@ void setup_struggle(PlayerActor* p, PlayState* play) {
 void main_struggle(PlayerActor* p, PlayState* play) {
     m_player_apply_place_override(p, play);
     const bool done = m_player_anime_mash_step(p, play);
-    act_tilt_recover(p);
+    m_player_turn_smoothing(p);
     act_after_anime(p, play);
     if (done) act_request(play, 95, 29, nullptr, 0);
 }
@@ -143,7 +143,7 @@ void main_hit_start(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
     if (!act_plain_frame(p, play)) return;
     m_player_lower_priority(p);
-    act_request(play, 108, 26, p->action_work, 8);
+    m_player_request_hit_end(play, act_get<void*>(p->action_work, 0), 26);
 }
 
 void setup_hit_end(PlayerActor* p, PlayState* play) {
@@ -159,7 +159,7 @@ void main_hit_end(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
     m_player_apply_place_override(p, play);
     m_player_anime_step(p, nullptr);
-    act_tilt_recover(p);
+    m_player_turn_smoothing(p);
     m_player_collider_update(p, play);
     m_player_bg_check_for_action(p);
     if (act_player_talk(p, &m_player_talk_start_hit, 4) == 0) to_stand(p, play);
@@ -185,7 +185,7 @@ void main_close_mailbox(PlayerActor* p, PlayState* play) {
     act_brake(p, 0.23925f);
     m_player_apply_place_override(p, play);
     const bool end = m_player_anime_step(p, nullptr);
-    act_tilt_recover(p);
+    m_player_turn_smoothing(p);
     act_after_anime(p, play);
     const FrameControl& fc = p->anime_main.frame;
     if (end) {
@@ -217,7 +217,7 @@ void setup_push_snowball(PlayerActor* p, PlayState* play) {
 void main_push_snowball(PlayerActor* p, PlayState* play) {
     m_player_apply_place_override(p, play);
     m_player_anime_step(p, nullptr);
-    act_tilt_recover(p);
+    m_player_turn_smoothing(p);
     act_after_anime(p, play);
     if (act_pitfall_check(p, play)) return;
     if (p->snowball_flag) m_player_request_stand(play, -5.0f, 0.0f, 0, 1);

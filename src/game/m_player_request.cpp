@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "game/common_block.h"
+#include "game/m_player_check.h"
 #include "game/m_player_lib.h"
 #include "game/play.h"
 #include "game/service_tables.h"
@@ -289,10 +290,8 @@ int32_t m_player_request_sit_down(PlayState* play, int32_t direction, const Vec3
 int32_t m_player_request_stand_up(PlayState* play, int32_t value, int32_t priority) {
     PlayerActor* p = m_player_of(play);
     if (p == nullptr || !m_player_request_allowed(play, 36, priority)) return 0;
-    const int16_t a = p->actor.shape_angle.y;
-    const float x = p->actor.world.pos.x + 35.0f * angle_sin_f32(a);
-    const float z = p->actor.world.pos.z + 35.0f * angle_cos_f32(a);
-    if (npc_near(play, x, z, 900.0f)) return 0;
+    const Vec3f ahead = m_player_point_ahead(p, 35.0f);
+    if (npc_near(play, ahead.x, ahead.z, 900.0f)) return 0;
     data_of(p).put(value);
     m_player_request_action(play, 36, priority);
     return 1;

@@ -1005,6 +1005,23 @@ TEST_F(PlayerExchange, GivingSetsTheHandOverStatesAndReturns) {
     EXPECT_EQ(states, (std::vector<int32_t>{1, 2}));
 }
 
+// Withdrawing the hand (71) takes the item into the hand again unless the giving's flag (the last
+// value of its request) is set; the item code before it does not count.
+TEST_F(PlayerExchange, WithdrawingHoldsTheItemUnlessFlagged) {
+    Actor partner{};
+    for (int32_t flag : {0, 1}) {
+        p->request_priority = 0;
+        start_standing();
+        m_player_request_exchange_give(play, &partner, 3, 65, 0x2100, 1, 2, flag, 45);
+        frame();
+        ASSERT_EQ(p->action, 70);
+        p->handover_attach = 0;
+        for (int i = 0; i < 200 && p->action != 71; ++i) frame();
+        ASSERT_EQ(p->action, 71);
+        EXPECT_EQ(p->handover_attach, flag == 0 ? 1 : 0) << flag;
+    }
+}
+
 // A reaction (101) that dresses the player, frame by frame: with the flag the spin (animation 73)
 // plays sound 284 and effect 85 at frame 16 and puts the pattern on at frame 36, leaving the
 // record alone; without it (animation 125) the clothes go into the current record at frame 18
