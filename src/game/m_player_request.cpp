@@ -209,8 +209,7 @@ int32_t m_player_request_grab_furniture(PlayState* play, int32_t value, int32_t 
                                         int32_t i, int32_t priority) {
     PlayerActor* p = m_player_of(play);
     if (p == nullptr || !m_player_request_allowed(play, 19, priority)) return 0;
-    const int32_t a = current_action(p);
-    if (!in(a, 7, 10) && !in(a, 19, 22)) return 0;
+    if (!m_player_in_walk_or_furniture(p)) return 0;
     data_of(p).put(value).put(code_angle_first(direction)).pos(pos).put(f).put(i);
     m_player_request_action(play, 19, priority);
     return 1;
@@ -238,7 +237,7 @@ int32_t m_player_request_get_in_bed(PlayState* play, int32_t direction, const Ve
                                     int32_t priority) {
     PlayerActor* p = m_player_of(play);
     if (p == nullptr || !m_player_request_allowed(play, 26, priority)) return 0;
-    if (!in(current_action(p), 7, 10)) return 0;
+    if (!m_player_in_walk(p)) return 0;
     const Vec3f at = at_own_height(p, pos);
     data_of(p).put(a).put(code_angle_second(direction)).pos(&at).put(b);
     m_player_request_action(play, 26, priority);
@@ -248,7 +247,7 @@ int32_t m_player_request_get_in_bed(PlayState* play, int32_t direction, const Ve
 int32_t m_player_request_get_out_bed(PlayState* play, int32_t side, int32_t priority) {
     PlayerActor* p = m_player_of(play);
     if (p == nullptr || !m_player_request_allowed(play, 29, priority)) return 0;
-    if (current_action(p) != 27) return 0;
+    if (!m_player_in_lie(p)) return 0;
     const int16_t facing = p->actor.shape_angle.y;
     float x = p->actor.world.pos.x, z = p->actor.world.pos.z;
     if (side == 1) {
@@ -280,7 +279,7 @@ int32_t m_player_request_sit_down(PlayState* play, int32_t direction, const Vec3
                                   int32_t priority) {
     PlayerActor* p = m_player_of(play);
     if (p == nullptr || !m_player_request_allowed(play, 34, priority)) return 0;
-    if (!in(current_action(p), 7, 10)) return 0;
+    if (!m_player_in_walk(p)) return 0;
     const Vec3f at = at_own_height(p, pos);
     data_of(p).put(code_angle_first(direction)).pos(&at).put(value);
     m_player_request_action(play, 34, priority);
