@@ -68,8 +68,6 @@ void ease_tilt(PlayerActor* p, int16_t target) {
 }
 } // namespace
 
-void act_tilt_recover(PlayerActor* p) { ease_tilt(p, 0); }
-
 void act_running_lean(PlayerActor* p) {
     const float s = p->anime_main.frame.speed / 0.6f;
     float lean = 3640.0f * std::pow(s > 0.0f ? s : 0.0f, 12.0f);
@@ -86,7 +84,7 @@ void act_after_anime(PlayerActor* p, PlayState* play) {
 
 bool act_frame_end(PlayerActor* p, PlayState* play, float before, bool end) {
     m_player_cue_step(p, play, before);
-    act_tilt_recover(p);
+    m_player_turn_smoothing(p);
     act_after_anime(p, play);
     return end;
 }

@@ -502,6 +502,7 @@ Services program_services() {
         assets_set_step("island_transfer_load_assets", island_transfer_load_assets);
         assets_set_step("mbg_load_assets", mbg_load_assets);
         assets_set_step("lotus_load_assets", lotus_load_assets);
+        assets_set_step("sponge_tool_load_assets", m_player_load_sponge_model);
         // The message window, answer window, font and item-name storage the rows fill.
         message_asset_destinations(
             [](const char* storage, void* data, uint32_t size) { (void)asset_register(storage, data, size); });
