@@ -5,6 +5,7 @@
 #include "game/common_block.h"
 #include "game/later_parts.h"
 #include "game/m_calendar.h"
+#include "game/m_clock.h"
 #include "game/m_lib.h"
 #include "game/m_museum.h"
 #include "game/m_notice.h"
@@ -365,6 +366,12 @@ int32_t growth_mode(const RtcDateTime* last, const RtcDateTime* now, RtcDateTime
     if (rtc_compare(&b, now) != 1) return -1;
     *days = growth_days_since(now, &b);
     return 1;
+}
+
+int32_t town_growth_done(void) {
+    RtcDateTime boundary;
+    int32_t days = 0;
+    return growth_mode(&common_data.save.last_growth, &game_clock().now, &boundary, &days) < 0 ? 1 : 0;
 }
 
 int32_t growth_days_since(const RtcDateTime* now, const RtcDateTime* boundary) {

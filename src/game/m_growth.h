@@ -45,6 +45,9 @@ void weeds_remove_all(void);
 // The mode the last growth date asks for: 0 first pass, 1 daily pass, 2 clock set back, -1
 // nothing to do; the boundary of a daily pass and its days.
 int32_t growth_mode(const RtcDateTime* last, const RtcDateTime* now, RtcDateTime* boundary, int32_t* days);
+// 1 once the town's growth pass has run for the game clock's time (its last date asks for no
+// pass), else 0.
+int32_t town_growth_done(void);
 
 // Least form of the town growth's dated condition (the game clock at 6 o'clock against a stored
 // date), whose stored date no record holds: never met.

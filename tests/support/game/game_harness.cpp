@@ -393,8 +393,9 @@ FakeNeighbours::FakeNeighbours() {
         const auto it = g_fakes->npc_room_layouts.find({id, n});
         return it != g_fakes->npc_room_layouts.end() ? it->second : -1;
     };
-    messages.npc_guest_register = [](uint16_t guest, uint16_t id, uint16_t clothing) {
+    messages.npc_guest_register = [](uint16_t guest, uint16_t id, uint16_t clothing) -> int32_t {
         rec("npc_guest_register(" + num(guest) + "," + num(id) + "," + num(clothing) + ")");
+        return 1;
     };
     messages.item_pickup_result = [](uint16_t item) -> uint16_t {
         const auto it = g_fakes->pickup_results.find(item);
