@@ -48,6 +48,8 @@ using FatalHook = std::function<void(std::string_view)>;
 
 struct Config {
     Level level = Level::info;
+    // Records at or above it flush the file and the listeners at once. Console lines are flushed
+    // one by one, and the file also by the first record a second or more after its last flush.
     Level flush_level = Level::warning;
     bool console = true;
     std::filesystem::path directory;

@@ -213,7 +213,7 @@ PADStatusRecord PadScript::frame(const Game& game) {
             game.report("line " + std::to_string(s.line) + " timed out: " + what + " in " + std::to_string(s.frames) +
                         " frames");
             at_ = steps_.size();
-            game.quit();
+            game.quit(true);
         };
         switch (s.kind) {
         case Step::Kind::log:
@@ -230,7 +230,7 @@ PADStatusRecord PadScript::frame(const Game& game) {
             continue;
         case Step::Kind::quit:
             next();
-            game.quit();
+            game.quit(false);
             return {};
         case Step::Kind::wait_frames:
             if (elapsed_ >= s.frames) {

@@ -22,7 +22,8 @@
 //   window W H                     the window's size set to W by H, as the settings window sets it
 //   quit                           asks the program to end
 //
-// A wait that runs out reports "[PC] pad script: line L timed out: ..." and ends the program.
+// A wait that runs out reports "[PC] pad script: line L timed out: ..." and ends the program as a
+// failure.
 #pragma once
 
 #include "console/pad/pad_types.h"
@@ -69,7 +70,8 @@ public:
     struct Game {
         std::function<bool(Condition, int32_t)> holds;
         std::function<void(const std::string&)> report;
-        std::function<void()> quit;
+        // Asks the program to end; `failed` when the script could not go on (a wait ran out).
+        std::function<void(bool failed)> quit;
         // Keeps the picture of the frame being made under `name` (empty: none kept).
         std::function<void(const std::string& name)> capture;
         // Sets the window's size.

@@ -180,6 +180,7 @@ int run_game(int argc, char** argv) {
     if (svc.main2 && svc.boot_main) {
         svc.main2();
         code = svc.boot_main(argc, argv);
+        if (pc_exit_code != 0) code = pc_exit_code; // the run was ended as a failure
     }
     svc.audio_output_shutdown();
     svc.audio_queue_shutdown();

@@ -318,6 +318,30 @@ TEST(GamePlay, ANewPlayersFirstStartFoundsATownMovesInAndSaves) {
     expect_same_states(again.out, wide.again.out);
 }
 
+// A script that cannot go on ends the program as a failure (exit code 1), having said why: a wait
+// that runs out at the title, and a script refused at the start.
+TEST(GamePlay, AScriptThatCannotGoOnEndsTheProgramAsAFailure) {
+    struct Case {
+        const char* script;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"wait scene 99 within 30\n", "[PC] pad script: line 1 timed out: scene 99 did not come in 30 frames"},
+        {"press A\njump\n", "refused: line 2: unknown step \"jump\""},
+    };
+    for (const Case& c : cases) {
+        orv::test::TempDir home{"script_fails"};
+        const orv::test::SyntheticDiscRun run = orv::test::write_synthetic_disc_run(home.path());
+        std::ofstream(home / "game_data.txt") << fx::game_data_text(fx::town_world());
+        std::ofstream(home / "pad.txt") << c.script;
+        const ProgramRun r = run_program(home, run);
+        ASSERT_TRUE(r.ended) << c.script << "the script did not end the run\n" << r.out;
+        EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1) << c.script << r.status << "\n" << r.out;
+        EXPECT_TRUE(has(r.out, c.said)) << c.script << r.out;
+        EXPECT_FALSE(has(r.out, "[FATAL")) << c.script << r.out;
+    }
+}
+
 TEST(GamePlay, ProgramPlaysTheSyntheticTown) {
     orv::test::TempDir home{"play"};
     const auto started = std::chrono::steady_clock::now();

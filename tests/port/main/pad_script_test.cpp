@@ -18,7 +18,8 @@ struct FakeGame {
     std::vector<std::string> captures;
     std::vector<std::pair<int32_t, int32_t>> windows;
     bool quit = false;
-    float x = 0.0f; // the player's place along x; the stick at (50, 0) moves it one unit a frame
+    bool failed = false; // the quit was asked as a failure
+    float x = 0.0f;      // the player's place along x; the stick at (50, 0) moves it one unit a frame
     // A villager in the field along x, when there is one.
     bool has_villager = false;
     float villager_x = 0.0f;
@@ -30,7 +31,10 @@ struct FakeGame {
             return c == PadScript::Condition::scene ? scene == v : state == v;
         };
         g.report = [this](const std::string& t) { reports.push_back(t); };
-        g.quit = [this] { quit = true; };
+        g.quit = [this](bool as_failure) {
+            quit = true;
+            failed = as_failure;
+        };
         g.capture = [this](const std::string& name) { captures.push_back(name); };
         g.window = [this](int32_t w, int32_t h) { windows.emplace_back(w, h); };
         g.scene = [this] { return scene; };
@@ -81,6 +85,7 @@ TEST(PadScript, StepsRunFrameByFrameAndWaitForTheGame) {
     EXPECT_EQ(sticks[7], 0);
     EXPECT_EQ(g.reports, std::vector<std::string>{"done"});
     EXPECT_TRUE(g.quit);
+    EXPECT_FALSE(g.failed) << "a quit step ends the run as asked";
 }
 
 TEST(PadScript, ARepeatedPressStopsWhenTheStateComesAndAWaitTimesOut) {
@@ -96,6 +101,7 @@ TEST(PadScript, ARepeatedPressStopsWhenTheStateComesAndAWaitTimesOut) {
     EXPECT_FALSE(g.quit);
     s.frame(game); // the fourth frame of the wait runs out
     EXPECT_TRUE(g.quit);
+    EXPECT_TRUE(g.failed);
     ASSERT_EQ(g.reports.size(), 1u);
     EXPECT_EQ(g.reports[0], "line 2 timed out: scene 9 did not come in 3 frames");
     EXPECT_TRUE(s.done());
@@ -115,6 +121,7 @@ TEST(PadScript, ARepeatedPressStopsWhenThePlayersActionComes) {
     EXPECT_EQ(buttons, (std::vector<uint16_t>{0x100, 0x100, 0, 0, 0x100, 0x100, 0}));
     s.frame(game);
     EXPECT_TRUE(g.quit);
+    EXPECT_TRUE(g.failed);
     EXPECT_EQ(g.reports, std::vector<std::string>{"line 2 timed out: action 65 did not come in 1 frames"});
 }
 
@@ -142,6 +149,7 @@ TEST(PadScript, ARepeatedPressStopsWhenAMenuOpensAndAWaitEndsWhenItCloses) {
     t.frame(game);
     EXPECT_EQ(g.reports.back(), "line 1 timed out: menu 0 did not come in 1 frames");
     EXPECT_TRUE(g.quit);
+    EXPECT_TRUE(g.failed);
 }
 
 TEST(PadScript, AWalkSteersUntilThePlaceIsReachedOrTheSceneChangesOrItTimesOut) {
@@ -150,17 +158,19 @@ TEST(PadScript, AWalkSteersUntilThePlaceIsReachedOrTheSceneChangesOrItTimesOut) 
         int change_scene_at; // the frame the scene changes on, -1 never
         std::vector<int> sticks;
         std::vector<std::string> reports;
+        bool failed; // the run ends as a failure
     };
     const Case cases[] = {
         // Three frames of steering reach x = 3; the log and the quit follow in the next frame.
-        {"walk to 3 0\nlog there\nquit\n", -1, {50, 50, 50, 0}, {"there"}},
+        {"walk to 3 0\nlog there\nquit\n", -1, {50, 50, 50, 0}, {"there"}, false},
         // The scene changes on frame 2: the walk ends there.
-        {"walk to 10 0\nlog in\nquit\n", 2, {50, 50, 0}, {"in"}},
+        {"walk to 10 0\nlog in\nquit\n", 2, {50, 50, 0}, {"in"}, false},
         // Two frames allowed: the third runs out.
         {"walk to 10 0 within 2\nlog never\n",
          -1,
          {50, 50, 0},
-         {"line 1 timed out: the player did not reach (10, 0) in 2 frames"}},
+         {"line 1 timed out: the player did not reach (10, 0) in 2 frames"},
+         true},
     };
     for (const Case& c : cases) {
         PadScript s = parsed(c.script);
@@ -175,6 +185,7 @@ TEST(PadScript, AWalkSteersUntilThePlaceIsReachedOrTheSceneChangesOrItTimesOut) 
         EXPECT_EQ(sticks, c.sticks) << c.script;
         EXPECT_EQ(g.reports, c.reports) << c.script;
         EXPECT_TRUE(g.quit) << c.script;
+        EXPECT_EQ(g.failed, c.failed) << c.script;
     }
 }
 
