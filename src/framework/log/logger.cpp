@@ -91,6 +91,9 @@ void file_write_locked(Logger& lg, const Message& msg, bool flush_now) {
     if (flush_now || now - lg.file_flushed_at >= kFileFlushInterval) {
         std::fflush(lg.file);
         lg.file_flushed_at = now;
+        lg.file_unflushed = false;
+    } else {
+        lg.file_unflushed = true;
     }
 }
 
@@ -127,6 +130,7 @@ void flush_streams_locked(Logger& lg) {
     if (lg.file != nullptr) {
         std::fflush(lg.file);
         lg.file_flushed_at = std::chrono::steady_clock::now();
+        lg.file_unflushed = false;
     }
 }
 
@@ -327,6 +331,17 @@ void flush() {
         listeners = lg.listeners;
     }
     flush_listeners(listeners);
+}
+
+void flush_file_if_due() {
+    Logger& lg = logger();
+    std::lock_guard lock(lg.mutex);
+    if (lg.file == nullptr || !lg.file_unflushed) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lg.file_flushed_at < kFileFlushInterval) return;
+    std::fflush(lg.file);
+    lg.file_flushed_at = now;
+    lg.file_unflushed = false;
 }
 
 void set_default_level(Level level) {

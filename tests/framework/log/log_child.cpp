@@ -44,6 +44,11 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1100));
         log("hmts", Level::info, "four");
         log("hmts", Level::info, "five");
+        // No record follows: the program's frame catches the file up once a second has passed.
+        flush_file_if_due();
+        std::fprintf(stderr, "before a second the file has five: %s\n", file_has("five") ? "yes" : "no");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        flush_file_if_due();
         std::_Exit(0);
     }
     if (scenario == "fatal-early") {
