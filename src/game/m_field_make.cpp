@@ -163,8 +163,10 @@ bool field_model_segments(const void* record, std::string& reason) {
     const auto* animation = static_cast<const TexAnimEntry*>(m.display[2]);
     // A list whose first entry has code 0 sets no segment.
     for (const auto* e = animation; e != nullptr && animation->segment != 0; e++) {
-        const uint32_t segment = e->segment == 0 ? 7 : static_cast<uint32_t>(std::abs(e->segment)) + 7;
-        if (e->kind == 5 && (gfx_list_calls_segment(first, segment) || gfx_list_calls_segment(second, segment))) {
+        const int32_t segment = texanim_segment_of(e->segment);
+        if (segment >= 0 && e->kind == 5 &&
+            (gfx_list_calls_segment(first, static_cast<uint32_t>(segment)) ||
+             gfx_list_calls_segment(second, static_cast<uint32_t>(segment)))) {
             reason = "a display list calls segment " + std::to_string(segment) +
                      ", which its texture animation sets to a texture";
             return false;

@@ -23,6 +23,11 @@ bool texanim_record_holds(const void* address, uint64_t bytes, const char* what,
 
 bool entry_names_its_record(const void* record, std::string& reason) {
     const auto& e = *static_cast<const TexAnimEntry*>(record);
+    if (texanim_segment_of(e.segment) < 0) {
+        reason = "a texture animation's segment code " + std::to_string(e.segment) + " sets a segment past " +
+                 std::to_string(kTexAnimLastSegment);
+        return false;
+    }
     if (e.kind < 0 || e.kind >= kTexAnimKindCount) return true; // such an entry is skipped
     const uint32_t type = data_file_type_at(e.data);
     if (type != kDataNoType && data_type_at(type)->name == kTexAnimKindTypes[e.kind]) return true;

@@ -957,6 +957,12 @@ TEST(GameDataRules, AFieldModelsReferencesAreItsListsAndItsTextureAnimation) {
          "record \"anim\" record 0: a texture animation of kind 1 wants a TexAnimScroll2 record"},
         {model("2 0 -  -1 1 @scroll2", "- - @anim"), false, 14, "a texture animation of kind 0 wants a TexAnimScroll"},
         {model("2 9 -  -1 1 @scroll2", "- - @anim"), true, 0, ""},
+        // A code sets segment |code| + 7, and the interpreter has 16: codes up to 8 either way.
+        {model("8 0 @scroll  -8 1 @scroll2", "- - @anim"), true, 0, ""},
+        {model("9 0 @scroll  -1 1 @scroll2", "- - @anim"), false, 14,
+         "record \"anim\" record 0: a texture animation's segment code 9 sets a segment past 15"},
+        {model("2 0 @scroll  -128 1 @scroll2", "- - @anim"), false, 14,
+         "record \"anim\" record 1: a texture animation's segment code -128 sets a segment past 15"},
     };
     for (const FileCase& c : cases) expect_file(c);
 }
