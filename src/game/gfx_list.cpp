@@ -104,6 +104,10 @@ bool command_reads_inside(const void* record, std::string& reason) {
         return false;
     };
     if (op == 0x04) return refuse("branches by depth to an address of another command");
+    if (op == 0xF4 && !gfxemu_tile_load_ordered(c))
+        return refuse("loads a tile whose lower-right corner (" + std::to_string((c.w1 >> 14) & 0x3FF) + ", " +
+                      std::to_string((c.w1 >> 2) & 0x3FF) + ") lies left of or above its upper-left (" +
+                      std::to_string((c.w0 >> 14) & 0x3FF) + ", " + std::to_string((c.w0 >> 2) & 0x3FF) + ")");
     if (op == 0xDB && kind == 6) return refuse("sets a segment");
     // Its bytes would go to the command FIFO as they are.
     if (op == 0xDE && kind > 1) return refuse("calls a native command list");

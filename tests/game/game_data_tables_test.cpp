@@ -446,6 +446,10 @@ TEST(GameDataRules, ADisplayListEndsInsideItsRecordAndReadsOnlyWhatItsAddressesH
         // A block load of 128 texels of 16 bits from a texture of 128 bytes.
         list_case("0xFD100000 0 @tex\n0xF3000000 0x0707F400 -\n0xDF000000 0 -\n", false,
                   "a block load reads 256 bytes of a texture image of 128"),
+        // A tile load from (2, 2) to (0, 0): its width and height would wrap around.
+        list_case("0xFD100007 0 @tex\n0xF5100000 0x07000000 -\n0xF4008008 0x07000000 -\n0xDF000000 0 -\n", false,
+                  "loads a tile whose lower-right corner (0, 0) lies left of or above its upper-left (2, 2)"),
+        list_case("0xFD100007 0 @tex\n0xF5100000 0x07000000 -\n0xF4008008 0x07008008 -\n0xDF000000 0 -\n", true),
         // Numbers taken as addresses, a segment set from the file, a call into vertices.
         list_case("0x01004008 0x80001000 -\n0xDF000000 0 -\n", false, "takes the number 2147487744 as an address"),
         list_case("0x01004008 0x06000000 -\n0xDF000000 0 -\n", true),
