@@ -1009,24 +1009,33 @@ uint64_t data_file_generation(void) { return applied().generation; }
 bool data_file_read_fits(const void* base, uint64_t offset, uint64_t bytes, const char* what) {
     const uint64_t room = data_file_readable(base);
     if (room == kDataNotInFile || (offset <= room && bytes <= room - offset)) return true;
-    // Addresses already logged for the file in use, in a fixed pool; past it nothing more is logged.
-    constexpr int kLoggedMax = 64;
-    static const void* logged[kLoggedMax];
-    static int logged_count = 0;
-    static uint64_t logged_file = 0;
-    if (logged_file != data_file_generation()) {
-        logged_file = data_file_generation();
-        logged_count = 0;
-    }
-    for (int i = 0; i < logged_count; ++i)
-        if (logged[i] == base) return false;
-    if (logged_count == kLoggedMax) return false;
-    logged[logged_count++] = base;
+    static const char kReadPasses = 0;
+    if (!data_file_first_notice(base, &kReadPasses)) return false;
     nimbrel::log::log("hmts::assets", nimbrel::log::Level::warning,
                       "The {} read of {} bytes at offset {} of {} passes the end of its game data record ({} bytes); "
                       "it is not made",
                       what ? what : "program's", bytes, offset, base, room);
     return false;
+}
+
+bool data_file_first_notice(const void* address, const void* what) {
+    struct Notice {
+        const void* address;
+        const void* what;
+    };
+    constexpr int kNoticesMax = 256;
+    static Notice notices[kNoticesMax];
+    static int count = 0;
+    static uint64_t file = 0;
+    if (file != data_file_generation()) {
+        file = data_file_generation();
+        count = 0;
+    }
+    for (int i = 0; i < count; ++i)
+        if (notices[i].address == address && notices[i].what == what) return false;
+    if (count == kNoticesMax) return false;
+    notices[count++] = {address, what};
+    return true;
 }
 
 uint64_t data_file_readable(const void* address) {

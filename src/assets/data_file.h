@@ -63,6 +63,10 @@ uint64_t data_file_generation(void);
 // (or declared table) that holds `base`, or `base` is not the file's (data_file_readable). A read
 // that does not fit is logged, naming `what`, the first time for each address of the file in use.
 bool data_file_read_fits(const void* base, uint64_t offset, uint64_t bytes, const char* what);
+// Whether `address` is met for the first time under `what` since the file in use was applied (or
+// unloaded): a rule that refuses or stands in for a value of the file logs it once this way, and
+// the logged addresses are kept in a fixed pool (past it, false).
+bool data_file_first_notice(const void* address, const void* what);
 // The type of the record (or the declared table) that `address` lies in: of the file being
 // checked while a type's check runs, else of the applied file; kDataNoType for an address in
 // neither. `offset` (may be null) receives how far into it `address` lies.

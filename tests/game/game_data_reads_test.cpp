@@ -6,15 +6,20 @@
 // record's end). Each such read is not made, nothing is drawn from it, an error is counted and the
 // read is logged once however often it runs.
 #include "support/game/game_data_file.h"
+#include "support/game/game_harness.h"
+#include "support/game/town_play.h"
 #include "support/gx_double/gx_double.h"
 #include "support/log_capture.h"
 
 #include "actor/creature/ac_gyo_control.h"
 #include "actor/structure/ac_train.h"
+#include "fixtures/town_world.h"
 #include "static/libbrakon/gfxemu/gfxemu.h"
 #include "static/libbrakon/gfxemu/gfxemu_state.h"
 
 #include <gtest/gtest.h>
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <functional>
@@ -309,6 +314,83 @@ TEST(GameDataReads, ReadsThatEndAtTheirRecordsEndAreMade) {
     EXPECT_NE(s->texture.palette_source[0], 0u);
     EXPECT_EQ(s->counters.vertices, 1);
     EXPECT_FALSE(log.contains("read of"));
+}
+
+} // namespace
+
+namespace {
+
+// Nineteen lists of the file, each calling the next: the nineteenth call passes the 18 calls the
+// interpreter keeps. It is not made, its list stops there, and it is logged once (with the calling
+// command) however often it runs.
+TEST(GameDataReads, ACallPastTheDisplayListDepthIsNotMadeAndIsLoggedOnce) {
+    std::string text;
+    for (int n = 0; n <= 19; ++n) {
+        const std::string next = n < 19 ? "0xDE000000 0 @l" + std::to_string(n + 1) : "0xFB000000 0x55 -";
+        text += list_record("l" + std::to_string(n), {next, "0xDF000000 0 -"});
+    }
+    GameDataFile file(text + "table fish_kind_models 0 1\n @l0\nend\n");
+    ASSERT_TRUE(file.applied()) << file.error();
+    const GfxCommand* l18 = fish_kind_models[0][0];
+    for (int n = 0; n < 18; ++n) l18 = reinterpret_cast<const GfxCommand*>(l18->ptr);
+    orv::test::LogCapture log;
+    for (int frame = 0; frame < 2; ++frame) {
+        gxd::reset();
+        gfxemu_begin_frame();
+        GfxEmuState* s = gfxemu_state();
+        EXPECT_GT(gfxemu_run_list(s, fish_kind_models[0][0]), 0);
+        EXPECT_EQ(s->env_color, 0u) << "the last list is not called";
+        EXPECT_EQ(s->dl_depth, 0);
+    }
+    int logged = 0;
+    for (const std::string& t : log.texts()) {
+        if (t.find("passes the 18 calls the interpreter keeps") == std::string::npos) continue;
+        ++logged;
+        EXPECT_NE(t.find(fmt::format("{}", static_cast<const void*>(l18))), std::string::npos) << t;
+    }
+    EXPECT_EQ(logged, 1);
+}
+
+namespace fx = orv::fixtures;
+
+// Numbers of the file that the program takes past their ranges: a control actor's profile outside
+// the 246 profiles is not spawned, a type row's model past 292 and layout past 952 stand in as 0.
+// Each is logged once, naming the number and the record that gave it, however often it is met.
+TEST(GameDataStandIns, NumbersPastTheirRangesAreLoggedOnceWithTheirRecords) {
+    fx::TownWorld world = fx::town_world();
+    for (fx::WorldScene& scene : world.scenes)
+        if (scene.number == 7) scene.controls.insert(scene.controls.begin(), {999, -3});
+    // Two rows the town's blocks use.
+    std::vector<uint16_t> rows;
+    for (const uint16_t block : world.town_blocks)
+        if (const uint16_t t = block & 0x3FFF; t != 0 && std::find(rows.begin(), rows.end(), t) == rows.end())
+            rows.push_back(t);
+    ASSERT_GE(rows.size(), 2u);
+    world.type_rows[rows[0]].model = 65535;
+    world.type_rows[rows[1]].layout = 9999;
+    const std::string text = fx::game_data_text(world);
+    orv::test::LogCapture log;
+    {
+        FakeNeighbours fakes;
+        FixedClock clock;
+        TownPlay town(fakes);
+        install_world_profiles();
+        ASSERT_TRUE(town.start_from_game_data(text, {}));
+        town.frames(clock, 2);
+    }
+    const auto count = [&](const std::string& has) {
+        int n = 0;
+        for (const std::string& t : log.texts()) n += t.find(has) != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(count("The scene's control actor 0 ("), 1);
+    EXPECT_EQ(count("names profile 999, outside the 246 profiles; it is not spawned"), 1);
+    EXPECT_EQ(count("The scene's control actor 1 ("), 1);
+    EXPECT_EQ(count("names profile -3, outside the 246 profiles"), 1);
+    EXPECT_EQ(count("The field's type row " + std::to_string(rows[0]) + " ("), 1);
+    EXPECT_EQ(count("names model 65535, past the last 292; model 0 stands in"), 1);
+    EXPECT_EQ(count("The field's type row " + std::to_string(rows[1]) + " ("), 1);
+    EXPECT_EQ(count("names layout 9999, past the last 952; layout 0 stands in"), 1);
 }
 
 } // namespace
