@@ -2,6 +2,7 @@
 
 #include "assets/data_file.h"
 #include "assets/data_tables.h"
+#include "static/libbrakon/gfxemu/gfxemu.h"
 #include "static/libbrakon/gfxemu/list_walk.h"
 
 #include <algorithm>
@@ -195,6 +196,12 @@ GfxCommand* gfx_list_branch_or_end(GfxCommand* position, GfxCommand* target) {
 }
 
 GfxCommand* gfx_next_command(GfxCommand* position) { return position + 1; }
+
+void gfx_lend_data(const void* data, uint64_t bytes) { gfxemu_lend(data, bytes, false); }
+
+void gfx_lend_list(const GfxCommand* list, uint32_t commands) {
+    gfxemu_lend(list, uint64_t{commands} * sizeof(GfxCommand), true);
+}
 
 void gfx_list_append(TwoEndArena* list, uint32_t w0, uint32_t w1, const void* ptr) {
     uint8_t* at = list->head;

@@ -85,6 +85,7 @@ GfxCommand* texanim_color_list(GraphContext* graph, const uint8_t* primitive, co
     list[0] = gfx_command(0xFA000000u + primitive[4], rgba(primitive), nullptr);
     list[1] = gfx_command(0xFB000000u, rgba(environment), nullptr);
     list[2] = gfx_command(kGfxEndList, 0, nullptr);
+    gfx_lend_list(list, 3);
     return list;
 }
 

@@ -14,6 +14,9 @@
 #include "actor/creature/ac_gyo_control.h"
 #include "actor/structure/ac_train.h"
 #include "fixtures/town_world.h"
+#include "game/graph.h"
+#include "game/play.h"
+#include "game/texanim.h"
 #include "static/libbrakon/gfxemu/gfxemu.h"
 #include "static/libbrakon/gfxemu/gfxemu_state.h"
 
@@ -391,6 +394,103 @@ TEST(GameDataStandIns, NumbersPastTheirRangesAreLoggedOnceWithTheirRecords) {
     EXPECT_EQ(count("names model 65535, past the last 292; model 0 stands in"), 1);
     EXPECT_EQ(count("The field's type row " + std::to_string(rows[1]) + " ("), 1);
     EXPECT_EQ(count("names layout 9999, past the last 952; layout 0 stands in"), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The program's texture animation puts a colour list of its own (three commands, 48 bytes, in the
+// frame's arena) in segment 8 before the file's list draws. Each kind of command of a file's list
+// at segment 8 plus an offset, drawn: a call or branch into the middle of that list, vertices, a
+// texture, a palette and a matrix reaching past its 48 bytes, and an offset past them. None is
+// made, an error is counted and each is logged once however often it runs; a read inside the 48
+// bytes is made.
+TEST(GameDataReads, AFilesListReachesTheProgramsMemoryOnlyThroughWhatItLent) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> commands;
+        const char* logged;
+        std::function<bool(const GfxEmuState*)> made;
+    };
+    const auto vertices = [](const GfxEmuState* s) { return s->counters.vertices > 0; };
+    const Case cases[] = {
+        {"a call into the list's second command",
+         {"0xDE000000 0x08000010 -"},
+         "calls through segment 8 at offset 16",
+         [](const GfxEmuState* s) { return s->env_color != 0; }},
+        {"a branch into the list's second command",
+         {"0xDE010000 0x08000010 -"},
+         "calls through segment 8 at offset 16",
+         [](const GfxEmuState* s) { return s->env_color != 0; }},
+        {"four vertices from byte 16 (80 bytes of 48)",
+         {"0x01004008 0x08000010 -"},
+         "display list's vertex read of 64 bytes",
+         vertices},
+        {"a texture block of 512 bytes from byte 16",
+         with_draw({"0xFD10001F 0x08000010 -", "0xF5100000 0x07000000 -", "0xF3000000 0x070FF000 -", "0xF5101000 0 -",
+                    "0xF2000000 0x0007C01C -"}),
+         "display list's texture read of", [](const GfxEmuState* s) { return !tile_unbound(s); }},
+        {"a palette of 64 entries from byte 16",
+         {"0xF0800040 0x08000010 -"},
+         "display list's palette read of 128 bytes",
+         [](const GfxEmuState* s) { return s->texture.palette_source[0] != 0; }},
+        {"a matrix from byte 16",
+         {"0xDA380003 0x08000010 -"},
+         "display list's matrix read of 64 bytes",
+         [](const GfxEmuState*) { return gxd::recording().shadow.position_matrix[1][0][0] != 0.0f; }},
+        {"vertices past the lent bytes",
+         {"0x01001002 0x08000100 -"},
+         "display list's segment read of 1 bytes at offset 256",
+         vertices},
+    };
+    static const TexAnimColorSteps colours = {0, (const uint8_t*)"\x11\x22\x33\x44\x55",
+                                              (const uint8_t*)"\x66\x77\x88\x99"};
+    static const TexAnimEntry animation[] = {{-1, 2, &colours}};
+    for (const Case& c : cases) {
+        std::vector<std::string> commands = c.commands;
+        if (commands.back() != "0xDF000000 0 -") commands.push_back("0xDF000000 0 -");
+        GameDataFile file("record vtx3 GfxVertex 3\n 0 0 0 0 0 0 x00000000 10 0 0 0 0 0 x00000000 "
+                          "0 10 0 0 0 0 x00000000\nend\n" +
+                          list_record("a", commands) + "table fish_kind_models 0 1\n @a\nend\n");
+        ASSERT_TRUE(file.applied()) << c.what << ": " << file.error();
+        reset_game_core();
+        PlayShell shell;
+        orv::test::LogCapture log;
+        for (int frame = 0; frame < 2; ++frame) {
+            // The program's frame: the animation sets segment 8, then the model's list is called.
+            shell.new_frame();
+            texanim_set_segments(shell.play(), animation);
+            TwoEndArena* opaque = graph_list(shell.play()->state.graph, kListOpaque);
+            gfx_list_append(opaque, kGfxCallList, gfx_addr32(fish_kind_models[0][0]), fish_kind_models[0][0]);
+            gfx_list_append(opaque, kGfxEndList, 0, nullptr);
+            gxd::reset();
+            gfxemu_clear_texture_cache();
+            gfxemu_begin_frame();
+            GfxEmuState* s = gfxemu_state();
+            EXPECT_GT(gfxemu_run_list(s, reinterpret_cast<const GfxCommand*>(opaque->base)), 0) << c.what;
+            EXPECT_FALSE(c.made(s)) << c.what;
+        }
+        int logged = 0;
+        for (const std::string& t : log.texts()) logged += t.find(c.logged) != std::string::npos;
+        EXPECT_EQ(logged, 1) << c.what;
+    }
+    // Inside the lent bytes: one vertex at byte 16 of the list.
+    GameDataFile file(list_record("a", {"0x01001002 0x08000010 -", "0xDF000000 0 -"}) +
+                      "table fish_kind_models 0 1\n @a\nend\n");
+    ASSERT_TRUE(file.applied()) << file.error();
+    reset_game_core();
+    PlayShell shell;
+    shell.new_frame();
+    texanim_set_segments(shell.play(), animation);
+    TwoEndArena* opaque = graph_list(shell.play()->state.graph, kListOpaque);
+    gfx_list_append(opaque, kGfxCallList, gfx_addr32(fish_kind_models[0][0]), fish_kind_models[0][0]);
+    gfx_list_append(opaque, kGfxEndList, 0, nullptr);
+    gxd::reset();
+    gfxemu_begin_frame();
+    GfxEmuState* s = gfxemu_state();
+    EXPECT_EQ(gfxemu_run_list(s, reinterpret_cast<const GfxCommand*>(opaque->base)), 0);
+    EXPECT_EQ(s->counters.vertices, 1);
 }
 
 } // namespace
