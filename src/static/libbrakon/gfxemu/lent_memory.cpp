@@ -68,7 +68,10 @@ void gfxemu_lend(const void* base, uint64_t bytes, bool list) {
     while (last != end && last->start < start + bytes) ++last;
     const auto removed = static_cast<int>(last - first);
     if (removed == 0 && g_count == kLentPiecesMax) return; // past the pool: not lent
-    std::move(last, end, first + 1);
+    if (removed == 0)
+        std::move_backward(first, end, end + 1);
+    else
+        std::move(last, end, first + 1);
     g_count = g_count - removed + 1;
     *first = {start, bytes, list};
 }
