@@ -1,7 +1,9 @@
 #include "game/m_actor.h"
 #include "game/m_light.h"
 
+#include "assets/data_file.h"
 #include "console/os/system_calls.h"
+#include "framework/log/log.h"
 #include "console/widescreen/widescreen.h"
 #include "game/common_block.h"
 #include "game/game_arena.h"
@@ -421,8 +423,19 @@ void m_actor_lists_ct(PlayState* play, ActorListSet* set, const SceneActorEntry*
     if (common_data.rt.extra_actor_profile != 0)
         spawn_plain(set, play, static_cast<int16_t>(common_data.rt.extra_actor_profile), {}, {}, -1);
     ActorPlacement& placement = play->placement;
-    for (int32_t i = 0; i < placement.control_count; i++)
-        spawn_plain(set, play, placement.control_profiles[i], {}, {}, -1);
+    for (int32_t i = 0; i < placement.control_count; i++) {
+        const int16_t* profile = &placement.control_profiles[i];
+        if (*profile >= 0 && *profile < kProfileSlots) {
+            spawn_plain(set, play, *profile, {}, {}, -1);
+            continue;
+        }
+        static const char kProfilePast = 0;
+        if (data_file_first_notice(profile, &kProfilePast))
+            nimbrel::log::log("hmts::data", nimbrel::log::Level::warning,
+                              "The scene's control actor {} ({}) names profile {}, outside the {} profiles; it is not "
+                              "spawned",
+                              i, static_cast<const void*>(profile), *profile, kProfileSlots);
+    }
     placement.control_count = 0;
     play->bank_fixed = play->bank_count;
     for (int32_t i = 0; i < placement.entry_count; i++) spawn_entry(set, play, placement.entries[i]);

@@ -224,9 +224,7 @@ void goods_data_tables(void) {
     data_type_check("GoodsKindLists", [](const void* record, std::string& reason) {
         const auto& given = *static_cast<const GoodsKindLists*>(record);
         for (int32_t t = 0; t < kGoodsListTypes; t++) {
-            const uint16_t* list = given.lists[t];
-            const uint16_t* end = list + data_file_bytes_at(list) / sizeof(uint16_t);
-            if (list == nullptr || std::find(list, end, 0) != end) continue;
+            if (data_file_list_ends(given.lists[t], sizeof(uint16_t), 0)) continue;
             reason = "list " + std::to_string(t) + " does not end with 0";
             return false;
         }
