@@ -16,7 +16,6 @@ void padmgr_init(void);
 void padmgr_Create(void* queue, int32_t a, int32_t b, void* stack);
 void padmgr_read(GamePad* pads, int32_t mode);
 void padmgr_no_input(GamePad* pads);
-void rumble_record_clear(void);
 void rumble_state_start(void);
 void rumble_state_end(void);
 void rumble_stop_all(void);

@@ -489,8 +489,7 @@ void m_actor_move_all(PlayState* play, ActorListSet* set) {
                     a->move(a, play);
                     stage(162);
                 }
-                a->collision.push = {};
-                a->collision.result = 0;
+                collider_status_clear_push(&a->collision);
             }
             a = a->next;
         }

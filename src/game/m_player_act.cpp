@@ -142,7 +142,7 @@ void act_path_start(PlayerActor* p, const Vec3f* point, int16_t facing, float st
 void act_path_step(PlayerActor* p) { m_player_move_root(p); }
 
 void act_path_end(PlayerActor* p) {
-    p->anime_main.root_flags = 0;
+    keyframe_root_apply(&p->anime_main);
     p->actor.world.angle.y = p->actor.shape_angle.y;
 }
 

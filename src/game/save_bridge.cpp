@@ -12,6 +12,7 @@
 #include "game/m_growth_place.h"
 #include "game/m_island.h"
 #include "game/m_land.h"
+#include "game/m_lib.h"
 #include "game/m_save_check.h"
 #include "game/m_house.h"
 #include "game/m_npc_pop.h"
@@ -63,7 +64,7 @@ public:
         return ::start_data_start(nullptr, mode, variant) == 1;
     }
     void mem_clear(void* target, std::size_t count, uint8_t value) override {
-        if (count != 0) std::memset(target, value, count);
+        ::mem_clear(target, static_cast<uint32_t>(count), value);
     }
     RtcDateTime* clock_now_record() override { return &game_clock().now; }
     int32_t clock_flag() override { return game_clock().source; }

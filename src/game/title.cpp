@@ -9,6 +9,7 @@
 #include "game/gfx_setup.h"
 #include "game/graph.h"
 #include "game/later_parts.h"
+#include "game/m_rumble.h"
 #include "game/m_bgm.h"
 #include "game/m_island.h"
 #include "game/m_save_check.h"
@@ -165,7 +166,7 @@ void trademark_init(GameState* state) {
     pc_save_transfer_reset();
     island_backup_clear();
     bgm_reset();
-    rumble_record_clear();
+    rumble_clear();
     save_error_clear();
     const int32_t demo = title_demo_next();
     event_set_demo_play_no(demo);

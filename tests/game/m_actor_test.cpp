@@ -288,9 +288,18 @@ TEST_F(Actors, MoveWalkClampsAndMovesVillagersOutOfView) {
     Actor* villager = spawn(4, 0); // part 4
     Actor* object = spawn(5, 0);   // part 5
     object->world.pos.y = -30000.0f;
+    for (Actor* a : {player, villager, object}) a->collision = {{1.0f, 2.0f, 3.0f}, 20, 30, 0, 50, 1, 7};
     g_calls.clear();
     m_actor_move_all(&play_, &play_.actors);
     EXPECT_FLOAT_EQ(object->world.pos.y, -25000.0f);
+    // After its move (or none, out of view) each actor's push and result word are cleared; its
+    // sizes stay.
+    for (Actor* a : {player, villager, object}) {
+        EXPECT_EQ(a->collision.push.x, 0.0f);
+        EXPECT_EQ(a->collision.push.z, 0.0f);
+        EXPECT_EQ(a->collision.result, 0u);
+        EXPECT_EQ(a->collision.radius, 20);
+    }
     EXPECT_EQ(g_calls, (std::vector<std::string>{"move 3:0", "move 4:0"}));
     EXPECT_FLOAT_EQ(villager->player_dist_xz, 30.0f);
     EXPECT_FLOAT_EQ(villager->player_height_diff, 40.0f);

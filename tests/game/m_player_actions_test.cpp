@@ -843,6 +843,32 @@ TEST_F(PlayerRoom, PullMovesByTheOffsetBetweenTimers6And34) {
     }
 }
 
+// Leaving a path move ends the root motion: the root translation the skeleton was drawn with (the
+// override, 0 on x and z) is written into the joint values, so the next animation morphs from it
+// and not from the translation the move has already carried the player by.
+TEST_F(PlayerRoom, LeavingThePullEndsTheRootMotionAtTheDrawnRoot) {
+    start_standing();
+    uint8_t d[32] = {};
+    act_put(d, 0, 5);
+    act_put(d, 4, static_cast<int16_t>(0));
+    act_put(d, 8, Vec3f{300.0f, 0.0f, 300.0f});
+    act_put(d, 20, Vec3f{28.0f, 0.0f, -14.0f});
+    act_request(play, 21, 45, d, sizeof d);
+    for (int i = 0; i < 10; ++i) frame();
+    ASSERT_EQ(p->action, 21);
+    ASSERT_EQ(p->anime_main.root_flags, kRootMoveXZ);
+    // The root translation of the pull's current frame.
+    p->anime_main.joints[0] = {240, 7, -360};
+    m_player_request_stand(play, -5.0f, 0.0f, 0, 46);
+    frame();
+    ASSERT_EQ(p->action, 7);
+    EXPECT_EQ(p->anime_main.root_flags, 0u);
+    // One morph step of a tenth (morph 5 at frame factor 1) from the applied root (0, 7, 0).
+    const RotAngles& target = p->anime_main.morph_table[0];
+    EXPECT_EQ(p->anime_main.joints[0].x, static_cast<int16_t>(target.x * 0.1f));
+    EXPECT_EQ(p->anime_main.joints[0].z, static_cast<int16_t>(target.z * 0.1f));
+}
+
 TEST_F(PlayerRoom, LyingNeedsTheReadyFlagAndADirectionWindow) {
     start_standing();
     p->actor.shape_angle.y = p->actor.world.angle.y = 16384; // bed side 1

@@ -14,9 +14,9 @@
 namespace {
 
 const IslandWorldCalls kProgramCalls = {
-    &field_set_place_state, &field_rebuild_for_town, &field_rebuild_for_island, &weather_restore_saved,
-    &weather_set_island,    &island_realize_items,   &room_lights_by_time,      &island_set_block_items,
-    &activity_reset,        &npc_island_state_clear, &npc_island_choose_return, &npc_island_rebuild,
+    &field_set_place_state, &field_rebuild_for_town, &field_rebuild_for_island,   &weather_restore_saved,
+    &weather_set_island,    &island_realize_items,   &room_cottage_light_by_time, &island_set_block_items,
+    &activity_reset,        &npc_island_state_clear, &npc_island_choose_return,   &npc_island_rebuild,
     &npc_state_byte_a,      &npc_state_byte_b,       &field_item_layer_restart,
 };
 const IslandWorldCalls* g_calls = &kProgramCalls;
@@ -47,14 +47,6 @@ void island_world_switch(int32_t to_island, PlayState* play) {
     w.npc_state_byte_a(0);
     w.npc_state_byte_b(0);
     w.field_item_layer_restart(play);
-}
-
-void room_lights_by_time(void) {
-    const int32_t t = game_clock().day_seconds;
-    if (t >= 18000 && t <= 64799)
-        room_light_off(8);
-    else
-        room_light_on(8);
 }
 
 void field_rebuild_for_town(void) {

@@ -34,8 +34,6 @@ void island_world_set_calls(const IslandWorldCalls* calls);
 // Towards the town (to_island 0) or the island (1).
 void island_world_switch(int32_t to_island, PlayState* play);
 
-// Room light 8 follows the time: off from 5:00 to 17:59:59, on otherwise.
-void room_lights_by_time(void);
 // The town side's island-row blocks rebuilt into the built field from the block numbers saved
 // on the way out, with the season of the date; the island side's blocks rebuilt into it, with
 // the island's own season term.

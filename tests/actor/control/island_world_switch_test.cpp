@@ -278,7 +278,9 @@ TEST(IslandWorldSwitch, ThePieceChosenOnTheWayOutGoesBackOnTheWayHomeWhenStillPe
     field_set_place_state(0);
 }
 
+// The switch to the island lights the cottage (light room 8) by the time of day.
 TEST(IslandWorldSwitch, RoomLight8FollowsTheTimeOfDay) {
+    EXPECT_EQ(island_world_default_calls().room_lights_by_time, &room_cottage_light_by_time);
     const struct {
         int32_t seconds;
         bool on;
@@ -291,7 +293,7 @@ TEST(IslandWorldSwitch, RoomLight8FollowsTheTimeOfDay) {
             room_light_off(8);
         else
             room_light_on(8);
-        room_lights_by_time();
+        island_world_default_calls().room_lights_by_time();
         EXPECT_EQ(room_light_is_on(8) != 0, c.on);
     }
     game_clock().day_seconds = saved;
