@@ -3,7 +3,6 @@
 #include "game/m_collision_bg.h"
 
 #include "game/common_block.h"
-#include "game/later_parts.h"
 #include "game/m_calendar.h"
 #include "game/m_lib.h"
 #include "game/m_museum.h"
@@ -591,11 +590,3 @@ void town_daily_update(void) {
     rtc_now(&now);
     growth_update_saved_flag(&now);
 }
-
-namespace least {
-int32_t town_dated_condition(void) {
-    LATER_REACHED();
-    return 0;
-}
-} // namespace least
-LEAST_FORM_SLOT(14, town_dated_condition);

@@ -45,9 +45,3 @@ void weeds_remove_all(void);
 // The mode the last growth date asks for: 0 first pass, 1 daily pass, 2 clock set back, -1
 // nothing to do; the boundary of a daily pass and its days.
 int32_t growth_mode(const RtcDateTime* last, const RtcDateTime* now, RtcDateTime* boundary, int32_t* days);
-
-// Least form of the town growth's dated condition (the game clock at 6 o'clock against a stored
-// date), whose stored date no record holds: never met.
-namespace least {
-int32_t town_dated_condition(void);
-} // namespace least
