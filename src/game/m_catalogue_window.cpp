@@ -584,6 +584,12 @@ void catalogue_draw(submenu_manager* manager, PlayState* play) {
     catalogue_work* w = catalogue_record(manager);
     if (window == nullptr || w == nullptr) return;
     if (window->parent_draw != nullptr) window->parent_draw(manager, play);
+    if (play != nullptr) {
+        GfxCommand commands[kCatalogueCommands];
+        GfxCommand* c = commands;
+        catalogue_draw_commands(w, &c);
+        menu_append_commands(play, commands, c);
+    }
     if (play != nullptr && w->turn_timer == 0)
         draw_page_texts(manager, play, w, window->position_x, window->position_y);
     menu_runtime().item_tag_list_draw(manager, play);
