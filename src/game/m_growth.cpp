@@ -128,8 +128,9 @@ int32_t furniture_column(uint16_t* item, GrowthUnitPass* p) {
     return 1;
 }
 int32_t fossil_count(uint16_t* item, GrowthUnitPass* p) {
-    if (!p->hidden || *item != 0x2511) return 0;
-    totals.fossil_columns |= static_cast<uint8_t>(1u << p->column);
+    uint32_t columns = totals.fossil_columns;
+    if (!p->hidden || !museum_mark_fossil_column(&columns, *item, p->column)) return 0;
+    totals.fossil_columns = static_cast<uint8_t>(columns);
     totals.fossil_count++;
     return 1;
 }
