@@ -266,8 +266,6 @@ void catalogue_blink_step(catalogue_work* w, float frame_factor) {
     w->blink_level = static_cast<uint8_t>(s < 17 ? s * 255 / 17 : (35 - s) * 255 / 18);
 }
 
-float catalogue_turn_offset(float t) { return menu_turn_offset(t); }
-
 int32_t catalogue_turn_to(submenu_manager* manager, catalogue_work* w, int32_t category) {
     if (category < 0 || category >= kCatalogueCategories || category == top_category(w)) return 0;
     w->next_category = static_cast<uint8_t>(category);

@@ -107,8 +107,6 @@ void catalogue_blink_step(catalogue_work* work, float frame_factor);
 // Page turn to a category (refused, 0, for the top one); the turn's frame steps.
 int32_t catalogue_turn_to(submenu_manager* manager, catalogue_work* work, int32_t category);
 void catalogue_turn_step(submenu_manager* manager, catalogue_work* work, int32_t steps);
-// E(t) = 100 x sin(t x pi / 40).
-float catalogue_turn_offset(float t);
 
 // List moves on the top category; each returns 1 when something moved (and sets list changed).
 int32_t catalogue_step_down(catalogue_work* work, bool page);

@@ -387,12 +387,6 @@ int32_t growth_is_snow_season(const RtcDateTime* d) {
     return (d->month == 12 && d->day >= 10) || d->month == 1 || (d->month == 2 && d->day <= 24) ? 1 : 0;
 }
 
-int32_t growth_weeds_due(const RtcDateTime* now, const RtcDateTime* boundary) {
-    const int32_t d = rtc_days_between(boundary, now);
-    if (d == 0) return 5;
-    return now->hour >= 6 ? 5 * (d + 1) : 5 * d;
-}
-
 void growth_request_hidden_items(void) { save_byte(kHideItems) = 1; }
 
 void growth_last_date_clear(void) { common_data.save.last_growth = kRtcEmpty; }

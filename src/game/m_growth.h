@@ -33,7 +33,6 @@ void town_growth_island_pass(const RtcDateTime* now, const RtcDateTime* boundary
 int32_t growth_is_snow_season(const RtcDateTime* date);
 int32_t growth_days_since(const RtcDateTime* now, const RtcDateTime* boundary);
 int32_t growth_week_passed(const RtcDateTime* boundary, const RtcDateTime* now);
-int32_t growth_weeds_due(const RtcDateTime* now, const RtcDateTime* boundary);
 void tree_wither(uint16_t* item);
 int32_t turnip_spoil_unit(uint16_t* item, const GrowthUnitPass* pass);
 int32_t spoiled_turnip_remove(uint16_t* item);
