@@ -356,7 +356,7 @@ int32_t catalogue_wheel(catalogue_work* w, int32_t direction) {
     return changed(w);
 }
 
-int32_t catalogue_row_to_tabs(int32_t row) { return row > 2 ? row - 1 : row; }
+int32_t catalogue_row_to_tabs(int32_t row) { return row > 2 ? row + 1 : row; }
 
 int32_t catalogue_row_from_tabs(const catalogue_work* w, int32_t row) {
     const catalogue_category& c = w->categories[top_category(w)];

@@ -114,7 +114,8 @@ int32_t catalogue_step_up(catalogue_work* work, bool page);
 int32_t catalogue_to_first(catalogue_work* work);
 int32_t catalogue_to_last(catalogue_work* work);
 int32_t catalogue_wheel(catalogue_work* work, int32_t direction);
-// The tab column: the row it takes from the list, and the row the list gets back.
+// The tab column: the row it takes from the list (a row above 2 one lower), and the row the list
+// gets back.
 int32_t catalogue_row_to_tabs(int32_t row);
 int32_t catalogue_row_from_tabs(const catalogue_work* work, int32_t row);
 // A choice of the highlighted entry of the top category into the first result entry.

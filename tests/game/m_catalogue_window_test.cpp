@@ -187,8 +187,8 @@ TEST_F(Catalogue, CursorAndScrollRules) {
     EXPECT_EQ(c.cursor, 3);
     // Rows between the list and the tab column.
     EXPECT_EQ(catalogue_row_to_tabs(2), 2);
-    EXPECT_EQ(catalogue_row_to_tabs(3), 2);
-    EXPECT_EQ(catalogue_row_to_tabs(6), 5);
+    EXPECT_EQ(catalogue_row_to_tabs(3), 4); // one lower
+    EXPECT_EQ(catalogue_row_to_tabs(6), 7);
     EXPECT_EQ(catalogue_row_from_tabs(work.get(), 3), 3);
     EXPECT_EQ(catalogue_row_from_tabs(work.get(), 5), 3); // one less, then at most count - 1
     c.count = 20;
