@@ -192,8 +192,6 @@ Matrix4f gfx_model_matrix;
 
 ActorProfileCensus actor_profile_census;
 
-void m_actor_census_reset(void) { std::memset(&actor_profile_census, 0, sizeof actor_profile_census); }
-
 ActorFieldCalls actor_field_calls = {field_item_write, field_empty_unit, field_move, ground_flat, field_actor_block};
 
 void m_actor_register_profile(int32_t slot, const ActorProfile* profile) {

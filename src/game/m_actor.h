@@ -202,7 +202,6 @@ struct ActorProfileCensus {
     uint32_t moved[kProfileSlots];
 };
 extern ActorProfileCensus actor_profile_census;
-void m_actor_census_reset(void);
 
 // Profiles are game data: each kind's module registers its own; null empties the slot.
 void m_actor_register_profile(int32_t slot, const ActorProfile* profile);

@@ -11,6 +11,7 @@
 #include "game/m_npc_record.h"
 #include "game/m_npc_schedule.h"
 #include "game/m_growth.h"
+#include "game/m_growth_place.h"
 #include "game/m_fieldgen.h"
 #include "game/m_snowman.h"
 #include "game/play.h"
@@ -66,7 +67,8 @@ EventLinkHooks event_link_program_hooks(void) {
     h.fieldgen_exit_unit = &least::fieldgen_exit_unit;
     h.player_lib_free_for_event = &free_for_event;
     h.player_lib_action_keeps_place = &least::player_lib_action_keeps_place;
-    h.town_dated_condition = &least::town_dated_condition;
+    // The dated visitor comes once the day's growth has run on a Sunday.
+    h.town_dated_condition = &growth_sunday_done;
     h.event_guest_day = &event_guest_weekday;
     h.event_guest_due = &least::event_guest_due;
     h.event_guest_present = &guest_present;

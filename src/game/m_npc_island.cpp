@@ -3,6 +3,7 @@
 #include "game/m_npc_record.h"
 #include "game/m_npc_island.h"
 
+#include "actor/furniture/furniture_record.h"
 #include "game/m_errand.h"
 #include "game/m_field_info.h"
 #include "game/m_field_make.h"
@@ -29,7 +30,6 @@ bool is_placeholder(uint16_t item) { return item >= kPlaceholderFirst && item <=
 int32_t placeholder_group(uint16_t item) { return (item - kPlaceholderFirst) / 4; }
 int32_t placeholder_facing(uint16_t item) { return (item - kPlaceholderFirst) % 4; }
 uint16_t facing0(uint16_t item) { return static_cast<uint16_t>(item & ~3u); }
-uint16_t with_facing(uint16_t item, int32_t facing) { return static_cast<uint16_t>(facing0(item) | (facing & 3)); }
 bool same_furniture(uint16_t a, uint16_t b) { return is_furniture(a) && is_furniture(b) && facing0(a) == facing0(b); }
 
 // The size class groups an item may fill: group 0 or 1 for size class 0, 2 for 1, 3 for 2.
@@ -239,7 +239,8 @@ bool npc_island_give(const uint8_t* person, uint16_t item) {
     for (int32_t k = 0; k < n; k++) {
         if (!is_placeholder(codes[k]) || !group_takes(placeholder_group(codes[k]), size) || owned(k)) continue;
         set_mask(m, static_cast<uint16_t>(mask_of(m) | (1u << k)));
-        set_u16(slot_item_ptr(placeholder_group(codes[k])), with_facing(item, placeholder_facing(codes[k])));
+        set_u16(slot_item_ptr(placeholder_group(codes[k])),
+                furniture_item_with_facing(item, placeholder_facing(codes[k])));
         return true;
     }
     return false;
@@ -263,7 +264,7 @@ void npc_island_take_today(uint16_t item) {
                 ((s.taken_mask >> k) & 1))
                 continue;
             s.taken_mask |= static_cast<uint16_t>(1u << k);
-            s.slot_items[placeholder_group(codes[k])] = with_facing(item, placeholder_facing(codes[k]));
+            s.slot_items[placeholder_group(codes[k])] = furniture_item_with_facing(item, placeholder_facing(codes[k]));
             set = true;
         }
     }

@@ -14,6 +14,7 @@
 #include "game/m_fieldgen.h"
 #include "game/m_npc_schedule.h"
 #include "game/m_police.h"
+#include "game/m_time.h"
 #include "game/player_records.h"
 #include "game/service_tables.h"
 #include "game/svc_messages.h"
@@ -420,6 +421,46 @@ TEST_F(EventHandlersTest, TheMarkersAreBuiltOnlyFromSixOnTheDayAfterTheyWereSet)
     w.build_stamp = 2003u << 16 | 5 << 8 | 9;
     town.set_time(2003, 5, 10, 3);
     EXPECT_EQ(place(0x70), 1);
+}
+
+// With the program's calls the dated visitor (the turnip seller) comes on a Sunday once the day's
+// town growth has run: the last growth date is empty or not earlier than the day's 6:00.
+TEST_F(EventHandlersTest, TheDatedVisitorComesOnASundayOnceTheDaysGrowthHasRun) {
+    event_link_hooks.town_dated_condition = event_link_program_hooks().town_dated_condition;
+    const RtcDateTime empty = kRtcEmpty;
+    const auto at = [](int day, int hour, int minute) {
+        return RtcDateTime{
+            0, static_cast<uint8_t>(minute), static_cast<uint8_t>(hour), static_cast<uint8_t>(day), 0, 5, 2003};
+    };
+    struct Case {
+        int day, hour; // May 2003: the 4th is a Sunday
+        RtcDateTime last_growth;
+        bool comes;
+    } cases[] = {
+        {4, 12, at(4, 6, 0), true},    // grown at 6:00 sharp
+        {4, 12, empty, true},          // never grown
+        {4, 12, at(3, 18, 0), false},  // not yet grown today
+        {4, 5, at(3, 6, 10), false},   // before 6:00 the day has not begun
+        {5, 12, at(5, 7, 0), false},   // a Monday
+        {10, 12, at(10, 7, 0), false}, // a Saturday
+    };
+    town.activate(0x45);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "day " << c.day << " hour " << c.hour);
+        town.set_time(2003, 5, c.day, c.hour);
+        common_data.save.last_growth = c.last_growth;
+        event_slot_c_release(0x45, 81);
+        event_keep_clear(0x45);
+        EXPECT_EQ(start(0x45), 1);
+        const EventPlace* p = event_slot_c_data(0x45, 81);
+        if (c.comes) {
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(static_cast<uint16_t>(p->id), 0xD007);
+        } else {
+            EXPECT_EQ(p, nullptr);
+        }
+    }
+    common_data.save.last_growth = kRtcEmpty;
 }
 
 TEST_F(EventHandlersTest, TheGuestIsChosenByTheWeekdayThenTheRecord) {
