@@ -101,6 +101,11 @@ function(orv_test name)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} LABELS "${labels}" COST ${cost}
     ENVIRONMENT "ORV_SOURCE_DIR=${CMAKE_SOURCE_DIR};ORV_SHARED_DIR=${ORV_SHARED_DIR};ORV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  if(A_WINDOW)
+    # A window test that skips (no X server, no graphics adapter) shows as skipped, not passed.
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "ORV_TEST_SKIP_EXIT_CODE=77")
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
   if(NOT opted_in AND ORV_SANITIZE STREQUAL "address")
     # Programs started through stdbuf have its library ahead of the sanitizer's.
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT

@@ -10,6 +10,7 @@
 
 #include "assets/data_file.h"
 #include "assets/data_tables.h"
+#include "fixtures/shared_lists.h"
 #include "fixtures/town_world.h"
 #include "game/game_data_tables.h"
 
@@ -73,5 +74,24 @@ void BM_GameDataManyRecords(benchmark::State& state) {
     state.counters["us_per_record"] = state.counters["own_ms"] * 1e3 / records;
 }
 BENCHMARK(BM_GameDataManyRecords)->Arg(7500)->Arg(15000)->Arg(30000)->Arg(60000)->Unit(benchmark::kMillisecond);
+
+// The records whose rules walk what they point at (villager animations, goods lists, field item
+// models, texture steps), 10,000 of a kind: in the file under test all of them point at one list
+// of 60,000 entries, in the reference each at its own list of 6 (as many entries in all). Each
+// list is walked once, so "ratio" stays near 1 (walked per record, the shared list would cost
+// 10,000 x 60,000 steps, 24 times that for the goods lists).
+void BM_GameDataRecordsSharingOneList(benchmark::State& state) {
+    declare_once();
+    namespace fx = orv::fixtures;
+    const auto kind = static_cast<fx::SharedListKind>(state.range(0));
+    const std::string own = fx::game_data_sharing_lists(kind, 10000, 60000, true);
+    const std::string reference = fx::game_data_sharing_lists(kind, 10000, 60000, false);
+    orv::bench::run_interleaved(
+        state, [&] { apply(reference); }, [&] { apply(own); });
+    state.SetLabel(fx::shared_list_kind_name(kind));
+}
+BENCHMARK(BM_GameDataRecordsSharingOneList)
+    ->DenseRange(0, orv::fixtures::kSharedListKinds - 1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

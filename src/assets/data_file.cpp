@@ -928,8 +928,16 @@ public:
     uint64_t bytes_at(const void* address, uint32_t* type = nullptr, uint64_t* offset = nullptr) const {
         return bytes_in(record_spans_, address, type, offset);
     }
+    // What a rule keeps for one address while the checks run.
+    uint32_t* memo(const void* rule, const void* address, uint32_t words, bool* fresh) const {
+        auto [it, added] = memos_.try_emplace({rule, address});
+        if (added) it->second.assign(words, 0);
+        if (fresh != nullptr) *fresh = added;
+        return it->second.size() >= words ? it->second.data() : nullptr;
+    }
 
 private:
+    mutable std::map<std::pair<const void*, const void*>, std::vector<uint32_t>> memos_;
     Tokens tokens_;
     DataFileError& error_;
     const char* data_;
@@ -1006,27 +1014,88 @@ uint64_t data_file_bytes_at(const void* address) { return g_checking ? g_checkin
 
 uint64_t data_file_generation(void) { return applied().generation; }
 
+uint32_t* data_file_memo(const void* rule, const void* address, uint32_t words, bool* fresh) {
+    return g_checking ? g_checking->memo(rule, address, words, fresh) : nullptr;
+}
+
+uint32_t data_file_first_at_least(const void* rule, const void* list, uint32_t count,
+                                  uint32_t (*value)(const void* list, uint32_t i), uint32_t threshold) {
+    threshold = std::min<uint32_t>(threshold, kDataValueMost);
+    bool fresh = false;
+    uint32_t* first = list != nullptr ? data_file_memo(rule, list, kDataValueMost + 2, &fresh) : nullptr;
+    if (first != nullptr && !fresh) return std::min(first[threshold], count);
+    // first[t]: the first entry whose value is at least t; the values seen so far stay below top.
+    std::vector<uint32_t> own;
+    if (first == nullptr) {
+        own.assign(kDataValueMost + 2, 0);
+        first = own.data();
+    }
+    uint32_t top = 0;
+    for (uint32_t i = 0; i < count && top <= kDataValueMost; i++) {
+        const uint32_t v = std::min(value(list, i), kDataValueMost);
+        for (; top <= v; top++) first[top] = i;
+    }
+    for (; top <= kDataValueMost; top++) first[top] = count;
+    return std::min(first[threshold], count);
+}
+
+bool data_file_list_ends(const void* list, uint32_t width, uint64_t end) {
+    if (list == nullptr) return true;
+    const auto walk = [&] {
+        const uint64_t n = data_file_bytes_at(list) / width;
+        const auto* at = static_cast<const uint8_t*>(list);
+        for (uint64_t i = 0; i < n; i++) {
+            uint64_t v = 0;
+            std::memcpy(&v, at + i * width, width); // host order, the low bytes first
+            if (v == end) return true;
+        }
+        return false;
+    };
+    if (width == 0 || width > 8) return false;
+    // Keyed by the width and the end as well: one slot per way of reading the list.
+    static const char kListEnds[8] = {};
+    bool fresh = false;
+    uint32_t* memo = data_file_memo(&kListEnds[width - 1], list, 3, &fresh);
+    if (memo == nullptr) return walk();
+    if (!fresh && (memo[1] != static_cast<uint32_t>(end) || memo[2] != static_cast<uint32_t>(end >> 32))) return walk();
+    if (fresh) {
+        memo[0] = walk() ? 1 : 2;
+        memo[1] = static_cast<uint32_t>(end);
+        memo[2] = static_cast<uint32_t>(end >> 32);
+    }
+    return memo[0] == 1;
+}
+
 bool data_file_read_fits(const void* base, uint64_t offset, uint64_t bytes, const char* what) {
     const uint64_t room = data_file_readable(base);
     if (room == kDataNotInFile || (offset <= room && bytes <= room - offset)) return true;
-    // Addresses already logged for the file in use, in a fixed pool; past it nothing more is logged.
-    constexpr int kLoggedMax = 64;
-    static const void* logged[kLoggedMax];
-    static int logged_count = 0;
-    static uint64_t logged_file = 0;
-    if (logged_file != data_file_generation()) {
-        logged_file = data_file_generation();
-        logged_count = 0;
-    }
-    for (int i = 0; i < logged_count; ++i)
-        if (logged[i] == base) return false;
-    if (logged_count == kLoggedMax) return false;
-    logged[logged_count++] = base;
+    static const char kReadPasses = 0;
+    if (!data_file_first_notice(base, &kReadPasses)) return false;
     nimbrel::log::log("hmts::assets", nimbrel::log::Level::warning,
                       "The {} read of {} bytes at offset {} of {} passes the end of its game data record ({} bytes); "
                       "it is not made",
                       what ? what : "program's", bytes, offset, base, room);
     return false;
+}
+
+bool data_file_first_notice(const void* address, const void* what) {
+    struct Notice {
+        const void* address;
+        const void* what;
+    };
+    constexpr int kNoticesMax = 256;
+    static Notice notices[kNoticesMax];
+    static int count = 0;
+    static uint64_t file = 0;
+    if (file != data_file_generation()) {
+        file = data_file_generation();
+        count = 0;
+    }
+    for (int i = 0; i < count; ++i)
+        if (notices[i].address == address && notices[i].what == what) return false;
+    if (count == kNoticesMax) return false;
+    notices[count++] = {address, what};
+    return true;
 }
 
 uint64_t data_file_readable(const void* address) {

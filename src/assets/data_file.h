@@ -63,6 +63,25 @@ uint64_t data_file_generation(void);
 // (or declared table) that holds `base`, or `base` is not the file's (data_file_readable). A read
 // that does not fit is logged, naming `what`, the first time for each address of the file in use.
 bool data_file_read_fits(const void* base, uint64_t offset, uint64_t bytes, const char* what);
+// Whether `address` is met for the first time under `what` since the file in use was applied (or
+// unloaded): a rule that refuses or stands in for a value of the file logs it once this way, and
+// the logged addresses are kept in a fixed pool (past it, false).
+bool data_file_first_notice(const void* address, const void* what);
+// While a file's checks run: `words` numbers a rule (named by `rule`, any address of its own)
+// keeps for the record at `address`, all 0 the first time it asks for them in the check (then
+// `fresh`, when given, is set); null when no check runs. A rule over what a reference leads to
+// works it out once this way, however many records lead there.
+uint32_t* data_file_memo(const void* rule, const void* address, uint32_t words, bool* fresh);
+// While a check runs: whether the list of `width`-byte numbers (1 to 8, host order) at `list`
+// holds `end` inside the record it lies in; true for null. Each list is walked once per check.
+bool data_file_list_ends(const void* list, uint32_t width, uint64_t end);
+// For a list of `count` entries at `list`, each valued 0 to kDataValueMost by `value`: the first
+// entry whose value is at least `threshold` (count when none). While a check runs the list is
+// walked once for all thresholds (kept as `rule`'s memo of it), so records that name one long
+// list each cost a look-up.
+inline constexpr uint32_t kDataValueMost = 256;
+uint32_t data_file_first_at_least(const void* rule, const void* list, uint32_t count,
+                                  uint32_t (*value)(const void* list, uint32_t i), uint32_t threshold);
 // The type of the record (or the declared table) that `address` lies in: of the file being
 // checked while a type's check runs, else of the applied file; kDataNoType for an address in
 // neither. `offset` (may be null) receives how far into it `address` lies.

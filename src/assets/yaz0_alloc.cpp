@@ -10,7 +10,6 @@ void* yaz0_decode_alloc(const void* src, uint32_t src_size, uint32_t* out_size) 
     auto* out = static_cast<uint8_t*>(std::malloc(expanded == 0 ? 1 : expanded));
     if (out == nullptr) return nullptr;
     szs::Yaz0Decoder decoder;
-    decoder.set_clip_counts(true);
     decoder.start(src, src_size, 0, expanded, false);
     decoder.set_output(out, expanded);
     const auto* in = static_cast<const uint8_t*>(src) + szs::kHeaderSize;

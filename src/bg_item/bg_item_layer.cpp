@@ -253,7 +253,7 @@ void field_item_cull(field_item_data* d, PlayState* play) {
                 Vec3f projected;
                 float w = 1.0f;
                 mtx_transform_point_w(&play->view_projection[0], &p, &projected, &w);
-                bool shown = m_actor_in_view(&d->self->actor, &projected, w) != 0;
+                bool shown = m_actor_in_wide_view(&d->self->actor, &projected, w) != 0;
                 if (shown && settled && d->focus_cull_kind(d, k) && camera_height_in_focus_range(p.x, p.z, 65.0f))
                     shown = false;
                 entry.culled = shown ? 0 : 1;

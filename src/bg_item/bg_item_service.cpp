@@ -105,6 +105,7 @@ GfxCommand* field_item_draw_shadow(PlayState* play, const structure_shadow_recor
             ? two_end_arena_alloc_tail(graph_list(graph, kListOpaque), n * sizeof(GfxVertex))
             : nullptr);
     if (copy != nullptr) {
+        gfx_lend_data(copy, n * sizeof(GfxVertex));
         const auto shift = static_cast<int16_t>(play->env.shadow_direction * shadow->skew);
         for (uint32_t i = 0; i < n; i++) {
             copy[i] = shadow->vertices[i];

@@ -8,6 +8,7 @@
 #include "game/m_collision_bg.h"
 #include "game/svc_messages.h"
 
+#include <algorithm>
 #include <string>
 
 const float field_item_unit_centres[16] = {20,  60,  100, 140, 180, 220, 260, 300,
@@ -162,15 +163,21 @@ void field_item_data_tables(void) {
         const auto indexes_inside = [&](const field_item_model_part* part) {
             return part == nullptr || (part->material < segments && part->geometry < segments);
         };
-        for (int32_t p = 0; p < m.part_count; p++) {
-            if (m.parts[p] == nullptr) {
-                reason = "part " + std::to_string(p) + " is missing";
-                return false;
-            }
-            if (!indexes_inside(m.parts[p])) {
-                reason = "part " + std::to_string(p) + " names a display list past its " + std::to_string(segments);
-                return false;
-            }
+        // The first part that is missing or names a list past the model's: the parts' list is
+        // walked once for all the models that share it (a missing part counts as past any).
+        static const char kParts = 0;
+        const auto highest = [](const void* list, uint32_t i) -> uint32_t {
+            const field_item_model_part* part = static_cast<const field_item_model_part* const*>(list)[i];
+            return part == nullptr ? kDataValueMost : std::max(part->material, part->geometry);
+        };
+        const auto held = static_cast<uint32_t>(data_file_bytes_at(m.parts) / sizeof(m.parts[0]));
+        const uint32_t p = data_file_first_at_least(
+            &kParts, m.parts, held, highest, static_cast<uint32_t>(std::min<uint64_t>(segments, kDataValueMost)));
+        if (p < static_cast<uint32_t>(std::max(m.part_count, 0))) {
+            reason = m.parts[p] == nullptr
+                         ? "part " + std::to_string(p) + " is missing"
+                         : "part " + std::to_string(p) + " names a display list past its " + std::to_string(segments);
+            return false;
         }
         if (!indexes_inside(m.shadow_part)) {
             reason = "the shadow part names a display list past its " + std::to_string(segments);

@@ -12,7 +12,8 @@
 #include "static/gamemath/gamemath.h"
 
 namespace {
-// Wide windows get the stars W times as often and W times as wide.
+// Wide windows spread the stars W times as wide; how often they come is the game's state (it draws
+// random numbers) and stays that of the 4:3 view.
 float widening(void) {
     const float factor = pc_widescreen_factor();
     return factor < 1.0f ? 1.0f / factor : 1.0f;
@@ -26,7 +27,7 @@ int16_t shooting_star_interval(void) {
         base = 600 + (120 - 600) * (s - 64800) / (70200 - 64800);
     else if (s >= 70200 && s <= 75599)
         base = 120 + (600 - 120) * (s - 70200) / (75600 - 70200);
-    return static_cast<int16_t>((random_float01() * 120.0f - 60.0f + static_cast<float>(base)) / widening());
+    return static_cast<int16_t>(random_float01() * 120.0f - 60.0f + static_cast<float>(base));
 }
 
 int32_t ef_shooting_star_shower_make(Vec3f*, int32_t priority, int16_t, PlayState* play, uint16_t argument,

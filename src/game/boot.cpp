@@ -20,6 +20,7 @@
 #include "console/os/thread.h"
 #include "console/os/time_base.h"
 #include "static/compat/compat.h"
+#include "static/debug/debug_callbacks.h"
 
 #include <cstring>
 
@@ -34,13 +35,11 @@ const char fault_reveal_prompt[] = "A+B+Z+L+Left, START BUTTON";
 
 namespace {
 
-constexpr uint32_t kSoundWorkBytes = 0x9900;
 constexpr uint32_t kStartVoiceBytes = 0x66A0;
 constexpr uint32_t kStartVoiceLagMs = 2500;
 
 bool g_booted = false;
 uint8_t g_arena_zero_skip = 1;
-alignas(32) uint8_t g_sound_work[kSoundWorkBytes];
 
 FaultClient g_fault_clients[6];
 
@@ -124,8 +123,9 @@ void audioFatalCallback(void) {
 }
 
 void sound_initial(void) {
-    Vx_Init(audioFatalCallback, nullptr, 0, g_sound_work, kSoundWorkBytes, 0);
-    OSReport("sizeof(kestrova_hi_0)=%08x\n", kSoundWorkBytes);
+    // The work buffer is the boot voice buffer that the asset pass filled.
+    Vx_Init(audioFatalCallback, nullptr, 0, boot_voice_buffer(), kBootVoiceBytes, 0);
+    OSReport("sizeof(kestrova_hi_0)=%08x\n", kBootVoiceBytes);
     OSReport("実際のkestrova_hi_0.awのサイズ=%08x \n", kStartVoiceBytes);
     OSReport("起動音声のタイムラグまでスリープします(%dms)\n", static_cast<int>(kStartVoiceLagMs));
     os_services().delay_ms(kStartVoiceLagMs);
@@ -136,7 +136,7 @@ void sound_initial2(void) {
         vi_wait_for_retrace();
         Vx_FrameUpdate();
     }
-    std::memset(g_sound_work, 0, sizeof g_sound_work);
+    std::memset(boot_voice_buffer(), 0, kBootVoiceBytes);
 }
 
 void boot_string_table_load(const char* path) {
@@ -267,30 +267,30 @@ int32_t boot_main(int32_t, char**) {
     engine_services().QC_overlayPrinter_setVisible((flags & kBootDevDiscOverlay) ? 1 : 0);
     OSReport("InitialStartTime=%u us\n", static_cast<uint32_t>(static_cast<uint64_t>(boot_start) * 8 / 324));
 
-    OSReport("[PC] boot: calling sound_initial...\n");
+    os_trace_report("[PC] boot: calling sound_initial...\n");
     sound_initial();
-    OSReport("[PC] boot: calling initial_menu_init...\n");
+    os_trace_report("[PC] boot: calling initial_menu_init...\n");
     engine_services().initial_menu_init();
-    OSReport("[PC] boot: calling dvderr_init...\n");
+    os_trace_report("[PC] boot: calling dvderr_init...\n");
     engine_services().dvderr_init();
-    OSReport("[PC] boot: calling sound_initial2...\n");
+    os_trace_report("[PC] boot: calling sound_initial2...\n");
     sound_initial2();
     if (!dev_console) OSReport("以降OSReportを無効\n");
 
-    OSReport("[PC] boot: loading COPYDATE...\n");
+    os_trace_report("[PC] boot: loading COPYDATE...\n");
     OSReport("Loging COPYDATE\n");
     copydate_text = engine_services().QC_QKRDvdRipper_loadToMain("/COPYDATE", nullptr, 1);
     if (copydate_text == nullptr) OSReport("[PC] boot: COPYDATE not found, skipping fatal error\n");
-    OSReport("[PC] boot: loading string table...\n");
+    os_trace_report("[PC] boot: loading string table...\n");
     boot_string_table_load("/static.str");
-    OSReport("[PC] boot: skipping REL module load (code is statically linked)\n");
+    os_trace_report("[PC] boot: skipping REL module load (code is statically linked)\n");
 
     engine_services().QW_Init2();
     bootscreen_end();
     engine_services().QC_QKRHeap_setSystemGroup(5);
     boot_data_fixups();
 
-    OSReport("[PC] boot: entering HotStartEntry loop (entry=%p)...\n", reinterpret_cast<void*>(hot_start_next));
+    os_trace_report("[PC] boot: entering HotStartEntry loop (entry=%p)...\n", reinterpret_cast<void*>(hot_start_next));
     while (hot_start_next != nullptr) {
         OSReport("ホットスタート(%08x)\n", static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hot_start_next)));
         hot_start_next = reinterpret_cast<HotStartProc>(hot_start_next());
@@ -306,11 +306,11 @@ int32_t boot_main(int32_t, char**) {
 }
 
 void* entry(void) {
-    OSReport("[PC] entry() called\n");
+    os_trace_report("[PC] entry() called\n");
     padmgr_init();
     debug_registers_create();
     debug_reg(1, 0) = 0;
-    OSReport("[PC] entry: calling mainproc...\n");
+    os_trace_report("[PC] entry: calling mainproc...\n");
     mainproc();
     return nullptr;
 }
@@ -318,34 +318,34 @@ void* entry(void) {
 void mainproc(void) {
     screen_width = 320;
     screen_height = 240;
-    OSReport("[PC] mainproc: QW_BeginFrame/EndFrame...\n");
+    os_trace_report("[PC] mainproc: QW_BeginFrame/EndFrame...\n");
     engine_services().QW_BeginFrame();
     engine_services().QW_EndFrame();
     os_compat_create_message_queue(&g_padmgr_queue, g_padmgr_slot, 1);
     os_compat_create_message_queue(&g_client_queue, g_client_slots, 10);
-    OSReport("[PC] mainproc: CreateIRQManager...\n");
+    os_trace_report("[PC] mainproc: CreateIRQManager...\n");
     CreateIRQManager(g_irq_stack + sizeof g_irq_stack, sizeof g_irq_stack, 18, 1);
     irq_add_client(&g_client, &g_client_queue);
     std::memset(g_spare_stack, 0xEB, sizeof g_spare_stack);
-    OSReport("[PC] mainproc: padmgr_Create...\n");
+    os_trace_report("[PC] mainproc: padmgr_Create...\n");
     padmgr_Create(&g_padmgr_queue, 7, 15, g_padmgr_stack + sizeof g_padmgr_stack);
     engine_services().QW_BeginFrame();
     engine_services().QW_EndFrame();
     os_compat_set_thread_priority(nullptr, 5);
-    OSReport("[PC] mainproc: QW_Init3...\n");
+    os_trace_report("[PC] mainproc: QW_Init3...\n");
     engine_services().QW_Init3();
-    OSReport("[PC] mainproc: mMsg_aram_init2...\n");
+    os_trace_report("[PC] mainproc: mMsg_aram_init2...\n");
     mMsg_aram_init2();
-    OSReport("[PC] mainproc: mLd_StartFlagOn...\n");
+    os_trace_report("[PC] mainproc: mLd_StartFlagOn...\n");
     mLd_StartFlagOn();
-    OSReport("[PC] mainproc: tovarin_mount_archive...\n");
+    os_trace_report("[PC] mainproc: tovarin_mount_archive...\n");
     tovarin_mount_archive();
-    OSReport("[PC] mainproc: QC_QKRAramHeap_dump...\n");
+    os_trace_report("[PC] mainproc: QC_QKRAramHeap_dump...\n");
     engine_services().QC_QKRAramHeap_dump();
     os_compat_set_thread_priority(nullptr, 13);
-    OSReport("[PC] mainproc: calling graph_proc directly (single-threaded)...\n");
+    os_trace_report("[PC] mainproc: calling graph_proc directly (single-threaded)...\n");
     graph_proc();
-    OSReport("[PC] mainproc: graph_proc returned\n");
+    os_trace_report("[PC] mainproc: graph_proc returned\n");
 }
 
 void CreateIRQManager(void* stack, uint32_t stack_size, int32_t priority, int32_t retrace_count) {

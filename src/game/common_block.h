@@ -279,15 +279,7 @@ struct CommonRuntime {
     uint8_t event_day;
     uint8_t visitor_trigger;
     uint8_t shrine_flag;
-    // The train record: the player who drew the train design (identity), the design (512 bytes)
-    // and its palette, how often the design's commenter was spoken to; and the commenter's flag
-    // byte (bit 0x04: spoken to during this appearance).
-    struct {
-        uint8_t player[20];
-        uint8_t design[512];
-        uint8_t palette;
-        uint8_t talk_count;
-    } train;
+    // The train design's commenter's flag byte (bit 0x04: spoken to during this appearance).
     uint8_t train_flags;
     // The boatman's last first-song pick on each side (town, island).
     uint8_t boat_last_song[2];
@@ -383,6 +375,26 @@ static_assert(sizeof(SaveArea) == kSaveAreaBytes);
 static_assert(offsetof(CommonBlock, rt) == kSaveAreaBytes);
 
 extern CommonBlock common_data;
+
+// The train design's record: the saved event record at 0x23F20 as the train characters read it. The
+// player who drew the train design (identity), the design and its palette, the byte a clear
+// keeps, how often the design's commenter was spoken to, and the record's start date.
+struct TrainDesignRecord {
+    uint8_t player[20];
+    uint8_t unused[12];
+    uint8_t design[512];
+    uint8_t palette;
+    uint8_t kept;
+    uint8_t talk_count;
+    uint8_t pad;
+    RtcDateTime date;
+};
+static_assert(offsetof(TrainDesignRecord, design) == 0x20 && offsetof(TrainDesignRecord, palette) == 0x220 &&
+              offsetof(TrainDesignRecord, talk_count) == 0x222 && offsetof(TrainDesignRecord, date) == 0x224);
+static_assert(sizeof(TrainDesignRecord) <= sizeof(SaveArea::event_diary));
+inline TrainDesignRecord& train_design_record() {
+    return *reinterpret_cast<TrainDesignRecord*>(common_data.save.event_diary);
+}
 
 inline constexpr uint8_t kTransitionNone = 0xFF;
 inline constexpr uint16_t kNoExtraActor = 246;

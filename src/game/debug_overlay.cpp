@@ -153,7 +153,6 @@ void debug_line_set(int32_t line, int32_t colour, const char* text) {
 }
 
 void debug_text_queue_clear(void) { g_queue_count = 0; }
-int32_t debug_text_queue_count(void) { return g_queue_count; }
 void debug_lines_flag_clear(void) {
     for (MessageLine& line : g_lines) line.text[0] = '\0';
 }

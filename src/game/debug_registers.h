@@ -74,7 +74,6 @@ void debug_text_queue_add(int32_t column, int32_t row, int32_t colour, const cha
 void debug_line_set(int32_t line, int32_t colour, const char* text);
 void debug_text_queue_clear(void);
 void debug_lines_flag_clear(void);
-int32_t debug_text_queue_count(void);
 
 // Debug shapes: 48-byte records from the opaque list's tail, linked newest first.
 struct DebugShape {

@@ -4,6 +4,7 @@
 #include "game/debug_registers.h"
 #include "game/graph.h"
 #include "game/later_parts.h"
+#include "game/m_rumble.h"
 #include "game/m_bgm.h"
 #include "game/m_clock.h"
 #include "game/m_goods.h"
@@ -206,7 +207,7 @@ void boot_state_init(GameState* state) {
 void boot_state_next(GameState* state) {
     tovarin_set_card_reader(pc_card_status_read);
     bgm_boot();
-    rumble_record_clear();
+    rumble_clear_wrap();
     common_block_clear_wrap();
     game_end_state(state, initial_state_init, kInitialStateSize);
 }

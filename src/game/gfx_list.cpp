@@ -2,6 +2,7 @@
 
 #include "assets/data_file.h"
 #include "assets/data_tables.h"
+#include "static/libbrakon/gfxemu/gfxemu.h"
 #include "static/libbrakon/gfxemu/list_walk.h"
 
 #include <algorithm>
@@ -104,6 +105,10 @@ bool command_reads_inside(const void* record, std::string& reason) {
         return false;
     };
     if (op == 0x04) return refuse("branches by depth to an address of another command");
+    if (op == 0xF4 && !gfxemu_tile_load_ordered(c))
+        return refuse("loads a tile whose lower-right corner (" + std::to_string((c.w1 >> 14) & 0x3FF) + ", " +
+                      std::to_string((c.w1 >> 2) & 0x3FF) + ") lies left of or above its upper-left (" +
+                      std::to_string((c.w0 >> 14) & 0x3FF) + ", " + std::to_string((c.w0 >> 2) & 0x3FF) + ")");
     if (op == 0xDB && kind == 6) return refuse("sets a segment");
     // Its bytes would go to the command FIFO as they are.
     if (op == 0xDE && kind > 1) return refuse("calls a native command list");
@@ -191,6 +196,12 @@ GfxCommand* gfx_list_branch_or_end(GfxCommand* position, GfxCommand* target) {
 }
 
 GfxCommand* gfx_next_command(GfxCommand* position) { return position + 1; }
+
+void gfx_lend_data(const void* data, uint64_t bytes) { gfxemu_lend(data, bytes, false); }
+
+void gfx_lend_list(const GfxCommand* list, uint32_t commands) {
+    gfxemu_lend(list, uint64_t{commands} * sizeof(GfxCommand), true);
+}
 
 void gfx_list_append(TwoEndArena* list, uint32_t w0, uint32_t w1, const void* ptr) {
     uint8_t* at = list->head;

@@ -52,5 +52,10 @@ inline void gfx_put_call(GfxCommand** cursor, const GfxCommand* list) {
     if (list != nullptr) gfx_put(cursor, kGfxCallList, gfx_addr32(list), list);
 }
 
+// Lends the game data file's display lists memory of the program's own that a segment shows
+// them this frame: `bytes` bytes of data, or a display list of `commands` commands they may call.
+void gfx_lend_data(const void* data, uint64_t bytes);
+void gfx_lend_list(const GfxCommand* list, uint32_t commands);
+
 // The list's write cursor as a command position.
 inline GfxCommand* gfx_list_cursor(TwoEndArena* list) { return reinterpret_cast<GfxCommand*>(list->head); }

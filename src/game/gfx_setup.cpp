@@ -57,9 +57,12 @@ GfxCommand scroll_tile(int32_t tile, int32_t x, int32_t y, int32_t width, int32_
 }
 
 // Null when the list's free space is used up (the tail never runs into the head).
+// A list of the frame's that a segment shows the game data file's lists: lent to them.
 GfxCommand* opaque_tail(GraphContext* graph, uint32_t commands) {
-    return static_cast<GfxCommand*>(
+    auto* list = static_cast<GfxCommand*>(
         two_end_arena_take_tail(graph_list(graph, kListOpaque), commands * sizeof(GfxCommand)));
+    gfx_lend_list(list, commands);
+    return list;
 }
 
 } // namespace

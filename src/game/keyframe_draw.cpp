@@ -51,6 +51,8 @@ void keyframe_draw_skeleton(PlayState* play, SkeletonAnime* anime, Q64Mtx* matri
                             KeyframeJointCallback after, void* arg) {
     if (matrices == nullptr || anime == nullptr || anime->skeleton == nullptr || anime->joints == nullptr) return;
     GraphContext* graph = play->state.graph;
+    // The joints' lists of the game data file load their matrices through segment 13.
+    gfx_lend_data(matrices, uint64_t{anime->skeleton->joint_count} * sizeof(Q64Mtx));
     gfx_list_append(graph_list(graph, kListOpaque), kGfxSegment13, gfx_addr32(matrices), matrices);
     gfx_list_append(graph_list(graph, kListTranslucent), kGfxSegment13, gfx_addr32(matrices), matrices);
     int32_t joint = 0;

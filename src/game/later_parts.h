@@ -16,7 +16,6 @@ void padmgr_init(void);
 void padmgr_Create(void* queue, int32_t a, int32_t b, void* stack);
 void padmgr_read(GamePad* pads, int32_t mode);
 void padmgr_no_input(GamePad* pads);
-void rumble_record_clear(void);
 void rumble_state_start(void);
 void rumble_state_end(void);
 void rumble_stop_all(void);
@@ -37,13 +36,8 @@ struct PlayState;
 // Scene 49: the guest bit of the other town's record when it belongs to the named town, else
 // null.
 uint8_t* scene49_guest_bit(void);
-// The boat trip's world switch: the island blocks' item grid, the island resident's counter of
-// the current player, the villager module's island state.
+// The boat trip's world switch: the island blocks' item grid.
 void island_set_block_items(void);
-void island_clear_player_counter(void);
-void npc_island_state_clear(void);
-void npc_island_state_roll(void);
-void npc_island_memory_flags(void);
 // The managers' bank reload calls after a menu closes.
 void scene_managers_reload(void);
 

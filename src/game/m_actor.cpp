@@ -1,7 +1,9 @@
 #include "game/m_actor.h"
 #include "game/m_light.h"
 
+#include "assets/data_file.h"
 #include "console/os/system_calls.h"
+#include "framework/log/log.h"
 #include "console/widescreen/widescreen.h"
 #include "game/common_block.h"
 #include "game/game_arena.h"
@@ -189,8 +191,6 @@ static Actor* spawn_entry(ActorListSet* set, PlayState* play, const SceneActorEn
 Matrix4f gfx_model_matrix;
 
 ActorProfileCensus actor_profile_census;
-
-void m_actor_census_reset(void) { std::memset(&actor_profile_census, 0, sizeof actor_profile_census); }
 
 ActorFieldCalls actor_field_calls = {field_item_write, field_empty_unit, field_move, ground_flat, field_actor_block};
 
@@ -421,8 +421,19 @@ void m_actor_lists_ct(PlayState* play, ActorListSet* set, const SceneActorEntry*
     if (common_data.rt.extra_actor_profile != 0)
         spawn_plain(set, play, static_cast<int16_t>(common_data.rt.extra_actor_profile), {}, {}, -1);
     ActorPlacement& placement = play->placement;
-    for (int32_t i = 0; i < placement.control_count; i++)
-        spawn_plain(set, play, placement.control_profiles[i], {}, {}, -1);
+    for (int32_t i = 0; i < placement.control_count; i++) {
+        const int16_t* profile = &placement.control_profiles[i];
+        if (*profile >= 0 && *profile < kProfileSlots) {
+            spawn_plain(set, play, *profile, {}, {}, -1);
+            continue;
+        }
+        static const char kProfilePast = 0;
+        if (data_file_first_notice(profile, &kProfilePast))
+            nimbrel::log::log("hmts::data", nimbrel::log::Level::warning,
+                              "The scene's control actor {} ({}) names profile {}, outside the {} profiles; it is not "
+                              "spawned",
+                              i, static_cast<const void*>(profile), *profile, kProfileSlots);
+    }
     placement.control_count = 0;
     play->bank_fixed = play->bank_count;
     for (int32_t i = 0; i < placement.entry_count; i++) spawn_entry(set, play, placement.entries[i]);
@@ -476,8 +487,7 @@ void m_actor_move_all(PlayState* play, ActorListSet* set) {
                     a->move(a, play);
                     stage(162);
                 }
-                a->collision.push = {};
-                a->collision.result = 0;
+                collider_status_clear_push(&a->collision);
             }
             a = a->next;
         }
@@ -485,13 +495,25 @@ void m_actor_move_all(PlayState* play, ActorListSet* set) {
     progress = 163;
 }
 
-int32_t m_actor_in_view(const Actor* actor, const Vec3f* p, float w) {
+// The culling box test with a horizontal limit: 1 for the game's 4:3 view, wider for a wider picture.
+static int32_t in_view_within(const Actor* actor, const Vec3f* p, float w, float limit) {
     if (!(-actor->cull_up < p->z && p->z < actor->cull_forward + actor->cull_up)) return 0;
     const float s = w < 1.0f ? 1.0f : 1.0f / w;
-    const float f = pc_widescreen_factor();
-    const float limit = f < 1.0f ? 1.0f / f : 1.0f;
     return (std::fabs(p->x) - actor->cull_width) * s < limit && (p->y + actor->cull_down) * s > -1.0f &&
            (p->y - actor->cull_up) * s < 1.0f;
+}
+
+// The game's state (what moves, what is let go, what a villager sees) follows the console's 4:3 view
+// on every window; a wider window only draws more.
+int32_t m_actor_in_view(const Actor* actor, const Vec3f* p, float w) { return in_view_within(actor, p, w, 1.0f); }
+
+int32_t m_actor_in_wide_view(const Actor* actor, const Vec3f* p, float w) {
+    const float f = pc_widescreen_factor();
+    return in_view_within(actor, p, w, f < 1.0f ? 1.0f / f : 1.0f);
+}
+
+bool m_actor_drawn_in_view(const Actor* actor) {
+    return (actor->flags & kActorDrawAlways) != 0 && ((actor->flags & kActorInView) != 0 || actor->in_wide_view != 0);
 }
 
 void m_actor_out_of_range(Actor* actor, PlayState* play) {
@@ -513,7 +535,11 @@ void m_actor_draw_all(PlayState* play, ActorListSet* set) {
             if (filtered != 0 || a->construct != nullptr || a->draw == nullptr) continue;
             if (!(a->flags & (kActorDrawAlways | kActorInView))) {
                 m_actor_out_of_range(a, play);
-            } else if (!(a->flags & kActorNeverDrawn) && a->hide_a == 0 && a->hide_b == 0) {
+                // Seen only in a wider window's margins: drawn while it lives on, and never kept
+                // for a frame more than the game's own view would keep it.
+                if (a->in_wide_view == 0 || a->move == nullptr || a->draw == nullptr) continue;
+            }
+            if (!(a->flags & kActorNeverDrawn) && a->hide_a == 0 && a->hide_b == 0) {
                 m_actor_draw_one(a, play);
                 a->drawn = 1;
             }
@@ -528,6 +554,7 @@ void m_actor_update_in_view(Actor* actor) {
     } else {
         actor->flags &= ~kActorInView;
     }
+    actor->in_wide_view = m_actor_in_wide_view(actor, &actor->projected, actor->projected_w) != 0 ? 1 : 0;
 }
 
 void m_actor_velocity_from_speed(Actor* actor) {

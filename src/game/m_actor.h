@@ -108,6 +108,8 @@ struct Actor {
     float max_fall;
     BgCheckResult bg;
     uint8_t drawn;
+    // In a wider window's picture though perhaps outside the game's own view: drawing only.
+    uint8_t in_wide_view;
     int16_t angle_to_player;
     float player_dist_sq;
     float player_dist_xz;
@@ -200,7 +202,6 @@ struct ActorProfileCensus {
     uint32_t moved[kProfileSlots];
 };
 extern ActorProfileCensus actor_profile_census;
-void m_actor_census_reset(void);
 
 // Profiles are game data: each kind's module registers its own; null empties the slot.
 void m_actor_register_profile(int32_t slot, const ActorProfile* profile);
@@ -242,8 +243,14 @@ void m_actor_restore_field_item(Actor* actor);
 void* m_actor_slot_data_alloc(ActorProfileSlot* slot, int32_t ignored, uint32_t size);
 void m_actor_slot_data_free(ActorProfileSlot* slot);
 void m_actor_slot_data_release(ActorProfileSlot* slot, uint16_t name_id);
+// The culling test of the game's own 4:3 view: what the game's state reads (flag 0x40).
 int32_t m_actor_in_view(const Actor* actor, const Vec3f* p, float w);
+// The same test widened to a wider window's picture: decides only what is drawn.
+int32_t m_actor_in_wide_view(const Actor* actor, const Vec3f* p, float w);
+// Flag 0x40 from the game's view and the wide-view mark from the window's.
 void m_actor_update_in_view(Actor* actor);
+// Drawn by its owner's own draw: flag 0x20 with the game's view or the wide view.
+bool m_actor_drawn_in_view(const Actor* actor);
 void m_actor_out_of_range(Actor* actor, PlayState* play);
 
 // Helpers for actor classes.

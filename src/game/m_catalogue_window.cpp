@@ -266,8 +266,6 @@ void catalogue_blink_step(catalogue_work* w, float frame_factor) {
     w->blink_level = static_cast<uint8_t>(s < 17 ? s * 255 / 17 : (35 - s) * 255 / 18);
 }
 
-float catalogue_turn_offset(float t) { return menu_turn_offset(t); }
-
 int32_t catalogue_turn_to(submenu_manager* manager, catalogue_work* w, int32_t category) {
     if (category < 0 || category >= kCatalogueCategories || category == top_category(w)) return 0;
     w->next_category = static_cast<uint8_t>(category);
@@ -358,7 +356,7 @@ int32_t catalogue_wheel(catalogue_work* w, int32_t direction) {
     return changed(w);
 }
 
-int32_t catalogue_row_to_tabs(int32_t row) { return row > 2 ? row - 1 : row; }
+int32_t catalogue_row_to_tabs(int32_t row) { return row > 2 ? row + 1 : row; }
 
 int32_t catalogue_row_from_tabs(const catalogue_work* w, int32_t row) {
     const catalogue_category& c = w->categories[top_category(w)];
@@ -584,6 +582,12 @@ void catalogue_draw(submenu_manager* manager, PlayState* play) {
     catalogue_work* w = catalogue_record(manager);
     if (window == nullptr || w == nullptr) return;
     if (window->parent_draw != nullptr) window->parent_draw(manager, play);
+    if (play != nullptr) {
+        GfxCommand commands[kCatalogueCommands];
+        GfxCommand* c = commands;
+        catalogue_draw_commands(w, &c);
+        menu_append_commands(play, commands, c);
+    }
     if (play != nullptr && w->turn_timer == 0)
         draw_page_texts(manager, play, w, window->position_x, window->position_y);
     menu_runtime().item_tag_list_draw(manager, play);

@@ -107,8 +107,6 @@ void catalogue_blink_step(catalogue_work* work, float frame_factor);
 // Page turn to a category (refused, 0, for the top one); the turn's frame steps.
 int32_t catalogue_turn_to(submenu_manager* manager, catalogue_work* work, int32_t category);
 void catalogue_turn_step(submenu_manager* manager, catalogue_work* work, int32_t steps);
-// E(t) = 100 x sin(t x pi / 40).
-float catalogue_turn_offset(float t);
 
 // List moves on the top category; each returns 1 when something moved (and sets list changed).
 int32_t catalogue_step_down(catalogue_work* work, bool page);
@@ -116,7 +114,8 @@ int32_t catalogue_step_up(catalogue_work* work, bool page);
 int32_t catalogue_to_first(catalogue_work* work);
 int32_t catalogue_to_last(catalogue_work* work);
 int32_t catalogue_wheel(catalogue_work* work, int32_t direction);
-// The tab column: the row it takes from the list, and the row the list gets back.
+// The tab column: the row it takes from the list (a row above 2 one lower), and the row the list
+// gets back.
 int32_t catalogue_row_to_tabs(int32_t row);
 int32_t catalogue_row_from_tabs(const catalogue_work* work, int32_t row);
 // A choice of the highlighted entry of the top category into the first result entry.

@@ -151,10 +151,6 @@ void stall_set_slot(int32_t house, int32_t slot, const stall_slot& value) {
     std::memcpy(house_record(house) + kHouseStall + 8 * (slot & 3), &value, sizeof value);
 }
 
-const char* figure_stall_message(int32_t message) {
-    return message >= 0 && message < kPriceLine ? kMessages[message] : "";
-}
-
 void figure_stall_say(int32_t message, const item_tag* tag) {
     hni_window_record* r = g_hni_live;
     if (r == nullptr || tag == nullptr) return;

@@ -38,8 +38,6 @@ struct hni_window_record {
     void (*say)(int32_t message, const item_tag* tag);
 };
 
-// The figure's stall messages by number (12, the price line, is built from the price).
-const char* figure_stall_message(int32_t message);
 // The figure says a message about the tag's cell for 120 frames.
 void figure_stall_say(int32_t message, const item_tag* tag);
 

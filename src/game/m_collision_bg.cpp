@@ -224,8 +224,6 @@ void wall_flags(Actor* actor) {
 
 } // namespace
 
-BgCheckContext* m_collision_bg_context(void) { return &g_ctx; }
-
 void m_collision_bg_scene_clear(void) {
     std::memset(g_square, 0, sizeof g_square);
     g_walls.count = 0;

@@ -203,8 +203,6 @@ void m_collision_bg_keep_in_block(Vec3f* out, Actor* actor, float radius, float 
 void m_collision_bg_keep_in_rect(Vec3f* out, Actor* actor, const Vec3f* origin, float size_x, float size_z,
                                  float radius, float ground_offset);
 int32_t m_collision_bg_keep_in_room(Actor* actor, float radius, float ground_offset);
-// The check's static context (read by tests and the keep-in-rectangle check).
-BgCheckContext* m_collision_bg_context(void);
 
 // ---- Walls, obstacles and push-out ----------------------------------------------------------
 void m_collision_bg_check_walls(Actor* actor, BgCheckContext* ctx, int16_t mode);

@@ -73,7 +73,6 @@ void design_paint_mask(uint8_t* picture, const char* const* rows, int32_t w, int
 }
 
 const char* const* design_stamp_rows(int32_t stamp) { return kStamps[stamp < 0 || stamp >= kStampCount ? 0 : stamp]; }
-const char* const* design_flower_rows(void) { return kFlower; }
 
 bool design_event_mask_cell(int32_t x, int32_t y) {
     if (x < 0 || x >= kCanvasSize || y < 0 || y >= kCanvasSize) return false;

@@ -25,8 +25,6 @@ void design_paint_mask(uint8_t* picture, const char* const* rows, int32_t w, int
 // The twelve-cell stamps: 0-3 heart, star, circle outline, square outline; 4-8 the event stamps.
 inline constexpr int32_t kStampCount = 9;
 const char* const* design_stamp_rows(int32_t stamp);
-// The flower of the pattern fill (16 x 16).
-const char* const* design_flower_rows(void);
 // Paints the event mask (a disc) in the colour: every pixel outside the disc's columns of its row.
 void design_paint_event_mask(uint8_t* picture, int32_t colour);
 // True for a pixel of the event mask.

@@ -8,6 +8,7 @@
 
 #include "game/game.h"
 #include "game/game_arena.h"
+#include "game/gfx_list.h"
 #include "game/graph.h"
 #include "game/later_parts.h"
 #include "game/m_design_window.h"
@@ -15,11 +16,13 @@
 #include "game/m_message.h"
 #include "game/m_sound.h"
 #include "game/menu_commands.h"
+#include "game/menu_draw.h"
 #include "game/menu_keep_block.h"
 #include "game/menu_page_turn.h"
 #include "game/menu_runtime.h"
 #include "game/original_design.h"
 #include "game/player_records.h"
+#include "game/two_end_arena.h"
 #include "port/save/home_town.h"
 
 namespace {
@@ -292,13 +295,16 @@ void design_storage_draw_commands(const design_storage_work* w, GfxCommand** c) 
     menu_call(c, g.drawer);
 }
 
-void design_storage_draw_icon(GfxCommand** c, int32_t position, float scale, bool shadow) {
-    if (scale < 0.05f) return;
+void design_storage_draw_icon(TwoEndArena* list, float x, float y, float scale, int32_t position, bool shadow) {
+    if (list == nullptr || scale < 0.05f) return;
     const uint8_t* picture = design_storage_picture(position);
-    menu_segment(c, 8, design_palette(design_storage_palette_number(position)));
-    menu_segment(c, 9, picture != nullptr ? picture : storage_graphics().placeholder);
-    menu_prim(c, shadow ? menu_rgba(0, 0, 0, 80) : menu_rgba(255, 255, 255));
-    menu_call(c, storage_graphics().icon);
+    GfxCommand* c = gfx_list_cursor(list);
+    menu_segment(&c, 8, design_palette(design_storage_palette_number(position)));
+    menu_segment(&c, 9, picture != nullptr ? picture : storage_graphics().placeholder);
+    menu_prim(&c, shadow ? menu_rgba(0, 0, 0, 80) : menu_rgba(255, 255, 255));
+    list->head = reinterpret_cast<uint8_t*>(c);
+    menu_piece(nullptr, list, x, y, 16.0f * scale, 16.0f * scale);
+    menu_call(list, storage_graphics().icon);
 }
 
 int32_t design_storage_name_layout(const uint8_t* name, float x, float* left) {

@@ -7,6 +7,7 @@
 
 struct submenu_manager;
 struct PlayState;
+struct TwoEndArena;
 
 inline constexpr int32_t kStorageDrawers = 8;
 inline constexpr int32_t kStorageSlots = 12;
@@ -84,6 +85,7 @@ inline constexpr int32_t kStorageCommands = 40;
 // The tabs from the last drawer of the order to the first (without the drawer turning in), each in
 // its drawer's colours, then the top drawer.
 void design_storage_draw_commands(const design_storage_work* work, GfxCommand** cursor);
-// A design icon alone (for the hand window): nothing below scale 0.05; its picture and palette,
+// A design icon alone (for the hand window) at (x, y): nothing below scale 0.05; the picture and
+// palette of the position (the placeholder outside the storage) on the icon quad scaled by scale,
 // black at alpha 80 for its shadow, else white.
-void design_storage_draw_icon(GfxCommand** cursor, int32_t position, float scale, bool shadow);
+void design_storage_draw_icon(TwoEndArena* list, float x, float y, float scale, int32_t position, bool shadow);

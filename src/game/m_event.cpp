@@ -628,10 +628,6 @@ int32_t event_guest_due(void) {
     LATER_REACHED();
     return 0;
 }
-int32_t event_guest_present(void) {
-    LATER_REACHED();
-    return 0;
-}
 uint16_t event_guest_record(uint8_t* clothing) {
     LATER_REACHED();
     *clothing = 0;
@@ -640,5 +636,4 @@ uint16_t event_guest_record(uint8_t* clothing) {
 } // namespace least
 LEAST_FORM_SLOT(15, event_player_flags_advance);
 LEAST_FORM_SLOT(15, event_guest_due);
-LEAST_FORM_SLOT(15, event_guest_present);
 LEAST_FORM_SLOT(15, event_guest_record);

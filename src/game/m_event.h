@@ -213,9 +213,9 @@ int32_t event_notice_state(void);
 int32_t event_notice_kind(void);
 uint16_t event_notice_date(void);
 
-// Timed records: the pending record, the event record at 0x23F20 (the day counter at 0x222 runs
-// the timer, the byte at 0x221 survives a clear, the start date at 0x224) and the control actors'
-// event data block with its five player identities at 0x54.
+// Timed records: the pending record, the event record at 0x23F20 (the train design's record: the
+// commenter's talk count at 0x222 runs the timer, the byte at 0x221 survives a clear, the start
+// date at 0x224) and the control actors' event data block with its five player identities at 0x54.
 inline constexpr int32_t kEventRecordKept = 0x221;
 inline constexpr int32_t kEventRecordDayCount = 0x222;
 inline constexpr int32_t kEventRecordDate = 0x224;
@@ -250,11 +250,10 @@ void event_services(MessageServices& s);
 // The guest day: today's weekday is 2, 4, or 6 and above.
 int32_t event_guest_weekday(void);
 // Least forms of the calendar's calls that no record gives: the per-player step of flag word 1
-// (nothing), and the guest record's tests and read, a record with no place in the common block
-// (no guest due, none present, no villager).
+// (nothing), and the day-counting guest's due test and its record's villager and clothing, fields
+// no record of the common block holds (no guest due, no villager).
 namespace least {
 void event_player_flags_advance(void);
 int32_t event_guest_due(void);
-int32_t event_guest_present(void);
 uint16_t event_guest_record(uint8_t* clothing);
 } // namespace least

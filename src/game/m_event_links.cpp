@@ -1,5 +1,7 @@
 #include "game/m_event_links.h"
 
+#include "actor/special/ac_minor_specials.h"
+
 #include "game/common_block.h"
 #include "game/m_actor.h"
 #include "game/m_event.h"
@@ -9,6 +11,7 @@
 #include "game/m_npc_record.h"
 #include "game/m_npc_schedule.h"
 #include "game/m_growth.h"
+#include "game/m_growth_place.h"
 #include "game/m_fieldgen.h"
 #include "game/m_snowman.h"
 #include "game/play.h"
@@ -45,6 +48,9 @@ int32_t free_for_event(PlayState* play) {
 
 int32_t snow_season() { return event_snowball_date_ok() ? 1 : 0; }
 
+// The train design's commenter comes while the train record remembers a player.
+int32_t guest_present() { return commenter_may_appear() ? 1 : 0; }
+
 int32_t special_register(uint16_t name_id, uint16_t villager_id) {
     return npc_guest_register_in(name_id, villager_id, 0);
 }
@@ -61,10 +67,11 @@ EventLinkHooks event_link_program_hooks(void) {
     h.fieldgen_exit_unit = &least::fieldgen_exit_unit;
     h.player_lib_free_for_event = &free_for_event;
     h.player_lib_action_keeps_place = &least::player_lib_action_keeps_place;
-    h.town_dated_condition = &least::town_dated_condition;
+    // The dated visitor comes once the day's growth has run on a Sunday.
+    h.town_dated_condition = &growth_sunday_done;
     h.event_guest_day = &event_guest_weekday;
     h.event_guest_due = &least::event_guest_due;
-    h.event_guest_present = &least::event_guest_present;
+    h.event_guest_present = &guest_present;
     h.event_snow_season = &snow_season;
     // The calendar chooses the next visit at once.
     h.event_calendar_refresh = &event_force_new_visit;

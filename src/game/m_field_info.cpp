@@ -322,7 +322,6 @@ bool field_unit_to_pos(Vec3f* position, int32_t ux, int32_t uz) {
 }
 
 int32_t field_coord_to_unit(float f) { return trunc_to(f, 40); }
-int32_t field_coord_to_unit_b(float f) { return trunc_to(f, 40); }
 
 bool field_block_origin(float* x, float* z, int32_t column, int32_t row) {
     *x = 640.0f * static_cast<float>(column);

@@ -155,7 +155,6 @@ bool field_unit_to_unit_in_block(int32_t* bx, int32_t* bz, int32_t ux, int32_t u
 bool field_unit_in_field(int32_t ux, int32_t uz, int32_t columns, int32_t rows);
 bool field_unit_to_pos(Vec3f* position, int32_t ux, int32_t uz);
 int32_t field_coord_to_unit(float f);
-int32_t field_coord_to_unit_b(float f);
 bool field_block_origin(float* x, float* z, int32_t column, int32_t row);
 void field_unit_corner_pos(Vec3f* position, int32_t column, int32_t row, int32_t ux, int32_t uz);
 void field_unit_center_pos(Vec3f* position, int32_t column, int32_t row, int32_t ux, int32_t uz);

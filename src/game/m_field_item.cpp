@@ -435,8 +435,6 @@ bool field_pick_town_block_for_hidden_item(int32_t* column, int32_t* row, uint16
     return true;
 }
 
-void field_classify_reset(void) { g_remembered = {}; }
-
 int32_t field_classify_unit(uint16_t* code, const Vec3f* position, int32_t remember) {
     const uint16_t* unit = field_item_ptr_at_pos(position);
     if (unit == nullptr) {

@@ -71,5 +71,3 @@ int32_t field_town_block_count_codes_in_range(int32_t column, int32_t row, uint1
 int32_t field_items_count_code(uint16_t code, const uint16_t* items);
 bool field_pick_town_block_for_hidden_item(int32_t* column, int32_t* row, uint16_t code);
 int32_t field_classify_unit(uint16_t* code, const Vec3f* position, int32_t remember);
-// The remembered position of field_classify_unit back to the origin.
-void field_classify_reset(void);

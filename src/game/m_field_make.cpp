@@ -5,6 +5,7 @@
 
 #include "assets/data_file.h"
 #include "assets/data_tables.h"
+#include "framework/log/log.h"
 
 #include "actor/furniture/furniture_manager.h"
 #include "game/common_block.h"
@@ -163,8 +164,10 @@ bool field_model_segments(const void* record, std::string& reason) {
     const auto* animation = static_cast<const TexAnimEntry*>(m.display[2]);
     // A list whose first entry has code 0 sets no segment.
     for (const auto* e = animation; e != nullptr && animation->segment != 0; e++) {
-        const uint32_t segment = e->segment == 0 ? 7 : static_cast<uint32_t>(std::abs(e->segment)) + 7;
-        if (e->kind == 5 && (gfx_list_calls_segment(first, segment) || gfx_list_calls_segment(second, segment))) {
+        const int32_t segment = texanim_segment_of(e->segment);
+        if (segment >= 0 && e->kind == 5 &&
+            (gfx_list_calls_segment(first, static_cast<uint32_t>(segment)) ||
+             gfx_list_calls_segment(second, static_cast<uint32_t>(segment)))) {
             reason = "a display list calls segment " + std::to_string(segment) +
                      ", which its texture animation sets to a texture";
             return false;
@@ -358,6 +361,32 @@ void index_models() {
     }
 }
 
+constexpr uint16_t kFieldLastModel = kFieldModels - 1;
+constexpr uint16_t kFieldLastLayout = 952;
+
+// What gave a block's model or layout number: a type row, or the block itself where the scene
+// gives its own.
+struct FieldNumberFrom {
+    const char* whose;
+    int32_t index;
+    const void* record;
+};
+
+const char kFieldModelWord[] = "model", kFieldLayoutWord[] = "layout";
+
+// A model or layout number past the field's last: number 0 stands in, logged once for the record
+// that gave it (`what`, one of the words above, tells which number).
+uint16_t field_number_or_first(uint16_t value, uint16_t last, const char* what, const FieldNumberFrom& from) {
+    if (value <= last) return value;
+    if (data_file_first_notice(from.record, what))
+        nimbrel::log::log("hmts::data", nimbrel::log::Level::warning,
+                          "The field's {} {} ({}) names {} {}, past the last {}; {} 0 stands in", from.whose,
+                          from.index, from.record, what, value, last, what);
+    return 0;
+}
+
+FieldNumberFrom field_type_row(uint16_t t) { return {"type row", t, &g_data->type_rows[t]}; }
+
 bool bound_items_scene(int32_t s) { return s == kFieldTownScene || is_house_scene(s); }
 
 void build_block(field_block& b, int32_t c, int32_t r, uint16_t number, int32_t i, field_info* f, int32_t scene) {
@@ -365,22 +394,31 @@ void build_block(field_block& b, int32_t c, int32_t r, uint16_t number, int32_t 
     if (g_data == nullptr || g_data->type_rows == nullptr || t >= g_data->type_row_count) return;
     const FieldTypeRow& row = g_data->type_rows[t];
     uint16_t m = row.model, l = row.layout;
+    FieldNumberFrom model_from = field_type_row(t), layout_from = model_from;
+    const FieldNumberFrom block = {"block", i, &b};
     if (field_is_shop_id(f->id)) {
         m = static_cast<uint16_t>(shop_scene_block_type(scene));
         l = static_cast<uint16_t>(shop_scene_layout(scene));
+        model_from = layout_from = block;
     } else if ((f->id & 0xF000) == 0x6000) {
         m = room_house_model(f->id, m);
+        model_from = block;
     }
     if (scene == 48) {
         l = field_scene48_layout;
+        layout_from = block;
     } else if (f->id == 0x4000 && (common_data.rt.house_no >> 12) == 14) {
         const int32_t v = npc_room_layout_no(common_data.rt.house_no, 0);
-        if (v >= 0) l = static_cast<uint16_t>(v);
+        if (v >= 0) {
+            l = static_cast<uint16_t>(v);
+            layout_from = block;
+        }
     } else if ((scene == 32 || scene == 33) && g_data->demo_layouts != nullptr) {
         l = g_data->demo_layouts[i];
+        layout_from = {"demonstration block", i, &g_data->demo_layouts[i]};
     }
-    if (m > 292) m = 0;
-    if (l > 952) l = 0;
+    m = field_number_or_first(m, kFieldLastModel, kFieldModelWord, model_from);
+    l = field_number_or_first(l, kFieldLastLayout, kFieldLayoutWord, layout_from);
     const FieldModelRecord* model = g_models[m];
     const uint8_t* layout = g_layouts.record(l);
     if (model == nullptr || layout == nullptr) return;
@@ -652,8 +690,9 @@ void field_make_new_town(void* (*allocate)(uint32_t size)) {
     auto layout_of = [&](int32_t cell) -> const uint8_t* {
         const uint16_t t = numbers[cell] & 0x3FFF;
         if (!have_rows || t >= g_data->type_row_count) return nullptr;
-        uint16_t l = g_data->type_rows[t].layout;
-        return index.record(l > 952 ? 0 : l);
+        const uint16_t l =
+            field_number_or_first(g_data->type_rows[t].layout, kFieldLastLayout, kFieldLayoutWord, field_type_row(t));
+        return index.record(l);
     };
     for (int32_t r = 1; r <= 6; r++)
         for (int32_t c = 1; c <= 5; c++)
@@ -683,8 +722,8 @@ void field_rebuild_island_blocks(int32_t column, int32_t n) {
         const uint16_t number = common_data.save.town_blocks[c + 7 * 8];
         const uint16_t t = number & 0x3FFF;
         if (g_data->type_rows == nullptr || t >= g_data->type_row_count) continue;
-        uint16_t m = g_data->type_rows[t].model;
-        if (m > 292) m = 0;
+        const uint16_t m =
+            field_number_or_first(g_data->type_rows[t].model, kFieldLastModel, kFieldModelWord, field_type_row(t));
         const FieldModelRecord* model = g_models[m];
         if (model == nullptr) continue;
         field_block& b = field_current->blocks[c + 8 * field_current->columns];

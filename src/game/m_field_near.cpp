@@ -168,7 +168,6 @@ bool field_free_request_slot(int32_t* n) {
 }
 
 field_slot* field_slots(void) { return field_current != nullptr ? field_current->slots : nullptr; }
-const FieldSlotRequest* field_slot_requests(void) { return g_requests; }
 uint8_t field_changed_slot_bits(void) { return g_changed_bits; }
 
 bool field_block_in_slots(int32_t column, int32_t row) {
@@ -244,8 +243,6 @@ void field_move(const Vec3f* p) {
     save_check_run();
     if (field_current != nullptr && on_block) g_debug_model = field_block_at(c, r)->type & 0x3FFF;
 }
-
-uint16_t field_debug_model(void) { return g_debug_model; }
 
 void field_views_init(FieldViewRecord* layer) {
     layer->count = 0;

@@ -29,7 +29,6 @@ void field_reset_slot_request(int32_t n);
 bool field_slot_ready(int32_t n);
 bool field_free_request_slot(int32_t* n);
 field_slot* field_slots(void);
-const FieldSlotRequest* field_slot_requests(void);
 bool field_block_in_slots(int32_t column, int32_t row);
 void field_bind_views(FieldViewRecord* layer, const Vec3f* player_pos, const char* caller);
 int32_t field_view_remap(int32_t i);
@@ -57,6 +56,4 @@ struct gfxprint;
 // Debug overlays: the unit under the player and the block model under the player.
 void field_debug_print_unit(gfxprint* printer);
 void field_debug_print_block_type(gfxprint* printer);
-// The model number remembered for the debug overlay.
-uint16_t field_debug_model(void);
 int32_t field_island_state(void);

@@ -7,7 +7,6 @@
 #include "game/graph.h"
 #include "game/m_message.h"
 #include "game/play.h"
-#include "game/svc_assets.h"
 #include "static/gamemath/matrix.h"
 
 uint8_t font_texture[kFontTextureBytes];
@@ -48,11 +47,6 @@ constexpr uint8_t kCapitals[][2] = {
 };
 
 constexpr float kAnchors[3] = {0.0f, 8.0f, 16.0f};
-
-constexpr const char* kGlyphAssets[5] = {
-    "assets/FONT_qvn_tex_jyouge.bin", "assets/FONT_qvn_tex_sayuu.bin",  "assets/FONT_qvn_tex_cursor.bin",
-    "assets/FONT_qvn_tex_next.bin",   "assets/FONT_qvn_tex_choice.bin",
-};
 
 // The font's sheet and marks as they lie in memory: 4-bit intensity in GX layout, bound whole
 // as tile 0 (the native image flag, the height below the width) by the native tile command.
@@ -131,11 +125,6 @@ void emit_quad(TwoEndArena* list, float left, float top, float right, float bott
 void load_cell(TwoEndArena* list) { gfx_list_append(list, kNativeTile0, 0, nullptr); }
 
 } // namespace
-
-void font_load_graphics(void) {
-    asset_read("assets/FONT_qvn_tex_font1.bin", font_texture, kFontTextureBytes, 0, 0, 0);
-    for (int k = 0; k < 5; k++) asset_read(kGlyphAssets[k], font_special_glyphs[k], kFontGlyphBytes, 0, 0, 0);
-}
 
 int32_t font_code_table_length(int32_t code) { return code >= 0 && code <= 122 ? kCodes[code][0] : 2; }
 int32_t font_code_kind(int32_t code) { return code >= 0 && code <= 122 ? kCodes[code][1] : 8; }

@@ -45,7 +45,6 @@ struct FontLine {
 // The font's graphics: the 192 x 256 texel sheet and the five 16 x 16 special glyphs.
 extern uint8_t font_texture[kFontTextureBytes];
 extern uint8_t font_special_glyphs[5][kFontGlyphBytes];
-void font_load_graphics(void);
 
 int32_t font_code_length(const uint8_t* text, int32_t pos);
 int32_t font_code_kind(int32_t code);

@@ -33,8 +33,6 @@ const uint16_t* lists[kGoodsKinds][kGoodsListTypes];
 // The pools the loaders fill.
 constexpr int32_t kListPool = 4096;
 uint16_t list_pool[kListPool];
-constexpr int32_t kPricePool = 2048;
-uint16_t price_pool[kPricePool];
 
 const uint16_t* furniture_prices = nullptr;
 int32_t furniture_price_count = 0;
@@ -224,9 +222,7 @@ void goods_data_tables(void) {
     data_type_check("GoodsKindLists", [](const void* record, std::string& reason) {
         const auto& given = *static_cast<const GoodsKindLists*>(record);
         for (int32_t t = 0; t < kGoodsListTypes; t++) {
-            const uint16_t* list = given.lists[t];
-            const uint16_t* end = list + data_file_bytes_at(list) / sizeof(uint16_t);
-            if (list == nullptr || std::find(list, end, 0) != end) continue;
+            if (data_file_list_ends(given.lists[t], sizeof(uint16_t), 0)) continue;
             reason = "list " + std::to_string(t) + " does not end with 0";
             return false;
         }
@@ -237,29 +233,6 @@ void goods_data_tables(void) {
     data_table_declare("goods_category_prices", "u16", g_goods_file_category_prices, kPriceCategories * 256,
                        goods_file_prices_loaded);
     data_table("goods_category_price_counts", "i32", g_goods_file_category_counts, goods_file_prices_loaded);
-}
-
-bool goods_load_prices(const uint8_t* data, size_t size) {
-    goods_install_prices(nullptr, 0);
-    for (int32_t c = 0; c < kPriceCategories; c++) goods_install_category_prices(c, nullptr, 0);
-    int32_t used = 0;
-    size_t at = 0;
-    while (at < size) {
-        if (size - at < 3) return false;
-        const int32_t table = data[at], count = load_be16(data + at + 1);
-        at += 3;
-        if ((table >= kPriceCategories && table != 255) || size - at < size_t(count) * 2 || used + count > kPricePool)
-            return false;
-        uint16_t* prices = price_pool + used;
-        for (int32_t i = 0; i < count; i++) prices[i] = load_be16(data + at + 2 * i);
-        if (table == 255)
-            goods_install_prices(prices, count);
-        else
-            goods_install_category_prices(table, prices, count);
-        used += count;
-        at += size_t(count) * 2;
-    }
-    return true;
 }
 
 int32_t goods_clothing_season(int32_t month, int32_t day) {

@@ -27,8 +27,6 @@ const uint16_t* goods_list(int32_t kind, int32_t list_type);
 // Furniture prices by furniture index and class-2 prices by category, each of the given length.
 void goods_install_prices(const uint16_t* furniture, int32_t count);
 void goods_install_category_prices(int32_t category, const uint16_t* prices, int32_t count);
-// Records {u8 table (0-15 category, 255 furniture), u16 count, count u16 prices}, big-endian.
-bool goods_load_prices(const uint8_t* data, size_t size);
 // Declares the lists (per kind, ended by 0), the furniture prices and the class-2 prices by
 // category (256 each, with their number) as game data.
 void goods_data_tables(void);

@@ -3,8 +3,8 @@
 #include "game/m_collision_bg.h"
 
 #include "game/common_block.h"
-#include "game/later_parts.h"
 #include "game/m_calendar.h"
+#include "game/m_clock.h"
 #include "game/m_lib.h"
 #include "game/m_museum.h"
 #include "game/m_notice.h"
@@ -129,8 +129,9 @@ int32_t furniture_column(uint16_t* item, GrowthUnitPass* p) {
     return 1;
 }
 int32_t fossil_count(uint16_t* item, GrowthUnitPass* p) {
-    if (!p->hidden || *item != 0x2511) return 0;
-    totals.fossil_columns |= static_cast<uint8_t>(1u << p->column);
+    uint32_t columns = totals.fossil_columns;
+    if (!p->hidden || !museum_mark_fossil_column(&columns, *item, p->column)) return 0;
+    totals.fossil_columns = static_cast<uint8_t>(columns);
     totals.fossil_count++;
     return 1;
 }
@@ -367,6 +368,12 @@ int32_t growth_mode(const RtcDateTime* last, const RtcDateTime* now, RtcDateTime
     return 1;
 }
 
+int32_t town_growth_done(void) {
+    RtcDateTime boundary;
+    int32_t days = 0;
+    return growth_mode(&common_data.save.last_growth, &game_clock().now, &boundary, &days) < 0 ? 1 : 0;
+}
+
 int32_t growth_days_since(const RtcDateTime* now, const RtcDateTime* boundary) {
     RtcDateTime t = *boundary;
     int32_t n = 0;
@@ -385,12 +392,6 @@ int32_t growth_week_passed(const RtcDateTime* boundary, const RtcDateTime* now) 
 
 int32_t growth_is_snow_season(const RtcDateTime* d) {
     return (d->month == 12 && d->day >= 10) || d->month == 1 || (d->month == 2 && d->day <= 24) ? 1 : 0;
-}
-
-int32_t growth_weeds_due(const RtcDateTime* now, const RtcDateTime* boundary) {
-    const int32_t d = rtc_days_between(boundary, now);
-    if (d == 0) return 5;
-    return now->hour >= 6 ? 5 * (d + 1) : 5 * d;
 }
 
 void growth_request_hidden_items(void) { save_byte(kHideItems) = 1; }
@@ -591,11 +592,3 @@ void town_daily_update(void) {
     rtc_now(&now);
     growth_update_saved_flag(&now);
 }
-
-namespace least {
-int32_t town_dated_condition(void) {
-    LATER_REACHED();
-    return 0;
-}
-} // namespace least
-LEAST_FORM_SLOT(14, town_dated_condition);

@@ -33,7 +33,6 @@ void town_growth_island_pass(const RtcDateTime* now, const RtcDateTime* boundary
 int32_t growth_is_snow_season(const RtcDateTime* date);
 int32_t growth_days_since(const RtcDateTime* now, const RtcDateTime* boundary);
 int32_t growth_week_passed(const RtcDateTime* boundary, const RtcDateTime* now);
-int32_t growth_weeds_due(const RtcDateTime* now, const RtcDateTime* boundary);
 void tree_wither(uint16_t* item);
 int32_t turnip_spoil_unit(uint16_t* item, const GrowthUnitPass* pass);
 int32_t spoiled_turnip_remove(uint16_t* item);
@@ -45,9 +44,6 @@ void weeds_remove_all(void);
 // The mode the last growth date asks for: 0 first pass, 1 daily pass, 2 clock set back, -1
 // nothing to do; the boundary of a daily pass and its days.
 int32_t growth_mode(const RtcDateTime* last, const RtcDateTime* now, RtcDateTime* boundary, int32_t* days);
-
-// Least form of the town growth's dated condition (the game clock at 6 o'clock against a stored
-// date), whose stored date no record holds: never met.
-namespace least {
-int32_t town_dated_condition(void);
-} // namespace least
+// 1 once the town's growth pass has run for the game clock's time (its last date asks for no
+// pass), else 0.
+int32_t town_growth_done(void);

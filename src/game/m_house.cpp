@@ -17,7 +17,6 @@
 
 namespace {
 
-HouseData installed_data{};
 const HouseData* data = nullptr;
 
 constexpr int32_t kRoomBytes = 2216;
@@ -155,21 +154,6 @@ void house_file_data_loaded() { game_data_loaded(g_house_file_data, data == &g_h
 void house_data_tables(void) {
     data_type<HouseData>("HouseData", "u16[4][256] u16[2][256] u8[1266][2]");
     data_table("house_data", "HouseData", g_house_file_data, house_file_data_loaded);
-}
-
-bool house_load_data(const uint8_t* image, size_t size) {
-    constexpr size_t kGrids = 6 * 256 * 2;
-    if (image == nullptr || size != kGrids + 1266 * 2) return false;
-    uint16_t* grids = &installed_data.templates[0][0];
-    for (int32_t i = 0; i < 4 * 256; i++) grids[i] = static_cast<uint16_t>(image[2 * i] << 8 | image[2 * i + 1]);
-    uint16_t* rooms = &installed_data.room_layouts[0][0];
-    for (int32_t i = 0; i < 2 * 256; i++) {
-        const uint8_t* p = image + 2 * (4 * 256 + i);
-        rooms[i] = static_cast<uint16_t>(p[0] << 8 | p[1]);
-    }
-    std::memcpy(installed_data.rating, image + kGrids, 1266 * 2);
-    data = &installed_data;
-    return true;
 }
 
 uint8_t* house_record(int32_t house) { return common_data.save.houses[house & 3]; }

@@ -43,8 +43,6 @@ struct HouseData {
 void house_install_data(const HouseData* data);
 // Declares the house data as game data.
 void house_data_tables(void);
-// Big-endian image of the same: the six grids of u16 codes, then the rating bytes.
-bool house_load_data(const uint8_t* image, size_t size);
 
 uint8_t* house_record(int32_t house);
 uint16_t* house_room_layer(uint8_t* house, int32_t room, int32_t layer);

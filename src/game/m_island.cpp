@@ -397,11 +397,8 @@ void activity_reset(void) {
     if (uint8_t* memory = current_memory()) std::memset(memory + kMemoryActivityWord, 0, 4);
 }
 
-// The boat trip's world switch asks the town for two more steps whose working no record of the
-// town gives: the item grid of the two island blocks is left as the field holds it, and the
-// counter of the current player in the island resident's memories is kept. Each counts its call.
+// The boat trip's world switch asks the town for one more step whose working no record of the
+// town gives: the item grid of the two island blocks is left as the field holds it. It counts
+// its call.
 void island_set_block_items(void) { LATER_REACHED(); }
 LEAST_FORM_CALL(14, island_set_block_items);
-
-void island_clear_player_counter(void) { LATER_REACHED(); }
-LEAST_FORM_CALL(14, island_clear_player_counter);

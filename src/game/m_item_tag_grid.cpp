@@ -200,7 +200,7 @@ bool other_neighbour(submenu_manager* m, const submenu_window_state* w, const Cu
     case kSubmenuCatalogue: {
         catalogue_work* cw = catalogue_record(m);
         if (c.grid == kGridCatalogueList && dir == kMenuRight)
-            return to(kGridCatalogueTabs, 0, c.row > 2 ? c.row + 1 : c.row);
+            return to(kGridCatalogueTabs, 0, catalogue_row_to_tabs(c.row));
         if (c.grid == kGridCatalogueTabs && dir == kMenuLeft && cw != nullptr) {
             // The list's selected row follows the cursor.
             const int32_t row = catalogue_row_from_tabs(cw, c.row);

@@ -57,7 +57,7 @@ uint16_t mLd_new_town_id(void) {
 
 void mLd_new_town(void) {
     mLd_new_town_id();
-    for (int32_t h = 0; h < 4; h++) house_init(h);
+    houses_init_all();
 }
 
 bool mLd_player_is_visitor(void) { return common_data.rt.player_no > 3; }

@@ -292,6 +292,13 @@ message_window* message_window_record(void) { return &g_window; }
 
 float msg_frame_factor(void) { return static_cast<float>(graph_context()->frame_factor); }
 
+namespace least {
+// The message system's preparation of the font list each frame, whose steps nothing gives: it
+// does nothing (each line of text sets up its own render state).
+void font_list_prepare(GraphContext*) { LATER_REACHED(); }
+} // namespace least
+LEAST_FORM_SLOT(15, font_list_prepare);
+
 void message_window_services(MessageServices& s) {
     s.mMsg_aram_init2 = mMsg_message_archive_init;
     s.text_archives_init = text_archives_init_all;
@@ -302,7 +309,7 @@ void message_window_services(MessageServices& s) {
     s.mMsg_get_window = message_window_record;
     s.mMsg_is_closed = window_is_closed;
     s.mMsg_set_insert_word = insert_word_of_window;
-    s.font_list_prepare = [](GraphContext*) {};
+    s.font_list_prepare = least::font_list_prepare;
 }
 
 void mMsg_text_archives_init(void) {

@@ -47,9 +47,7 @@ void npc_schedule_services(MessageServices& s) {
     s.npc_letters_day_step = npc_send_code_replies;
     s.npc_event_slots_clear = npc_event_slots_clear_all;
     s.npc_special_slots_clear = npc_guest_slots_clear;
-    s.npc_guest_register = [](uint16_t name_id, uint16_t villager_id, uint16_t clothing) {
-        npc_guest_register_in(name_id, villager_id, clothing);
-    };
+    s.npc_guest_register = npc_guest_register_in;
     s.npc_own_item = npc_display_item_of;
     s.npc_room_layout_no = npc_home_room_layout;
     s.npc_room_setup = npc_room_setup_real;

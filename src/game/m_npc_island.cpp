@@ -3,7 +3,7 @@
 #include "game/m_npc_record.h"
 #include "game/m_npc_island.h"
 
-#include "game/later_parts.h"
+#include "actor/furniture/furniture_record.h"
 #include "game/m_errand.h"
 #include "game/m_field_info.h"
 #include "game/m_field_make.h"
@@ -30,7 +30,6 @@ bool is_placeholder(uint16_t item) { return item >= kPlaceholderFirst && item <=
 int32_t placeholder_group(uint16_t item) { return (item - kPlaceholderFirst) / 4; }
 int32_t placeholder_facing(uint16_t item) { return (item - kPlaceholderFirst) % 4; }
 uint16_t facing0(uint16_t item) { return static_cast<uint16_t>(item & ~3u); }
-uint16_t with_facing(uint16_t item, int32_t facing) { return static_cast<uint16_t>(facing0(item) | (facing & 3)); }
 bool same_furniture(uint16_t a, uint16_t b) { return is_furniture(a) && is_furniture(b) && facing0(a) == facing0(b); }
 
 // The size class groups an item may fill: group 0 or 1 for size class 0, 2 for 1, 3 for 2.
@@ -240,7 +239,8 @@ bool npc_island_give(const uint8_t* person, uint16_t item) {
     for (int32_t k = 0; k < n; k++) {
         if (!is_placeholder(codes[k]) || !group_takes(placeholder_group(codes[k]), size) || owned(k)) continue;
         set_mask(m, static_cast<uint16_t>(mask_of(m) | (1u << k)));
-        set_u16(slot_item_ptr(placeholder_group(codes[k])), with_facing(item, placeholder_facing(codes[k])));
+        set_u16(slot_item_ptr(placeholder_group(codes[k])),
+                furniture_item_with_facing(item, placeholder_facing(codes[k])));
         return true;
     }
     return false;
@@ -264,7 +264,7 @@ void npc_island_take_today(uint16_t item) {
                 ((s.taken_mask >> k) & 1))
                 continue;
             s.taken_mask |= static_cast<uint16_t>(1u << k);
-            s.slot_items[placeholder_group(codes[k])] = with_facing(item, placeholder_facing(codes[k]));
+            s.slot_items[placeholder_group(codes[k])] = furniture_item_with_facing(item, placeholder_facing(codes[k]));
             set = true;
         }
     }
@@ -309,15 +309,32 @@ void npc_island_rebuild(void) {
     std::memset(s.today, 0, sizeof s.today);
 }
 
+bool npc_island_drop_today(uint16_t item) {
+    NpcIslandState& s = npc_island_state();
+    for (int32_t i = 0; i < 16; i++) {
+        if (!same_furniture(s.today[i], item)) continue;
+        std::memmove(&s.today[i], &s.today[i + 1], sizeof(uint16_t) * (15 - i));
+        s.today[15] = 0;
+        npc_island_untake_today(item);
+        return true;
+    }
+    return false;
+}
+
 void npc_island_commit(void) {
     NpcIslandState& s = npc_island_state();
     const uint8_t* player = common_data.rt.player_record;
     for (uint16_t item : s.today)
         if (item != 0 && player != nullptr) npc_island_give(player, item);
+    npc_island_state_clear();
+    npc_island_rebuild();
+}
+
+void npc_island_state_clear(void) {
+    NpcIslandState& s = npc_island_state();
     if (s.pending_item != 0) npc_island_give(s.pending_person, s.pending_item);
     s.pending_item = 0;
     player_id_clear(s.pending_person);
-    npc_island_rebuild();
 }
 
 void npc_island_choose_return(void) {
@@ -470,21 +487,3 @@ void npc_island_services(MessageServices& s) {
         npc_island_layouts_build(static_cast<const FieldLayoutIndex*>(index));
     };
 }
-
-// The villagers' own island state that the boat trip's world switch clears, rolls and marks holds
-// nothing beyond the records above: each step counts its call and leaves everything as it is.
-void npc_island_state_clear(void) { LATER_REACHED(); }
-LEAST_FORM_CALL(15, npc_island_state_clear);
-void npc_island_state_roll(void) { LATER_REACHED(); }
-LEAST_FORM_CALL(15, npc_island_state_roll);
-void npc_island_memory_flags(void) { LATER_REACHED(); }
-LEAST_FORM_CALL(15, npc_island_memory_flags);
-
-namespace least {
-void island_resident_note_items(void) {
-    LATER_REACHED();
-    npc_island_state_clear();
-    npc_island_memory_flags();
-}
-} // namespace least
-LEAST_FORM_SLOT(15, island_resident_note_items);

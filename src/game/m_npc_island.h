@@ -43,9 +43,13 @@ bool npc_island_can_take(uint16_t item);
 bool npc_island_give(const uint8_t* person, uint16_t item);
 void npc_island_take_today(uint16_t item);
 bool npc_island_untake_today(uint16_t item);
+// Drops an item from today's list and undoes its take; false when the list does not hold it.
+bool npc_island_drop_today(uint16_t item);
 void npc_island_commit(void);
 void npc_island_rebuild(void);
 void npc_island_choose_return(void);
+// The pending return is given back to its owner when it is still pending, then cleared.
+void npc_island_state_clear(void);
 bool npc_island_remove(uint16_t item);
 int32_t npc_island_pick_other_owner(const uint8_t* person, uint16_t item, uint16_t* out_item);
 uint16_t npc_island_pick_own(const uint8_t* person, uint16_t item);
@@ -68,10 +72,3 @@ void npc_island_services(MessageServices& s);
 // The floor and wall numbers of the visited villager's room.
 int32_t npc_visit_floor(void);
 int32_t npc_visit_wall(void);
-
-// Least form of the island resident's note of the current player's items (the items of a 16-entry
-// list whose top nibble is 1 or 3, and one further item): the list has no place, so nothing is
-// noted; the villagers' island state is then cleared and the memory flags refreshed.
-namespace least {
-void island_resident_note_items(void);
-} // namespace least

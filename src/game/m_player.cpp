@@ -11,6 +11,7 @@
 #include "game/graph.h"
 #include "game/m_bgm.h"
 #include "game/m_lib.h"
+#include "game/m_player_frame.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_neighbours.h"
 #include "game/m_shadow.h"
@@ -231,11 +232,7 @@ void m_player_move_end(PlayerActor* p, PlayState* play) {
     else
         field_update_player_state(play);
     player_frame_hooks.tree_bump(p, play);
-    const float factor = static_cast<float>(graph_context()->frame_factor);
-    for (float& t : p->touch_timers) {
-        t -= factor;
-        if (t < 0.0f) t = 0.0f;
-    }
+    m_player_cooldown_tick(p);
     player_frame_hooks.item_effects(p, play);
     player_frame_hooks.foot_effect(p, play);
     set_debug_registers(p);

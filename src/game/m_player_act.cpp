@@ -68,8 +68,6 @@ void ease_tilt(PlayerActor* p, int16_t target) {
 }
 } // namespace
 
-void act_tilt_recover(PlayerActor* p) { ease_tilt(p, 0); }
-
 void act_running_lean(PlayerActor* p) {
     const float s = p->anime_main.frame.speed / 0.6f;
     float lean = 3640.0f * std::pow(s > 0.0f ? s : 0.0f, 12.0f);
@@ -86,7 +84,7 @@ void act_after_anime(PlayerActor* p, PlayState* play) {
 
 bool act_frame_end(PlayerActor* p, PlayState* play, float before, bool end) {
     m_player_cue_step(p, play, before);
-    act_tilt_recover(p);
+    m_player_turn_smoothing(p);
     act_after_anime(p, play);
     return end;
 }
@@ -144,7 +142,7 @@ void act_path_start(PlayerActor* p, const Vec3f* point, int16_t facing, float st
 void act_path_step(PlayerActor* p) { m_player_move_root(p); }
 
 void act_path_end(PlayerActor* p) {
-    p->anime_main.root_flags = 0;
+    keyframe_root_apply(&p->anime_main);
     p->actor.world.angle.y = p->actor.shape_angle.y;
 }
 

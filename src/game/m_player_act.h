@@ -59,8 +59,7 @@ void act_pose(PlayerActor* p, PlayState* play, int32_t animation, float morph, b
 void act_pose_move(PlayerActor* p, PlayState* play, int32_t animation, float morph, float start);
 // Brakes the walking speed by a fixed step (not scaled by the frame factor) and moves.
 void act_brake(PlayerActor* p, float step);
-// Eases the body tilt back to 0, or towards the running lean.
-void act_tilt_recover(PlayerActor* p);
+// Eases the body tilt towards the running lean (m_player_turn_smoothing eases it back to 0).
 void act_running_lean(PlayerActor* p);
 // The steps after the input step of a plain action: place override, animation (true at its
 // end), tilt recovery, eye blink, collider and background check.

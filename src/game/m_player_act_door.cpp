@@ -17,6 +17,8 @@
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
 #include "game/m_player_bg.h"
+#include "game/m_player_check.h"
+#include "game/m_player_frame.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_move.h"
 #include "game/m_player_sound.h"
@@ -198,12 +200,15 @@ void setup_auto_walk(PlayerActor* p, PlayState* play) {
 
 void main_auto_walk(PlayerActor* p, PlayState* play) {
     const float t = act_get<float>(p->action_work, 8);
-    const Vec3f start = act_get<Vec3f>(p->action_work, 12), target = act_get<Vec3f>(p->action_work, 24);
-    const float k = math_ease_in_out(t, 0.0f, 36.0f, 1.2f, 34.8f);
-    p->actor.world.pos.x = start.x + (target.x - start.x) * k;
-    p->actor.world.pos.z = start.z + (target.z - start.z) * k;
+    const Vec3f target = act_get<Vec3f>(p->action_work, 24);
+    m_player_move_glide(p);
+    // Half way the sun level takes the day's change, and the face its palette.
+    if (t >= 18.0f && t < 19.0f) {
+        const int32_t raised = m_player_sun_raise_apply(p);
+        if ((m_player_sun_fade_apply(p) | raised) != 0) player_lib_load_face_palette(play);
+    }
     if (p->action != 104 || p->anime_main_index == 0) m_player_anime_step(p, nullptr);
-    act_tilt_recover(p);
+    m_player_turn_smoothing(p);
     act_after_anime(p, play);
     if (t > 36.0f) {
         m_player_lower_priority(p);

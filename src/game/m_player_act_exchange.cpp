@@ -9,6 +9,7 @@
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
+#include "game/m_player_item.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_move.h"
 #include "game/m_player_neighbours.h"
@@ -182,7 +183,7 @@ void setup_take(PlayerActor* p, PlayState* play) {
     setup_exchange(p, play, 92, 107, 21, false);
     if (player_act_neighbours.handover_swap(&p->actor)) player_act_neighbours.handover_advance(&p->actor, 4);
     m_player_change_action(p, play);
-    p->handover_attach = 1;
+    m_player_handover_attach_set(p);
 }
 
 void main_take(PlayerActor* p, PlayState* play) {
@@ -193,7 +194,7 @@ void setup_store(PlayerActor* p, PlayState* play) {
     setup_exchange(p, play, 93, 108, 12, false);
     player_act_neighbours.handover_set_state(&p->actor, 7);
     m_player_change_action(p, play);
-    p->handover_attach = 1;
+    m_player_handover_attach_set(p);
 }
 
 void main_store(PlayerActor* p, PlayState* play) {
@@ -209,7 +210,7 @@ void setup_give(PlayerActor* p, PlayState* play) {
                                              act_get<int32_t>(d, 24)))
         player_act_neighbours.handover_set_state(&p->actor, 1);
     m_player_change_action(p, play);
-    p->handover_attach = 1;
+    m_player_handover_attach_set(p);
 }
 
 void main_give(PlayerActor* p, PlayState* play) {
@@ -220,7 +221,7 @@ void setup_withdraw(PlayerActor* p, PlayState* play) {
     setup_exchange(p, play, 94, 0, 15, false);
     player_act_neighbours.handover_set_state(&p->actor, 2);
     m_player_change_action(p, play);
-    if (act_get<int32_t>(p->action_work, 20) == 0) p->handover_attach = 1;
+    m_player_handover_attach_unless_flag(p);
 }
 
 void main_withdraw(PlayerActor* p, PlayState* play) {

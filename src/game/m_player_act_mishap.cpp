@@ -9,11 +9,13 @@
 #include "game/m_bgm.h"
 #include "game/m_collision_bg.h"
 #include "game/m_field_info.h"
+#include "game/m_island.h"
 #include "game/m_lib.h"
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
 #include "game/m_player_bg.h"
+#include "game/m_player_check.h"
 #include "game/m_player_move.h"
 #include "game/m_player_neighbours.h"
 #include "game/play.h"
@@ -41,8 +43,14 @@ void leave_drop(PlayerActor* p, PlayState*) {
     player_neighbours.effect_kill(30, 0);
 }
 
+// The pit's animations by the tool the action shows: an open umbrella has its own.
+int32_t pit_animation(PlayerActor* p, bool stuck) {
+    return m_player_pitfall_anime(stuck, m_player_tool_kind(p, p->requested_action));
+}
+
 void setup_stuck(PlayerActor* p, PlayState* play) {
-    act_pose(p, play, 115, -5.0f, false);
+    act_pose(p, play, pit_animation(p, true), -5.0f, false);
+    activity_count(8192);
     act_path_start(p, &p->actor.world.pos, p->actor.shape_angle.y, 5.0f, kRootMoveXZ);
     m_player_change_action(p, play);
 }
@@ -62,7 +70,7 @@ void setup_struggle(PlayerActor* p, PlayState* play) {
 void main_struggle(PlayerActor* p, PlayState* play) {
     m_player_apply_place_override(p, play);
     const bool done = m_player_anime_mash_step(p, play);
-    act_tilt_recover(p);
+    m_player_turn_smoothing(p);
     act_after_anime(p, play);
     if (done) act_request(play, 95, 29, nullptr, 0);
 }
@@ -70,7 +78,7 @@ void main_struggle(PlayerActor* p, PlayState* play) {
 void leave_struggle(PlayerActor*, PlayState*) { player_neighbours.effect_kill(30, 0); }
 
 void setup_climb_out(PlayerActor* p, PlayState* play) {
-    act_pose(p, play, 112, -5.0f, false);
+    act_pose(p, play, pit_animation(p, false), -5.0f, false);
     player_act_neighbours.hole_at_player(&p->actor.world.pos);
     act_path_start(p, &p->actor.world.pos, p->actor.shape_angle.y, 5.0f, kRootMoveXZ | kRootMoveY);
     m_player_change_action(p, play);
@@ -135,7 +143,7 @@ void main_hit_start(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
     if (!act_plain_frame(p, play)) return;
     m_player_lower_priority(p);
-    act_request(play, 108, 26, p->action_work, 8);
+    m_player_request_hit_end(play, act_get<void*>(p->action_work, 0), 26);
 }
 
 void setup_hit_end(PlayerActor* p, PlayState* play) {
@@ -151,7 +159,7 @@ void main_hit_end(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
     m_player_apply_place_override(p, play);
     m_player_anime_step(p, nullptr);
-    act_tilt_recover(p);
+    m_player_turn_smoothing(p);
     m_player_collider_update(p, play);
     m_player_bg_check_for_action(p);
     if (act_player_talk(p, &m_player_talk_start_hit, 4) == 0) to_stand(p, play);
@@ -177,7 +185,7 @@ void main_close_mailbox(PlayerActor* p, PlayState* play) {
     act_brake(p, 0.23925f);
     m_player_apply_place_override(p, play);
     const bool end = m_player_anime_step(p, nullptr);
-    act_tilt_recover(p);
+    m_player_turn_smoothing(p);
     act_after_anime(p, play);
     const FrameControl& fc = p->anime_main.frame;
     if (end) {
@@ -209,7 +217,7 @@ void setup_push_snowball(PlayerActor* p, PlayState* play) {
 void main_push_snowball(PlayerActor* p, PlayState* play) {
     m_player_apply_place_override(p, play);
     m_player_anime_step(p, nullptr);
-    act_tilt_recover(p);
+    m_player_turn_smoothing(p);
     act_after_anime(p, play);
     if (act_pitfall_check(p, play)) return;
     if (p->snowball_flag) m_player_request_stand(play, -5.0f, 0.0f, 0, 1);

@@ -210,21 +210,13 @@ void leave_walk(PlayerActor* p, PlayState*) {
 }
 
 // ---- Trip, get up (11, 12) -------------------------------------------------------------------
-int32_t trip_animation(int32_t kind, int32_t tool_first, int32_t net_first, int32_t none) {
-    if (kind < 0) return none;
-    if (kind == 79) return 0;
-    if ((kind >= 9 && kind <= 52) || (kind >= 55 && kind <= 70)) return net_first;
-    (void)tool_first;
-    return tool_first;
-}
-
 void start_once(PlayerActor* p, PlayState* play, int32_t animation) {
     m_player_anime_set_pair(p, play, animation, animation, 1.0f, 1.0f, 0.5f, -5.0f, 0, 0);
 }
 
 void setup_trip(PlayerActor* p, PlayState* play) {
     const int32_t kind = m_player_tool_kind(p, 11);
-    start_once(p, play, trip_animation(kind, 25, 28, 33));
+    start_once(p, play, m_player_tool_trip_animation(kind, 11, 33));
     // The held tool's pose: a net plays its fall once, every other tool its idle animation.
     if (tool_is_net(kind)) {
         m_player_item_anime_set(p, kind, 10, 0.5f, -5.0f, -1.0f, 0);
@@ -274,7 +266,7 @@ void setup_get_up(PlayerActor* p, PlayState* play) {
         kind = -1;
     }
     act_put(p->action_work, 0, balloon);
-    start_once(p, play, trip_animation(kind, 26, 27, 34));
+    start_once(p, play, m_player_tool_trip_animation(kind, 12, 34));
     if (kind < 0) p->item_state = 0;
     p->tool_kind_set = static_cast<int8_t>(kind);
     m_player_change_action(p, play);

@@ -9,22 +9,15 @@
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
 #include "game/m_player_bg.h"
+#include "game/m_player_check.h"
 #include "game/m_player_move.h"
 #include "game/play.h"
 
 namespace {
 
-// The facing of a furniture side 0-3.
-int16_t side_facing(int32_t side) {
-    static constexpr uint16_t kFacing[4] = {32768, 49152, 0, 16384};
-    return static_cast<int16_t>(side >= 0 && side <= 3 ? kFacing[side] : 0);
-}
-// The side 0-3 of a facing.
-int32_t facing_side(int16_t facing) {
-    for (int32_t s = 0; s < 4; ++s)
-        if (side_facing(s) == facing) return s;
-    return 0;
-}
+// The facing of a furniture side 0-3, and the side of a facing.
+int16_t side_facing(int32_t side) { return static_cast<int16_t>(m_player_direction_angle_b(side)); }
+int32_t facing_side(int16_t facing) { return m_player_angle_direction_b(facing); }
 
 // The hold request after a move: the side of the facing, the position, morph -12 and flag 1.
 void request_hold(PlayState* play, PlayerActor* p, int32_t id, int32_t flag, int32_t priority) {
@@ -70,7 +63,7 @@ void main_room_hold(PlayerActor* p, PlayState* play) {
     ease_to(&p->actor.world.pos.z, grab.z);
     m_player_apply_place_override(p, play);
     m_player_anime_step(p, nullptr);
-    act_tilt_recover(p);
+    m_player_turn_smoothing(p);
     act_after_anime(p, play);
     Vec3f point = grab, position = p->actor.world.pos;
     const int32_t answer = player_act_neighbours.furniture_use_pose(id, &point, &position);
@@ -81,7 +74,7 @@ void main_room_hold(PlayerActor* p, PlayState* play) {
     switch (answer) {
     case 0: m_player_request_stand(play, -5.0f, 0.0f, 0, 34); break;
     case 1: pose_unless(p, play, 6); break;
-    case 2: act_request(play, 20, 21, d, 20); break;
+    case 2: m_player_request_push_furniture(play, id, static_cast<uint16_t>(facing), &point, 21); break;
     case 3: {
         const Vec3f offset = {position.x - point.x, position.y - point.y, position.z - point.z};
         act_put(d, 20, offset);
@@ -240,10 +233,9 @@ void setup_get_in(PlayerActor* p, PlayState* play) {
     const int32_t type = act_get<int32_t>(d, 0);
     const auto facing = act_get<int16_t>(d, 4);
     const Vec3f point = act_get<Vec3f>(d, 8);
-    const bool first = (type == 1 && facing == 0) || (type == 2 && facing == static_cast<int16_t>(32768)) ||
-                       (type == 3 && facing == 16384) || (type == 4 && facing == static_cast<int16_t>(49152));
     act_put(p->action_work, 0, act_get<int32_t>(d, 20));
-    act_path_setup(p, play, first ? 40 : 41, -5.0f, &point, facing, 17.0f, kRootMoveXZAngle);
+    act_path_setup(p, play, m_player_bed_anime(26, static_cast<uint16_t>(facing), type), -5.0f, &point, facing, 17.0f,
+                   kRootMoveXZAngle);
 }
 
 void main_get_in(PlayerActor* p, PlayState* play) { act_path_then(p, play, 27, 21); }
@@ -264,11 +256,7 @@ void setup_lie(PlayerActor* p, PlayState* play) {
 // The direction 1-4 of a stick push by the bed side of the facing; 0 when the push lies in no
 // window.
 int32_t bed_direction(int16_t facing, int16_t a) {
-    const int32_t side = facing == 16384                         ? 1
-                         : facing == static_cast<int16_t>(49152) ? 2
-                         : facing == static_cast<int16_t>(32768) ? 3
-                         : facing == 0                           ? 4
-                                                                 : 0;
+    const int32_t side = m_player_angle_direction(facing);
     if (side == 1 || side == 2) {
         if (a > 30038 || a < -30038) return 3;
         if (a > -2729 && a < 2729) return 4;
@@ -300,14 +288,9 @@ void main_lie(PlayerActor* p, PlayState* play) {
         m_player_request_get_out_bed(play, d, 22);
 }
 
-bool turn_first(int32_t d, int16_t facing) {
-    return (d == 2 && facing == 0) || (d == 4 && facing == 16384) ||
-           (d == 1 && facing == static_cast<int16_t>(32768)) || (d == 3 && facing == static_cast<int16_t>(49152));
-}
-
 void setup_turn_over(PlayerActor* p, PlayState* play) {
     const int32_t d = act_get<int32_t>(p->request_data.bytes, 0);
-    act_pose(p, play, turn_first(d, p->actor.shape_angle.y) ? 46 : 47, -5.0f, false);
+    act_pose(p, play, m_player_bed_anime(28, static_cast<uint16_t>(p->actor.shape_angle.y), d), -5.0f, false);
     act_path_start(p, &p->actor.world.pos, p->actor.shape_angle.y, 5.0f, kRootMoveXZAngle);
     m_player_change_action(p, play);
 }
@@ -316,7 +299,7 @@ void main_turn_over(PlayerActor* p, PlayState* play) { act_path_then(p, play, 27
 
 void setup_get_out(PlayerActor* p, PlayState* play) {
     const int32_t d = act_get<int32_t>(p->request_data.bytes, 0);
-    act_pose(p, play, turn_first(d, p->actor.shape_angle.y) ? 48 : 49, -3.0f, false);
+    act_pose(p, play, m_player_bed_anime(29, static_cast<uint16_t>(p->actor.shape_angle.y), d), -3.0f, false);
     act_path_start(p, &p->actor.world.pos, p->actor.shape_angle.y, 3.0f, kRootMoveXZAngle);
     m_player_change_action(p, play);
 }

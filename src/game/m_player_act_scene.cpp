@@ -14,6 +14,8 @@
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
 #include "game/m_player_bg.h"
+#include "game/m_player_check.h"
+#include "game/m_player_frame.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_move.h"
 #include "game/m_player_neighbours.h"
@@ -51,7 +53,7 @@ void main_demo_wait(PlayerActor* p, PlayState* play) {
 
 void main_freeze(PlayerActor* p, PlayState* play) {
     m_player_apply_place_override(p, play);
-    act_tilt_recover(p);
+    m_player_turn_smoothing(p);
 }
 
 void setup_stand_still(PlayerActor* p, PlayState* play) {
@@ -62,7 +64,7 @@ void setup_stand_still(PlayerActor* p, PlayState* play) {
 void main_stand_still(PlayerActor* p, PlayState* play) {
     m_player_apply_place_override(p, play);
     m_player_anime_play(p);
-    act_tilt_recover(p);
+    m_player_turn_smoothing(p);
     act_after_anime(p, play);
 }
 
@@ -144,7 +146,7 @@ void main_carried(PlayerActor* p, PlayState* play) {
         player_neighbours.effect_kill(30, 0);
     else if (w.step.next == 0)
         act_put<int32_t>(p->action_work, offsetof(PlayerCarriedHold, step.started), 1);
-    act_tilt_recover(p);
+    m_player_turn_smoothing(p);
     m_player_face_step(p, false);
     if (w.end != 0) {
         m_player_lower_priority(p);
@@ -180,7 +182,7 @@ void main_carried_end(PlayerActor* p, PlayState* play) {
         m_player_sound_344_346(p);
         player_neighbours.effect_make(1, &p->head_position, 2, p->actor.shape_angle.y, play, -1, 0, 0);
     }
-    act_tilt_recover(p);
+    m_player_turn_smoothing(p);
     carried_end_face(p);
     m_player_collider_update(p, play);
     m_player_bg_check_for_action(p);
@@ -190,6 +192,7 @@ void main_carried_end(PlayerActor* p, PlayState* play) {
 void setup_board(PlayerActor* p, PlayState* play) {
     const Vec3f point = act_get<Vec3f>(p->request_data.bytes, 0);
     const auto facing = act_get<int16_t>(p->request_data.bytes, 12);
+    m_player_sun_counter_reset(p);
     act_path_setup(p, play, 134, -5.0f, &point, facing, 5.0f, kRootMoveXZ | kRootMoveY | kRootMoveAngle);
 }
 
@@ -250,7 +253,7 @@ float ride_boat_speed(void) {
 void main_ride(PlayerActor* p, PlayState* play) {
     m_player_apply_place_override(p, play);
     m_player_anime_step(p, nullptr);
-    act_tilt_recover(p);
+    m_player_turn_smoothing(p);
     act_after_anime(p, play);
     const float speed = ride_boat_speed();
     m_player_queue_scene_walk(p, static_cast<int16_t>(p->actor.shape_angle.y + 0x8000), 0.9f * speed);

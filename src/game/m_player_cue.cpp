@@ -445,7 +445,10 @@ void cue_parts(const Cue& c) {
         m_player_shadow_grow(p, 12.0f, 8.0f);
         if (c.at(p->action == 29 ? 23.0f : 17.0f)) c.sound(1067);
         break;
-    case 34: m_player_shadow_shrink(p, 0.0f, 15.0f); break;
+    case 34:
+        if (c.at(18.0f)) m_player_furniture_open_sound(p, act_get<int32_t>(p->action_work, 0));
+        m_player_shadow_shrink(p, 0.0f, 15.0f);
+        break;
     case 95: m_player_shadow_grow(p, 12.0f, 44.0f); break;
     case 30:
         if (c.at(10.0f)) c.sound(64);

@@ -109,8 +109,6 @@ void leave_gesture(PlayerActor*, PlayState*) {}
 
 } // namespace
 
-int32_t m_player_gesture_animation(int32_t gesture) { return valid(gesture) ? kPatterns[gesture].animation : -1; }
-
 int32_t m_player_sector_of(float value, int16_t angle) {
     if (value <= 0.6f) return 0;
     if (angle > 4095) {

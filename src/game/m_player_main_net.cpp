@@ -123,7 +123,7 @@ void main_walk_net(PlayerActor* p, PlayState* play) {
     m_player_apply_place_override(p, play);
     const float before = p->anime_main.frame.current;
     m_player_anime_run_step(p, nullptr, slope);
-    act_tilt_recover(p);
+    m_player_turn_smoothing(p);
     act_after_anime(p, play);
     m_player_cue_step(p, play, before);
     if (act_pitfall_check(p, play)) return;
@@ -159,7 +159,7 @@ void main_net_swing(PlayerActor* p, PlayState* play) {
     m_player_apply_place_override(p, play);
     const float before = p->anime_main.frame.current;
     const bool end = m_player_anime_back_step(p, nullptr, blocked);
-    act_tilt_recover(p);
+    m_player_turn_smoothing(p);
     act_after_anime(p, play);
     m_player_cue_step(p, play, before);
     if (!end && !blocked) return;

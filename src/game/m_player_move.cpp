@@ -11,6 +11,7 @@
 #include "game/m_collision_bg.h"
 #include "game/m_lib.h"
 #include "game/m_player.h"
+#include "game/m_player_item.h"
 #include "game/m_player_lib.h"
 #include "game/m_shadow.h"
 #include "game/padmgr.h"
@@ -72,7 +73,7 @@ void stick_move(PlayerActor* p, PlayState* play, float* slope, bool run) {
     p->actor.world.angle.y = facing;
     float f = m_player_slope_factor(p, &p->actor.world.pos);
     const float k = cos_of_difference(b, facing);
-    const float target = run ? k * (m_player_dash_held(play) ? a * 7.5f : a * 4.875f) / f : k * (a * 1.8f / f);
+    const float target = run ? k * (m_player_dash_button(play) ? a * 7.5f : a * 4.875f) / f : k * (a * 1.8f / f);
     const float scale = run ? math_frame_factor() : 1.0f;
     approach(&p->actor.speed, target, 0.609f * scale, 0.32625f * scale);
     if (run) slope_ahead(p, &p->actor.speed, &f);
@@ -155,13 +156,14 @@ bool m_player_move_to_point(PlayerActor* p, PlayState* play, float* slope) {
     return a.world.pos.x == target.x && a.world.pos.z == target.z;
 }
 
-// The glide's record in the action's work area: the timer, then the start and end points.
+// The glide's record in the automatic walks' work area: the timer at 8, the start point at 12 and
+// the end point at 24.
 void m_player_move_glide(PlayerActor* p) {
     float t;
     Vec3f start, end;
-    std::memcpy(&t, p->action_work, sizeof t);
-    std::memcpy(&start, p->action_work + 4, sizeof start);
-    std::memcpy(&end, p->action_work + 16, sizeof end);
+    std::memcpy(&t, p->action_work + 8, sizeof t);
+    std::memcpy(&start, p->action_work + 12, sizeof start);
+    std::memcpy(&end, p->action_work + 24, sizeof end);
     const float k = math_ease_in_out(t, 0.0f, 36.0f, 1.2f, 34.8f);
     p->actor.world.pos = {start.x + (end.x - start.x) * k, start.y + (end.y - start.y) * k,
                           start.z + (end.z - start.z) * k};

@@ -65,9 +65,10 @@ int32_t m_player_special_handover_item(uint16_t code) { return (code >> 8) == 0x
 
 void m_player_handover_attach_set(PlayerActor* p) { p->handover_attach = 1; }
 
+// The exchange's flag lies behind the partner, value, return action and item code, at 20.
 void m_player_handover_attach_unless_flag(PlayerActor* p) {
     int32_t flag;
-    std::memcpy(&flag, p->action_work + 16, sizeof flag);
+    std::memcpy(&flag, p->action_work + 20, sizeof flag);
     if (flag == 0) p->handover_attach = 1;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "game/common_block.h"
+#include "game/m_player_check.h"
 #include "game/m_player_lib.h"
 #include "game/play.h"
 #include "game/service_tables.h"
@@ -208,8 +209,7 @@ int32_t m_player_request_grab_furniture(PlayState* play, int32_t value, int32_t 
                                         int32_t i, int32_t priority) {
     PlayerActor* p = m_player_of(play);
     if (p == nullptr || !m_player_request_allowed(play, 19, priority)) return 0;
-    const int32_t a = current_action(p);
-    if (!in(a, 7, 10) && !in(a, 19, 22)) return 0;
+    if (!m_player_in_walk_or_furniture(p)) return 0;
     data_of(p).put(value).put(code_angle_first(direction)).pos(pos).put(f).put(i);
     m_player_request_action(play, 19, priority);
     return 1;
@@ -237,7 +237,7 @@ int32_t m_player_request_get_in_bed(PlayState* play, int32_t direction, const Ve
                                     int32_t priority) {
     PlayerActor* p = m_player_of(play);
     if (p == nullptr || !m_player_request_allowed(play, 26, priority)) return 0;
-    if (!in(current_action(p), 7, 10)) return 0;
+    if (!m_player_in_walk(p)) return 0;
     const Vec3f at = at_own_height(p, pos);
     data_of(p).put(a).put(code_angle_second(direction)).pos(&at).put(b);
     m_player_request_action(play, 26, priority);
@@ -247,7 +247,7 @@ int32_t m_player_request_get_in_bed(PlayState* play, int32_t direction, const Ve
 int32_t m_player_request_get_out_bed(PlayState* play, int32_t side, int32_t priority) {
     PlayerActor* p = m_player_of(play);
     if (p == nullptr || !m_player_request_allowed(play, 29, priority)) return 0;
-    if (current_action(p) != 27) return 0;
+    if (!m_player_in_lie(p)) return 0;
     const int16_t facing = p->actor.shape_angle.y;
     float x = p->actor.world.pos.x, z = p->actor.world.pos.z;
     if (side == 1) {
@@ -279,7 +279,7 @@ int32_t m_player_request_sit_down(PlayState* play, int32_t direction, const Vec3
                                   int32_t priority) {
     PlayerActor* p = m_player_of(play);
     if (p == nullptr || !m_player_request_allowed(play, 34, priority)) return 0;
-    if (!in(current_action(p), 7, 10)) return 0;
+    if (!m_player_in_walk(p)) return 0;
     const Vec3f at = at_own_height(p, pos);
     data_of(p).put(code_angle_first(direction)).pos(&at).put(value);
     m_player_request_action(play, 34, priority);
@@ -289,10 +289,8 @@ int32_t m_player_request_sit_down(PlayState* play, int32_t direction, const Vec3
 int32_t m_player_request_stand_up(PlayState* play, int32_t value, int32_t priority) {
     PlayerActor* p = m_player_of(play);
     if (p == nullptr || !m_player_request_allowed(play, 36, priority)) return 0;
-    const int16_t a = p->actor.shape_angle.y;
-    const float x = p->actor.world.pos.x + 35.0f * angle_sin_f32(a);
-    const float z = p->actor.world.pos.z + 35.0f * angle_cos_f32(a);
-    if (npc_near(play, x, z, 900.0f)) return 0;
+    const Vec3f ahead = m_player_point_ahead(p, 35.0f);
+    if (npc_near(play, ahead.x, ahead.z, 900.0f)) return 0;
     data_of(p).put(value);
     m_player_request_action(play, 36, priority);
     return 1;

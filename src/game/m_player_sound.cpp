@@ -128,8 +128,6 @@ void m_player_rumble_trip(void) { rumble_request(100, 1, 12, 1, 3, 14, 0, 0.0f);
 void m_player_rumble_long(void) { rumble_request(100, 1, 10, 1, 3, 36, 0, 0.0f); }
 void m_player_rumble_tap(void) { rumble_request(90, 1, 1, 1, 0, 1, 10, 0.0f); }
 void m_player_rumble_net_hit(void) { rumble_request(100, 1, 1, 1, 2, 4, 0, 0.0f); }
-void m_player_rumble_hard_hit_b(void) { m_player_rumble_hard_hit(); }
-void m_player_rumble_light_hit_b(void) { m_player_rumble_light_hit(); }
 
 int32_t m_player_exit_song(void) { return common_data.rt.player.player_special_state == 1 ? 73 : 74; }
 

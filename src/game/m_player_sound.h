@@ -74,8 +74,6 @@ void m_player_rumble_trip(void);
 void m_player_rumble_long(void);
 void m_player_rumble_tap(void);
 void m_player_rumble_net_hit(void);
-void m_player_rumble_hard_hit_b(void);
-void m_player_rumble_light_hit_b(void);
 
 int32_t m_player_exit_song(void);
 int32_t m_player_fanfare_song(int32_t kind);

@@ -100,7 +100,6 @@ inline constexpr int32_t kGestureCount = 18;
 // The sector of a stick deflection and angle: 0 at 0.6 or less, else 1-8 (the stick sector, the
 // gesture match and check are declared with the player's checks).
 int32_t m_player_sector_of(float value, int16_t angle);
-int32_t m_player_gesture_animation(int32_t gesture);
 
 // ---- Field, music and actor services the actions call -------------------------------------------
 // The program table holds the field item layer's and the outdoor objects' calls; tests record

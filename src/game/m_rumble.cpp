@@ -160,8 +160,7 @@ void rumble_frame_hook(void*) {
     if (rumble.stop_bits == 0) padmgr_set_motor(0, rumble.chosen != nullptr ? rumble.chosen->output : 0);
 }
 
-// The frame loop's entry points: the manager cleared, the step hooked per state.
-void rumble_record_clear(void) { rumble_clear(); }
+// The frame loop's entry points: the step hooked per state.
 void rumble_state_start(void) { rumble_hook_install(); }
 void rumble_state_end(void) { rumble_hook_remove(); }
 void rumble_stop_all(void) { rumble_pause_all(); }

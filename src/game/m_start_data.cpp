@@ -308,7 +308,7 @@ void start_data_catch_up(PlayState*, int32_t argument, int32_t) {
         player_town_move_to_end(current + kPrTowns, kRememberedTowns, here);
     }
     shop_update_state();
-    weather_save_today();
+    wind_pick_range();
     field_set_place_state(0);
     island_sync();
     npc_letters_day_step();

@@ -289,7 +289,6 @@ void submenu_scene_setup_real(PlayState* play) {
 }
 
 int32_t submenu_player_overlay_linked(void) { return g_linked == &g_player_record ? 1 : 0; }
-int32_t submenu_menu_overlay_linked(void) { return g_linked == &g_menu_record ? 1 : 0; }
 
 void submenu_link_player_overlay(submenu_manager* manager) {
     if (g_linked == &g_player_record) return;

@@ -58,7 +58,6 @@ int32_t submenu_map_button_ok(PlayState* play);
 int32_t submenu_player_overlay_linked(void);
 void submenu_link_player_overlay(submenu_manager* manager);
 void submenu_link_menu_overlay(submenu_manager* manager);
-int32_t submenu_menu_overlay_linked(void);
 // True when a side is linked; otherwise mode 0 or 1 links the menu's side (true), others false.
 int32_t submenu_overlay_ready(submenu_manager* manager, int32_t mode);
 template <class Proc>

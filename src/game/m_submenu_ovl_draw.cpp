@@ -53,7 +53,6 @@ const GfxCommand* icon_list(const char* family, int32_t index) {
 
 constexpr const char* kIconQuad = "assets/inv_mwin_icon_v.bin";
 constexpr const char* kGlow = "assets/inv_win_mark_tex.bin";
-constexpr const char* kDesignQuad = "assets/inv_mwin_design_v.bin";
 
 // The 16 icon lists of the goods sub-classes.
 constexpr const char* kGoodsIcons[16] = {
@@ -227,8 +226,6 @@ void submenu_ovl_draw_letter_icon_real(TwoEndArena* list, float x, float y, floa
 
 void submenu_ovl_draw_design(TwoEndArena* list, float x, float y, float scale, uint16_t code, int32_t shadow) {
     if (list == nullptr) return;
-    const uint8_t* picture = nullptr;
-    const uint16_t* palette = nullptr;
     if (code >= 0xFE31 && code <= 0xFE38) {
         // A slot of the player's designs (the design window's copy while it keeps one).
         design_draw_icon(nullptr, list, x, y, scale, code - 0xFE31, shadow);
@@ -238,22 +235,9 @@ void submenu_ovl_draw_design(TwoEndArena* list, float x, float y, float scale, u
         link_window_draw_icon(nullptr, list, x, y, scale, code - kReceivedDesignCode, shadow);
         return;
     }
-    if (code >= 0xFE39 && code <= 0xFE98) {
-        const int32_t position = code - kDesignCodeBase;
-        picture = design_storage_picture(position);
-        palette = design_palette(design_storage_palette_number(position));
-    }
-    if (picture == nullptr) return;
-    if (shadow)
-        menu_prim(list, 0, 0, 0, 128);
-    else
-        menu_prim(list, 255, 255, 255, 255);
-    GfxCommand* cursor = gfx_list_cursor(list);
-    menu_segment(&cursor, 9, picture);
-    menu_segment(&cursor, 8, palette);
-    list->head = reinterpret_cast<uint8_t*>(cursor);
-    menu_piece(nullptr, list, x, y, 16.0f * scale, 16.0f * scale);
-    menu_call_asset(list, kDesignQuad);
+    // A stored design, drawn by the design storage's helper.
+    if (code >= 0xFE39 && code <= 0xFE98)
+        design_storage_draw_icon(list, x, y, scale, code - kDesignCodeBase, shadow != 0);
 }
 
 int32_t submenu_ovl_strip_rows(int32_t width) {

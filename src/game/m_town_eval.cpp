@@ -194,11 +194,12 @@ void town_eval_update(void) {
 int32_t town_eval_advice(int32_t* rank, int32_t* column, int32_t* row) {
     Advice advice;
     static constexpr uint32_t kLandmarks[5] = {0x4, 0x8000, 0x20, 0x1, 0x20000};
+    int32_t columns[5], rows[5];
+    field_find_blocks_of_kind(columns, rows, kLandmarks, 5);
+    // A landmark that is not found reads as (0, 0), outside the town blocks.
     for (int32_t i = 0; i < 5; i++) {
-        int32_t c = 0, r = 0;
-        advice.landmark[i] = field_find_block_of_kind(&c, &r, kLandmarks[i]) && c >= 1 && c <= 5 && r >= 1 && r <= 6
-                                 ? (r - 1) * 5 + (c - 1)
-                                 : -1;
+        const int32_t c = columns[i], r = rows[i];
+        advice.landmark[i] = c >= 1 && c <= 5 && r >= 1 && r <= 6 ? (r - 1) * 5 + (c - 1) : -1;
     }
     int32_t score = 0;
     bool done = false;

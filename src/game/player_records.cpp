@@ -10,6 +10,7 @@
 #include "game/m_house.h"
 #include "game/m_clock.h"
 #include "game/m_land.h"
+#include "game/m_museum.h"
 #include "game/m_field_item.h"
 #include "game/m_room.h"
 #include "game/m_time.h"
@@ -377,7 +378,7 @@ void player_record_init(uint8_t* record) {
     npc_memory_ref_clear(record + kPrPendingLetter);
     player_villager_memory_clear(record + kPrRememberedVillager);
     for (int32_t i = 0; i < kRememberedTowns; i++) town_entry_clear(town_entry(record + kPrTowns, i));
-    std::memset(record + kPrMuseum, 0, kPrPockets - kPrMuseum);
+    museum_player_clear(record);
     set_i32(record, kPrWord2348, 1);
 }
 

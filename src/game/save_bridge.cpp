@@ -9,8 +9,10 @@
 #include "game/m_event.h"
 #include "game/m_field_make.h"
 #include "game/m_growth.h"
+#include "game/m_growth_place.h"
 #include "game/m_island.h"
 #include "game/m_land.h"
+#include "game/m_lib.h"
 #include "game/m_save_check.h"
 #include "game/m_house.h"
 #include "game/m_npc_pop.h"
@@ -62,7 +64,7 @@ public:
         return ::start_data_start(nullptr, mode, variant) == 1;
     }
     void mem_clear(void* target, std::size_t count, uint8_t value) override {
-        if (count != 0) std::memset(target, value, count);
+        ::mem_clear(target, static_cast<uint32_t>(count), value);
     }
     RtcDateTime* clock_now_record() override { return &game_clock().now; }
     int32_t clock_flag() override { return game_clock().source; }
@@ -97,6 +99,7 @@ public:
     // The house's pest date is the save time: pests are reckoned from it at the next start.
     void house_visit_stamp(int32_t player_no) override { ::house_pest_date_now(player_no); }
     void town_daily_update() override { ::town_daily_update(); }
+    void rocks_and_money_revert_for_save() override { ::rocks_and_money_revert_for_save(); }
     void fieldmake_decode_town_blocks() override { ::fieldmake_decode_town_blocks(); }
     void quest_reset_current() override { ::quest_reset_current(); }
     // The island's runtime backup, the one 6,400-byte buffer the game keeps outside the save.

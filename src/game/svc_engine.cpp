@@ -13,7 +13,6 @@
 #include "static/Qsystem/QFrame/qc_interface.h"
 #include "static/Qsystem/QFrame/qw_system.h"
 #include "static/Qsystem/qw_archives.h"
-#include "static/Qsystem/QKernel/QKRAram.h"
 #include "static/compat/compat.h"
 #include "console/dvd/dvd.h"
 #include "console/os/system_calls.h"
@@ -132,7 +131,7 @@ EngineServices engine_program_table() {
         return ::QC_QFWDisplay_setClearColor(red, green, blue);
     };
     s.QC_QKRAram_copyToMain = [](uint32_t address, void* destination, uint32_t length) {
-        QKRAram::aram_to_main(address, static_cast<uint8_t*>(destination), length, 0, 0, nullptr, nullptr);
+        (void)::QC_QKRAram_copyToMain(address, destination, length);
     };
     s.data_resource_aram = [](int32_t n) { return ::QW_DataResourceAram(n); };
     s.data_resource_size = [](int32_t n) { return ::QW_DataResourceSize(n); };

@@ -104,8 +104,8 @@ void npc_refresh_layouts(const void* layout_index, uint16_t first) {
 int32_t npc_room_layout_no(uint16_t villager_id, int32_t n) {
     return message_services().npc_room_layout_no(villager_id, n);
 }
-void npc_guest_register(uint16_t guest_code, uint16_t villager_id, uint16_t clothing) {
-    message_services().npc_guest_register(guest_code, villager_id, clothing);
+int32_t npc_guest_register(uint16_t guest_code, uint16_t villager_id, uint16_t clothing) {
+    return message_services().npc_guest_register(guest_code, villager_id, clothing);
 }
 uint16_t item_pickup_result(uint16_t item) { return message_services().item_pickup_result(item); }
 void string_get(uint8_t* destination, int32_t length, int32_t n) {

@@ -65,7 +65,7 @@ struct MessageServices {
     void (*npc_refresh_layouts)(const void* layout_index, uint16_t first);
     int32_t (*npc_room_layout_no)(uint16_t villager_id, int32_t n);
     // A guest villager in a free special villager record.
-    void (*npc_guest_register)(uint16_t guest_code, uint16_t villager_id, uint16_t clothing);
+    int32_t (*npc_guest_register)(uint16_t guest_code, uint16_t villager_id, uint16_t clothing);
     // The item a picked-up field item becomes.
     uint16_t (*item_pickup_result)(uint16_t item);
     // String n of the string archive into a space-padded field of the given length.
@@ -219,7 +219,7 @@ int32_t event_player_flag_c(void);
 void npc_room_setup(const void* layout_index, uint16_t first);
 void npc_refresh_layouts(const void* layout_index, uint16_t first);
 int32_t npc_room_layout_no(uint16_t villager_id, int32_t n);
-void npc_guest_register(uint16_t guest_code, uint16_t villager_id, uint16_t clothing);
+int32_t npc_guest_register(uint16_t guest_code, uint16_t villager_id, uint16_t clothing);
 uint16_t item_pickup_result(uint16_t item);
 void string_get(uint8_t* destination, int32_t length, int32_t n);
 void mMsg_set_insert_word(int32_t slot, const uint8_t* text, int32_t length);

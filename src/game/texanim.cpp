@@ -40,11 +40,16 @@ void texanim_counter_step(PlayState*) { counter += graph_context()->frame_factor
 void texanim_counter_reset(void) { counter = 0.0; }
 double texanim_counter(void) { return counter; }
 
+int32_t texanim_segment_of(int8_t code) {
+    const int32_t segment = code == 0 ? 7 : std::abs(static_cast<int32_t>(code)) + 7;
+    return segment <= kTexAnimLastSegment ? segment : -1;
+}
+
 void texanim_set_segments(PlayState* play, const TexAnimEntry* list) {
     if (list == nullptr || list->segment == 0) return;
     for (const TexAnimEntry* e = list;; e++) {
-        const int32_t segment = e->segment == 0 ? 7 : std::abs(e->segment) + 7;
-        if (e->kind >= 0 && e->kind < kTexAnimKindCount) texanim_kinds[e->kind](play, segment, e->data);
+        const int32_t segment = texanim_segment_of(e->segment);
+        if (segment >= 0 && e->kind >= 0 && e->kind < kTexAnimKindCount) texanim_kinds[e->kind](play, segment, e->data);
         if (e->segment < 0) break;
     }
 }
@@ -80,6 +85,7 @@ GfxCommand* texanim_color_list(GraphContext* graph, const uint8_t* primitive, co
     list[0] = gfx_command(0xFA000000u + primitive[4], rgba(primitive), nullptr);
     list[1] = gfx_command(0xFB000000u, rgba(environment), nullptr);
     list[2] = gfx_command(kGfxEndList, 0, nullptr);
+    gfx_lend_list(list, 3);
     return list;
 }
 

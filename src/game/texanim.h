@@ -48,6 +48,12 @@ struct TexAnimTextures {
 
 inline constexpr int kTexAnimKindCount = 6;
 inline constexpr int kTexAnimMaxKeys = 50;
+// The highest segment an entry may set: the interpreter has 16.
+inline constexpr int32_t kTexAnimLastSegment = 15;
+
+// The segment an entry's code sets: |code| + 7, and 7 for a code of 0 (after the first entry);
+// -1 for a code past the last segment, whose entry sets nothing (a file giving one is refused).
+int32_t texanim_segment_of(int8_t code);
 
 using TexAnimProc = GfxCommand* (*)(PlayState* play, int32_t segment, const void* data);
 extern const TexAnimProc texanim_kinds[kTexAnimKindCount];

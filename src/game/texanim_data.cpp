@@ -23,6 +23,11 @@ bool texanim_record_holds(const void* address, uint64_t bytes, const char* what,
 
 bool entry_names_its_record(const void* record, std::string& reason) {
     const auto& e = *static_cast<const TexAnimEntry*>(record);
+    if (texanim_segment_of(e.segment) < 0) {
+        reason = "a texture animation's segment code " + std::to_string(e.segment) + " sets a segment past " +
+                 std::to_string(kTexAnimLastSegment);
+        return false;
+    }
     if (e.kind < 0 || e.kind >= kTexAnimKindCount) return true; // such an entry is skipped
     const uint32_t type = data_file_type_at(e.data);
     if (type != kDataNoType && data_type_at(type)->name == kTexAnimKindTypes[e.kind]) return true;
@@ -54,13 +59,15 @@ bool texture_steps_held(const void* record, std::string& reason) {
     const uint64_t steps = std::max<uint64_t>(d.period, 1);
     if (!texanim_record_holds(d.indexes, steps, "the texture indexes", reason)) return false;
     const uint64_t textures = data_file_bytes_at(d.textures) / sizeof(const void*);
-    for (uint64_t k = 0; k < steps; k++) {
-        if (d.indexes[k] < textures) continue;
-        reason =
-            "texture index " + std::to_string(d.indexes[k]) + " past its " + std::to_string(textures) + " textures";
-        return false;
-    }
-    return true;
+    // The first step whose index is past the textures, the index list walked once for all records.
+    static const char kIndexes = 0;
+    const auto index = [](const void* list, uint32_t i) -> uint32_t { return static_cast<const uint8_t*>(list)[i]; };
+    const uint32_t held = static_cast<uint32_t>(std::min<uint64_t>(data_file_bytes_at(d.indexes), UINT32_MAX));
+    const uint32_t k = data_file_first_at_least(&kIndexes, d.indexes, held, index,
+                                                static_cast<uint32_t>(std::min<uint64_t>(textures, kDataValueMost)));
+    if (k >= steps) return true;
+    reason = "texture index " + std::to_string(d.indexes[k]) + " past its " + std::to_string(textures) + " textures";
+    return false;
 }
 
 } // namespace

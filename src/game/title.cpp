@@ -9,6 +9,7 @@
 #include "game/gfx_setup.h"
 #include "game/graph.h"
 #include "game/later_parts.h"
+#include "game/m_rumble.h"
 #include "game/m_bgm.h"
 #include "game/m_island.h"
 #include "game/m_save_check.h"
@@ -136,7 +137,7 @@ void initial_state_cleanup(GameState*) { common_data.rt.startup_byte = initial_p
 
 void trademark_init(GameState* state) {
     auto* t = reinterpret_cast<TitleState*>(state);
-    OSReport("[PC] trademark_init: enter\n");
+    os_trace_report("[PC] trademark_init: enter\n");
     common_block_clear();
     field_set_place_state(0);
     state->main = trademark_main;
@@ -165,7 +166,7 @@ void trademark_init(GameState* state) {
     pc_save_transfer_reset();
     island_backup_clear();
     bgm_reset();
-    rumble_record_clear();
+    rumble_clear();
     save_error_clear();
     const int32_t demo = title_demo_next();
     event_set_demo_play_no(demo);

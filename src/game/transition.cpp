@@ -12,6 +12,7 @@
 #include "game/m_sound.h"
 #include "game/play.h"
 #include "game/service_tables.h"
+#include "game/view.h"
 #include "static/gamemath/matrix.h"
 
 #include <algorithm>
@@ -368,11 +369,19 @@ void play_transition_step(PlayState* play) {
     }
 }
 
+// A running transition draws over the whole 320 by 240 screen with a view of its own: the
+// overlay list gets the full-screen scissor, viewport and orthographic projection first.
 void play_transition_draw(PlayState* play) {
     TransitionRecord& r = play->transition;
-    if (play->transition_state != 3 || r.kind < 0) return;
+    if (play->transition_state != 3) return;
     TwoEndArena* list = graph_list(play->state.graph, kListOverlay);
     auto* cursor = gfx_list_cursor(list);
-    r.procs.draw(&r.area, &cursor);
+    View view;
+    view_ct(&view, play->state.graph);
+    view.flags = kViewViewportChanged | kViewOrtho;
+    const ViewRect screen{0, 240, 0, 320};
+    view_set_viewport(&view, &screen);
+    view_apply_to_list(&view, 15, &cursor);
+    if (r.kind >= 0) r.procs.draw(&r.area, &cursor);
     list->head = reinterpret_cast<uint8_t*>(cursor);
 }

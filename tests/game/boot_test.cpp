@@ -9,6 +9,7 @@
 
 #include "game/boot.h"
 #include "game/svc_port.h"
+#include "static/debug/debug_callbacks.h"
 #include "console/dvd/dvd.h"
 #include "console/os/message_queue.h"
 
@@ -84,7 +85,33 @@ TEST_F(Boot, DiscVersionByteSetsTheBootFlags) {
     }
 }
 
+// Start-up's step-by-step progress lines are debug records: a log at the default level holds
+// none of them, while the game's own reports and the missing COPYDATE stay.
+TEST_F(Boot, StartUpProgressLinesAreDebugRecords) {
+    const char* const steps[] = {"[PC] boot: calling sound_initial...",    "[PC] boot: loading string table...",
+                                 "[PC] boot: entering HotStartEntry loop", "[PC] entry() called",
+                                 "[PC] entry: calling mainproc...",        "[PC] mainproc: padmgr_Create...",
+                                 "[PC] mainproc: graph_proc returned"};
+    EXPECT_EQ(run_boot(), 0);
+    for (const char* step : steps) EXPECT_LT(line(step), 0) << step;
+    EXPECT_GE(line("[PC] boot: COPYDATE not found, skipping fatal error"), 0);
+    EXPECT_GE(line("InitialStartTime="), 0);
+
+    boot_reset();
+    orv::test::LogCapture traced;
+    const orv::test::ScopedLogLevel traces(nimbrel::log::Level::debug);
+    EXPECT_EQ(run_boot(), 0);
+    for (const char* step : steps) {
+        const auto records = traced.records();
+        const auto at = std::find_if(records.begin(), records.end(),
+                                     [&](const auto& r) { return r.text.find(step) != std::string::npos; });
+        ASSERT_NE(at, records.end()) << step;
+        EXPECT_EQ(at->level, nimbrel::log::Level::debug) << step;
+    }
+}
+
 TEST_F(Boot, RunsTheStartUpInOrderAndGoesOnWithoutCopydate) {
+    const orv::test::ScopedLogLevel traces(nimbrel::log::Level::debug); // start-up's progress lines
     fakes.disc_files["/static.str"] = "strings";
     EXPECT_EQ(run_boot(), 0);
     for (const char* text :
@@ -123,6 +150,18 @@ TEST_F(Boot, CopydateIsKeptAndTheSoundStartUpWaitsForReady) {
     EXPECT_STREQ(static_cast<const char*>(copydate_text), "2001/12/14 12:00:00");
     EXPECT_EQ(fakes.log.count("Vx_IsReady"), 4);
     EXPECT_EQ(fakes.log.count("Vx_FrameUpdate") >= 3, true);
+}
+
+// The sound start-up plays the boot voice that the asset pass read and clears it afterwards.
+TEST_F(Boot, SoundStartUpHandsOverTheBootVoiceAndClearsIt) {
+    uint8_t* voice = boot_voice_buffer();
+    for (uint32_t i = 0; i < kBootVoiceBytes; ++i) voice[i] = static_cast<uint8_t>(i * 7 + 1);
+    EXPECT_EQ(run_boot(), 0);
+    ASSERT_EQ(fakes.sound_work, voice);
+    ASSERT_EQ(fakes.sound_work_bytes.size(), size_t{kBootVoiceBytes});
+    for (uint32_t i : {0u, 1u, 0x669Fu, 0x98FFu})
+        EXPECT_EQ(fakes.sound_work_bytes[i], static_cast<uint8_t>(i * 7 + 1)) << i;
+    EXPECT_TRUE(std::all_of(voice, voice + kBootVoiceBytes, [](uint8_t b) { return b == 0; }));
 }
 
 TEST_F(Boot, SecondBootReturnsMinusOneAndDoesNothing) {

@@ -6,15 +6,23 @@
 // record's end). Each such read is not made, nothing is drawn from it, an error is counted and the
 // read is logged once however often it runs.
 #include "support/game/game_data_file.h"
+#include "support/game/game_harness.h"
+#include "support/game/town_play.h"
 #include "support/gx_double/gx_double.h"
 #include "support/log_capture.h"
 
 #include "actor/creature/ac_gyo_control.h"
 #include "actor/structure/ac_train.h"
+#include "fixtures/town_world.h"
+#include "game/graph.h"
+#include "game/play.h"
+#include "game/texanim.h"
 #include "static/libbrakon/gfxemu/gfxemu.h"
 #include "static/libbrakon/gfxemu/gfxemu_state.h"
 
 #include <gtest/gtest.h>
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <functional>
@@ -309,6 +317,180 @@ TEST(GameDataReads, ReadsThatEndAtTheirRecordsEndAreMade) {
     EXPECT_NE(s->texture.palette_source[0], 0u);
     EXPECT_EQ(s->counters.vertices, 1);
     EXPECT_FALSE(log.contains("read of"));
+}
+
+} // namespace
+
+namespace {
+
+// Nineteen lists of the file, each calling the next: the nineteenth call passes the 18 calls the
+// interpreter keeps. It is not made, its list stops there, and it is logged once (with the calling
+// command) however often it runs.
+TEST(GameDataReads, ACallPastTheDisplayListDepthIsNotMadeAndIsLoggedOnce) {
+    std::string text;
+    for (int n = 0; n <= 19; ++n) {
+        const std::string next = n < 19 ? "0xDE000000 0 @l" + std::to_string(n + 1) : "0xFB000000 0x55 -";
+        text += list_record("l" + std::to_string(n), {next, "0xDF000000 0 -"});
+    }
+    GameDataFile file(text + "table fish_kind_models 0 1\n @l0\nend\n");
+    ASSERT_TRUE(file.applied()) << file.error();
+    const GfxCommand* l18 = fish_kind_models[0][0];
+    for (int n = 0; n < 18; ++n) l18 = reinterpret_cast<const GfxCommand*>(l18->ptr);
+    orv::test::LogCapture log;
+    for (int frame = 0; frame < 2; ++frame) {
+        gxd::reset();
+        gfxemu_begin_frame();
+        GfxEmuState* s = gfxemu_state();
+        EXPECT_GT(gfxemu_run_list(s, fish_kind_models[0][0]), 0);
+        EXPECT_EQ(s->env_color, 0u) << "the last list is not called";
+        EXPECT_EQ(s->dl_depth, 0);
+    }
+    int logged = 0;
+    for (const std::string& t : log.texts()) {
+        if (t.find("passes the 18 calls the interpreter keeps") == std::string::npos) continue;
+        ++logged;
+        EXPECT_NE(t.find(fmt::format("{}", static_cast<const void*>(l18))), std::string::npos) << t;
+    }
+    EXPECT_EQ(logged, 1);
+}
+
+namespace fx = orv::fixtures;
+
+// Numbers of the file that the program takes past their ranges: a control actor's profile outside
+// the 246 profiles is not spawned, a type row's model past 292 and layout past 952 stand in as 0.
+// Each is logged once, naming the number and the record that gave it, however often it is met.
+TEST(GameDataStandIns, NumbersPastTheirRangesAreLoggedOnceWithTheirRecords) {
+    fx::TownWorld world = fx::town_world();
+    for (fx::WorldScene& scene : world.scenes)
+        if (scene.number == 7) scene.controls.insert(scene.controls.begin(), {999, -3});
+    // Two rows the town's blocks use.
+    std::vector<uint16_t> rows;
+    for (const uint16_t block : world.town_blocks)
+        if (const uint16_t t = block & 0x3FFF; t != 0 && std::find(rows.begin(), rows.end(), t) == rows.end())
+            rows.push_back(t);
+    ASSERT_GE(rows.size(), 2u);
+    world.type_rows[rows[0]].model = 65535;
+    world.type_rows[rows[1]].layout = 9999;
+    const std::string text = fx::game_data_text(world);
+    orv::test::LogCapture log;
+    {
+        FakeNeighbours fakes;
+        FixedClock clock;
+        TownPlay town(fakes);
+        install_world_profiles();
+        ASSERT_TRUE(town.start_from_game_data(text, {}));
+        town.frames(clock, 2);
+    }
+    const auto count = [&](const std::string& has) {
+        int n = 0;
+        for (const std::string& t : log.texts()) n += t.find(has) != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(count("The scene's control actor 0 ("), 1);
+    EXPECT_EQ(count("names profile 999, outside the 246 profiles; it is not spawned"), 1);
+    EXPECT_EQ(count("The scene's control actor 1 ("), 1);
+    EXPECT_EQ(count("names profile -3, outside the 246 profiles"), 1);
+    EXPECT_EQ(count("The field's type row " + std::to_string(rows[0]) + " ("), 1);
+    EXPECT_EQ(count("names model 65535, past the last 292; model 0 stands in"), 1);
+    EXPECT_EQ(count("The field's type row " + std::to_string(rows[1]) + " ("), 1);
+    EXPECT_EQ(count("names layout 9999, past the last 952; layout 0 stands in"), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The program's texture animation puts a colour list of its own (three commands, 48 bytes, in the
+// frame's arena) in segment 8 before the file's list draws. Each kind of command of a file's list
+// at segment 8 plus an offset, drawn: a call or branch into the middle of that list, vertices, a
+// texture, a palette and a matrix reaching past its 48 bytes, and an offset past them. None is
+// made, an error is counted and each is logged once however often it runs; a read inside the 48
+// bytes is made.
+TEST(GameDataReads, AFilesListReachesTheProgramsMemoryOnlyThroughWhatItLent) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> commands;
+        const char* logged;
+        std::function<bool(const GfxEmuState*)> made;
+    };
+    const auto vertices = [](const GfxEmuState* s) { return s->counters.vertices > 0; };
+    const Case cases[] = {
+        {"a call into the list's second command",
+         {"0xDE000000 0x08000010 -"},
+         "calls through segment 8 at offset 16",
+         [](const GfxEmuState* s) { return s->env_color != 0; }},
+        {"a branch into the list's second command",
+         {"0xDE010000 0x08000010 -"},
+         "calls through segment 8 at offset 16",
+         [](const GfxEmuState* s) { return s->env_color != 0; }},
+        {"four vertices from byte 16 (80 bytes of 48)",
+         {"0x01004008 0x08000010 -"},
+         "display list's vertex read of 64 bytes",
+         vertices},
+        {"a texture block of 512 bytes from byte 16",
+         with_draw({"0xFD10001F 0x08000010 -", "0xF5100000 0x07000000 -", "0xF3000000 0x070FF000 -", "0xF5101000 0 -",
+                    "0xF2000000 0x0007C01C -"}),
+         "display list's texture read of", [](const GfxEmuState* s) { return !tile_unbound(s); }},
+        {"a palette of 64 entries from byte 16",
+         {"0xF0800040 0x08000010 -"},
+         "display list's palette read of 128 bytes",
+         [](const GfxEmuState* s) { return s->texture.palette_source[0] != 0; }},
+        {"a matrix from byte 16",
+         {"0xDA380003 0x08000010 -"},
+         "display list's matrix read of 64 bytes",
+         [](const GfxEmuState*) { return gxd::recording().shadow.position_matrix[1][0][0] != 0.0f; }},
+        {"vertices past the lent bytes",
+         {"0x01001002 0x08000100 -"},
+         "display list's segment read of 1 bytes at offset 256",
+         vertices},
+    };
+    static const TexAnimColorSteps colours = {0, (const uint8_t*)"\x11\x22\x33\x44\x55",
+                                              (const uint8_t*)"\x66\x77\x88\x99"};
+    static const TexAnimEntry animation[] = {{-1, 2, &colours}};
+    for (const Case& c : cases) {
+        std::vector<std::string> commands = c.commands;
+        if (commands.back() != "0xDF000000 0 -") commands.push_back("0xDF000000 0 -");
+        GameDataFile file("record vtx3 GfxVertex 3\n 0 0 0 0 0 0 x00000000 10 0 0 0 0 0 x00000000 "
+                          "0 10 0 0 0 0 x00000000\nend\n" +
+                          list_record("a", commands) + "table fish_kind_models 0 1\n @a\nend\n");
+        ASSERT_TRUE(file.applied()) << c.what << ": " << file.error();
+        reset_game_core();
+        PlayShell shell;
+        orv::test::LogCapture log;
+        for (int frame = 0; frame < 2; ++frame) {
+            // The program's frame: the animation sets segment 8, then the model's list is called.
+            shell.new_frame();
+            texanim_set_segments(shell.play(), animation);
+            TwoEndArena* opaque = graph_list(shell.play()->state.graph, kListOpaque);
+            gfx_list_append(opaque, kGfxCallList, gfx_addr32(fish_kind_models[0][0]), fish_kind_models[0][0]);
+            gfx_list_append(opaque, kGfxEndList, 0, nullptr);
+            gxd::reset();
+            gfxemu_clear_texture_cache();
+            gfxemu_begin_frame();
+            GfxEmuState* s = gfxemu_state();
+            EXPECT_GT(gfxemu_run_list(s, reinterpret_cast<const GfxCommand*>(opaque->base)), 0) << c.what;
+            EXPECT_FALSE(c.made(s)) << c.what;
+        }
+        int logged = 0;
+        for (const std::string& t : log.texts()) logged += t.find(c.logged) != std::string::npos;
+        EXPECT_EQ(logged, 1) << c.what;
+    }
+    // Inside the lent bytes: one vertex at byte 16 of the list.
+    GameDataFile file(list_record("a", {"0x01001002 0x08000010 -", "0xDF000000 0 -"}) +
+                      "table fish_kind_models 0 1\n @a\nend\n");
+    ASSERT_TRUE(file.applied()) << file.error();
+    reset_game_core();
+    PlayShell shell;
+    shell.new_frame();
+    texanim_set_segments(shell.play(), animation);
+    TwoEndArena* opaque = graph_list(shell.play()->state.graph, kListOpaque);
+    gfx_list_append(opaque, kGfxCallList, gfx_addr32(fish_kind_models[0][0]), fish_kind_models[0][0]);
+    gfx_list_append(opaque, kGfxEndList, 0, nullptr);
+    gxd::reset();
+    gfxemu_begin_frame();
+    GfxEmuState* s = gfxemu_state();
+    EXPECT_EQ(gfxemu_run_list(s, reinterpret_cast<const GfxCommand*>(opaque->base)), 0);
+    EXPECT_EQ(s->counters.vertices, 1);
 }
 
 } // namespace

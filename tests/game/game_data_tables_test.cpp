@@ -3,6 +3,7 @@
 // fills the scene table, the field's data and the player's animations.
 #include "assets/data_file.h"
 #include "assets/data_tables.h"
+#include "fixtures/shared_lists.h"
 #include "fixtures/town_world.h"
 #include "game/common_block.h"
 #include "game/game_data_tables.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <deque>
@@ -446,6 +448,10 @@ TEST(GameDataRules, ADisplayListEndsInsideItsRecordAndReadsOnlyWhatItsAddressesH
         // A block load of 128 texels of 16 bits from a texture of 128 bytes.
         list_case("0xFD100000 0 @tex\n0xF3000000 0x0707F400 -\n0xDF000000 0 -\n", false,
                   "a block load reads 256 bytes of a texture image of 128"),
+        // A tile load from (2, 2) to (0, 0): its width and height would wrap around.
+        list_case("0xFD100007 0 @tex\n0xF5100000 0x07000000 -\n0xF4008008 0x07000000 -\n0xDF000000 0 -\n", false,
+                  "loads a tile whose lower-right corner (0, 0) lies left of or above its upper-left (2, 2)"),
+        list_case("0xFD100007 0 @tex\n0xF5100000 0x07000000 -\n0xF4008008 0x07008008 -\n0xDF000000 0 -\n", true),
         // Numbers taken as addresses, a segment set from the file, a call into vertices.
         list_case("0x01004008 0x80001000 -\n0xDF000000 0 -\n", false, "takes the number 2147487744 as an address"),
         list_case("0x01004008 0x06000000 -\n0xDF000000 0 -\n", true),
@@ -957,6 +963,12 @@ TEST(GameDataRules, AFieldModelsReferencesAreItsListsAndItsTextureAnimation) {
          "record \"anim\" record 0: a texture animation of kind 1 wants a TexAnimScroll2 record"},
         {model("2 0 -  -1 1 @scroll2", "- - @anim"), false, 14, "a texture animation of kind 0 wants a TexAnimScroll"},
         {model("2 9 -  -1 1 @scroll2", "- - @anim"), true, 0, ""},
+        // A code sets segment |code| + 7, and the interpreter has 16: codes up to 8 either way.
+        {model("8 0 @scroll  -8 1 @scroll2", "- - @anim"), true, 0, ""},
+        {model("9 0 @scroll  -1 1 @scroll2", "- - @anim"), false, 14,
+         "record \"anim\" record 0: a texture animation's segment code 9 sets a segment past 15"},
+        {model("2 0 @scroll  -128 1 @scroll2", "- - @anim"), false, 14,
+         "record \"anim\" record 1: a texture animation's segment code -128 sets a segment past 15"},
     };
     for (const FileCase& c : cases) expect_file(c);
 }
@@ -1182,6 +1194,41 @@ TEST(GameDataRules, AnAnimationIsNeverPlayedOnMoreJointsThanItPoses) {
     data_file_unload();
     // Once the file is gone nothing is known of its animations.
     EXPECT_EQ(data_file_measure(animation), kDataNoMeasure);
+    data_tables_clear();
+}
+
+} // namespace
+
+namespace {
+
+// Records whose rules walk the list they point at (villager animations' foot-frame and sound
+// lists, goods lists, field item models' parts, texture-animation steps): 4,000 records that all
+// point at one list of 30,000 entries load about as fast as the same records with lists of their
+// own (as many entries in all), since each list is walked once. Walked per record, the shared list
+// would cost 4,000 x 30,000 steps (24 times that for the goods lists).
+TEST(GameDataRules, RecordsSharingOneLongListWalkItOnce) {
+    namespace fx = orv::fixtures;
+    data_tables_clear();
+    game_data_declare_all();
+    const auto seconds = [](const std::string& text) {
+        double best = 1e9;
+        for (int i = 0; i < 3; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            DataFileError error;
+            EXPECT_TRUE(data_file_apply(text.data(), text.size(), &error, nullptr))
+                << error.line << ": " << error.reason;
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            data_file_unload();
+        }
+        return best;
+    };
+    for (int k = 0; k < fx::kSharedListKinds; ++k) {
+        const auto kind = static_cast<fx::SharedListKind>(k);
+        const double own = seconds(fx::game_data_sharing_lists(kind, 4000, 30000, false));
+        const double shared = seconds(fx::game_data_sharing_lists(kind, 4000, 30000, true));
+        EXPECT_LT(shared, 1.5 * own + 0.05)
+            << fx::shared_list_kind_name(kind) << ": " << shared << " s against " << own;
+    }
     data_tables_clear();
 }
 

@@ -3,14 +3,19 @@
 // and least forms left among them (with those called by name) are exactly those of the two
 // checked-in lists: the waiting list (stand-ins whose call is still to be built, each with the
 // subsystem that replaces it and where its call is given) and the list of calls that nothing gives
-// more of (each with where that is left open and the least form it keeps).
+// more of (each with where that is left open and the least form it keeps). A default written in
+// the sources as a lambda that answers nothing counts as a least form too, so it must be a
+// registered one: the scan cannot tell a stand-in written as a named function, or a lambda whose
+// body calls something, from a real call.
 #include "game/game_tables.h"
 #include "effect/ef_control.h"
 #include "game/later_parts_registry.h"
+#include "hook_default_scan.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -142,6 +147,64 @@ TEST(LaterPartsCensus, InstalledTablesHoldOnlyTheListedStandInsAndLeastForms) {
     std::string report;
     for (const std::string& fault : faults) report += "  " + fault + "\n";
     EXPECT_TRUE(faults.empty()) << faults.size() << " census faults:\n" << report;
+}
+
+// A hook default written as a lambda that does nothing or only returns a constant is a least form
+// the installed tables cannot tell from a real call: each must be one the owning module registers
+// (and so one of the not-given list).
+TEST(LaterPartsCensus, NoHookDefaultAnswersNothingUnregistered) {
+    const std::string root = ORV_SOURCE_ROOT;
+    std::vector<std::filesystem::path> folders;
+    for (const char* folder : {"src/game", "src/actor", "src/effect", "src/bg_item", "src/static"})
+        folders.emplace_back(root + "/" + folder);
+    std::vector<std::string> faults;
+    for (const HookDefault& found : hook_defaults_answering_nothing_under(folders)) {
+        const LaterPart* part = later_part_named(found.slot.c_str());
+        if (part == nullptr || part->form != kLaterLeastForm)
+            faults.push_back(found.file + ":" + std::to_string(found.line) + ": " + found.slot + " defaults to { " +
+                             found.body + " }, which is no registered least form");
+    }
+    std::string report;
+    for (const std::string& fault : faults) report += "  " + fault + "\n";
+    EXPECT_TRUE(faults.empty()) << faults.size() << " unregistered defaults:\n" << report;
+}
+
+// What the scan takes for a default answering nothing, and what it leaves.
+TEST(LaterPartsCensus, HookDefaultScanFindsLambdasAnsweringNothing) {
+    struct Case {
+        const char* source;
+        const char* slot; // null: nothing found
+        int line;
+    };
+    const Case cases[] = {
+        {"    s.font_list_prepare = [](GraphContext*) {};\n", "font_list_prepare", 1},
+        {"int32_t limit = 99'999;\nvoid f(Hooks* h) {\n    h->ready = [](int32_t) -> int32_t {\n        return 0;\n    "
+         "};\n}\n",
+         "ready", 3},
+        {"t.find = +[](void*) { return nullptr; };", "find", 1},
+        {"Table t = {\n    .count = [](int a) { (void)a; return kNone; },\n};", "count", 2},
+        {"s.mark = [] { return ';'; };", "mark", 1},
+        {"s.scale = [](int) { return static_cast<float>(-1.5f); };", "scale", 1},
+        {"s.empty = [](int) -> Pair { return {}; };", "empty", 1},
+        {"s.save_check = [] { return tovarin_save_check_visitor(); };", nullptr, 0},
+        {"n.floor_sound = []() -> int32_t { return field_floor_of_scene; };", nullptr, 0},
+        {"s.record = [](PlayState*) { return &scene_return_record; };", nullptr, 0},
+        {"s.step = [](int x) { if (x) {} };", nullptr, 0},
+        {"auto add = [&](int x) {};", nullptr, 0},
+        {"// s.old = [](int) {};\n/* s.older = [] {}; */", nullptr, 0},
+        {"if (s.a == [] { return 1; }()) {}", nullptr, 0},
+        {"const char* text = \"s.quoted = [] {};\";", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        const std::vector<HookDefault> found = hook_defaults_answering_nothing(c.source, "case.cpp");
+        if (c.slot == nullptr) {
+            EXPECT_TRUE(found.empty()) << c.source << " gave " << (found.empty() ? "" : found[0].slot);
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u) << c.source;
+        EXPECT_EQ(found[0].slot, c.slot) << c.source;
+        EXPECT_EQ(found[0].line, c.line) << c.source;
+    }
 }
 
 // The program's start-up registers the effect controller's profile, which scenes place among their

@@ -216,11 +216,43 @@ TEST_F(Actors, InViewUnderAWidescreenFactor) {
         {{352.4f, 0, 0}, 2.0f, 0, 1}, {{0, -700.5f, 0}, 1.0f, 1, 1}, {{0, -701.5f, 0}, 1.0f, 0, 0},
         {{0, 350.5f, 0}, 1.0f, 1, 1}, {{0, 351.5f, 0}, 1.0f, 0, 0},  {{0, 351.5f, 0}, 0.5f, 0, 0},
     };
+    // The game's view is the 4:3 one on every window; only the wide view widens.
     for (const Row& row : rows) {
         hmts_render_size[0] = 640;
         EXPECT_EQ(m_actor_in_view(a, &row.p, row.w), row.normal) << row.p.x << "," << row.p.y << "," << row.p.z;
+        EXPECT_EQ(m_actor_in_wide_view(a, &row.p, row.w), row.normal) << row.p.x << "," << row.p.y << "," << row.p.z;
         hmts_render_size[0] = 854; // factor 0.749: x limit 1.335
-        EXPECT_EQ(m_actor_in_view(a, &row.p, row.w), row.wide) << row.p.x << "," << row.p.y << "," << row.p.z;
+        EXPECT_EQ(m_actor_in_view(a, &row.p, row.w), row.normal) << row.p.x << "," << row.p.y << "," << row.p.z;
+        EXPECT_EQ(m_actor_in_wide_view(a, &row.p, row.w), row.wide) << row.p.x << "," << row.p.y << "," << row.p.z;
+    }
+}
+
+// On a 16:9 window an actor in the picture's margin, outside the game's 4:3 view, is drawn, but the
+// game treats it as out of view: it is not moved, and the range rule lets it go (then it is not
+// drawn and is deleted at the next move walk, as on a 4:3 window).
+TEST_F(Actors, AnActorInAWideWindowsMarginIsDrawnButOutOfTheGamesView) {
+    hmts_render_size[0] = 854;
+    play_.player_block_x = 3;
+    play_.player_block_z = 3;
+    struct Row {
+        int8_t bx;
+        bool drawn, deleted;
+    } rows[] = {{3, true, false}, {5, false, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.bx);
+        Actor* a = spawn(5, 0, 0x2100, row.bx, 3);
+        a->world.pos = {351.2f, 0, 0}; // past the 4:3 limit, inside the 16:9 one
+        g_calls.clear();
+        m_actor_draw_all(&play_, &play_.actors);
+        EXPECT_EQ(a->flags & kActorInView, 0u);
+        EXPECT_EQ(a->in_wide_view, 1);
+        EXPECT_EQ(a->drawn, row.drawn ? 1 : 0);
+        EXPECT_EQ(g_calls, (row.drawn ? std::vector<std::string>{"draw 5:0"} : std::vector<std::string>{}));
+        EXPECT_EQ(a->move == nullptr, row.deleted);
+        g_calls.clear();
+        m_actor_move_all(&play_, &play_.actors);
+        EXPECT_EQ(g_calls, (row.deleted ? std::vector<std::string>{"save 5:0", "dt 5:0"} : std::vector<std::string>{}));
+        m_actor_delete_all(&play_.actors, &play_);
     }
 }
 
@@ -256,9 +288,18 @@ TEST_F(Actors, MoveWalkClampsAndMovesVillagersOutOfView) {
     Actor* villager = spawn(4, 0); // part 4
     Actor* object = spawn(5, 0);   // part 5
     object->world.pos.y = -30000.0f;
+    for (Actor* a : {player, villager, object}) a->collision = {{1.0f, 2.0f, 3.0f}, 20, 30, 0, 50, 1, 7};
     g_calls.clear();
     m_actor_move_all(&play_, &play_.actors);
     EXPECT_FLOAT_EQ(object->world.pos.y, -25000.0f);
+    // After its move (or none, out of view) each actor's push and result word are cleared; its
+    // sizes stay.
+    for (Actor* a : {player, villager, object}) {
+        EXPECT_EQ(a->collision.push.x, 0.0f);
+        EXPECT_EQ(a->collision.push.z, 0.0f);
+        EXPECT_EQ(a->collision.result, 0u);
+        EXPECT_EQ(a->collision.radius, 20);
+    }
     EXPECT_EQ(g_calls, (std::vector<std::string>{"move 3:0", "move 4:0"}));
     EXPECT_FLOAT_EQ(villager->player_dist_xz, 30.0f);
     EXPECT_FLOAT_EQ(villager->player_height_diff, 40.0f);

@@ -1,6 +1,6 @@
 // The catalogue window on synthetic bit sets and tables: lists and counts, the complete star, the
-// category lists, scrolling, page turns, display kinds and prices, the blink and the choice, and
-// a window that cannot get its memory.
+// category lists, scrolling, page turns, display kinds and prices, the blink and the choice,
+// a window that cannot get its memory, and the page and tabs its draw puts on the overlay.
 #include "assets/data_file.h"
 #include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
@@ -9,6 +9,7 @@
 #include "game/game_arena.h"
 #include "game/m_catalogue_window.h"
 #include "game/gfx_list.h"
+#include "game/graph.h"
 #include "game/m_font.h"
 #include "game/m_goods.h"
 #include "game/m_room.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -185,8 +187,8 @@ TEST_F(Catalogue, CursorAndScrollRules) {
     EXPECT_EQ(c.cursor, 3);
     // Rows between the list and the tab column.
     EXPECT_EQ(catalogue_row_to_tabs(2), 2);
-    EXPECT_EQ(catalogue_row_to_tabs(3), 2);
-    EXPECT_EQ(catalogue_row_to_tabs(6), 5);
+    EXPECT_EQ(catalogue_row_to_tabs(3), 4); // one lower
+    EXPECT_EQ(catalogue_row_to_tabs(6), 7);
     EXPECT_EQ(catalogue_row_from_tabs(work.get(), 3), 3);
     EXPECT_EQ(catalogue_row_from_tabs(work.get(), 5), 3); // one less, then at most count - 1
     c.count = 20;
@@ -423,6 +425,46 @@ TEST_F(CatalogueWindow, ListChangesAndTurnsShowEntries) {
     EXPECT_EQ(w->page_order[0], 8);
     EXPECT_EQ(list_frames, 1);
     EXPECT_EQ(menu.window(kSubmenuCatalogue)->position_y, 0.0f);
+}
+
+// The window's draw puts the top page's pieces and the nine tabs on the overlay list, the top
+// category's tab once and last, also while a page turns.
+TEST_F(CatalogueWindow, TheDrawPutsThePageAndTheTabsOnTheOverlay) {
+    static GfxCommand page[1], icon[1], tabs[kCatalogueCategories][1];
+    CatalogueGraphics g{};
+    g.page = page;
+    g.icon = icon;
+    for (int k = 0; k < kCatalogueCategories; k++) g.tabs[k] = tabs[k];
+    catalogue_set_graphics(&g);
+    mark(kPrFurnitureCatalog, list0[0][0]);
+    catalogue_construct(&menu.manager);
+    catalogue_work* w = catalogue_record(&menu.manager);
+    ASSERT_NE(w, nullptr);
+    menu.frame();
+    menu.frame();
+    PlayShell shell;
+    TwoEndArena* list = graph_list(shell.play()->state.graph, kListOverlay);
+    const auto drawn = [&] {
+        auto* from = reinterpret_cast<const GfxCommand*>(list->head);
+        menu.draw(shell.play());
+        std::vector<uintptr_t> calls;
+        for (auto* c = from; c < reinterpret_cast<const GfxCommand*>(list->head); ++c)
+            if (c->w0 == kGfxCallList) calls.push_back(c->ptr);
+        return calls;
+    };
+    const auto as_ptr = [](const GfxCommand* p) { return reinterpret_cast<uintptr_t>(p); };
+    for (const bool turning : {false, true}) {
+        SCOPED_TRACE(turning);
+        if (turning) ASSERT_EQ(catalogue_turn_to(&menu.manager, w, 8), 1);
+        const std::vector<uintptr_t> calls = drawn();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), as_ptr(page)), 1);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), as_ptr(icon)), 1);
+        for (int k = 0; k < kCatalogueCategories; k++)
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), as_ptr(tabs[k])), 1) << k;
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back(), as_ptr(tabs[w->next_category]));
+    }
+    catalogue_set_graphics(nullptr);
 }
 
 TEST_F(Catalogue, ModelsTurnAndTheSleeveSways) {

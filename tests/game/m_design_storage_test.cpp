@@ -11,6 +11,8 @@
 #include "game/m_tag_marks.h"
 #include "game/m_tag_menu.h"
 #include "game/gfx_list.h"
+#include "game/graph.h"
+#include "game/two_end_arena.h"
 #include "game/m_font.h"
 #include "game/original_design.h"
 #include "game/player_records.h"
@@ -334,21 +336,28 @@ TEST_F(DesignStorage, TabsInTheirColoursAndIcons) {
     EXPECT_EQ(cmds[21].w1, 0x875F14FFu);
     EXPECT_EQ(cmds[23].ptr, reinterpret_cast<uintptr_t>(lists[5]));
     EXPECT_EQ(cmds[24].ptr, reinterpret_cast<uintptr_t>(lists[8]));
-    // Icons: nothing below scale 0.05; the storage design with its palette; a shadow.
-    std::vector<GfxCommand> icon(8);
-    GfxCommand* c = icon.data();
-    design_storage_draw_icon(&c, 8 + 12 * 2, 0.04f, false);
-    EXPECT_EQ(c, icon.data());
-    design_storage_draw_icon(&c, 8 + 12 * 2, 1.0f, true);
-    ASSERT_EQ(c - icon.data(), 4);
-    EXPECT_EQ(icon[0].ptr, reinterpret_cast<uintptr_t>(design_palette(2)));
-    EXPECT_EQ(icon[1].ptr, reinterpret_cast<uintptr_t>(w->storage + 128 + 544 * 24 + 32));
-    EXPECT_EQ(icon[2].w1, 0x00000050u);
-    c = icon.data();
-    design_storage_draw_icon(&c, 3, 1.0f, false);
-    EXPECT_EQ(icon[0].ptr, reinterpret_cast<uintptr_t>(design_palette(0)));
-    EXPECT_EQ(icon[1].ptr, reinterpret_cast<uintptr_t>(placeholder));
-    EXPECT_EQ(icon[2].w1, 0xFFFFFFFFu);
+    // Icons: nothing below scale 0.05; the storage design with its palette; a shadow; the
+    // placeholder outside the storage. Each ends with its place and the icon quad.
+    PlayShell shell;
+    TwoEndArena* list = graph_list(graph_context(), kListFont);
+    const auto icon = [&](int32_t position, float scale, bool shadow) {
+        auto* from = reinterpret_cast<const GfxCommand*>(list->head);
+        design_storage_draw_icon(list, 10.0f, 20.0f, scale, position, shadow);
+        return std::vector<GfxCommand>(from, reinterpret_cast<const GfxCommand*>(list->head));
+    };
+    EXPECT_TRUE(icon(8 + 12 * 2, 0.04f, false).empty());
+    auto drawn = icon(8 + 12 * 2, 1.0f, true);
+    ASSERT_EQ(drawn.size(), 5u);
+    EXPECT_EQ(drawn[0].ptr, reinterpret_cast<uintptr_t>(design_palette(2)));
+    EXPECT_EQ(drawn[1].ptr, reinterpret_cast<uintptr_t>(w->storage + 128 + 544 * 24 + 32));
+    EXPECT_EQ(drawn[2].w1, 0x00000050u);
+    EXPECT_EQ(drawn[3].w0, 0xDA380003u);
+    EXPECT_EQ(drawn[4].ptr, reinterpret_cast<uintptr_t>(lists[9]));
+    drawn = icon(3, 1.0f, false);
+    ASSERT_EQ(drawn.size(), 5u);
+    EXPECT_EQ(drawn[0].ptr, reinterpret_cast<uintptr_t>(design_palette(0)));
+    EXPECT_EQ(drawn[1].ptr, reinterpret_cast<uintptr_t>(placeholder));
+    EXPECT_EQ(drawn[2].w1, 0xFFFFFFFFu);
     design_storage_set_graphics(nullptr);
 }
 

@@ -3,6 +3,8 @@
 #include "gfxemu_image.h"
 #include "gx_frame.h"
 
+#include "fixtures/game_disc.h"
+
 #include "console/core/vantor.h"
 #include "console/gfx/layer_hooks.h"
 #include "console/gfx/runtime.h"
@@ -15,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace orv::test::gx_frame;
@@ -185,6 +189,78 @@ TEST_F(FontImage, QuadsGoThroughTheLoadedMatrixOnce) {
         for (const auto& p : points)
             EXPECT_TRUE(near(image.at(p.x, p.y), p.want, 8))
                 << c.name << ": " << p.where << ": " << to_string(image.at(p.x, p.y));
+    }
+    EXPECT_TRUE(layer_errors().empty()) << layer_errors().front();
+}
+
+// The synthetic disc's font sheet, drawn as the game draws it: "Wm a" (W 12 - 2 wide, m 12 - 3,
+// the space 12 - 7, a 12 - 5) at (100, 100) in both forms of glyph. The letters of a word stand
+// close whatever their widths (no gap after a wide letter), and nothing of a neighbouring cell of
+// the sheet shows above or below the line (the filtered glyph reaches half a texel past its cell;
+// a space is empty).
+TEST_F(FontImage, TheSyntheticFontsWordsStandCloseWithNothingAboveOrBelowThem) {
+    if (!start()) GTEST_SKIP() << "no Vulkan adapter";
+    const orv::fixtures::Bytes sheet = orv::fixtures::game_font_sheet();
+    ASSERT_EQ(sheet.size(), sizeof font_texture);
+    std::memcpy(font_texture, sheet.data(), sizeof font_texture);
+    const uint8_t text[] = {'W', 'm', ' ', 'a'};
+    const float x = 100.0f, y = 100.0f, m_end = x + 10.0f + 9.0f, line_end = m_end + 5.0f + 7.0f;
+    static Matrix4f stack[kMatrixStackDepth];
+    for (const uint32_t style : {uint32_t{kFontProportional | kFontQuads}, uint32_t{kFontProportional}}) {
+        const std::string name = (style & kFontQuads) ? "quads: " : "rectangles: ";
+        std::vector<uint8_t> memory(64 * 1024);
+        TwoEndArena list{};
+        two_end_arena_init(&list, memory.data(), static_cast<uint32_t>(memory.size()));
+        black_screen(&list);
+        mtxstk_init_at(stack);
+        mtxf_identity(stack);
+        FontLine line{};
+        line.text = text;
+        line.length = 4;
+        line.style = style;
+        line.x = x;
+        line.y = y;
+        line.scale_x = line.scale_y = line.line_size = 1.0f;
+        line.colour[0] = 240;
+        line.colour[1] = 200;
+        line.colour[2] = 40;
+        line.colour[3] = 255;
+        line.voice_position = -1;
+        if (style & kFontQuads) font_begin_in(&list);
+        font_draw_line(&line, nullptr, &list);
+        gfx_list_append(&list, kGfxEndList, 0, nullptr);
+        const Image image = draw_list(reinterpret_cast<const GfxCommand*>(list.base));
+        ASSERT_GT(image.width, 0u);
+        // Console pixels, twice the game screen's: the line over 200-248 across, 200-232 down.
+        const auto inked = [&](int px, int py) {
+            const Rgb c = image.at(static_cast<float>(px), static_cast<float>(py));
+            return *std::max_element(c.begin(), c.end()) > 40;
+        };
+        const int top = static_cast<int>(2 * y), bottom = top + 32;
+        for (int px = static_cast<int>(2 * x) - 8; px < static_cast<int>(2 * line_end) + 8; ++px) {
+            for (int py = top - 8; py < top; ++py) EXPECT_FALSE(inked(px, py)) << name << "above the line at " << px;
+            for (int py = bottom; py < bottom + 8; ++py)
+                EXPECT_FALSE(inked(px, py)) << name << "below the line at " << px << ", " << py;
+        }
+        // The columns of "Wm" with ink: from W's first to m's last, no run of blank ones wider
+        // than the two texels (four pixels) between letters, and a pixel to spare.
+        std::vector<bool> column;
+        for (int px = static_cast<int>(2 * x); px < static_cast<int>(2 * m_end); ++px) {
+            bool any = false;
+            for (int py = top; py < bottom && !any; ++py) any = inked(px, py);
+            column.push_back(any);
+        }
+        const auto first = std::find(column.begin(), column.end(), true);
+        const auto last = std::find(column.rbegin(), column.rend(), true).base();
+        ASSERT_TRUE(first < last) << name << "no ink";
+        int run = 0, widest = 0;
+        for (auto it = first; it != last; ++it) widest = std::max(widest, run = *it ? 0 : run + 1);
+        EXPECT_LE(widest, 5) << name << "a gap inside \"Wm\"";
+        // The space is empty.
+        for (int px = static_cast<int>(2 * m_end) + 2; px < static_cast<int>(2 * (m_end + 5.0f)); ++px)
+            for (int py = top; py < bottom; ++py) EXPECT_FALSE(inked(px, py)) << name << "the space at " << px;
+        if (style & kFontQuads) mtxstk_pop();
+        if (HasFailure()) return;
     }
     EXPECT_TRUE(layer_errors().empty()) << layer_errors().front();
 }

@@ -11,6 +11,7 @@
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
+#include "game/m_player_frame.h"
 #include "game/m_player_lib.h"
 #include "game/m_island.h"
 #include "game/m_message.h"
@@ -126,6 +127,23 @@ TEST_F(PlayerActions, FullStickWalksRunsAndDashesAtTheGaitThresholds) {
     for (int i = 0; i < 30; ++i) frame();
     EXPECT_NEAR(p->actor.speed, 7.5f, 1e-4);
     EXPECT_NEAR(p->actor.shape_angle.x, 3640, 3.0);
+}
+
+// The dash test holds for B, L or R: each raises a full stick's target from 4.875 to 7.5.
+TEST_F(PlayerActions, BLOrRHeldDashesAtTheFullSpeed) {
+    const struct {
+        uint16_t buttons;
+        float speed;
+    } cases[] = {{0x4000, 7.5f}, {0x0020, 7.5f}, {0x0010, 7.5f}, {0x8000, 4.875f}, {0, 4.875f}};
+    for (const auto& c : cases) {
+        p->actor.speed = 0.0f;
+        p->actor.world.pos = {320.0f, 0.0f, 100.0f};
+        start_standing();
+        stick(1.0f, 0);
+        play->state.pads[0].now.buttons = c.buttons;
+        for (int i = 0; i < 40; ++i) frame();
+        EXPECT_NEAR(p->actor.speed, c.speed, 1e-4) << std::hex << c.buttons;
+    }
 }
 
 TEST_F(PlayerActions, ReleasingTheStickBrakesDownThroughTheGaitsToStand) {
@@ -432,6 +450,28 @@ TEST_F(PlayerActions, EdgeWalkEasesOver36UnitsTo18PastTheEdgeThenWalks) {
     EXPECT_NEAR(last.x, 640.0f + 18.00001f, 0.01f);
     EXPECT_NEAR(last.z, 300.0f, 1e-4);
     EXPECT_GT(x_at_18, 630.0f + 0.5f * 28.0f); // past half way by half time: slowing down after
+}
+
+// Half way through an edge walk (its timer in [18, 19)) a reached sun level is raised and the face
+// palette reloaded, once.
+TEST_F(PlayerActions, EdgeWalkTakesTheSunChangeHalfWay) {
+    uint8_t* record = common_data.rt.player_record;
+    record[0x23C8] = 2;
+    start_standing();
+    p->actor.world.pos = {630.0f, 0.0f, 300.0f};
+    p->sun_reached = 1;
+    m_player_request_auto_walk(play, 1, 45);
+    frame(); // the setup; the timer is 0 after this frame's step
+    ASSERT_EQ(p->action, 15);
+    int32_t flips = 0;
+    for (int32_t timer = 1; timer <= 30; ++timer) {
+        const int32_t select = player_face_palette_select;
+        frame(); // runs with the timer at `timer`
+        flips += select != player_face_palette_select ? 1 : 0;
+        EXPECT_EQ(record[0x23C8], timer < 18 ? 2 : 3) << timer;
+    }
+    EXPECT_EQ(flips, 1);
+    EXPECT_EQ(p->sun_reached, 0);
 }
 
 TEST_F(PlayerActions, DemoModeOnlyRaisesTheSignalAtAnEdge) {
@@ -803,6 +843,32 @@ TEST_F(PlayerRoom, PullMovesByTheOffsetBetweenTimers6And34) {
     }
 }
 
+// Leaving a path move ends the root motion: the root translation the skeleton was drawn with (the
+// override, 0 on x and z) is written into the joint values, so the next animation morphs from it
+// and not from the translation the move has already carried the player by.
+TEST_F(PlayerRoom, LeavingThePullEndsTheRootMotionAtTheDrawnRoot) {
+    start_standing();
+    uint8_t d[32] = {};
+    act_put(d, 0, 5);
+    act_put(d, 4, static_cast<int16_t>(0));
+    act_put(d, 8, Vec3f{300.0f, 0.0f, 300.0f});
+    act_put(d, 20, Vec3f{28.0f, 0.0f, -14.0f});
+    act_request(play, 21, 45, d, sizeof d);
+    for (int i = 0; i < 10; ++i) frame();
+    ASSERT_EQ(p->action, 21);
+    ASSERT_EQ(p->anime_main.root_flags, kRootMoveXZ);
+    // The root translation of the pull's current frame.
+    p->anime_main.joints[0] = {240, 7, -360};
+    m_player_request_stand(play, -5.0f, 0.0f, 0, 46);
+    frame();
+    ASSERT_EQ(p->action, 7);
+    EXPECT_EQ(p->anime_main.root_flags, 0u);
+    // One morph step of a tenth (morph 5 at frame factor 1) from the applied root (0, 7, 0).
+    const RotAngles& target = p->anime_main.morph_table[0];
+    EXPECT_EQ(p->anime_main.joints[0].x, static_cast<int16_t>(target.x * 0.1f));
+    EXPECT_EQ(p->anime_main.joints[0].z, static_cast<int16_t>(target.z * 0.1f));
+}
+
 TEST_F(PlayerRoom, LyingNeedsTheReadyFlagAndADirectionWindow) {
     start_standing();
     p->actor.shape_angle.y = p->actor.world.angle.y = 16384; // bed side 1
@@ -965,6 +1031,23 @@ TEST_F(PlayerExchange, GivingSetsTheHandOverStatesAndReturns) {
     EXPECT_EQ(states, (std::vector<int32_t>{1, 2}));
 }
 
+// Withdrawing the hand (71) takes the item into the hand again unless the giving's flag (the last
+// value of its request) is set; the item code before it does not count.
+TEST_F(PlayerExchange, WithdrawingHoldsTheItemUnlessFlagged) {
+    Actor partner{};
+    for (int32_t flag : {0, 1}) {
+        p->request_priority = 0;
+        start_standing();
+        m_player_request_exchange_give(play, &partner, 3, 65, 0x2100, 1, 2, flag, 45);
+        frame();
+        ASSERT_EQ(p->action, 70);
+        p->handover_attach = 0;
+        for (int i = 0; i < 200 && p->action != 71; ++i) frame();
+        ASSERT_EQ(p->action, 71);
+        EXPECT_EQ(p->handover_attach, flag == 0 ? 1 : 0) << flag;
+    }
+}
+
 // A reaction (101) that dresses the player, frame by frame: with the flag the spin (animation 73)
 // plays sound 284 and effect 85 at frame 16 and puts the pattern on at frame 36, leaving the
 // record alone; without it (animation 125) the clothes go into the current record at frame 18
@@ -1085,6 +1168,36 @@ TEST_F(PlayerActions, PitfallCatchesWithin19UnitsFromTheListedActionsOnly) {
     pitfall_log = nullptr;
 }
 
+// Stuck in the pit (93) and climbing out (95) have their own animations with an umbrella (tool
+// kinds 11-50): 124 and 123 instead of 115 and 112.
+TEST_F(PlayerActions, PitAnimationsFollowTheHeldUmbrella) {
+    const struct {
+        int32_t tool_kind;
+        int32_t stuck, climb;
+    } cases[] = {{11, 124, 123}, {50, 124, 123}, {10, 115, 112}, {51, 115, 112}, {-1, 115, 112}};
+    for (const auto& c : cases) {
+        shell->tool_kind = c.tool_kind;
+        p->request_priority = 0;
+        start_in(93);
+        EXPECT_EQ(p->anime_main_index, c.stuck) << c.tool_kind;
+        p->request_priority = 0;
+        start_in(95);
+        EXPECT_EQ(p->anime_main_index, c.climb) << c.tool_kind;
+    }
+}
+
+// Being stuck in a pit counts the pit's activity (bit 13, threshold 1) on the island.
+TEST_F(PlayerActions, StuckInAPitCountsItsActivityOnTheIsland) {
+    for (int32_t scene : {47, 7}) {
+        common_data.save.header.scene = static_cast<uint32_t>(scene);
+        std::memcpy(common_data.save.island + kIslVillager + kIslVillagerMemories, common_data.rt.player_record, 20);
+        activity_reset();
+        p->request_priority = 0;
+        start_in(93);
+        EXPECT_EQ(activity_bits_test_current(8192), scene == 47 ? 1 : 0) << scene;
+    }
+}
+
 TEST_F(PlayerActions, StingLastsUntilTheTimerPasses252) {
     start_standing();
     p->bee_music_on = 1;
@@ -1168,6 +1281,18 @@ TEST_F(PlayerActions, BoatRideWatchesOnlyTheZEdgeBehind) {
     p->actor.shape_angle.y = 0x4000;
     frame();
     EXPECT_EQ(fakes.log.count("demo_queue_request(16)"), queued + 1);
+}
+
+// Boarding the boat starts the sun exposure count afresh; the level and its flags stay.
+TEST_F(PlayerActions, BoardingTheBoatClearsTheSunCount) {
+    sun_counter = 500;
+    p->sun_step_fraction = 0.75f;
+    p->sun_reached = 1;
+    start_in(112);
+    EXPECT_EQ(sun_counter, 0);
+    EXPECT_FLOAT_EQ(p->sun_step_fraction, 0.0f);
+    EXPECT_EQ(p->sun_reached, 1);
+    sun_counter = 0;
 }
 
 TEST_F(PlayerActions, SittingDownInTheBoatEasesIntoItsPlaceAndRoll) {

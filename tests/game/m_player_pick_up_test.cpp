@@ -540,6 +540,33 @@ TEST_F(PlayerCues, LyingDownAndGettingUpFadeTheShadow) {
     }
 }
 
+// Sitting down (34) sounds the chair at frame 18: the opening sound of its furniture index (kept in
+// the action's work) from the furniture sound table, 1056 when it has none.
+TEST_F(PlayerCues, SittingDownSoundsTheChairAtFrame18) {
+    player_neighbours.ftr_sound_of_kind = [](int32_t index, int32_t kind) -> int32_t {
+        return index == 300 && kind == 0 ? 1057 : -1;
+    };
+    struct Case {
+        int32_t chair;
+        float frame;
+        int32_t sound; // -1: none
+    } cases[] = {{300, 18.0f, 1057}, {301, 18.0f, 1056}, {300, 17.5f, -1}, {300, 19.0f, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.chair << " at " << c.frame);
+        fakes.log.clear();
+        act_put(p->action_work, 0, c.chair);
+        at_frame(34, 35, c.frame, 0.5f);
+        m_player_cue_step(p, play, c.frame - 0.5f);
+        const auto played = fakes.log.starting("Vx_SourceSeStart(");
+        if (c.sound < 0) {
+            EXPECT_TRUE(played.empty());
+        } else {
+            ASSERT_EQ(played.size(), 1u);
+            EXPECT_EQ(played[0].rfind("Vx_SourceSeStart(" + std::to_string(c.sound) + ",", 0), 0u) << played[0];
+        }
+    }
+}
+
 // The shovel's strike at frame 13 sounds and rumbles by what it hit and bounces the player back.
 TEST_F(PlayerCues, TheShovelStrikeAnswersByWhatItHit) {
     constexpr int kLight = 4, kHard = 9, kNone = -1; // the rumbles' hold frames

@@ -10,6 +10,7 @@
 #include "game/mail_letter.h"
 #include "game/m_npc_record.h"
 #include "game/m_time.h"
+#include "game/m_weather.h"
 #include "game/player_records.h"
 #include "game/villager_record.h"
 #include "support/game/game_harness.h"
@@ -310,6 +311,71 @@ TEST_F(StartDataTest, StartsChooseTheTravelReadyVillagerAndKeepTheLastMoveDate) 
         EXPECT_EQ(last.month, c.last_move.month);
         EXPECT_EQ(last.day, c.last_move.day);
     }
+}
+
+// The day's weather is decided once: a start later on the same day shows the saved weather, and
+// a new day keeps the one decision that also noted yesterday's rain ending. On 8 April every
+// decision is heavy petals; on 1 June a draw of 0.1 is fine at level 1.
+TEST_F(StartDataTest, StartsKeepTheDaysOneWeather) {
+    struct Case {
+        const char* name;
+        int month, day;
+        bool new_day;
+        uint8_t saved, want;
+        bool rain_end;
+    };
+    for (const Case& c : {Case{"reload, light rain kept", 4, 8, false, 0x11, 0x11, false},
+                          Case{"reload, fine kept", 4, 8, false, 0x01, 0x01, false},
+                          Case{"new day after rain", 6, 1, true, 0x13, 0x01, true}}) {
+        for (uint32_t seed = 1; seed <= 12; seed++) {
+            SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(seed));
+            common_block_clear();
+            clock_flags_clear();
+            valid_town();
+            const RtcDateTime today = rtc_at(2003, c.month, c.day, 10, 0, 0, 0);
+            orv::game_test::set_game_now(today);
+            common_data.save.last_played = {2003, static_cast<uint8_t>(c.month),
+                                            static_cast<uint8_t>(c.new_day ? c.day - 1 : c.day)};
+            common_data.save.weather = c.saved;
+            ScriptedRandom r(seed);
+            r.queue({0.1f});
+            ASSERT_EQ(start_data_start(nullptr, 1, 2), 1);
+            EXPECT_EQ(common_data.save.weather, c.want);
+            EXPECT_EQ(common_data.rt.weather_kind, c.want >> 4);
+            EXPECT_EQ(common_data.rt.weather_level, c.want & 0xF);
+            const uint8_t* rain_end = weather_rain_end_record();
+            EXPECT_EQ(rain_end[2], c.rain_end ? 1 : 0);
+            if (c.rain_end) {
+                EXPECT_EQ(rain_end[0], c.month);
+                EXPECT_EQ(rain_end[1], c.day);
+            }
+        }
+    }
+}
+
+// A player's start picks the day's wind range: up to 24 February the wind is never calm, so its
+// low end is 0.4 (moderate) or 0.6 (strong), and a gust whose draw is even blows downwards.
+TEST_F(StartDataTest, StartsPickTheDaysWindRange) {
+    const WindState at_load = wind_state;
+    for (uint32_t seed = 1; seed <= 12; seed++) {
+        SCOPED_TRACE(seed);
+        common_block_clear();
+        valid_town();
+        wind_state = {8192.0f, 8192.0f, 0.0f, 1.0f, 0.0f, 0.5f, 0.5f, 0.0f, 36000.0f, 0, 0.0f, 0.0f, 0.0f, 0.0f};
+        orv::game_test::set_game_now(rtc_at(2003, 2, 3, 10, 0, 0, 1));
+        ScriptedRandom r(seed);
+        ASSERT_EQ(start_data_start(nullptr, 1, 2), 1);
+        const float low = wind_state.low, high = wind_state.high;
+        EXPECT_TRUE((low == 0.4f && high == 0.6f) || (low == 0.6f && high == 1.0f)) << low << " " << high;
+        r.queue({0.5f, 0.25f});
+        wind_init();
+        EXPECT_FLOAT_EQ(wind_state.strength, low + (high - low) * 0.5f);
+        r.queue({0.5f, 0.5f, 0.5f});
+        wind_move();
+        EXPECT_EQ(wind_state.gust_state, 2);
+        EXPECT_FLOAT_EQ(wind_state.gust_target, low - 0.3f - 0.05f);
+    }
+    wind_state = at_load;
 }
 
 TEST_F(StartDataTest, HouseTextsJoinFourTrimmedLines) {

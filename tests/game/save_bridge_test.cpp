@@ -17,6 +17,7 @@
 #include "game/m_field_info.h"
 #include "game/m_field_make.h"
 #include "game/m_growth.h"
+#include "game/m_growth_place.h"
 #include "game/m_house.h"
 #include "game/m_island.h"
 #include "game/m_land.h"
@@ -510,6 +511,25 @@ std::vector<ServiceCase> SaveBridgeServices::cases() {
              town_daily_update();
              return bytes_of(common_data.save.last_growth);
          }},
+        // Player 1's money item is still there, its rock already struck: the item goes and the
+        // rock record is emptied.
+        {"rocks_and_money_revert_for_save", true,
+         [](SaveBridge& t) {
+             t.town();
+             common_data.rt.player_no = 1;
+             growth_spots()[1] = {3, 3, 2, 2};
+             growth_spots()[6] = {1, 5, 9, 9};
+             town_unit(3, 3, 2, 2) = 92;
+             town_unit(1, 5, 9, 9) = 100;
+         },
+         [](GameServices& g) {
+             g.rocks_and_money_revert_for_save();
+             return concat({bytes_of(common_data.save.town_items), bytes_of(common_data.save.money_spots)});
+         },
+         [] {
+             rocks_and_money_revert_for_save();
+             return concat({bytes_of(common_data.save.town_items), bytes_of(common_data.save.money_spots)});
+         }},
         {"fieldmake_decode_town_blocks", true,
          [](SaveBridge& t) {
              t.town();
@@ -803,6 +823,56 @@ TEST_F(SaveBridge, SaveRequestsStartTheGameAndTheDaysSaveGrowsTheTown) {
     EXPECT_EQ(common_data.save.last_growth.year, 2026);
     EXPECT_EQ(common_data.save.last_growth.month, 5);
     EXPECT_EQ(common_data.save.last_growth.day, 20);
+}
+
+// The day's money item and picked rock lie in the town only for the player who plays: a save of
+// the home town writes the town without them, and keeps the player's records only for what is
+// still there. Reloaded on the same day, the start gives back the money item still lying and the
+// rock not yet struck; a money item picked up (its unit empty) and a rock already struck (back to
+// a plain rock) stay gone, for the save and go on (kind 1) and the save to stop (kind 0) alike.
+TEST_F(SaveBridge, ASaveTakesBackTheDaysMoneyItemAndRockAndKeepsThemOnlyWhileUnused) {
+    struct Case {
+        const char* name;
+        int32_t kind;
+        bool used;
+    };
+    constexpr GrowthSpot kMoney{2, 3, 4, 5}, kRock{4, 2, 6, 7};
+    constexpr uint16_t kPlainRock = 101, kPickedRock = 108, kMoneyItem = 92;
+    for (const Case& c : {Case{"unused, go on", 1, false}, Case{"used, go on", 1, true}, Case{"unused, stop", 0, false},
+                          Case{"used, stop", 0, true}}) {
+        SCOPED_TRACE(c.name);
+        SaveFolder folder("money_and_rock");
+        install_save_bridge();
+        pc_keep_blocks_alloc();
+        hmts::save::home_state().save_allowed = true;
+        town();
+        make_town_player(0, "ALICE   ", "ELMWOOD ", 0x3001);
+        common_data.save.town.town_id = 0x3001;
+        common_data.rt.player_no = 0;
+        common_data.rt.player_record = common_data.save.players[0];
+        GrowthSpot* spots = growth_spots();
+        spots[0] = kMoney;
+        spots[5] = kRock;
+        town_unit(kMoney.column, kMoney.row, kMoney.x, kMoney.z) = c.used ? 0 : kMoneyItem;
+        town_unit(kRock.column, kRock.row, kRock.x, kRock.z) = c.used ? kPlainRock : kPickedRock;
+
+        int32_t out = -1;
+        ASSERT_EQ(mCD_SaveHome_bg(c.kind, &out), 0);
+
+        std::memset(&common_data.save, 0, sizeof(SaveArea));
+        ASSERT_TRUE(pc_load_home_town());
+        // The town as written: neither the money item nor a picked rock.
+        EXPECT_EQ(town_unit(kMoney.column, kMoney.row, kMoney.x, kMoney.z), 0);
+        EXPECT_EQ(town_unit(kRock.column, kRock.row, kRock.x, kRock.z), kPlainRock);
+        EXPECT_EQ(growth_spot_valid(growth_spots()[0]), !c.used);
+        EXPECT_EQ(growth_spot_valid(growth_spots()[5]), !c.used);
+
+        common_data.rt.player_no = 0;
+        common_data.rt.player_record = common_data.save.players[0];
+        start_data_catch_up(nullptr, 0, 1);
+        EXPECT_EQ(town_unit(kMoney.column, kMoney.row, kMoney.x, kMoney.z), c.used ? 0 : kMoneyItem);
+        EXPECT_EQ(town_unit(kRock.column, kRock.row, kRock.x, kRock.z), c.used ? kPlainRock : kPickedRock);
+    }
 }
 
 Bytes read_file_bytes(const std::string& path) {

@@ -61,6 +61,7 @@ bool no_errors_but_the_missing_title(const orv::test::LogCapture& capture) {
 }
 
 TEST_F(StateWalk, BootInitialTitlePlayUntilTheRunFlagClears) {
+    const orv::test::ScopedLogLevel traces(nimbrel::log::Level::debug); // start-up's progress lines
     fakes.on_frame = [](GameState* state) {
         g_framed.push_back(state->cleanup);
         int play_frames = 0;
@@ -114,6 +115,7 @@ TEST_F(StateWalk, ResetDuringPlayGoesThroughPreResetBackToTheInitialState) {
 }
 
 TEST_F(StateWalk, UnmatchedSuccessorEndsTheLoop) {
+    const orv::test::ScopedLogLevel traces(nimbrel::log::Level::debug);
     fakes.on_frame = [](GameState* state) {
         g_framed.push_back(state->cleanup);
         game_end_state(

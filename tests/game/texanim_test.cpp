@@ -59,6 +59,8 @@ TEST_F(TexAnimTest, ListCodesChooseSegments) {
         {{{-1, 0, &scroll}, {2, 0, &scroll}}, {0xDB060020u}},
         {{{1, 0, &scroll}, {3, 0, &scroll}, {-2, 0, &scroll}}, {0xDB060020u, 0xDB060028u, 0xDB060024u}},
         {{{1, 0, &scroll}, {0, 0, &scroll}, {-1, 0, &scroll}}, {0xDB060020u, 0xDB06001Cu, 0xDB060020u}},
+        // Codes up to 8 either way reach segment 15; past that an entry sets nothing.
+        {{{9, 0, &scroll}, {8, 0, &scroll}, {-127, 0, &scroll}}, {0xDB06003Cu}},
     };
     for (const auto& c : cases) {
         shell_->new_frame();

@@ -261,6 +261,38 @@ TEST_F(TransitionControlTest, RequestsChooseSuccessor) {
     }
 }
 
+// A running transition draws in the overlay list with a full-screen view of its own: a pipe sync,
+// the scissor of the whole screen, the viewport of 320 by 240 and an orthographic projection,
+// then the wipe's own commands.
+TEST_F(TransitionControlTest, RunningTransitionDrawsWithAFullScreenViewOfItsOwn) {
+    play()->transition_request = 1;
+    play()->transition_type = 0; // fan wipe
+    play_transition_step(play());
+    ASSERT_EQ(play()->transition_state, 3);
+    ASSERT_EQ(play()->transition.kind, 0);
+    TwoEndArena* overlay = graph_list(play()->state.graph, kListOverlay);
+    const auto* first = reinterpret_cast<const GfxCommand*>(overlay->head);
+    play_transition_draw(play());
+    const auto* end = reinterpret_cast<const GfxCommand*>(overlay->head);
+    ASSERT_GE(end - first, 5);
+    EXPECT_EQ(first[0].w0, 0xE7000000u);
+    EXPECT_EQ(first[1].w0, 0xED000000u); // (0, 0)-(640, 480) in quarter pixels
+    EXPECT_EQ(first[1].w1, (2560u << 12) | 1920u);
+    EXPECT_EQ(first[2].w0, 0xDC080008u);
+    const auto* viewport = reinterpret_cast<const int16_t*>(first[2].ptr);
+    ASSERT_NE(viewport, nullptr);
+    const int16_t expected_viewport[8] = {1280, 960, 511, 0, 1280, 960, 511, 0};
+    for (int i = 0; i < 8; i++) EXPECT_EQ(viewport[i], expected_viewport[i]) << i;
+    EXPECT_EQ(first[3].w0, 0xDA380007u); // orthographic: no normalisation before it
+    EXPECT_EQ(first[4].w0, 0xE7000000u); // the fan wipe's own first command
+
+    // Without a running transition nothing is written.
+    play()->transition_state = 0;
+    const uint8_t* before = overlay->head;
+    play_transition_draw(play());
+    EXPECT_EQ(overlay->head, before);
+}
+
 int g_exit_calls = 0;
 title_end_record g_count_exit{[](PlayState*) { g_exit_calls++; }};
 

@@ -55,4 +55,19 @@ private:
     std::shared_ptr<Sink> sink_;
 };
 
+// Lets the records of `level` and above through while it lives (the default level is info);
+// made after the first LogCapture, which initialises the logger.
+class ScopedLogLevel {
+public:
+    explicit ScopedLogLevel(nimbrel::log::Level level) : previous_(nimbrel::log::default_level()) {
+        nimbrel::log::set_default_level(level);
+    }
+    ~ScopedLogLevel() { nimbrel::log::set_default_level(previous_); }
+    ScopedLogLevel(const ScopedLogLevel&) = delete;
+    ScopedLogLevel& operator=(const ScopedLogLevel&) = delete;
+
+private:
+    nimbrel::log::Level previous_;
+};
+
 } // namespace orv::test

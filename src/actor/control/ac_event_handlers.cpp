@@ -633,10 +633,10 @@ int32_t evh_guest_place(EventManagerActor* m, event_type_record* r) {
     const uint16_t id = event_guest_record(&clothing);
     if (event_manager_words().guest_choice != 0) {
         if (id == 0) return 2;
-        if (id != 0xD073 && id != 0xD074 && id != 0xD075) npc_guest_register(0xD077, id, 0);
+        if (id != 0xD073 && id != 0xD074 && id != 0xD075 && npc_guest_register(0xD077, id, 0) == 0) return 2;
     } else {
         if (!event_guest_present()) return 2;
-        npc_guest_register(0xD075, id, static_cast<uint16_t>(0x2400 + clothing));
+        if (npc_guest_register(0xD075, id, static_cast<uint16_t>(0x2400 + clothing)) == 0) return 2;
     }
     const int32_t placed = event_place_npc_near(m, r, kSlotMain);
     return placed < 0 ? 2 : placed;

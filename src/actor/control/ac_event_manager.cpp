@@ -123,11 +123,6 @@ uint32_t event_seed_step(uint32_t seed, int32_t second) {
     return 9u * ((static_cast<uint32_t>(second) | 1u) + (seed & 0xD5FE46CFu)) + 2u * seed;
 }
 
-EventManagerActor* event_manager_current(void) {
-    event_manager_service_table* t = service_table_pointers().event_manager_service;
-    return t != nullptr ? of(t->owner) : nullptr;
-}
-
 const EventLandmark* event_manager_landmark(const EventManagerActor* m, uint32_t kind) {
     if (m == nullptr) return nullptr;
     for (int i = 0; i < 5; i++)

@@ -25,9 +25,7 @@ void event_manager_init_state(EventManagerActor* m);
 void event_manager_walk(EventManagerActor* m, PlayState* play);
 int32_t event_manager_goto_event_scene(Actor* manager, int32_t event_type, int32_t code, int32_t landmark_kind);
 
-// The running manager (null when none) and its landmark of a kind (null for other kinds or
-// when the town has none).
-EventManagerActor* event_manager_current(void);
+// The manager's landmark of a kind (null for other kinds or when the town has none).
 const EventLandmark* event_manager_landmark(const EventManagerActor* m, uint32_t kind);
 // The seed's step after a walk: 9 x ((second | 1) + (seed & 0xD5FE46CF)) + 2 x seed.
 uint32_t event_seed_step(uint32_t seed, int32_t second);

@@ -16,6 +16,7 @@
 #include "game/m_npc_fields.h"
 #include "game/m_npc_island.h"
 #include "game/m_npc_schedule.h"
+#include "game/m_player_lib.h"
 #include "game/m_shop.h"
 #include "game/m_sound.h"
 #include "game/play.h"
@@ -36,7 +37,6 @@ constexpr float kBoatSoundFrames = 190.0f;
 uint8_t g_program_image[kIslandProgramBytes];
 uint8_t g_loader_image[kIslandLoaderBytes];
 DirectorRecord g_record;
-int32_t g_boat_flag = 0;
 
 const uint8_t kFirstSongs[4] = {92, 102, 97, 107};
 const int32_t kMessagesA[4] = {12433, 12643, 12438, 12648};
@@ -338,8 +338,9 @@ void island_transfer_load_assets(void) {
 uint8_t* island_transfer_program_image(void) { return g_program_image; }
 uint8_t* island_transfer_loader_image(void) { return g_loader_image; }
 
-void player_lib_set_boat_flag(int32_t on) { g_boat_flag = on != 0 ? 1 : 0; }
-int32_t player_lib_boat_flag(void) { return g_boat_flag; }
+// The boat trip holds the town's borderless blocks off while it runs.
+void player_lib_set_boat_flag(int32_t on) { player_lib_set_border_hold(on != 0 ? 1 : 0); }
+int32_t player_lib_boat_flag(void) { return player_lib_border_mode_hold() != 0 ? 1 : 0; }
 
 const ActorProfile island_transfer_profile = {kIslandTransferProfile,
                                               kPartControllers,

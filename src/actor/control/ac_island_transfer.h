@@ -94,6 +94,7 @@ void island_transfer_load_assets(void);
 uint8_t* island_transfer_program_image(void);
 uint8_t* island_transfer_loader_image(void);
 
-// The player's boat flag, set while the boat carries the player.
+// The player's boat flag, set while the boat carries the player: the player library's border hold,
+// so the town's blocks keep their borders for the trip.
 void player_lib_set_boat_flag(int32_t on);
 int32_t player_lib_boat_flag(void);

@@ -14,6 +14,7 @@
 #include "game/m_npc_memory.h"
 #include "game/m_shop.h"
 #include "game/player_records.h"
+#include "game/svc_menus.h"
 #include "game/svc_messages.h"
 
 namespace {
@@ -56,7 +57,7 @@ void request_chat_house_look(int32_t v) {
 void request_chat_hum(const uint8_t* memory) {
     if (memory == nullptr) return;
     uint8_t notes[16];
-    score_unpack_melody_real(notes, memory + kPmMelody);
+    score_unpack_melody(notes, memory + kPmMelody);
     score_play_notes_npc(notes, npc_request_data().requester);
 }
 

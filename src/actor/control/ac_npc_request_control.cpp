@@ -418,7 +418,7 @@ void draw_overlay(PlayState* play) {
     GraphContext* graph = play->state.graph;
     TwoEndArena* opaque = graph_list(graph, kListOpaque);
     GfxCommand* branch = gfx_list_cursor(opaque);
-    GfxCommand* sub = branch + 1;
+    GfxCommand* sub = gfx_next_command(branch);
     gfxprint printer{};
     gfxprint_setup(&printer);
     gfxprint_open(&printer, sub);
@@ -438,7 +438,7 @@ void draw_overlay(PlayState* play) {
     GfxCommand* end = gfxprint_finish(&printer);
     gfxprint_teardown(&printer);
     gfx_put(&end, kGfxEndList, 0);
-    *branch = gfx_command(kGfxBranchList, gfx_addr32(end), end);
+    gfx_list_branch_or_end(branch, end);
     opaque->head = reinterpret_cast<uint8_t*>(end);
     TwoEndArena* overlay = graph_list(graph, kListOverlay);
     GfxCommand* c = gfx_list_cursor(overlay);

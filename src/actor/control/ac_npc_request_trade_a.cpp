@@ -186,8 +186,8 @@ void offer_words(const request_chat_state* s, const OfferRow& row) {
     request_insert_grouped(19, s->price);
 }
 
-// The island villager hands a piece over: a take of today is undone, the pending return is
-// settled, any other piece leaves the room.
+// The island villager hands a piece over: the pending return is settled, a piece of today's list
+// leaves the list and its take is undone, any other piece leaves its owner's memory.
 void room_piece_leaves(uint16_t item) {
     if (!furniture(item)) return;
     NpcIslandState& island = npc_island_state();
@@ -196,7 +196,7 @@ void room_piece_leaves(uint16_t item) {
         player_id_clear(island.pending_person);
         return;
     }
-    if (!npc_island_untake_today(item)) npc_island_remove(item);
+    if (!npc_island_drop_today(item)) npc_island_remove(item);
 }
 
 int32_t slot_for_item(int32_t slot) {

@@ -1,6 +1,5 @@
 #include "actor/control/ac_weather.h"
 
-#include "console/widescreen/widescreen.h"
 #include "effect/ef_service.h"
 #include "game/camera_field.h"
 #include "game/common_block.h"
@@ -163,13 +162,14 @@ bool spawn_due(WeatherActor* w, float period) {
 
 float spread(float half) { return (random_float01() * 2.0f - 1.0f) * half; }
 
+// The particles are the game's state: their counts, places and random draws follow the console's
+// 4:3 view on every window, so a wider window never changes the game's random sequence.
 void rain_make(WeatherActor* w, PlayState* play) {
-    const float W = weather_wide_factor();
     int32_t count;
     if (g_step.force_spawn) {
         count = 1;
     } else {
-        w->spawn_rate += W * static_cast<float>(w->level);
+        w->spawn_rate += static_cast<float>(w->level);
         count = static_cast<int32_t>(w->spawn_rate);
         w->spawn_rate -= static_cast<float>(count);
     }
@@ -177,7 +177,7 @@ void rain_make(WeatherActor* w, PlayState* play) {
     for (int32_t n = 0; n < count; n++) {
         WeatherParticle* p = new_particle(w, kRain, kDropLife);
         if (p == nullptr) return;
-        p->position.x = C.x + spread(130.0f * W);
+        p->position.x = C.x + spread(130.0f);
         p->position.z = C.z - 200.0f + random_float01() * 360.0f;
         const float ground =
             event_get_demo_play_no() == -9 ? player_height(play) : m_collision_bg_ground_height_at(&p->position);
@@ -188,17 +188,15 @@ void rain_make(WeatherActor* w, PlayState* play) {
 }
 
 void flake_place(WeatherParticle* p, const WeatherActor* w) {
-    const float W = weather_wide_factor();
     const Vec3f& C = w->camera_center;
-    p->position = {C.x + spread(100.0f * W), C.y + 230.0f, C.z - 200.0f + random_float01() * 380.0f};
+    p->position = {C.x + spread(100.0f), C.y + 230.0f, C.z - 200.0f + random_float01() * 380.0f};
     p->base_height = p->position.y;
     p->values[1] = static_cast<int16_t>(156.5f + 260.5f * random_float01());
 }
 
 float flake_period(const WeatherActor* w, float level1, float higher, float level3) {
-    const float W = weather_wide_factor();
-    if (w->level <= 1) return level1 / W;
-    return (w->level == 2 ? higher : level3) / W;
+    if (w->level <= 1) return level1;
+    return w->level == 2 ? higher : level3;
 }
 
 // One flake, petal or leaf when the spawn-rate test passes; falls at -(base + range x random).
@@ -237,12 +235,11 @@ void rain_move(WeatherParticle* p, WeatherActor* w, PlayState*) {
 
 // Keeps a particle of kinds 2-4 in the box round the camera centre.
 void wrap_in_box(WeatherParticle* p, const WeatherActor* w) {
-    const float W = weather_wide_factor();
     const Vec3f& C = w->camera_center;
-    if (p->position.x > C.x + 100.0f * W)
-        p->position.x -= 200.0f * W;
-    else if (p->position.x < C.x - 100.0f * W)
-        p->position.x += 200.0f * W;
+    if (p->position.x > C.x + 100.0f)
+        p->position.x -= 200.0f;
+    else if (p->position.x < C.x - 100.0f)
+        p->position.x += 200.0f;
     if (p->position.z > C.z + 180.0f)
         p->position.z -= 380.0f;
     else if (p->position.z < C.z - 200.0f)
@@ -461,11 +458,6 @@ bool scene_is_event_area(int32_t scene) { return scene >= 42 && scene <= 45; }
 
 const WeatherKindProcs* const weather_kind_procs[5] = {nullptr, &kRainProcs, &kSnowProcs, &kPetalProcs, &kLeafProcs};
 
-float weather_wide_factor(void) {
-    const float f = pc_widescreen_factor();
-    return f < 1.0f && f > 0.0f ? 1.0f / f : 1.0f;
-}
-
 bool weather_island_differs(void) {
     const uint32_t kind = camera_field_kind();
     return (kind == 3 || kind == 5 || field_place_flag() == 1) && weather_island_kind != packed_kind();
@@ -536,8 +528,7 @@ void weather_ct(Actor* actor, PlayState* play) {
         w->camera_center.y -= 50.0f;
         const WeatherStep saved = g_step;
         g_step = {1.0f, true};
-        const auto runs = static_cast<int32_t>(std::lround(40.0f * weather_wide_factor()));
-        for (int32_t n = 0; n < runs; n++) {
+        for (int32_t n = 0; n < 40; n++) {
             make_particles(w, play, 1);
             move_particles(w, play);
         }

@@ -76,8 +76,6 @@ void weather_dt(Actor* actor, PlayState* play);
 void weather_move(Actor* actor, PlayState* play);
 void weather_draw(Actor* actor, PlayState* play);
 
-// The wide factor: 1 / the widescreen squeeze when that is below 1, else 1.
-float weather_wide_factor(void);
 // True on the island's fields when the island's weather differs from the saved weather.
 bool weather_island_differs(void);
 // True while the weather actor exists and waits for a kind change.

@@ -4,6 +4,7 @@
 #include "game/later_parts.h"
 #include "game/m_bgm.h"
 #include "game/m_clock.h"
+#include "game/m_field_make.h"
 #include "game/m_field_near.h"
 #include "game/m_island.h"
 #include "game/m_npc_island.h"
@@ -13,11 +14,10 @@
 namespace {
 
 const IslandWorldCalls kProgramCalls = {
-    &field_set_place_state,  &field_rebuild_for_town, &field_rebuild_for_island,
-    &weather_restore_saved,  &weather_set_island,     &island_realize_items,
-    &room_lights_by_time,    &island_set_block_items, &island_clear_player_counter,
-    &npc_island_state_clear, &npc_island_state_roll,  &npc_island_memory_flags,
-    &npc_state_byte_a,       &npc_state_byte_b,       &field_item_layer_restart,
+    &field_set_place_state, &field_rebuild_for_town, &field_rebuild_for_island,   &weather_restore_saved,
+    &weather_set_island,    &island_realize_items,   &room_cottage_light_by_time, &island_set_block_items,
+    &activity_reset,        &npc_island_state_clear, &npc_island_choose_return,   &npc_island_rebuild,
+    &npc_state_byte_a,      &npc_state_byte_b,       &field_item_layer_restart,
 };
 const IslandWorldCalls* g_calls = &kProgramCalls;
 
@@ -49,19 +49,14 @@ void island_world_switch(int32_t to_island, PlayState* play) {
     w.field_item_layer_restart(play);
 }
 
-void room_lights_by_time(void) {
-    const int32_t t = game_clock().day_seconds;
-    if (t >= 18000 && t <= 64799)
-        room_light_off(8);
-    else
-        room_light_on(8);
+void field_rebuild_for_town(void) {
+    island_blocks_restore();
+    field_refresh_season();
 }
-
-void field_rebuild_for_town(void) { island_blocks_restore(); }
 
 void field_rebuild_for_island(void) {
     island_blocks_refresh();
-    npc_island_rebuild();
+    field_refresh_season_island();
 }
 
 void field_item_layer_restart(PlayState* play) { clock_swap_field_layer(play); }

@@ -16,7 +16,10 @@ struct IslandWorldCalls {
     void (*island_place_items)(void);
     void (*room_lights_by_time)(void);
     void (*island_set_block_items)(void);
+    // The current player's island activity word and counters cleared.
     void (*island_clear_player_counter)(void);
+    // The island villager's furniture day: the pending return cleared (given back to its owner
+    // when still pending), the pending return chosen, the day's state rebuilt from the memories.
     void (*npc_island_state_clear)(void);
     void (*npc_island_state_roll)(void);
     void (*npc_island_memory_flags)(void);
@@ -31,10 +34,9 @@ void island_world_set_calls(const IslandWorldCalls* calls);
 // Towards the town (to_island 0) or the island (1).
 void island_world_switch(int32_t to_island, PlayState* play);
 
-// Room light 8 follows the time: off from 5:00 to 17:59:59, on otherwise.
-void room_lights_by_time(void);
 // The town side's island-row blocks rebuilt into the built field from the block numbers saved
-// on the way out; the island side's blocks and the island villager rebuilt into it.
+// on the way out, with the season of the date; the island side's blocks rebuilt into it, with
+// the island's own season term.
 void field_rebuild_for_town(void);
 void field_rebuild_for_island(void);
 // The active field item layer deleted and a new one armed to spawn.

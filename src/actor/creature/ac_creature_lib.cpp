@@ -26,11 +26,6 @@ float creature_distance_xz(const Vec3f& a, const Vec3f& b) {
     return std::sqrt(dx * dx + dz * dz);
 }
 
-float creature_distance(const Vec3f& a, const Vec3f& b) {
-    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 PlayerActor* creature_player(PlayState* play) {
     PlayerActor* p = play != nullptr ? m_player_of(play) : nullptr;
     // Only the real player (its own part of the lists) carries the service table behind its head.

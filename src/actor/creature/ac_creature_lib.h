@@ -23,4 +23,3 @@ bool creature_player_ground_target(PlayState* play);
 bool creature_player_net_swing(PlayState* play);
 bool creature_player_work_hit(PlayState* play);
 float creature_distance_xz(const Vec3f& a, const Vec3f& b);
-float creature_distance(const Vec3f& a, const Vec3f& b);

@@ -68,6 +68,7 @@ void record_frame(FishControl* c, FishRecord& r, PlayState* play) {
     }
     if (r.live != 1) return;
     mtx_transform_point_w(&play->view_projection[0], &a.world.pos, &a.projected, &a.projected_w);
+    a.in_wide_view = m_actor_in_wide_view(&a, &a.projected, a.projected_w) != 0 ? 1 : 0;
     if (m_actor_in_view(&a, &a.projected, a.projected_w)) {
         a.flags |= kActorInView;
     } else {
@@ -224,7 +225,7 @@ void fish_control_draw(Actor* actor, PlayState* play) {
     gfx_setup_opaque(play->state.graph);
     gfx_setup_translucent(play->state.graph);
     for (FishRecord& r : c->records) {
-        if (r.live != 1 || r.constructed == 0 || (r.actor.flags & 0x60u) != 0x60u) continue;
+        if (r.live != 1 || r.constructed == 0 || !m_actor_drawn_in_view(&r.actor)) continue;
         if (r.draw_mode == 1) {
             model_draw(r, play);
         } else {

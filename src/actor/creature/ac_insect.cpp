@@ -232,7 +232,7 @@ void insect_manager_draw(Actor* actor, PlayState* play) {
     gfx_setup_translucent(play->state.graph);
     for (InsectRecord& r : m->records) {
         Actor& a = r.actor;
-        if (r.in_use == 0 || a.drawn == 0 || (a.flags & 0x60u) != 0x60u) continue;
+        if (r.in_use == 0 || a.drawn == 0 || !m_actor_drawn_in_view(&a)) continue;
         int32_t frame = 2 * static_cast<int32_t>(std::floor(r.anime_frame));
         if (r.held != 0 && r.kind != 40) frame = 0;
         int32_t alpha = r.alpha;
@@ -455,6 +455,7 @@ void insect_offer_to_net(InsectRecord* insect, PlayState* play) {
 int32_t insect_cull(InsectRecord* insect, PlayState* play) {
     Actor& a = insect->actor;
     mtx_transform_point_w(&play->view_projection[0], &a.world.pos, &a.projected, &a.projected_w);
+    a.in_wide_view = m_actor_in_wide_view(&a, &a.projected, a.projected_w) != 0 ? 1 : 0;
     const bool caught = is_net_catch(insect, play);
     if ((insect->insect_flags & kInsectEnd) != 0 && !caught) {
         end_record(insect, play);

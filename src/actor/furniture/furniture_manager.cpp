@@ -391,8 +391,6 @@ int32_t furniture_first_free_slot(void) {
     return -1;
 }
 
-int32_t furniture_live_count(void) { return g_manager != nullptr ? g_manager->slots_used : 0; }
-
 bool furniture_kind_take_bank(FurnitureManager* m, int32_t number) {
     if (number < 0 || number >= kFurnitureNumbers) return false;
     if (furniture_kind_bank[number] != 255) return true;

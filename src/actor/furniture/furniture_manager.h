@@ -288,7 +288,6 @@ void furniture_slot_edges(FurnitureSlot* slot);
 void furniture_slot_free(FurnitureManager* m, FurnitureSlot* slot);
 Vec3f furniture_slot_centre(const FurnitureSlot* slot);
 int32_t furniture_first_free_slot(void);
-int32_t furniture_live_count(void);
 void furniture_cycle_advance(FurnitureCycle* cycle, float factor);
 void furniture_before_scene_change(void);
 

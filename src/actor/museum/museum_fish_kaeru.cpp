@@ -107,7 +107,7 @@ void kaeru_move(MuseumFish* f, PlayState* play) {
             index = static_cast<int16_t>(index ^ 1);
             loops = loops_pick();
             const KeyAnimation* next = index == 1 ? museum_fish_models.frog_croak : f->animation;
-            if (next != nullptr) keyframe_set_animation_loop_ex(&f->skeleton, next, nullptr, 1.0f, 0.5f, 0.0f);
+            if (next != nullptr) keyframe_set_animation_loop_morph(&f->skeleton, next, nullptr, 0.0f);
         }
         if (kaeru_anim_index(f) == 1) {
             sound_source_se_start(kFrogCroakSound, &f->position);

@@ -281,7 +281,6 @@ void stag_move(ExhibitInsect* r, PlayState* play) { r->proc(r, play); }
 
 bool stag_climbing(const ExhibitInsect* r) { return r->proc == &stag_climb; }
 void stag_enter_climb(ExhibitInsect* r) { enter_climb(r); }
-bool stag_rearing(const ExhibitInsect* r) { return r->proc == &stag_rear; }
 
 void stag_draw(ExhibitInsect* r, PlayState* play) {
     if (r->skeleton == nullptr || r->skeleton->skeleton == nullptr) return;

@@ -55,7 +55,6 @@ void stag_draw(ExhibitInsect* insect, PlayState* play);
 bool stag_climbing(const ExhibitInsect* insect);
 // Starts the climb: up from the bottom, down from the top, else on as before.
 void stag_enter_climb(ExhibitInsect* insect);
-bool stag_rearing(const ExhibitInsect* insect);
 
 // Leaf crawlers (24, 25, 26, 32).
 void leaf_init(ExhibitInsect* insect, PlayState* play);

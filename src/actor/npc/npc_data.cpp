@@ -43,13 +43,7 @@ const NpcAnimation* npc_animation_record(int32_t number) {
 namespace {
 
 // A frame or sound list ends with -1 inside the record it lies in.
-bool ends_in_record(const int16_t* list) {
-    if (list == nullptr) return true;
-    const uint64_t n = data_file_bytes_at(list) / sizeof(int16_t);
-    for (uint64_t i = 0; i < n; i++)
-        if (list[i] == -1) return true;
-    return false;
-}
+bool ends_in_record(const int16_t* list) { return data_file_list_ends(list, sizeof(int16_t), 0xFFFF); }
 
 } // namespace
 

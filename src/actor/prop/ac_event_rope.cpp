@@ -51,6 +51,7 @@ void rope_draw(Actor* actor, PlayState* play) {
     if (auto* copy =
             static_cast<GfxVertex*>(two_end_arena_alloc_tail(opaque, sizeof(GfxVertex) * kEventRopeVertices))) {
         event_rope_shifted(copy, model.vertices, event_rope_shift());
+        gfx_lend_data(copy, sizeof(GfxVertex) * kEventRopeVertices);
         vertices = copy;
     }
     mtxstk_set_translate_rotate_yxz(&actor->shape_angle, actor->world.pos.x, actor->world.pos.y, actor->world.pos.z);

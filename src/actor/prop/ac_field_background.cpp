@@ -13,6 +13,7 @@
 #include "game/m_collision_bg.h"
 #include "game/m_environment.h"
 #include "game/m_field_info.h"
+#include "game/m_fieldgen.h"
 #include "game/m_sound.h"
 #include "game/play.h"
 #include "game/svc_player.h"
@@ -70,24 +71,19 @@ void point_sounds(FieldBackground* b, PlayState* play, int32_t column, int32_t r
 }
 
 void kind3_sounds(int32_t column, int32_t row) {
-    const FieldSoundPoint* points = field_block_sound_points(column, row);
-    if (points == nullptr) return;
-    for (int32_t i = 0; i < 6; i++) {
-        if (points[i].code != 3) continue;
-        const auto u = static_cast<int32_t>(points[i].x / 40.0f), v = static_cast<int32_t>(points[i].z / 40.0f);
-        const RtcDateTime& now = game_clock().now;
-        const bool summer = now.month >= 5 && now.month <= 8;
-        const bool dusk_or_dawn = (now.hour >= 18 && now.hour <= 21) || (now.hour >= 4 && now.hour <= 6);
-        if (summer && dusk_or_dawn) {
-            Vec3f at{static_cast<float>(u * 40 + 40), 0.0f, static_cast<float>(v * 40 + 40)};
-            at.y = m_collision_bg_ground_height_corner(&at, 0.0f);
-            sound_source_level_start(&kEveningSound, 161, &at);
-        }
-        Vec3f at{static_cast<float>(u * 40 + 20), 0.0f, static_cast<float>(v * 40 + 20)};
+    int32_t u = 0, v = 0;
+    if (!fieldgen_block_sound_point_unit(&u, &v, column, row)) return;
+    const RtcDateTime& now = game_clock().now;
+    const bool summer = now.month >= 5 && now.month <= 8;
+    const bool dusk_or_dawn = (now.hour >= 18 && now.hour <= 21) || (now.hour >= 4 && now.hour <= 6);
+    if (summer && dusk_or_dawn) {
+        Vec3f at{static_cast<float>(u * 40 + 40), 0.0f, static_cast<float>(v * 40 + 40)};
         at.y = m_collision_bg_ground_height_corner(&at, 0.0f);
-        sound_source_level_start(&kPointSound, 22, &at);
-        return;
+        sound_source_level_start(&kEveningSound, 161, &at);
     }
+    Vec3f at{static_cast<float>(u * 40 + 20), 0.0f, static_cast<float>(v * 40 + 20)};
+    at.y = m_collision_bg_ground_height_corner(&at, 0.0f);
+    sound_source_level_start(&kPointSound, 22, &at);
 }
 
 void background_ct(Actor* actor, PlayState* play) {
@@ -142,6 +138,10 @@ void call(TwoEndArena* list, const void* model) { gfx_list_append(list, kGfxCall
 void draw_block(FieldBackground* b, const FieldBackgroundBlock& r, PlayState* play) {
     const field_block* block = block_at(r.column, r.row);
     if (block == nullptr) return;
+    const void* list_a = field_block_display_a(r.column, r.row);
+    const void* list_b = field_block_display_b(r.column, r.row);
+    uint8_t texanim_param = 0;
+    const auto* animation = static_cast<const TexAnimEntry*>(field_block_display_c(&texanim_param, r.column, r.row));
     GraphContext* graph = play->state.graph;
     TwoEndArena* background = graph_list(graph, kListPreShadow);
     TwoEndArena* translucent = graph_list(graph, kListTranslucent);
@@ -153,7 +153,6 @@ void draw_block(FieldBackground* b, const FieldBackgroundBlock& r, PlayState* pl
         gfx_list_append(translucent, kGfxLoadModelMatrix, gfx_addr32(m), m);
         gfx_list_append(background, kGfxLoadModelMatrix, gfx_addr32(m), m);
     }
-    const auto* animation = static_cast<const TexAnimEntry*>(block->display_c);
     texanim_set_segments(play, animation != nullptr ? animation : kDefaultTexAnim);
     const uint8_t light_kind = common_data.rt.lighting_kind;
     if (light_kind == 1 || light_kind == 2) env_apply_light_colour(play);
@@ -171,8 +170,8 @@ void draw_block(FieldBackground* b, const FieldBackgroundBlock& r, PlayState* pl
         }
     }
     const int16_t view = debug_registers != nullptr ? debug_register(3245) : 0;
-    if (colour_ready && !(view == 2 || (view == 1 && (block->kind_flags & 0x200000))) && block->display_a != nullptr) {
-        set_segment(background, 10, block->display_a);
+    if (colour_ready && !(view == 2 || (view == 1 && (block->kind_flags & 0x200000))) && list_a != nullptr) {
+        set_segment(background, 10, list_a);
         call(background, field_background_cull_wrapper);
     }
     if (shore) {
@@ -182,12 +181,12 @@ void draw_block(FieldBackground* b, const FieldBackgroundBlock& r, PlayState* pl
         set_segment(translucent, 11, first);
         set_segment(translucent, 13, second);
     }
-    if (view == 3 || block->display_b == nullptr) return;
+    if (view == 3 || list_b == nullptr) return;
     if (field_current_id() == 0x3005) {
         const Vec3f lamp{160.0f, 70.0f, 180.0f};
         m_actor_lights_translucent(&lamp, play);
     }
-    call(translucent, block->display_b);
+    call(translucent, list_b);
 }
 
 void background_draw(Actor* actor, PlayState* play) {

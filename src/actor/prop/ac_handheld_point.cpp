@@ -177,8 +177,6 @@ const ActorProfile handheld_point_profile = {
     kHandheldPointProfile, kPartObjects,         0x20000030u,      0,      3, sizeof(HandheldPoint), &point_proc_none,
     &point_proc_none,      &handheld_point_move, &point_proc_none, nullptr};
 
-uint8_t* handheld_point_block(void) { return letter_block; }
-
 void handheld_point_set_state(HandheldPoint* point, int32_t state) {
     switch (state) {
     case 1:

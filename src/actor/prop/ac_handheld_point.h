@@ -79,8 +79,6 @@ void handheld_point_set_state(HandheldPoint* point, int32_t state);
 int32_t handheld_point_facing_class(uint16_t facing);
 // Whether a player at this position and facing may start the talk.
 bool handheld_point_in_reach(const Vec3f* position, uint16_t facing);
-// The block the receive reads into.
-uint8_t* handheld_point_block(void);
 // A received block stored as a letter in the current player's house mailbox: 1 when stored.
 // Marks the letter number as received unless it already was or is out of range.
 int32_t handheld_point_store_letter(const uint8_t* block);

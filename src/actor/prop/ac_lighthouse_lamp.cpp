@@ -187,6 +187,7 @@ void lighthouse_draw(Actor* actor, PlayState* play) {
     colour[0] =
         gfx_command(kGfxPrimColour | 128, uint32_t{r} << 24 | uint32_t{g} << 16 | uint32_t{b} << 8 | 255u, nullptr);
     colour[1] = gfx_command(kGfxEndList, 0, nullptr);
+    gfx_lend_list(colour, 2);
     gfx_setup_opaque(graph);
     gfx_setup_shadow(graph);
     part_matrix(graph, colour);

@@ -206,8 +206,6 @@ int32_t shop_goods_process(const shop_counter_actor* shop);
 // The demo start callbacks.
 void shop_counter_opener(Actor* actor, PlayState* play);
 void shop_goods_opener(Actor* actor, PlayState* play);
-// The first meeting (always judged for name id 0xD008): true when not met yet.
-bool shop_first_meeting(void);
 // The end of a talk: the processes waiting until no talk demo of the character runs.
 void shop_talk_end_main(Actor* actor, PlayState* play);
 // The members' closing steps: the target zone made the own zone and a stop; the farewell talk

@@ -63,11 +63,6 @@ Actor* shop_handover_giver(void) {
     return h != nullptr ? h->giver : nullptr;
 }
 
-bool shop_first_meeting(void) {
-    first_meeting_service_table* f = service_table_pointers().first_meeting;
-    return f != nullptr && f->seen(kFirstMeetingId) == 0;
-}
-
 int32_t shop_free_order_entry(const uint8_t* record) {
     if (record == nullptr) return -1;
     for (int32_t i = 0; i < kShopOrders; i++) {

@@ -7,7 +7,6 @@
 #include "game/common_block.h"
 #include "game/game.h"
 #include "game/m_demo.h"
-#include "game/later_parts.h"
 #include "game/m_island.h"
 #include "game/m_link.h"
 #include "game/m_message.h"
@@ -44,12 +43,8 @@ void open_name_entry(PlayState* play, uint8_t* record) {
     submenu_request_window_data(&play->submenu, kTalkNameEntryWindow, 6, 0, record);
 }
 void count_activity(uint32_t mask) { activity_count(mask); }
-const BoatmanCalls kDefaultCalls = {&island_clear_player_counter,
-                                    &least::island_resident_note_items,
-                                    &keep_island,
-                                    &sync_island,
-                                    &open_name_entry,
-                                    &count_activity};
+const BoatmanCalls kDefaultCalls = {&activity_reset, &npc_island_commit, &keep_island,
+                                    &sync_island,    &open_name_entry,   &count_activity};
 const BoatmanCalls* g_calls = &kDefaultCalls;
 
 // ---- Helpers ---------------------------------------------------------------------------------

@@ -35,9 +35,12 @@ static_assert(sizeof(boatman_actor) <= kNpcSlotSize, "the boatman must fit a vil
 
 inline boatman_actor* boatman_of(Actor* actor) { return reinterpret_cast<boatman_actor*>(actor); }
 
-// The calls outside the landed modules. Tests install recording ones.
+// The calls the boatman makes into the island and villager modules. Tests install recording ones.
 struct BoatmanCalls {
+    // The current player's island activity word and counters cleared as the trip from the town
+    // starts.
     void (*clear_player_counter)(void);
+    // The island villager's furniture of the day booked as the player agrees to go home.
     void (*note_resident_items)(void);
     // The island record kept as this town's island / synchronised with the held island.
     void (*island_keep)(uint8_t* record);

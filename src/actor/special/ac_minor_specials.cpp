@@ -281,7 +281,7 @@ int32_t shrine_talk_end(Actor* actor) {
 }
 
 void commenter_start(Actor*, PlayState*) {
-    auto& train = common_data.rt.train;
+    TrainDesignRecord& train = train_design_record();
     int32_t message;
     if (common_data.rt.train_flags & 0x04) {
         message = 12769 + 4 * std::max<int32_t>(train.talk_count, 1) +
@@ -295,7 +295,7 @@ void commenter_start(Actor*, PlayState*) {
 }
 
 bool commenter_may_appear(void) {
-    auto& train = common_data.rt.train;
+    TrainDesignRecord& train = train_design_record();
     uint16_t id;
     std::memcpy(&id, train.player + kPrPlayerId, 2);
     if (train.talk_count >= 10) {

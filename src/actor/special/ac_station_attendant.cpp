@@ -12,6 +12,7 @@
 #include "game/m_collision_bg.h"
 #include "game/m_demo.h"
 #include "game/m_event.h"
+#include "game/m_growth.h"
 #include "game/m_player.h"
 #include "game/m_player_lib.h"
 #include "game/m_scene.h"
@@ -80,6 +81,10 @@ void start_player_talk(Actor* actor, PlayState*) {
     if (first != nullptr && first->seen(kStationAttendantId) == 0) {
         message = first->message(kStationAttendantId, 1);
         process = 15;
+    } else if (n == 2 && town_growth_done() == 0) {
+        // The town has not grown today yet: no travel.
+        message = 2373;
+        process = -1;
     }
     install_talk_process(a, process);
     demo_set_talk_message(message);

@@ -803,13 +803,13 @@ void t21(Actor* a, PlayState* play) {
     if (!play->submenu.menu_open) train_set_process(train_of(a), play, 22);
 }
 void t22_init(Actor*, PlayState*) {
-    if (const uint8_t* record = player_current()) std::memcpy(common_data.rt.train.player, record, 20);
+    if (const uint8_t* record = player_current()) std::memcpy(train_design_record().player, record, 20);
     mMsg_resume_from_suspend(window());
 }
 void t22(Actor* a, PlayState* play) {
     train_companion* tc = train_of(a);
     if (!mMsg_is_not_hidden(window())) return;
-    const auto& design = common_data.rt.train.design;
+    const auto& design = train_design_record().design;
     const bool drawn = std::any_of(design, design + sizeof design, [](uint8_t b) { return b != 0xFF; });
     mMsg_unlock_advance(window());
     if (drawn) {
@@ -890,8 +890,8 @@ void companion_ct(Actor* actor, PlayState* play) {
             place(tc, 100.0f, 48.0f, 0x4000);
             for (auto* routine : train_town_routines.traveller_events)
                 if (routine != nullptr) routine();
-            std::memset(common_data.rt.train.design, 0xFF, sizeof common_data.rt.train.design);
-            common_data.rt.train.palette = 15;
+            std::memset(train_design_record().design, 0xFF, sizeof train_design_record().design);
+            train_design_record().palette = 15;
             train_set_process(tc, play, 0);
         } else {
             place(tc, actor->world.pos.x, 130.0f, static_cast<int16_t>(0x8000));

@@ -125,8 +125,6 @@ int32_t work_goods_message(uint16_t goods, int32_t shop_state) {
 }
 
 int32_t work_player_row_message(int32_t row) { return row >= 0 && row < 44 ? kPlayerRows[row].message : kNone; }
-int32_t work_player_row_process(int32_t row) { return row >= 0 && row < 44 ? kPlayerRows[row].process : kNone; }
-int32_t work_character_row_message(int32_t row) { return row >= 0 && row < 5 ? kCharacterRows[row].message : kNone; }
 int32_t work_next_job(int32_t t) { return t == 14 ? 3 : job_type_valid(t) ? kNextJobOf[t - 3] : 3; }
 uint16_t work_handover_item(int32_t t) { return job_type_valid(t) ? kHandOver[t - 3] : 0; }
 int32_t work_explanation_message(int32_t t) { return job_type_valid(t) ? kExplanation[t - 3] : kNone; }

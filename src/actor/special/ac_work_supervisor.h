@@ -50,10 +50,8 @@ int32_t work_player_talk_index(int32_t type, int32_t stage, const WorkPlayerView
 int32_t work_state5_talk_index(int32_t type, bool room);
 // The line for goods examined while working (0: not goods, the talk goes on as usual).
 int32_t work_goods_message(uint16_t goods, int32_t shop_state);
-// The talk rows' messages and talk processes (-1 none).
+// The player talk rows' messages (-1 none).
 int32_t work_player_row_message(int32_t row);
-int32_t work_player_row_process(int32_t row);
-int32_t work_character_row_message(int32_t row);
 // Job type t's next job, hand-over item and, for the report, explanation and no-room lines.
 int32_t work_next_job(int32_t type);
 uint16_t work_handover_item(int32_t type);

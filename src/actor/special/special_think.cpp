@@ -66,11 +66,6 @@ void special_set_animation(Actor* actor, const special_animation_table* table, i
     if (table->blends != nullptr) npc_of(actor)->anime[0].morph = table->blends[n];
 }
 
-void special_dispatch_phase(Actor* actor, PlayState* play, const special_phase_table* table, int32_t phase) {
-    if (phase < 0 || phase >= table->count || table->procs[phase] == nullptr) return;
-    table->procs[phase](actor, play);
-}
-
 void special_own_mode(Actor* actor, PlayState* play, int32_t phase, int16_t profile, void* own_think) {
     special_own_talk(actor, play, phase, own_think, special_own_think_process(profile));
 }

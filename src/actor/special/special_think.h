@@ -73,13 +73,6 @@ struct special_animation_table {
 // skeleton's blend value. Numbers outside the table are ignored.
 void special_set_animation(Actor* actor, const special_animation_table* table, int32_t n);
 
-// The three procedures of a phase dispatcher: entry [phase] of the table (null entries do nothing).
-struct special_phase_table {
-    const SpecialProc* procs;
-    int32_t count;
-};
-void special_dispatch_phase(Actor* actor, PlayState* play, const special_phase_table* table, int32_t phase);
-
 // Own mode of a start_mode 5 file: phase 0 stores the own think dispatcher and starts it as the
 // profile's think process (6 or 9); phase 1 runs the common checks and, when they leave the
 // frame to the file, the current think process.

@@ -121,6 +121,7 @@ void event_tent_draw(Actor* actor, PlayState* play) {
     const auto d = static_cast<int32_t>(level * 150.0f);
     colour[0] = gfx_command(kGfxPrimColour | 255, structure_rgba(c, c, d, 255), nullptr);
     colour[1] = gfx_command(kGfxEndList, 0, nullptr);
+    gfx_lend_list(colour, 2);
     gfx_setup_opaque_prim(graph);
     gfx_setup_shadow(graph);
     gfx_list_append(opaque, kGfxLoadModelMatrix, gfx_addr32(matrix), matrix);

@@ -17,19 +17,6 @@ namespace {
 
 HeldToolModels g_models{};
 
-constexpr const char* kStems[kToolIndices] = {
-    "tol_umb_01",  "tol_umb_02",    "tol_umb_03",   "tol_umb_04",  "tol_umb_05",    "tol_umb_06",   "tol_umb_07",
-    "tol_umb_08",  "tol_umb_09",    "tol_umb_10",   "tol_umb_11",  "tol_umb_12",    "tol_umb_13",   "tol_umb_14",
-    "tol_umb_15",  "tol_umb_16",    "tol_umb_17",   "tol_umb_18",  "tol_umb_19",    "tol_umb_20",   "tol_umb_21",
-    "tol_umb_22",  "tol_umb_23",    "tol_umb_24",   "tol_umb_25",  "tol_umb_26",    "tol_umb_27",   "tol_umb_28",
-    "tol_umb_29",  "tol_umb_30",    "tol_umb_31",   "tol_umb_32",  "tol_umb_w",     "tol_umb_w",    "tol_umb_w",
-    "tol_umb_w",   "tol_umb_w",     "tol_umb_w",    "tol_umb_w",   "tol_umb_w",     "tol_keitai_1", "tol_utiwa_1",
-    "tol_utiwa_1", "tol_cracker_1", "tol_kenjyu_1", "tol_hata_01", "tol_kamicup_1", "tol_npcsao_1", "tol_tamaire",
-    "tol_tamaire", "tol_tamaire",   "tol_tamaire",  "crw_anrium1", "crw_bag1",      "crw_bag2",     "crw_biscus1",
-    "crw_biscus2", "crw_biscus3",   "crw_biscus4",  "crw_hasu1",   "crw_hat1",      "crw_hat2",     "crw_hat3",
-    "crw_rei1",    "crw_rei2",      "crw_zinnia1",  "crw_zinnia2", "crw_cobra",
-};
-
 HeldToolActor* tool_of(Actor* actor) { return reinterpret_cast<HeldToolActor*>(actor); }
 float frame_factor(PlayState* play) {
     return play != nullptr && play->state.graph != nullptr ? static_cast<float>(play->state.graph->frame_factor) : 1.0f;
@@ -180,8 +167,6 @@ void install_held_tool_actors(void) {
 
 void held_tool_set_models(const HeldToolModels* models) { g_models = models != nullptr ? *models : HeldToolModels{}; }
 const HeldToolModels& held_tool_models(void) { return g_models; }
-
-const char* held_tool_model_stem(int32_t index) { return index >= 0 && index < kToolIndices ? kStems[index] : nullptr; }
 
 HeldToolFamily held_tool_family(int16_t profile) {
     switch (profile) {

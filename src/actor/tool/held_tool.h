@@ -97,8 +97,6 @@ struct HeldToolModels {
 void held_tool_set_models(const HeldToolModels* models);
 const HeldToolModels& held_tool_models(void);
 
-// The asset stem of a tool index's model (null outside 0-67).
-const char* held_tool_model_stem(int32_t index);
 HeldToolFamily held_tool_family(int16_t profile);
 // The state a kind enters at its construction (-1: the kind has no states).
 int32_t held_tool_ct_state(int16_t profile);

@@ -106,7 +106,9 @@ std::unique_ptr<Image> open_tts(std::shared_ptr<Stream> stream) {
     uint32_t header_size = load_be32(&h[0x08]);
     uint32_t fst_real = load_be32(&h[0x10]);
     uint32_t fst_size = load_be32(&h[0x14]);
+    uint32_t fst_size_again = load_be32(&h[0x18]);
     uint32_t dol_real = load_be32(&h[0x1C]);
+    uint32_t dol_size = load_be32(&h[0x20]);
     uint32_t file_real = load_be32(&h[0x24]);
     uint32_t file_virtual = load_be32(&h[0x34]);
     uint64_t file_size = stream->size();
@@ -114,6 +116,18 @@ std::unique_ptr<Image> open_tts(std::shared_ptr<Stream> stream) {
         fail_format("TTS header size {:#x} does not fit the image", header_size);
     uint64_t disc_size = file_size - header_size;
     if (disc_size > kMaxDiscSize) fail_format("TTS disc of {} bytes is larger than any disc", disc_size);
+    // The header size is where the disc begins: a wrong one shifts every read.
+    std::array<uint8_t, 4> magic{};
+    stream->read(header_size + 0x1C, magic);
+    if (load_be32(magic.data()) != kConsoleMagic)
+        fail_format("TTS header size {:#x} does not lead to a disc: no disc magic word at {:#x}", header_size,
+                    uint64_t(header_size) + 0x1C);
+    // The header repeats the table size, and the program image runs up to the table.
+    if (fst_size_again != fst_size)
+        fail_format("TTS file-system table size {:#x} disagrees with its repeat {:#x}", fst_size, fst_size_again);
+    if (fst_real < dol_real || fst_real - dol_real != dol_size)
+        fail_format("TTS program image of {:#x} bytes at {:#x} does not end at the file-system table at {:#x}",
+                    dol_size, dol_real, fst_real);
     if (dol_real < header_size || dol_real > file_size)
         fail_format("TTS program image offset {:#x} lies outside the image", dol_real);
     if (fst_real < header_size || fst_size > kMaxFstSize || fst_size > file_size - fst_real || fst_real > file_size)
@@ -121,6 +135,9 @@ std::unique_ptr<Image> open_tts(std::shared_ptr<Stream> stream) {
     if (fst_size < 12) fail_format("TTS file-system table of {} bytes holds no entry", fst_size);
     if (file_real < header_size || file_real > file_size)
         fail_format("TTS file area offset {:#x} lies outside the image", file_real);
+    if (file_real < uint64_t(fst_real) + fst_size)
+        fail_format("TTS file area offset {:#x} lies inside the file-system table ({:#x} bytes at {:#x})", file_real,
+                    fst_size, fst_real);
 
     auto image = std::make_unique<TtsImage>(stream, header_size, disc_size, NOD_FORMAT_TTS);
     store_be32(&image->offsets_[0], dol_real - header_size);
@@ -137,7 +154,9 @@ std::unique_ptr<Image> open_tts(std::shared_ptr<Stream> stream) {
     for (uint64_t i = 1; i < count; ++i) {
         uint8_t* e = &fst[i * 12];
         if (e[0] != 0) continue;
-        const uint32_t offset = load_be32(e + 4) + shift, length = load_be32(e + 8);
+        const uint32_t stored = load_be32(e + 4), offset = stored + shift, length = load_be32(e + 8);
+        if (stored < file_virtual)
+            fail_format("TTS file entry {} at {:#x} lies before the file area at {:#x}", i, stored, file_virtual);
         if (uint64_t(offset) + length > disc_size)
             fail_format("TTS file entry {} ({:#x} bytes at {:#x}) lies outside the disc", i, length, offset);
         store_be32(e + 4, offset);

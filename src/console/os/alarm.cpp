@@ -55,17 +55,22 @@ public:
         nimbrel::crash::start_thread([this] { run(); }).detach();
     }
 
-    void arm(OSAlarmObject* alarm, int64_t due, const Entry& entry) {
+    // The handler, the new generation and the schedule change under one lock: of two armings
+    // at once, the one scheduled last also holds the current generation.
+    void arm(OSAlarmObject* alarm, int64_t due, OSAlarmHandler handler, std::atomic<uint64_t>& generation) {
         {
             std::lock_guard lock(mutex_);
+            alarm->handler = handler;
+            const uint64_t armed = generation.fetch_add(1) + 1;
             remove_locked(alarm);
-            schedule_.emplace(due, entry); // after entries with the same due time
+            schedule_.emplace(due, Entry{alarm, handler, &generation, armed}); // after entries due at once
         }
         wake_.notify_one();
     }
 
-    void cancel(OSAlarmObject* alarm) {
+    void cancel(OSAlarmObject* alarm, std::atomic<uint64_t>& generation) {
         std::lock_guard lock(mutex_);
+        generation.fetch_add(1);
         remove_locked(alarm);
     }
 
@@ -140,17 +145,15 @@ void os_create_alarm(OSAlarmObject* alarm) {
 
 void os_set_alarm(OSAlarmObject* alarm, int64_t ticks, OSAlarmHandler handler) {
     if (alarm == nullptr) return;
-    alarm->handler = handler;
-    NativeAlarmState& native = alarm_state(alarm);
-    const uint64_t generation = native.generation.fetch_add(1) + 1;
+    NativeAlarmState& native = alarm_state(alarm); // the registry lock, before the dispatcher's
     const int64_t now = monotonic_now();
-    dispatcher().arm(alarm, due_time(now, ticks), Entry{alarm, handler, &native.generation, generation});
+    dispatcher().arm(alarm, due_time(now, ticks), handler, native.generation);
 }
 
 void os_cancel_alarm(OSAlarmObject* alarm) {
     if (alarm == nullptr) return;
-    alarm_state(alarm).generation.fetch_add(1);
-    dispatcher().cancel(alarm);
+    NativeAlarmState& native = alarm_state(alarm);
+    dispatcher().cancel(alarm, native.generation);
 }
 
 } // extern "C"

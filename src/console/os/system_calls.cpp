@@ -16,6 +16,7 @@
 namespace {
 
 // Framework levels of the game's reports.
+constexpr int32_t kDebug = 1;
 constexpr int32_t kInfo = 2;
 constexpr int32_t kError = 4;
 constexpr int32_t kFatal = 5;
@@ -26,20 +27,20 @@ OSErrorHandler g_error_handlers[16] = {};
 std::atomic<uint32_t> g_sound_mode{0};
 std::atomic<uint32_t> g_progressive_mode{0};
 
-// One game report as one info record: the game ends its lines with a line feed, and the log ends
-// every record itself, so the one at the end is dropped.
-void report(const char* format, va_list args) {
+// One game report as one record of `level`: the game ends its lines with a line feed, and the
+// log ends every record itself, so the one at the end is dropped.
+void report(int32_t level, const char* format, va_list args) {
     if (format == nullptr) {
-        nimbrel::log::vlogf(kInfo, kGame, format, args);
+        nimbrel::log::vlogf(level, kGame, format, args);
         return;
     }
-    if (!nimbrel::log::enabled(nimbrel::log::Level::info, kGame)) return;
+    if (!nimbrel::log::enabled(static_cast<nimbrel::log::Level>(level), kGame)) return;
     va_list measure;
     va_copy(measure, args);
     const int count = std::vsnprintf(nullptr, 0, format, measure);
     va_end(measure);
     if (count < 0) {
-        nimbrel::log::vlogf(kInfo, kGame, format, args); // reports the formatting failure
+        nimbrel::log::vlogf(level, kGame, format, args); // reports the formatting failure
         return;
     }
     std::string text(static_cast<std::size_t>(count) + 1, '\0');
@@ -47,7 +48,7 @@ void report(const char* format, va_list args) {
     text.resize(static_cast<std::size_t>(count));
     if (!text.empty() && text.back() == '\n') text.pop_back();
     if (!text.empty() && text.back() == '\r') text.pop_back();
-    nimbrel::log::write_c(nimbrel::log::Level::info, kGame, text);
+    nimbrel::log::write_c(static_cast<nimbrel::log::Level>(level), kGame, text);
 }
 
 } // namespace
@@ -68,14 +69,21 @@ OSErrorHandler os_set_error_handler(uint16_t error, OSErrorHandler handler) {
 void OSReport(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    report(format, args);
+    report(kInfo, format, args);
     va_end(args);
 }
 
 void os_compat_report(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    report(format, args);
+    report(kInfo, format, args);
+    va_end(args);
+}
+
+void os_trace_report(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    report(kDebug, format, args);
     va_end(args);
 }
 

@@ -28,6 +28,12 @@ void OSReport(const char* format, ...);
 __attribute__((format(printf, 1, 2)))
 #endif
 void os_compat_report(const char* format, ...);
+// The port's step-by-step progress lines (start-up, archive mounts): as OSReport, at debug level,
+// so that a user's log at the default level holds none of them.
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+void os_trace_report(const char* format, ...);
 [[noreturn]]
 #if defined(__GNUC__)
 __attribute__((format(printf, 3, 4)))

@@ -141,6 +141,7 @@ bool create_window(VantorBackend backend) {
     install_input_host();
     input::sdl::window_created();
     SDL_SetWindowMinimumSize(s.window, 640, 480);
+    fetch_window_metrics();
     set_icon();
     return true;
 }
@@ -276,9 +277,13 @@ VantorWindowSize fetch_window_metrics() {
         return state().cached.width != 0 ? state().cached : gfx::current_layout_metrics();
     }
     float scale = SDL_GetWindowDisplayScale(w);
+    // Without a presentation target (the null backend) the window's own size is the layout's base,
+    // so the render size follows the window there too.
     if (gfx::present::primary_target_ready())
         gfx::present::set_target_window_metrics(gfx::present::primary_target(), width, height, pixel_width,
                                                 pixel_height, scale);
+    else
+        gfx::set_window_size(static_cast<uint32_t>(pixel_width), static_cast<uint32_t>(pixel_height), scale);
     VantorWindowSize metrics{static_cast<uint32_t>(width),       static_cast<uint32_t>(height),       0,    0,
                              static_cast<uint32_t>(pixel_width), static_cast<uint32_t>(pixel_height), scale};
     return gfx::compute_layout_for_window(metrics);

@@ -48,6 +48,8 @@ using FatalHook = std::function<void(std::string_view)>;
 
 struct Config {
     Level level = Level::info;
+    // Records at or above it flush the file and the listeners at once. Console lines are flushed
+    // one by one, and the file also a second or more after its last flush (`flush_file_if_due`).
     Level flush_level = Level::warning;
     bool console = true;
     std::filesystem::path directory;
@@ -70,6 +72,9 @@ void write(Level level, std::string_view category, std::string_view text);
 void init(const Config& config);
 void shutdown();
 void flush();
+// Flushes the file when records have waited unflushed for a second or more; the program calls it
+// every frame, so the file is never more than a second behind a running program.
+void flush_file_if_due();
 
 void set_default_level(Level level);
 Level default_level();

@@ -52,6 +52,7 @@ void open_file_locked(Logger& lg) {
         if (file != nullptr) {
             lg.file = file;
             lg.file_path = path.string();
+            lg.file_flushed_at = std::chrono::steady_clock::now();
             file_fd.store(fileno(file), std::memory_order_release);
             return;
         }

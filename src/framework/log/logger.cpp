@@ -50,9 +50,12 @@ void recompute_min_level_locked(const Logger& lg) {
     g_no_overrides.store(lg.overrides.empty(), std::memory_order_release);
 }
 
+constexpr std::chrono::seconds kFileFlushInterval{1};
+
 bool is_error_stream_level(Level level) { return level == Level::error || level == Level::fatal; }
 
-void console_write(const Logger& lg, const Message& msg, bool flush_now) {
+// Every console line is flushed as it is written, so the terminal (or a pipe) follows the run.
+void console_write(const Logger& lg, const Message& msg) {
     std::FILE* out = is_error_stream_level(msg.level) ? stderr : stdout;
     std::string_view name = level_name(msg.level);
     std::string line;
@@ -66,10 +69,12 @@ void console_write(const Logger& lg, const Message& msg, bool flush_now) {
     line += msg.text;
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), out);
-    if (flush_now) std::fflush(out);
+    std::fflush(out);
 }
 
-void file_write_locked(const Logger& lg, const Message& msg, bool flush_now) {
+// The file is flushed by a record at or above the flush level, and by any record written a second
+// or more after the last flush.
+void file_write_locked(Logger& lg, const Message& msg, bool flush_now) {
     if (lg.file == nullptr) return;
     std::string_view name = level_name(msg.level);
     std::string line;
@@ -82,16 +87,22 @@ void file_write_locked(const Logger& lg, const Message& msg, bool flush_now) {
     line += msg.text;
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), lg.file);
-    if (flush_now) std::fflush(lg.file);
+    const auto now = std::chrono::steady_clock::now();
+    if (flush_now || now - lg.file_flushed_at >= kFileFlushInterval) {
+        std::fflush(lg.file);
+        lg.file_flushed_at = now;
+        lg.file_unflushed = false;
+    } else {
+        lg.file_unflushed = true;
+    }
 }
 
 void ring_push_locked(Logger& lg, const Message& msg) { lg.ring.push(msg.level, msg.category, msg.text); }
 
 // Console (optional), file and ring; the caller notifies listeners after unlocking.
 void dispatch_locked(Logger& lg, const Message& msg, bool to_console) {
-    bool flush_now = at_least(msg.level, lg.config.flush_level);
-    if (to_console && lg.config.console) console_write(lg, msg, flush_now);
-    file_write_locked(lg, msg, flush_now);
+    if (to_console && lg.config.console) console_write(lg, msg);
+    file_write_locked(lg, msg, at_least(msg.level, lg.config.flush_level));
     ring_push_locked(lg, msg);
 }
 
@@ -106,7 +117,7 @@ void notify_listeners(const std::shared_ptr<const ListenerList>& listeners, cons
 }
 
 void buffer_early_locked(Logger& lg, const Message& msg) {
-    if (lg.config.console) console_write(lg, msg, at_least(msg.level, lg.config.flush_level));
+    if (lg.config.console) console_write(lg, msg);
     lg.early.push_back(OwnedMessage{msg.level, std::string(msg.category), std::string(msg.text)});
     while (lg.early.size() > early_capacity) lg.early.pop_front();
 }
@@ -116,7 +127,11 @@ void flush_streams_locked(Logger& lg) {
         std::fflush(stdout);
         std::fflush(stderr);
     }
-    if (lg.file != nullptr) std::fflush(lg.file);
+    if (lg.file != nullptr) {
+        std::fflush(lg.file);
+        lg.file_flushed_at = std::chrono::steady_clock::now();
+        lg.file_unflushed = false;
+    }
 }
 
 void flush_listeners(const std::shared_ptr<const ListenerList>& listeners) {
@@ -316,6 +331,17 @@ void flush() {
         listeners = lg.listeners;
     }
     flush_listeners(listeners);
+}
+
+void flush_file_if_due() {
+    Logger& lg = logger();
+    std::lock_guard lock(lg.mutex);
+    if (lg.file == nullptr || !lg.file_unflushed) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lg.file_flushed_at < kFileFlushInterval) return;
+    std::fflush(lg.file);
+    lg.file_flushed_at = now;
+    lg.file_unflushed = false;
 }
 
 void set_default_level(Level level) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <deque>
@@ -67,6 +68,10 @@ struct Logger {
     std::vector<std::pair<std::string, Level>> overrides;
     std::FILE* file = nullptr;
     std::string file_path;
+    // When the log file was last flushed: a record written a second or more after it flushes it,
+    // and so does `flush_file_if_due` while records wait unflushed.
+    std::chrono::steady_clock::time_point file_flushed_at;
+    bool file_unflushed = false;
     RecordRing ring;
     std::deque<OwnedMessage> early;
     // Copy-on-write so that a record takes one pointer copy, not a vector copy.

@@ -25,6 +25,7 @@ std::int32_t hmts_widescreen_mode = 0;
 }
 
 bool pc_frame_begun = false;
+int pc_exit_code = 0;
 int pc_speed_mode = 0;
 int pc_fixed_60 = 0;
 
@@ -51,6 +52,7 @@ void reset_globals() {
     pc_override_weather_level = 3;
     pc_running = 1;
     pc_frame_begun = false;
+    pc_exit_code = 0;
     pc_speed_mode = 0;
     pc_render_width = 640;
     pc_render_height = 480;

@@ -108,16 +108,27 @@ void imgui_ready(const VantorWindowSize*) {
     ImGui::StyleColorsDark(&ImGui::GetStyle());
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
-    // A focused overlay window does not claim the keyboard: the overlay shows over the game while
-    // keys still reach the pads.
-    io.ConfigNavCaptureKeyboard = false;
+    // One key goes to one place: while an overlay window has the focus (a click gave it) the
+    // overlay takes the whole keyboard, and the pads see none of it; Escape or a click on the
+    // game gives the keyboard back. No key moves the focus into the overlay (Ctrl+Tab would
+    // reach the game as well), and the overlay takes no focus when it appears.
+    io.ConfigNavCaptureKeyboard = true;
+    io.ConfigNavEscapeClearFocusWindow = true;
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    g.ConfigNavWindowingKeyNext = ImGuiKey_None;
+    g.ConfigNavWindowingKeyPrev = ImGuiKey_None;
 }
 
 void debug_overlay() {
     if (!in_imgui_frame()) return;
+    // Dear ImGui's implicit window takes the focus in the first frame; it holds nothing.
+    if (const ImGuiWindow* focused = ImGui::GetCurrentContext()->NavWindow; focused && focused->IsFallbackWindow)
+        ImGui::FocusWindow(nullptr);
     if (ImGui::IsKeyPressed(ImGuiKey_F3, false)) debug_overlay_visible = debug_overlay_visible ? 0 : 1;
     if (!debug_overlay_visible) return;
+    bool shown_now = false;
     if (ImGui::BeginMainMenuBar()) {
+        shown_now = ImGui::GetCurrentWindow()->Appearing;
         if (ImGui::BeginMenu("Debug", true)) {
             ImGui::MenuItem("Performance", nullptr, &debug_show_performance);
             ImGui::MenuItem("Renderer", nullptr, &debug_show_renderer);
@@ -131,6 +142,8 @@ void debug_overlay() {
     if (debug_show_performance) performance_window();
     if (debug_show_renderer) renderer_window();
     if (debug_show_input) input_window();
+    // The windows that appeared with the overlay took the focus: the game keeps the keyboard.
+    if (shown_now) ImGui::FocusWindow(nullptr);
 }
 
 } // namespace hmts

@@ -15,8 +15,8 @@ extern bool debug_show_input;
 extern std::array<float, 180> debug_fps_history;
 extern std::uint32_t debug_fps_index;
 
-// The layer's Dear ImGui set-up hook: dark colours and keyboard navigation that leaves the
-// keyboard to the game.
+// The layer's Dear ImGui set-up hook: dark colours and keyboard navigation inside an overlay
+// window the player focused, which then has the keyboard to itself.
 void imgui_ready(const VantorWindowSize* size);
 // Once per frame inside a Dear ImGui frame; does nothing outside one.
 void debug_overlay();

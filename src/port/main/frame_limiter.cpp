@@ -1,5 +1,6 @@
 #include "port/main/frame_limiter.h"
 
+#include "framework/log/log.h"
 #include "port/core/globals.h"
 
 #include <chrono>
@@ -47,6 +48,11 @@ FrameLimiter& frame_limiter() {
     return limiter;
 }
 
-void limit_frame_rate() { frame_limiter().pace(pc_fixed_60 != 0 ? 60 : pc_frame_limit); }
+// Every loop that draws frames (the game, the pre-launch screen, the verification) ends each frame
+// here: the log file catches up at least once a second, then the frame is paced.
+void limit_frame_rate() {
+    nimbrel::log::flush_file_if_due();
+    frame_limiter().pace(pc_fixed_60 != 0 ? 60 : pc_frame_limit);
+}
 
 } // namespace hmts

@@ -173,6 +173,13 @@ bool PadScript::parse(std::string_view text, PadScript& out, std::string& error)
             if (w.size() != 2 || !picture_name(w[1]))
                 return bad("expected \"capture NAME\" (letters, digits, - and _)");
             s.text = std::string(w[1]);
+        } else if (w[0] == "window") {
+            s.kind = Step::Kind::window;
+            int64_t width = 0, height = 0;
+            if (w.size() != 3 || !number(w[1], 320, 16384, width) || !number(w[2], 240, 16384, height))
+                return bad("expected \"window W H\" (320 to 16384 by 240 to 16384)");
+            s.x = static_cast<float>(width);
+            s.z = static_cast<float>(height);
         } else if (w[0] == "quit" && w.size() == 1) {
             s.kind = Step::Kind::quit;
         } else {
@@ -206,7 +213,7 @@ PADStatusRecord PadScript::frame(const Game& game) {
             game.report("line " + std::to_string(s.line) + " timed out: " + what + " in " + std::to_string(s.frames) +
                         " frames");
             at_ = steps_.size();
-            game.quit();
+            game.quit(true);
         };
         switch (s.kind) {
         case Step::Kind::log:
@@ -217,9 +224,13 @@ PADStatusRecord PadScript::frame(const Game& game) {
             if (game.capture) game.capture(s.text);
             next();
             continue;
+        case Step::Kind::window:
+            if (game.window) game.window(static_cast<int32_t>(s.x), static_cast<int32_t>(s.z));
+            next();
+            continue;
         case Step::Kind::quit:
             next();
-            game.quit();
+            game.quit(false);
             return {};
         case Step::Kind::wait_frames:
             if (elapsed_ >= s.frames) {

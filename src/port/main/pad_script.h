@@ -19,9 +19,11 @@
 //   log TEXT                       reports "[PC] pad script: TEXT"
 //   capture NAME                   the picture of this frame is written as NAME.ppm beside the
 //                                  script (NAME: letters, digits, '-' and '_')
+//   window W H                     the window's size set to W by H, as the settings window sets it
 //   quit                           asks the program to end
 //
-// A wait that runs out reports "[PC] pad script: line L timed out: ..." and ends the program.
+// A wait that runs out reports "[PC] pad script: line L timed out: ..." and ends the program as a
+// failure.
 #pragma once
 
 #include "console/pad/pad_types.h"
@@ -51,6 +53,7 @@ public:
             walk_to_villager,
             log,
             capture,
+            window,
             quit
         } kind;
         uint32_t line = 0;
@@ -67,9 +70,12 @@ public:
     struct Game {
         std::function<bool(Condition, int32_t)> holds;
         std::function<void(const std::string&)> report;
-        std::function<void()> quit;
+        // Asks the program to end; `failed` when the script could not go on (a wait ran out).
+        std::function<void(bool failed)> quit;
         // Keeps the picture of the frame being made under `name` (empty: none kept).
         std::function<void(const std::string& name)> capture;
+        // Sets the window's size.
+        std::function<void(int32_t width, int32_t height)> window;
         // The stick that takes the player toward (x, z); false once the player stands within
         // `reach` of it (or when there is no player to steer).
         std::function<bool(float x, float z, float reach, int8_t* stick_x, int8_t* stick_y)> steer;

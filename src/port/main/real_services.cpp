@@ -59,6 +59,7 @@
 #include "effect/ef_effect.h"
 #include "static/gamemath/gamemath.h"
 #include "port/main/pad_script.h"
+#include "port/main/startup.h"
 #include "console/pad/pad.h"
 #include "game/game_tables.h"
 #include "actor/structure/ac_block_spawner.h"
@@ -138,7 +139,10 @@ std::function<void()> pad_script_hook(const char* path) {
     if (error.empty() && !hmts::PadScript::parse(text, *script, error)) script.reset();
     if (!error.empty()) {
         nimbrel::log::log("hmts::input", nimbrel::log::Level::error, "Pad script {} refused: {}", path, error);
-        return [] { pc_running = 0; };
+        return [] {
+            pc_exit_code = kExitFailure;
+            pc_running = 0;
+        };
     }
     nimbrel::log::log("hmts::input", nimbrel::log::Level::info, "Pad script from ORVELAN_PAD_SCRIPT: {}", path);
     hmts::PadScript::Game game;
@@ -175,9 +179,14 @@ std::function<void()> pad_script_hook(const char* path) {
         for (const int32_t type : (*effect_types)[play_running->scene]) effects += fmt::format(" {}", type);
         OSReport("[PC] pad script: villagers:%s; effect types seen:%s\n", villagers.c_str(), effects.c_str());
     };
-    game.quit = [] { pc_running = 0; };
+    // A script that cannot go on ends the run as a failure.
+    game.quit = [](bool failed) {
+        if (failed) pc_exit_code = kExitFailure;
+        pc_running = 0;
+    };
     auto capture = std::make_shared<std::string>();
     game.capture = [capture](const std::string& name) { *capture = name; };
+    game.window = [](int32_t width, int32_t height) { hmts::config::set_window_size(width, height); };
     game.scene = [] { return game_current_row == 2 && play_running != nullptr ? play_running->scene : -1; };
     // The stick toward a place under the play camera: a stick angle a faces the player
     // a + camera yaw - 0x4000; a walk near the place (a lighter stick stands the player still).
@@ -501,6 +510,7 @@ Services program_services() {
         assets_set_step("island_transfer_load_assets", island_transfer_load_assets);
         assets_set_step("mbg_load_assets", mbg_load_assets);
         assets_set_step("lotus_load_assets", lotus_load_assets);
+        assets_set_step("sponge_tool_load_assets", m_player_load_sponge_model);
         // The message window, answer window, font and item-name storage the rows fill.
         message_asset_destinations(
             [](const char* storage, void* data, uint32_t size) { (void)asset_register(storage, data, size); });

@@ -71,13 +71,18 @@ void choose_frame_limit() {
                           pc_frame_limit == 0 ? " (uncapped)" : " FPS");
 }
 
+// A size the player set (in the config file or for this session with --cvar) is kept. Otherwise the
+// size chosen for the display applies for this run only: it is never written to the config file, so a
+// run on another display (or under the offscreen driver) chooses again, and a user change replaces it.
 void choose_window_size() {
     auto& video = hmts::config::settings().video;
     if (video.windowWidth.is_set() || video.windowHeight.is_set()) return;
+    if (video.windowWidth.override_source() != nullptr || video.windowHeight.override_source() != nullptr) return;
     int size[2] = {1280, 960};
     if (!hmts::video::default_window_size(size)) return;
-    video.windowWidth.set(size[0], false);
-    video.windowHeight.set(size[1], false);
+    static nimbrel::config::OverrideSource display_default{"display default", 0, true};
+    video.windowWidth.override_from(display_default, size[0]);
+    video.windowHeight.override_from(display_default, size[1]);
     nimbrel::log::log("hmts::video", Level::info, "Default window size {}x{} chosen for this display", size[0],
                       size[1]);
 }
@@ -158,6 +163,13 @@ bool open_disc(const std::string& chosen) {
     return hmts::services().dvd_open_disc(path.empty() ? chosen : utf8(path));
 }
 
+// The final steps of every run once the log is open: the last settings save, then the log.
+int finish(int code) {
+    hmts::config::shutdown_settings();
+    nimbrel::log::shutdown();
+    return code;
+}
+
 int run_game(int argc, char** argv) {
     hmts::Services& svc = hmts::services();
     svc.editor_init([] { hmts::services().pointer_keyboard_used(); });
@@ -168,6 +180,7 @@ int run_game(int argc, char** argv) {
     if (svc.main2 && svc.boot_main) {
         svc.main2();
         code = svc.boot_main(argc, argv);
+        if (pc_exit_code != 0) code = pc_exit_code; // the run was ended as a failure
     }
     svc.audio_output_shutdown();
     svc.audio_queue_shutdown();
@@ -274,9 +287,12 @@ int vantor_main(int argc, char** argv) {
     svc.migrate_legacy_keyboard();
     hmts::observe_runtime_settings();
 
+    if (std::string why; !svc.ui_init_host(why)) {
+        nimbrel::log::log("hmts::ui", Level::error, "Could not initialize the Vantor host menu: {}", why);
+        svc.layer_shut_down();
+        return finish(hmts::kExitFailure);
+    }
     int code = hmts::kExitOk;
-    if (std::string why; !svc.ui_init_host(why))
-        nimbrel::log::log_fatal("hmts::ui", "Could not initialize the Vantor host menu: {}", why);
 
     if (!data_writable) {
         // Settings, controller profiles and saves would all be lost: the player is told once.
@@ -322,7 +338,5 @@ int vantor_main(int argc, char** argv) {
 
     svc.ui_shutdown_host();
     svc.layer_shut_down();
-    hmts::config::shutdown_settings();
-    nimbrel::log::shutdown();
-    return code;
+    return finish(code);
 }

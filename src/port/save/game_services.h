@@ -72,6 +72,9 @@ public:
     virtual void house_select_current();
     virtual void house_visit_stamp(int32_t player_no);
     virtual void town_daily_update();
+    // Takes the day's money item and picked rock out of the town before it is written; they
+    // lie there only for the player who plays.
+    virtual void rocks_and_money_revert_for_save();
     virtual void fieldmake_decode_town_blocks();
     virtual void quest_reset_current();
     virtual void town_part_buffer_clear();

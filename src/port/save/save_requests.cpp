@@ -173,6 +173,8 @@ void pc_prepare_home_save(int32_t kind) {
     } else if (kind == 0) {
         g.town_daily_update();
     }
+    // After the day's update, which may place them again.
+    g.rocks_and_money_revert_for_save();
     stamp_live_save();
 }
 

@@ -17,12 +17,12 @@ uint32_t g_arena_size = 0;
 
 void mount(int which, const char* caller, const char* name) {
     if (g_archives[which] != nullptr) return;
-    OSReport("[PC] %s: mounting %s...\n", caller, name);
+    os_trace_report("[PC] %s: mounting %s...\n", caller, name);
     void* memory = qkr_heap_new(sizeof(QKRAramArchive), 4, nullptr);
     g_archives[which] = memory != nullptr ? ::new (memory) QKRAramArchive : nullptr;
     const bool mounted = g_archives[which] != nullptr && QKRAramArchive::mount_path(g_archives[which], name, 1);
     if (mounted) {
-        OSReport("[PC] %s: %s mounted successfully!\n", caller, name);
+        os_trace_report("[PC] %s: %s mounted successfully!\n", caller, name);
     } else {
         OSReport("[PC] %s: %s mount FAILED (continuing anyway)\n", caller, name);
     }

@@ -1,5 +1,5 @@
 // The furniture's answers with no cartridges, cartridge saves or link images in this build: each
-// is the call's least form.
+// is the call's least form, but for the visitor's save check, which always passes.
 #include "game/later_parts_registry.h"
 #include "static/Tovarin/tovarin.h"
 
@@ -27,10 +27,7 @@ int32_t tovarin_card_ready(void) {
     LATER_REACHED();
     return 1;
 }
-int32_t tovarin_save_check_visitor(void) {
-    LATER_REACHED();
-    return 0;
-}
+int32_t tovarin_save_check_visitor(void) { return 0; }
 
 void* tovarin_link_image_load(int32_t, uint32_t* size, int32_t, int32_t) {
     LATER_REACHED();
@@ -46,6 +43,5 @@ LEAST_FORM_CALL(28, tovarin_cart_save_import_all);
 LEAST_FORM_CALL(28, tovarin_cart_save_flush);
 LEAST_FORM_CALL(28, tovarin_cart_save_write_block);
 LEAST_FORM_CALL(28, tovarin_card_ready);
-LEAST_FORM_CALL(28, tovarin_save_check_visitor);
 LEAST_FORM_CALL(28, tovarin_link_image_load);
 LEAST_FORM_CALL(28, tovarin_link_image_free);

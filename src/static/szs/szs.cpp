@@ -13,7 +13,6 @@ const char* status_text(Status status) {
     case Status::bad_header: return "bad header";
     case Status::reference_before_start: return "back-reference before the start of the output";
     case Status::source_overrun: return "compressed data ends early";
-    case Status::count_past_end: return "back-reference runs past the decoded size";
     }
     return "unknown";
 }

@@ -1,6 +1,7 @@
 // Yaz0 (SZS) and Yay0 (SZP) decompression with every input and output bound checked: a
-// reference before the start of the output, a read past the end of the compressed data or a
-// count running past the decoded size is an error, never an over-read or over-write.
+// reference before the start of the output or a read past the end of the compressed data is an
+// error, never an over-read or over-write. A back-reference running past the decoded size is
+// cut to the bytes left.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +21,6 @@ enum class Status : int32_t {
     bad_header,  // fewer than 16 bytes, wrong magic, or Yay0 tables outside the data
     reference_before_start,
     source_overrun, // the compressed data ends before the decoded size is reached
-    count_past_end, // a back-reference runs past the decoded size
 };
 
 inline constexpr size_t kHeaderSize = 16;
@@ -59,9 +59,6 @@ public:
     // header: the block's first 16 bytes. skip: decoded bytes not delivered; limit: most bytes
     // delivered. Returns ok or bad_header.
     Status start(const void* header, size_t size, uint32_t skip, uint32_t limit, bool windowed);
-    // Off by default. On: a back-reference running past the decoded size is cut there instead
-    // of failing (the console's whole-module expansion). Kept across start().
-    void set_clip_counts(bool on) { clip_counts_ = on; }
     // Direct mode: the whole destination (at least total() bytes). Windowed mode: the next piece.
     void set_output(uint8_t* out, size_t capacity);
     // Consumes items from [in, in_end); final means no input follows. Returns ok once total()
@@ -79,7 +76,6 @@ private:
     uint32_t bits_ = 0;    // items left in the current group
     uint32_t pending_ = 0; // bytes left of an interrupted back-reference
     uint32_t distance_ = 0;
-    bool clip_counts_ = false;
 };
 
 } // namespace szs

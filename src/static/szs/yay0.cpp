@@ -14,8 +14,8 @@ using nimbrel::bytes::load_be32;
 
 // The whole block into one destination, no skip: the same items and checks as the general
 // path below, with back-references moved in words.
-Result decode_yay0_direct(const uint8_t* base, size_t src_size, size_t link, size_t bytes, uint8_t* out, uint32_t total,
-                          uint32_t decoded) {
+Result decode_yay0_direct(const uint8_t* base, size_t src_size, size_t link, size_t bytes, uint8_t* out,
+                          uint32_t total) {
     uint8_t* o = out;
     uint8_t* const o_end = out + total;
     const auto fail = [&](Status s) { return Result{s, static_cast<size_t>(o - out)}; };
@@ -52,7 +52,7 @@ Result decode_yay0_direct(const uint8_t* base, size_t src_size, size_t link, siz
             }
             const auto pos = static_cast<uint32_t>(o - out);
             if (distance > pos) return fail(Status::reference_before_start);
-            if (count > decoded - pos) return fail(Status::count_past_end);
+            // Cut to the bytes left: the output ends at or before the decoded size.
             const uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(o_end - o));
             detail::copy_match(o, distance, n, o_end);
             o += n;
@@ -73,7 +73,7 @@ Result decode_yay0(const void* src, size_t src_size, void* out, size_t out_size,
     if (skip == 0) {
         const uint32_t decoded = load_be32(base + 4);
         const auto total = static_cast<uint32_t>(std::min<size_t>(decoded, out_size));
-        return decode_yay0_direct(base, src_size, link, bytes, static_cast<uint8_t*>(out), total, decoded);
+        return decode_yay0_direct(base, src_size, link, bytes, static_cast<uint8_t*>(out), total);
     }
 
     auto output = std::make_unique<detail::Output>();
@@ -108,8 +108,7 @@ Result decode_yay0(const void* src, size_t src_size, void* out, size_t out_size,
                 count += 2;
             }
             if (distance > output->pos()) return result(Status::reference_before_start);
-            if (count > output->decoded_size() - output->pos()) return result(Status::count_past_end);
-            output->copy(distance, count);
+            output->copy(distance, count); // cut where the output ends
         }
         mask <<= 1;
         --bits;

@@ -10,7 +10,7 @@ namespace {
 
 // The whole block into one destination, no skip: the same items and checks as the streaming
 // decoder, with literal groups and back-references moved in words.
-Result decode_yaz0_direct(const uint8_t* in, const uint8_t* in_end, uint8_t* out, uint32_t total, uint32_t decoded) {
+Result decode_yaz0_direct(const uint8_t* in, const uint8_t* in_end, uint8_t* out, uint32_t total) {
     uint8_t* o = out;
     uint8_t* const o_end = out + total;
     const auto fail = [&](Status s) { return Result{s, static_cast<size_t>(o - out)}; };
@@ -85,8 +85,8 @@ Result decode_yaz0_direct(const uint8_t* in, const uint8_t* in_end, uint8_t* out
             const uint32_t count = nibble != 0 ? nibble + 2 : in[2] + 18u;
             const auto pos = static_cast<uint32_t>(o - out);
             if (distance > pos) return fail(Status::reference_before_start);
-            if (count > decoded - pos) return fail(Status::count_past_end);
             in += size;
+            // Cut to the bytes left: the output ends at or before the decoded size.
             const uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(o_end - o));
             detail::copy_match(o, distance, n, o_end);
             o += n;
@@ -137,7 +137,6 @@ Status Yaz0Decoder::run(const uint8_t*& in, const uint8_t* in_end, bool final) {
             const uint32_t distance = ((b1 & 0x0F) << 8 | in[1]) + 1;
             const uint32_t count = nibble != 0 ? nibble + 2 : in[2] + 18u;
             if (distance > out_.pos()) return Status::reference_before_start;
-            if (!clip_counts_ && count > out_.decoded_size() - out_.pos()) return Status::count_past_end;
             in += item;
             distance_ = distance;
             pending_ = count;
@@ -153,7 +152,7 @@ Result decode_yaz0(const void* src, size_t src_size, void* out, size_t out_size,
         const uint32_t decoded = decoded_size_of(src, src_size);
         const auto total = static_cast<uint32_t>(std::min<size_t>(decoded, out_size));
         const auto* in = static_cast<const uint8_t*>(src);
-        return decode_yaz0_direct(in + kHeaderSize, in + src_size, static_cast<uint8_t*>(out), total, decoded);
+        return decode_yaz0_direct(in + kHeaderSize, in + src_size, static_cast<uint8_t*>(out), total);
     }
     auto decoder = std::make_unique<Yaz0Decoder>();
     if (decoder->start(src, src_size, skip, out_size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(out_size),

@@ -14,7 +14,10 @@
 #include "game/m_fieldgen.h"
 #include "game/m_npc_schedule.h"
 #include "game/m_police.h"
+#include "game/m_time.h"
+#include "game/player_records.h"
 #include "game/service_tables.h"
+#include "game/svc_messages.h"
 
 #include <gtest/gtest.h>
 
@@ -420,6 +423,46 @@ TEST_F(EventHandlersTest, TheMarkersAreBuiltOnlyFromSixOnTheDayAfterTheyWereSet)
     EXPECT_EQ(place(0x70), 1);
 }
 
+// With the program's calls the dated visitor (the turnip seller) comes on a Sunday once the day's
+// town growth has run: the last growth date is empty or not earlier than the day's 6:00.
+TEST_F(EventHandlersTest, TheDatedVisitorComesOnASundayOnceTheDaysGrowthHasRun) {
+    event_link_hooks.town_dated_condition = event_link_program_hooks().town_dated_condition;
+    const RtcDateTime empty = kRtcEmpty;
+    const auto at = [](int day, int hour, int minute) {
+        return RtcDateTime{
+            0, static_cast<uint8_t>(minute), static_cast<uint8_t>(hour), static_cast<uint8_t>(day), 0, 5, 2003};
+    };
+    struct Case {
+        int day, hour; // May 2003: the 4th is a Sunday
+        RtcDateTime last_growth;
+        bool comes;
+    } cases[] = {
+        {4, 12, at(4, 6, 0), true},    // grown at 6:00 sharp
+        {4, 12, empty, true},          // never grown
+        {4, 12, at(3, 18, 0), false},  // not yet grown today
+        {4, 5, at(3, 6, 10), false},   // before 6:00 the day has not begun
+        {5, 12, at(5, 7, 0), false},   // a Monday
+        {10, 12, at(10, 7, 0), false}, // a Saturday
+    };
+    town.activate(0x45);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "day " << c.day << " hour " << c.hour);
+        town.set_time(2003, 5, c.day, c.hour);
+        common_data.save.last_growth = c.last_growth;
+        event_slot_c_release(0x45, 81);
+        event_keep_clear(0x45);
+        EXPECT_EQ(start(0x45), 1);
+        const EventPlace* p = event_slot_c_data(0x45, 81);
+        if (c.comes) {
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(static_cast<uint16_t>(p->id), 0xD007);
+        } else {
+            EXPECT_EQ(p, nullptr);
+        }
+    }
+    common_data.save.last_growth = kRtcEmpty;
+}
+
 TEST_F(EventHandlersTest, TheGuestIsChosenByTheWeekdayThenTheRecord) {
     struct Case {
         bool day, due, present;
@@ -457,29 +500,105 @@ TEST_F(EventHandlersTest, TheGuestIsChosenByTheWeekdayThenTheRecord) {
     EXPECT_EQ(place(0x73), 2);
 }
 
-// With the program's calls the guest comes on weekdays 2, 4, 6 and above; the guest record, which
-// has no place, reports no guest due and none present on the other days.
-TEST_F(EventHandlersTest, TheProgramsGuestDayIsTheWeekdayTest) {
+// The train record as the train traveller leaves it: the player who drew the design (BEN, or
+// nobody) and how often the design's commenter was spoken to.
+void train_design_record_of(bool remembered, uint8_t talks) {
+    std::memset(&train_design_record(), 0, sizeof(TrainDesignRecord));
+    if (remembered)
+        std::memcpy(train_design_record().player, common_data.save.players[0], 20);
+    else
+        player_id_clear(train_design_record().player);
+    train_design_record().talk_count = talks;
+}
+
+// With the program's calls the guest comes on weekdays 2, 4, 6 and above, and on the other days
+// the train design's commenter comes while the train record remembers the player who drew the
+// design and was spoken to fewer than ten times; asked at ten talks the record forgets the player.
+TEST_F(EventHandlersTest, TheProgramsGuestComesOnItsWeekdaysAndWhileTheTrainRecordRemembersAPlayer) {
     const EventLinkHooks program = event_link_program_hooks();
     event_link_hooks.event_guest_day = program.event_guest_day;
     event_link_hooks.event_guest_due = program.event_guest_due;
     event_link_hooks.event_guest_present = program.event_guest_present;
+    make_town_player(0, "BEN", 0xF001, true);
     town.activate(0x73);
-    // 4 to 10 May 2003: Sunday (weekday 0) to Saturday (weekday 6).
-    for (int weekday = 0; weekday <= 6; weekday++) {
-        SCOPED_TRACE(weekday);
-        set_game_now(RtcDateTime{0, 0, 12, static_cast<uint8_t>(4 + weekday), static_cast<uint8_t>(weekday), 5, 2003});
+    struct Case {
+        const char* name;
+        bool remembered;
+        uint8_t talks;
+        bool every_day;
+    };
+    for (const Case& c : {Case{"nobody remembered", false, 0, false}, Case{"nine talks", true, 9, true},
+                          Case{"no talk yet", true, 0, true}, Case{"ten talks", true, 10, false}}) {
+        train_design_record_of(c.remembered, c.talks);
+        // 4 to 10 May 2003: Sunday (weekday 0) to Saturday (weekday 6).
+        for (int weekday = 0; weekday <= 6; weekday++) {
+            SCOPED_TRACE(testing::Message() << c.name << ", weekday " << weekday);
+            set_game_now(
+                RtcDateTime{0, 0, 12, static_cast<uint8_t>(4 + weekday), static_cast<uint8_t>(weekday), 5, 2003});
+            event_slot_c_release(0x73, 81);
+            event_keep_clear(0x73);
+            EXPECT_EQ(start(0x73), 1);
+            const EventPlace* p = event_slot_c_data(0x73, 81);
+            if (c.every_day || weekday == 2 || weekday == 4 || weekday == 6) {
+                ASSERT_NE(p, nullptr);
+                EXPECT_EQ(static_cast<uint16_t>(p->id), 0xD075);
+            } else {
+                EXPECT_EQ(p, nullptr);
+            }
+        }
+        uint16_t id = 0;
+        std::memcpy(&id, train_design_record().player + kPrPlayerId, 2);
+        EXPECT_EQ(id, c.remembered && c.talks < 10 ? 0xF001 : 0xFFFF) << c.name;
+    }
+}
+
+// Placing the commenter registers it in a guest slot; with every guest slot taken the
+// registration fails and so does the placement (2).
+TEST_F(EventHandlersTest, TheCommentersPlacementFailsWhenItsGuestRegistrationFails) {
+    const EventLinkHooks program = event_link_program_hooks();
+    event_link_hooks.event_guest_day = program.event_guest_day;
+    event_link_hooks.event_guest_present = program.event_guest_present;
+    MessageServices& services = message_services();
+    const auto fake_register = services.npc_guest_register;
+    services.npc_guest_register = message_program_table().npc_guest_register;
+    make_town_player(0, "BEN", 0xF001, true);
+    train_design_record_of(true, 2);
+    town.activate(0x73);
+    // Monday 5 May 2003: not a guest day, the record brings the commenter.
+    set_game_now(RtcDateTime{0, 0, 12, 5, 1, 5, 2003});
+    struct Case {
+        const char* name;
+        int taken;
+        bool placed;
+    };
+    for (const Case& c : {Case{"a free guest slot", 0, true}, Case{"every guest slot taken", kNpcGuestSlots, false}}) {
+        SCOPED_TRACE(c.name);
+        npc_guest_slots_clear();
+        for (int i = 0; i < c.taken; i++)
+            ASSERT_EQ(npc_guest_register_in(static_cast<uint16_t>(0xD07A + i), static_cast<uint16_t>(0xE000 + i), 0),
+                      1);
         event_slot_c_release(0x73, 81);
         event_keep_clear(0x73);
-        EXPECT_EQ(start(0x73), 1);
+        ASSERT_EQ(start(0x73), 1);
         const EventPlace* p = event_slot_c_data(0x73, 81);
-        if (weekday == 2 || weekday == 4 || weekday == 6) {
-            ASSERT_NE(p, nullptr);
-            EXPECT_EQ(static_cast<uint16_t>(p->id), 0xD075);
+        ASSERT_NE(p, nullptr);
+        // The player walks into the commenter's block.
+        town.put_player(static_cast<int>(p->block_x), static_cast<int>(p->block_z), 8, 8);
+        town.frame();
+        m()->walk_row = m()->walk_column = -1;
+        const int32_t result = place(0x73);
+        if (c.placed) {
+            EXPECT_NE(result, 2);
+            const int32_t slot = npc_guest_slot_by_id(0xD075);
+            ASSERT_GE(slot, 0);
+            EXPECT_EQ(npc_runtime().guests[slot].use, 256);
         } else {
-            EXPECT_EQ(p, nullptr);
+            EXPECT_EQ(result, 2);
+            EXPECT_EQ(npc_guest_slot_by_id(0xD075), -1);
         }
     }
+    npc_guest_slots_clear();
+    services.npc_guest_register = fake_register;
 }
 
 TEST_F(EventHandlersTest, AVisitorsDayStartsPlacesRelocatesAndFinishes) {

@@ -11,9 +11,11 @@
 #include "game/m_npc_island.h"
 #include "game/m_npc_record.h"
 #include "game/m_npc_schedule.h"
+#include "game/m_player_lib.h"
 #include "game/play.h"
 #include "game/player_records.h"
 #include "game/svc_messages.h"
+#include "port/config/observers.h"
 #include "support/game/game_harness.h"
 
 #include <gtest/gtest.h>
@@ -475,6 +477,42 @@ TEST(IslandTransfer, DestructionClearsTheBoatFlag) {
     rig.reset();
     EXPECT_EQ(player_lib_boat_flag(), 0);
     EXPECT_EQ(service_table_pointers().director_35, nullptr);
+}
+
+// With borderless blocks on, the trip holds the border mode off from boarding to landing, and its
+// destruction mid-trip gives it back.
+TEST(IslandTransfer, TheTripHoldsTheBorderlessBlocksOff) {
+    const int saved = pc_settings.borderless_acres;
+    pc_settings.borderless_acres = 1;
+    for (bool landed : {true, false}) {
+        auto rig = std::make_unique<TripRig>(false);
+        EXPECT_EQ(player_lib_border_mode(), 1);
+        rig->frame();
+        rig->stage(1);
+        rig->stage(2);
+        EXPECT_EQ(player_lib_border_mode(), 0);
+        EXPECT_EQ(player_lib_border_mode_hold(), 1);
+        if (landed) {
+            // The trip as the town-to-island steps take it: out, the three talks, in and moored.
+            rig->stage(3);
+            rig->random.queue({0.45f, 0.35f, 0.55f});
+            rig->frame(931);
+            for (int32_t message : {12435, 12446, 12468}) {
+                rig->message_no = message;
+                rig->frame();
+            }
+            rig->stage(4);
+            rig->frame(190);
+            for (int32_t stage = 5; stage <= 7; ++stage) rig->stage(stage);
+            EXPECT_EQ(rig->d.step, 13);
+            EXPECT_EQ(player_lib_border_mode(), 1);
+        }
+        rig.reset();
+        EXPECT_EQ(player_lib_border_mode(), 1) << landed;
+        EXPECT_EQ(player_lib_border_mode_hold(), 0);
+    }
+    pc_settings.borderless_acres = saved;
+    player_lib_set_border_hold(0);
 }
 
 TEST(IslandTransfer, DefaultWorldSwitchSetsTheSide) {

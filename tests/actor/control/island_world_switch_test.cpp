@@ -1,7 +1,7 @@
 // The boat trip's world switch: its calls in order towards the island and towards the town
 // (through the island transfer director's program calls), the town's island row rebuilt on the way
-// there and back, room light 8 by the time of day, and the field item layer deleted with a new one
-// armed.
+// there and back, the island's own season and the town's by the date, room light 8 by the time of
+// day, and the field item layer deleted with a new one armed.
 #include "actor/control/ac_island_transfer.h"
 #include "actor/control/island_world_switch.h"
 #include "game/common_block.h"
@@ -10,6 +10,13 @@
 #include "game/m_clock.h"
 #include "game/m_field_info.h"
 #include "game/m_field_make.h"
+#include "game/m_field_near.h"
+#include "game/m_npc_fields.h"
+#include "game/m_npc_island.h"
+#include "game/m_npc_record.h"
+#include "game/native_fields.h"
+#include "game/player_records.h"
+#include "game/villager_record.h"
 #include "game/m_room.h"
 #include "game/play.h"
 #include "support/game/game_harness.h"
@@ -164,7 +171,116 @@ TEST(IslandWorldSwitch, ATripThereAndBackLeavesTheTownsFieldAsItWas) {
     }
 }
 
+// On 10 January (term 0, winter) the town's field wears the town's ground (type 0) in snow, the
+// ground palettes of row 9 and the season colours of row 9. Through the program's switch towards
+// the island the field takes the island's own term 7 (summer): the island's ground (type 2, the
+// island record's selector byte) without snow on the refreshed buffers, row 2 of the palettes and
+// the plain item layer (profile 1) armed. Back towards the town the date's winter dress returns,
+// with the winter item layer (profile 80).
+TEST(IslandWorldSwitch, TheIslandWearsItsOwnSeasonAndTheTownTheDatesSeason) {
+    FakeNeighbours fakes;
+    common_block_clear();
+    FieldFixture fix(fakes);
+    PlayShell shell;
+    // Each texture set filled with 16 x type + snow + 1; each palette row r with r + 1.
+    static uint8_t textures[3][2][kFieldGroundTextures][2048];
+    for (int type = 0; type < 3; type++)
+        for (int snow = 0; snow < 2; snow++)
+            for (int t = 0; t < kFieldGroundTextures; t++) {
+                std::memset(textures[type][snow][t], 16 * type + snow + 1, 2048);
+                fix.data.ground_textures[type][snow][t] = textures[type][snow][t];
+            }
+    static uint8_t ground_palettes[12 * 32];
+    static uint8_t season_colours[3 * 480];
+    for (int r = 0; r < 12; r++) std::memset(ground_palettes + 32 * r, r + 1, 32);
+    for (int r = 0; r < 45; r++) std::memset(season_colours + 32 * r, r % 15 + 1, 32);
+    for (const uint8_t*& table : fix.data.ground_palettes) table = ground_palettes;
+    fix.data.season_colours = season_colours;
+    fix.model(1, 0);
+    fix.layout(1, {});
+    fix.town(fix.row(1, 1, 39));
+    common_data.save.pending[0x24184 - 0x24160] = 0;
+    common_data.save.island[0x18E0] = 2;
+    const GameClock saved_clock = game_clock();
+    game_clock().now.month = 1;
+    game_clock().now.day = 10;
+    field_set_place_state(0);
+    clock_update_term();
+    ASSERT_NE(fix.make(kFieldTownScene), nullptr);
+    game_current_state = &shell.play()->state;
+    Actor layer{};
+    layer.profile_id = 80;
+    layer.move = [](Actor*, PlayState*) {};
+    m_actor_link(&shell.play()->actors, &layer, kPartStructures);
+
+    const struct {
+        int32_t to_island;
+        int32_t term;
+        uint8_t refreshed, kept; // texture buffer 0 (refreshed on a switch) and 8 (not)
+        uint8_t palette;         // ground palette 0 and season colour buffer 0: row + 1
+        uint16_t layer_profile;
+    } cases[] = {{1, 7, 16 * 2 + 0 + 1, 0 * 16 + 1 + 1, 2 + 1, 1}, {0, 0, 0 * 16 + 1 + 1, 0 * 16 + 1 + 1, 9 + 1, 80}};
+    EXPECT_EQ(field_ground_texture_buffers[0][0], 0 * 16 + 1 + 1);
+    EXPECT_EQ(field_ground_palette_buffers[0][0], 9 + 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to_island);
+        layer.move = [](Actor*, PlayState*) {};
+        clock_swap_cancel();
+        island_transfer_default_calls().world_switch(c.to_island);
+        EXPECT_EQ(game_clock().term, c.term);
+        EXPECT_EQ(field_ground_texture_buffers[0][0], c.refreshed);
+        EXPECT_EQ(field_ground_texture_buffers[8][0], c.kept);
+        EXPECT_EQ(field_ground_palette_buffers[0][0], c.palette);
+        EXPECT_EQ(field_current->palettes[0][0], c.palette);
+        EXPECT_EQ(common_data.rt.extra_actor_profile, c.layer_profile);
+    }
+    clock_swap_cancel();
+    m_actor_unlink(&shell.play()->actors, &layer);
+    game_current_state = nullptr;
+    game_clock() = saved_clock;
+}
+
+// The island villager's room of two pieces, both BOB's. On the way out the program's switch picks
+// one of the two owned positions to go back (the draw takes the first, 0x1000): it leaves BOB's
+// memory and the day's state is rebuilt without it. When the player comes home without the
+// return question's booking, the switch home gives the still pending piece back to BOB.
+TEST(IslandWorldSwitch, ThePieceChosenOnTheWayOutGoesBackOnTheWayHomeWhenStillPending) {
+    FakeNeighbours fakes;
+    VillagerTown town(fakes);
+    PlayShell shell;
+    ScriptedRandom random;
+    make_town_player(1, "BOB     ");
+    uint8_t* isl = npc_island_record();
+    npc_island_record_clear(isl);
+    npc_record_fill(isl, 0xE000 + 216);
+    NpcIslandState& island = npc_island_state();
+    island.layouts[0].villager_id = 0xE000 + 216;
+    island.layouts[0].items[10] = 0x1000;
+    island.layouts[0].items[20] = 0x1104;
+    island.layout_count = 1;
+    uint8_t* bob = isl + kVrMemories;
+    std::memcpy(bob + kPmPerson, common_data.save.players[1], 20);
+    set_u16(bob + kPmIslandFurniture, 0x0003);
+    game_current_state = &shell.play()->state;
+
+    random.queue({0.25f});
+    island_transfer_default_calls().world_switch(1);
+    EXPECT_EQ(island.pending_item, 0x1000);
+    EXPECT_TRUE(player_id_equal(island.pending_person, common_data.save.players[1]));
+    EXPECT_EQ(u16_at(bob + kPmIslandFurniture), 0x0002);
+    EXPECT_EQ(island.taken_mask, 0x0002);
+
+    island_transfer_default_calls().world_switch(0);
+    EXPECT_EQ(island.pending_item, 0);
+    EXPECT_TRUE(player_id_is_empty(island.pending_person));
+    EXPECT_EQ(u16_at(bob + kPmIslandFurniture), 0x0003);
+    game_current_state = nullptr;
+    field_set_place_state(0);
+}
+
+// The switch to the island lights the cottage (light room 8) by the time of day.
 TEST(IslandWorldSwitch, RoomLight8FollowsTheTimeOfDay) {
+    EXPECT_EQ(island_world_default_calls().room_lights_by_time, &room_cottage_light_by_time);
     const struct {
         int32_t seconds;
         bool on;
@@ -177,7 +293,7 @@ TEST(IslandWorldSwitch, RoomLight8FollowsTheTimeOfDay) {
             room_light_off(8);
         else
             room_light_on(8);
-        room_lights_by_time();
+        island_world_default_calls().room_lights_by_time();
         EXPECT_EQ(room_light_is_on(8) != 0, c.on);
     }
     game_clock().day_seconds = saved;

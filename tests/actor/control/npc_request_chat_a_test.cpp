@@ -8,6 +8,7 @@
 #include "game/m_demo.h"
 #include "game/m_npc_fields.h"
 #include "game/m_npc_island.h"
+#include "game/m_npc_memory.h"
 #include "game/m_npc_record.h"
 #include "game/mail_letter.h"
 #include "game/menu_runtime.h"
@@ -494,6 +495,39 @@ TEST(ChatA, TradeActionsBookFurnitureInTheRoom) {
     t.topic(3, 14);
     for (int i = 0; i < 15; i++) EXPECT_EQ(player_pocket_item(t.p, i), 0x2700);
     EXPECT_EQ(t.c->wait_kind, 11);
+}
+
+// A piece the villager hands over leaves the room once: the pending return is settled, a piece
+// given today leaves today's list, another player's piece leaves that player's memory. The end
+// of the visit then books nothing of it in ALICE's name, and BOB keeps only what is still his.
+TEST(ChatA, APieceHandedOverLeavesTheRoomOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(IslandChat&)> setup;
+        uint16_t handed;
+        uint16_t bob_after; // BOB's furniture mask after the visit's end
+    };
+    const Case cases[] = {
+        {"the pending return", [](IslandChat& t) { t.pending(0x1208, t.bob()); }, 0x1209, 0x0002},
+        {"a piece given today", [](IslandChat&) { npc_island_take_today(0x1001); }, 0x1002, 0x0002},
+        {"another player's piece", [](IslandChat&) {}, 0x1105, 0x0000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IslandChat t;
+        uint8_t* bob = t.remember(1, 0x0002);
+        c.setup(t);
+        t.s->items[1] = c.handed;
+        t.s->second_slot = 9;
+        t.topic(3, 1);
+        EXPECT_EQ(player_pocket_item(t.p, 9), c.handed);
+        EXPECT_EQ(npc_island_state().pending_item, 0);
+        EXPECT_EQ(npc_island_state().today[0], 0);
+        npc_island_commit();
+        EXPECT_EQ(::u16_at(bob + kPmIslandFurniture), c.bob_after);
+        EXPECT_EQ(npc_find_player_memory(t.alice(), t.isl + kVrMemories, kVillagerMemories), -1)
+            << "nothing is booked in ALICE's name";
+    }
 }
 
 TEST(ChatA, ClothingHandOverAndMoney) {

@@ -1,6 +1,6 @@
 // Chat B: the weighted pick, the introduction lines and the repeat rule of its opening, the topic
-// columns of request-board row 9 (the house's look, friendship, the windows, the words, the
-// lunar-calendar dates) and the birthday's sign.
+// columns of request-board row 9 (the house's look, friendship, the windows, the hum, the words,
+// the lunar-calendar dates) and the birthday's sign.
 #include "actor/control/ac_npc_request_control.h"
 #include "actor/npc/svc_npc.h"
 #include "game/common_block.h"
@@ -8,12 +8,14 @@
 #include "game/m_event_local.h"
 #include "game/m_house.h"
 #include "game/m_lunar.h"
+#include "game/m_npc_memory.h"
 #include "game/m_npc_fields.h"
 #include "game/m_shop.h"
 #include "game/m_time.h"
 #include "game/menu_runtime.h"
 #include "game/native_fields.h"
 #include "game/player_records.h"
+#include "game/svc_menus.h"
 #include "npc_request_rig.h"
 #include "support/game/game_harness.h"
 
@@ -168,6 +170,32 @@ TEST(ChatB, HouseLookFriendshipAndWindows) {
     EXPECT_EQ(house[kHouseLookCurrent], 2);
     t.topic(2, 14);
     EXPECT_GE(request_chat_b_state().price, 3000);
+}
+
+// Topic 6: the villager hums the town tune of the chat's memory, unpacked by the menus' service.
+TEST(ChatB, TheHumTopicUnpacksTheMemorysTuneThroughTheMenus) {
+    ChatRig t;
+    static const uint8_t* g_packed = nullptr;
+    static int g_unpacks = 0;
+    g_packed = nullptr;
+    g_unpacks = 0;
+    const MenuServices saved = menu_services();
+    MenuServices table = saved;
+    table.score_unpack_melody = [](uint8_t* notes, const uint8_t* packed) {
+        g_packed = packed;
+        ++g_unpacks;
+        std::memset(notes, 0, 16);
+    };
+    install_menu_services(table);
+    uint8_t* memory = npc_memory(t.record, 0);
+    request_chat_b_state().memory = nullptr;
+    t.topic(6, 1); // no memory: nothing to hum
+    EXPECT_EQ(g_unpacks, 0);
+    request_chat_b_state().memory = memory;
+    t.topic(6, 1);
+    EXPECT_EQ(g_unpacks, 1);
+    EXPECT_EQ(g_packed, memory + kPmMelody);
+    install_menu_services(saved);
 }
 
 TEST(ChatB, WordTopics) {

@@ -1,6 +1,6 @@
 // The weather actor over a play state: the kind change by 180-frame level steps that waits for the
 // last particle, the immediate set, the rain option, summer thunder, the suspend and resume of the
-// ambience with its queue, the spawn counts per level and wide factor, the box round the camera
+// ambience with its queue, the spawn counts per level, the same particles on every window, the box round the camera
 // and the changing flag the game core reads.
 #include "support/game/game_harness.h"
 
@@ -225,6 +225,35 @@ TEST_F(WeatherTest, SpawnCountsFollowTheLevelAndTheWideFactor) {
         m_actor_delete(&play()->actors, &w->actor, play());
         w = nullptr;
     }
+}
+
+// The particles draw from the game's one random sequence: on a 16:9 window (wide factor 4/3) the
+// air fills, the drops and flakes come and the sequence advances exactly as on a 4:3 window, so the
+// rest of the game draws the same numbers.
+TEST_F(WeatherTest, AWideWindowLeavesTheParticlesAndTheRandomSequenceAsOnA43Window) {
+    struct Run {
+        int live;
+        uint32_t next_random;
+    };
+    const auto play_weather = [&](int32_t width, uint8_t packed) {
+        hmts_render_size[0] = width;
+        hmts_render_size[1] = 480;
+        random_set_seed(12345);
+        make(packed);
+        for (int n = 0; n < 30; n++) frame();
+        const Run r{live(), random_u32()};
+        m_actor_delete(&play()->actors, &w->actor, play());
+        w = nullptr;
+        return r;
+    };
+    for (const uint8_t packed : {uint8_t{0x13}, uint8_t{0x22}, uint8_t{0x31}}) {
+        SCOPED_TRACE(+packed);
+        const Run square = play_weather(640, packed), wide = play_weather(854, packed);
+        EXPECT_GT(square.live, 0);
+        EXPECT_EQ(wide.live, square.live);
+        EXPECT_EQ(wide.next_random, square.next_random);
+    }
+    hmts_render_size[0] = 640;
 }
 
 TEST_F(WeatherTest, FlakesArriveOncePerPeriodOfFrameSteps) {

@@ -5,7 +5,6 @@
 #include "actor/npc/ac_npc_ctrl.h"
 #include "actor/special/ac_boatman.h"
 #include "game/common_block.h"
-#include "game/later_parts_registry.h"
 #include "game/m_demo.h"
 #include "game/m_island.h"
 #include "game/m_message.h"
@@ -320,42 +319,6 @@ TEST(Boatman, ReturnQuestionOnTheIsland) {
         EXPECT_EQ(mMsg_get_window()->next_message, c.next_message);
         EXPECT_EQ(g_calls_log, c.log);
     }
-}
-
-// With the program's calls, leaving the town clears the player counter through the town's one
-// registered call, and the return question's yes has the island resident note the player's items
-// (the villagers' island state cleared and the memory flags refreshed after it).
-TEST(Boatman, TheProgramsCallsAreTheTownsAndTheVillagersRegisteredCalls) {
-    const auto reached = [](const char* name) {
-        const LaterPart* part = later_part_named(name);
-        return part != nullptr ? part->reached : 0u;
-    };
-    {
-        BoatmanRig rig;
-        boatman_set_calls(nullptr);
-        ASSERT_TRUE(rig.make());
-        const uint32_t clears = reached("island_clear_player_counter");
-        boatman_set_state(rig.a, rig.world.play(), 3);
-        rig.at_step(2);
-        rig.at_step(3);
-        EXPECT_EQ(rig.b->think_state, 5);
-        EXPECT_EQ(reached("island_clear_player_counter"), clears + 1);
-    }
-    BoatmanRig rig(1);
-    boatman_set_calls(nullptr);
-    ASSERT_TRUE(rig.make());
-    const uint32_t notes = reached("island_resident_note_items");
-    const uint32_t state_clears = reached("npc_island_state_clear");
-    const uint32_t flags = reached("npc_island_memory_flags");
-    boatman_set_talk_process(rig.b, 8);
-    rig.window_waits(12416, 3);
-    rig.talk_proc();
-    rig.window_waits(12416, 0);
-    rig.talk_proc();
-    EXPECT_EQ(rig.b->after_talk_state, 3);
-    EXPECT_EQ(reached("island_resident_note_items"), notes + 1);
-    EXPECT_EQ(reached("npc_island_state_clear"), state_clears + 1);
-    EXPECT_EQ(reached("npc_island_memory_flags"), flags + 1);
 }
 
 TEST(Boatman, FirstMeetingGreetingThenTheQuestionAndForm1Messages) {

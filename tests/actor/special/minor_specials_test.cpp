@@ -139,7 +139,7 @@ TEST(StillFigure, DeletedAtItsFirstMoveWhenTheEventBitIsSet) {
 TEST(DesignCommenter, MessagesByTalkCount) {
     FakeNeighbours fakes;
     ScriptedRandom random;
-    auto& train = common_data.rt.train;
+    TrainDesignRecord& train = train_design_record();
     struct Case {
         bool spoken;
         uint8_t count;
@@ -169,7 +169,7 @@ TEST(DesignCommenter, MessagesByTalkCount) {
 }
 
 TEST(DesignCommenter, AppearsWhileARememberedPlayerHasFewerThanTenTalks) {
-    auto& train = common_data.rt.train;
+    TrainDesignRecord& train = train_design_record();
     std::memset(&train, 0, sizeof train);
     player_id_clear(train.player);
     EXPECT_FALSE(commenter_may_appear());

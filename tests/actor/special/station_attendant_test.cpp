@@ -3,7 +3,9 @@
 // player to the car door from, the departure and his first talk with a player he has not met.
 #include "actor/control/ac_arrival_director.h"
 #include "actor/special/ac_station_attendant.h"
+#include "actor/structure/ac_station.h"
 #include "game/common_block.h"
+#include "game/m_clock.h"
 #include "game/m_demo.h"
 #include "game/m_scene.h"
 #include "game/m_train.h"
@@ -141,6 +143,7 @@ TEST(StationAttendant, TheFirstTalkWithAStrangerIsTheFirstMeeting) {
     first.seen = [](uint16_t) { return 0; };
     first.message = [](uint16_t id, int32_t) { return id == kStationAttendantId ? 15285 : -1; };
     service_table_pointers().first_meeting = &first;
+    common_data.save.last_growth = game_clock().now; // the day's town growth has run
     ASSERT_TRUE(rig.make());
     rig.row(8);
     rig.fakes.log.clear();
@@ -161,6 +164,59 @@ TEST(StationAttendant, TheFirstTalkWithAStrangerIsTheFirstMeeting) {
     demo_talk_observer = nullptr;
     EXPECT_EQ(words["demo_set_talk_message"], 2371);
     service_table_pointers().first_meeting = nullptr;
+}
+
+// The platform talk (row 8, talk 2) asks the station's travel question only once the day's town
+// growth has run since the last 06:00; before, the attendant says 2373 and the talk has no
+// process. The first meeting still comes first, and the other rows' talks keep theirs.
+TEST(StationAttendant, BeforeTheDaysGrowthThePlatformTalkIsTheNotReadyLine) {
+    struct Case {
+        const char* name;
+        int32_t row;
+        RtcDateTime last_growth;
+        int32_t message;
+        bool process;
+    };
+    // 10:00 on Tuesday 6 May 2003.
+    const RtcDateTime now{0, 0, 10, 6, 2, 5, 2003};
+    const RtcDateTime none{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFFFF};
+    const Case cases[] = {
+        {"grown at 07:00 today", 8, {0, 0, 7, 6, 2, 5, 2003}, 2371, true},
+        {"grown yesterday evening", 8, {0, 0, 20, 5, 1, 5, 2003}, 2373, false},
+        {"never grown", 8, none, 2373, false},
+        {"grown at 05:00 today, before 06:00", 8, {0, 0, 5, 6, 2, 5, 2003}, 2373, false},
+        {"a visitor's row, not grown", 9, {0, 0, 20, 5, 1, 5, 2003}, 2396, true},
+    };
+    static StationTalk* installed;
+    station_service_table station{};
+    station.set_talk_process = [](StationTalk* talk, int32_t) -> int32_t {
+        installed = talk;
+        talk->talk_proc = [](StationTalk*, PlayState*) {};
+        return 1;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AttendantRig rig;
+        service_table_pointers().station_service = &station;
+        set_game_now(now);
+        common_data.save.last_growth = c.last_growth;
+        ASSERT_TRUE(rig.make());
+        rig.row(c.row);
+        rig.a->npc.talk_request(rig.actor, rig.world.play());
+        ASSERT_NE(rig.fakes.demo_start, nullptr);
+        static std::map<std::string, int32_t> words;
+        words.clear();
+        installed = nullptr;
+        rig.a->talk.talk_proc = nullptr;
+        demo_talk_observer = [](const char* name, int32_t value) { words[name] = value; };
+        rig.fakes.demo_start(rig.actor, rig.world.play());
+        demo_talk_observer = nullptr;
+        EXPECT_EQ(words["demo_set_talk_message"], c.message);
+        EXPECT_EQ(words["demo_set_talk_camera"], 3);
+        EXPECT_EQ(rig.a->talk.talk_proc != nullptr, c.process);
+        EXPECT_EQ(installed != nullptr, c.process);
+        service_table_pointers().station_service = nullptr;
+    }
 }
 
 } // namespace

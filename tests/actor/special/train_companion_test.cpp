@@ -4,6 +4,7 @@
 #include "actor/special/ac_startup_host.h"
 #include "actor/special/ac_train_companion.h"
 #include "game/common_block.h"
+#include "game/m_design_editor.h"
 #include "game/m_clock.h"
 #include "game/m_demo.h"
 #include "game/m_message.h"
@@ -394,14 +395,15 @@ TEST(TrainTraveller, WithoutItsSlotItSkipsTheDesignAndTheDesignIsAskedForAgainWh
 
     // The design: all 0xFF asks again (12826, back to 19); a drawn one thanks (12769-12771).
     make_town_player(0, "BEN", 0xF001, true);
-    std::memset(common_data.rt.train.design, 0xFF, sizeof common_data.rt.train.design);
-    std::memset(common_data.rt.train.player, 0, 20);
+    std::memset(train_design_record().design, 0xFF, sizeof train_design_record().design);
+    std::memset(train_design_record().player, 0, 20);
     r.process(22);
-    EXPECT_EQ(std::memcmp(common_data.rt.train.player, player_current(), 20), 0);
+    EXPECT_EQ(std::memcmp(train_design_record().player, player_current(), 20), 0);
     r.step(0);
     EXPECT_EQ(mMsg_get_window()->next_message, 12826);
     EXPECT_EQ(r.tc->state.process, 19);
-    common_data.rt.train.design[300] = 3;
+    // The design editor draws into the saved event record, the one the traveller reads.
+    (reinterpret_cast<uint8_t*>(&common_data.save) + kEventDesignOffset)[32 + 300] = 3;
     ScriptedRandom random;
     random.queue({0.7f});
     r.process(22);
@@ -523,7 +525,7 @@ Ride ride(TrainRig& r, int limit) {
         r.rig.window_waits(1, 0);
         if (p == 1 || p == 5 || p == 19) demo_board_set(4, 9, 1);
         if (p == 20) mMsg_get_window()->state = kMsgSuspended;
-        if (p == 21 && !g_calls.empty() && g_calls.back() == "menu(25,0)") common_data.rt.train.design[100] = 0x21;
+        if (p == 21 && !g_calls.empty() && g_calls.back() == "menu(25,0)") train_design_record().design[100] = 0x21;
         r.rig.world.frame();
         if (tc->state.process == 14) out.walk_speed = std::max(out.walk_speed, a->speed);
         if (tc->state.process != out.processes.back()) out.processes.push_back(tc->state.process);
@@ -549,7 +551,7 @@ TEST(TrainTraveller, WithItsSlotItRidesThroughItsTalksAndTheDesignToTheArrival) 
     // Thanks for the drawing (one of three).
     EXPECT_GE(mMsg_get_window()->next_message, 12769);
     EXPECT_LE(mMsg_get_window()->next_message, 12771);
-    EXPECT_EQ(common_data.rt.train.design[100], 0x21);
+    EXPECT_EQ(train_design_record().design[100], 0x21);
     EXPECT_EQ(common_data.rt.scene_entry_kind, 4);
     EXPECT_EQ(common_data.rt.arrival, 1);
     EXPECT_EQ(common_data.rt.entry_word, 23);

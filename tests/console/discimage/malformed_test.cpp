@@ -84,6 +84,12 @@ Bytes tts_with(const std::function<void(Bytes&)>& edit) {
     return b;
 }
 
+// A TTS header's file-system table size and its repeat.
+void set_table_size(Bytes& b, uint32_t size) {
+    fx::put_be32(b, 0x14, size);
+    fx::put_be32(b, 0x18, size);
+}
+
 // The index of the disc's first file entry in its file-system table.
 uint32_t first_file_entry() {
     const uint32_t fst = fx::get_be32(iso(), 0x424), count = fx::get_be32(iso(), fst + 8);
@@ -283,10 +289,26 @@ std::vector<Case> cases() {
         {"tts_fst_outside",
          [] {
              Bytes b = fx::write_tts(iso());
-             fx::put_be32(b, 0x14, 0x7FFFFFFF);
+             set_table_size(b, 0x7FFFFFFF);
              return b;
          },
-         Phase::open, damaged, "file-system table"},
+         Phase::open, damaged, "file-system table (0x7fffffff bytes at 0xa700) lies outside the image"},
+        // The header's values checked against the disc behind it and against each other.
+        {"tts_header_size_shifted", [] { return tts_with([](Bytes& b) { fx::put_be32(b, 0x08, kTtsHeader + 0x40); }); },
+         Phase::open, damaged, "header size 0x8040 does not lead to a disc: no disc magic word at 0x805c"},
+        {"tts_table_size_repeat", [] { return tts_with([](Bytes& b) { fx::put_be32(b, 0x18, 0x1000); }); }, Phase::open,
+         damaged, "disagrees with its repeat 0x1000"},
+        {"tts_table_moved",
+         [] { return tts_with([](Bytes& b) { fx::put_be32(b, 0x10, fx::get_be32(b, 0x10) + 0x40); }); }, Phase::open,
+         damaged, "does not end at the file-system table at 0xa740"},
+        {"tts_program_image_moved",
+         [] { return tts_with([](Bytes& b) { fx::put_be32(b, 0x1C, fx::get_be32(b, 0x1C) - 0x40); }); }, Phase::open,
+         damaged, "program image of 0x200 bytes at 0xa4c0 does not end"},
+        {"tts_file_area_in_the_table", [] { return tts_with([](Bytes& b) { fx::put_be32(b, 0x24, 0xa700); }); },
+         Phase::open, damaged, "file area offset 0xa700 lies inside the file-system table"},
+        {"tts_virtual_file_area_moved_up",
+         [] { return tts_with([](Bytes& b) { fx::put_be32(b, 0x34, fx::get_be32(b, 0x34) + 0x40); }); }, Phase::open,
+         damaged, "lies before the file area at 0x100040"},
         // The file area (header 0x24) lies between the header's end and the file's end; the table
         // holds its entries; every file, moved from the virtual file area, lies inside the disc.
         {"tts_file_area_past_the_end", [] { return tts_with([](Bytes& b) { fx::put_be32(b, 0x24, 0xFFFFFFFF); }); },
@@ -294,11 +316,11 @@ std::vector<Case> cases() {
         {"tts_file_area_in_the_header",
          [] { return tts_with([](Bytes& b) { fx::put_be32(b, 0x24, kTtsHeader - 1); }); }, Phase::open, damaged,
          "file area offset 0x7fff lies outside"},
-        {"tts_table_of_one_byte", [] { return tts_with([](Bytes& b) { fx::put_be32(b, 0x14, 1); }); }, Phase::open,
-         damaged, "table of 1 bytes holds no entry"},
-        {"tts_table_of_no_bytes", [] { return tts_with([](Bytes& b) { fx::put_be32(b, 0x14, 0); }); }, Phase::open,
-         damaged, "holds no entry"},
-        {"tts_table_shorter_than_its_entries", [] { return tts_with([](Bytes& b) { fx::put_be32(b, 0x14, 12); }); },
+        {"tts_table_of_one_byte", [] { return tts_with([](Bytes& b) { set_table_size(b, 1); }); }, Phase::open, damaged,
+         "table of 1 bytes holds no entry"},
+        {"tts_table_of_no_bytes", [] { return tts_with([](Bytes& b) { set_table_size(b, 0); }); }, Phase::open, damaged,
+         "holds no entry"},
+        {"tts_table_shorter_than_its_entries", [] { return tts_with([](Bytes& b) { set_table_size(b, 12); }); },
          Phase::open, damaged, "cannot hold its"},
         {"tts_file_area_at_the_end",
          [] { return tts_with([](Bytes& b) { fx::put_be32(b, 0x24, uint32_t(b.size())); }); }, Phase::open, damaged,
@@ -415,6 +437,48 @@ TEST(Malformed, EveryHeaderBitFlipIsRefusedOrReadsTheDisc) {
             nod_free(disc);
         }
     }
+}
+
+// Each field of a TTS header changed alone, by a few bytes, by a sector or more, or to 0 or
+// all ones: the open refuses the image as not a disc or as damaged, or it reads as the disc it
+// holds; never as other bytes (a header size moved by 0x40 once shifted every read by 0x40).
+TEST(Malformed, EveryTtsHeaderFieldChangeIsRefusedOrReadsTheDisc) {
+    const Bytes image = fx::write_tts(iso(), kTtsHeader);
+    const int64_t deltas[] = {1, -1, 4, -4, 0x20, -0x20, 0x40, -0x40, 0x800, -0x800, 0x8000, -0x8000};
+    const uint32_t fst_end = fx::get_be32(image, 0x10) + fx::get_be32(image, 0x14);
+    Bytes got(iso().size());
+    int opened = 0, refused = 0;
+    for (size_t field = 0; field < 0x38; field += 4) {
+        const uint32_t good = fx::get_be32(image, field);
+        std::vector<uint32_t> values = {0, 0xFFFFFFFF};
+        for (int64_t d : deltas) values.push_back(uint32_t(int64_t(good) + d));
+        for (uint32_t value : values) {
+            if (value == good) continue;
+            // The file area's own offset has no repeat in the header: moved down into the gap
+            // between the file-system table and the first file it agrees with everything else.
+            if (field == 0x24 && value < good && value >= fst_end) continue;
+            SCOPED_TRACE(fmt::format("field {:#x}: {:#x} -> {:#x}", field, good, value));
+            Bytes damaged = image;
+            fx::put_be32(damaged, field, value);
+            NodHandle* disc = nullptr;
+            const NodResult rc = orv::test::open_bytes(std::move(damaged), &disc);
+            if (rc != NOD_RESULT_OK) {
+                ++refused;
+                EXPECT_TRUE(rc == NOD_RESULT_ERR_DAMAGED || (field == 0 && rc == NOD_RESULT_ERR_FORMAT))
+                    << rc << ": " << nod_error_message();
+                continue;
+            }
+            ++opened;
+            EXPECT_EQ(nod_disc_size(disc), iso().size());
+            std::fill(got.begin(), got.end(), 0);
+            const int64_t n = nod_read_at(disc, 0, got.data(), got.size());
+            EXPECT_TRUE(n < 0 || (n == int64_t(got.size()) && got == iso())) << "read wrong bytes";
+            nod_free(disc);
+        }
+    }
+    // The fields no read depends on (version, sizes of areas not used) open and read the disc.
+    EXPECT_GT(opened, 0);
+    EXPECT_GT(refused, 0);
 }
 
 TEST(Malformed, FailingStreamIsAnIoError) {

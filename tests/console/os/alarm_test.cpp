@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "console/os/alarm.h"
@@ -123,6 +124,38 @@ TEST_F(OsAlarm, HandlerRearmingMakesAPeriodicAlarm) {
     os_set_alarm(&sentinel.alarm, -5, record_handler); // negative delay: due at once
     ASSERT_TRUE(eventually([&] { return log.size() == 4; }));
     EXPECT_EQ(log.order, (std::vector<int>{7, 7, 7, 9}));
+}
+
+void first_handler(OSAlarmObject*, void*) { g_log->add(1); }
+void second_handler(OSAlarmObject*, void*) { g_log->add(2); }
+
+// Two threads arm one alarm at once, each with its own handler (a periodic alarm re-armed from
+// its handler while the game thread arms it): every round the alarm fires exactly once, with
+// the handler of the arming that came last, the one the record holds.
+TEST_F(OsAlarm, ArmingFromTwoThreadsAtOnceFiresOnceForTheLastArming) {
+    constexpr int kRounds = 1000, kArmings = 20;
+    TaggedAlarm t{{}, 1, 0};
+    os_create_alarm(&t.alarm);
+    for (int round = 0; round < kRounds; ++round) {
+        std::atomic<int> ready{0};
+        const auto arm = [&](OSAlarmHandler handler) {
+            ready.fetch_add(1);
+            while (ready.load() < 2) {}
+            for (int i = 0; i < kArmings; ++i) os_set_alarm(&t.alarm, kTicksPerSecond, handler);
+        };
+        std::thread first(arm, first_handler), second(arm, second_handler);
+        first.join();
+        second.join();
+        const int last = t.alarm.handler == first_handler ? 1 : 2;
+        advance(1'000'000'000);
+        ASSERT_TRUE(eventually([&] { return log.size() == size_t(round) + 1; })) << "round " << round;
+        ASSERT_EQ(log.order.back(), last) << "round " << round;
+    }
+    TaggedAlarm sentinel{{}, 9, 0};
+    os_create_alarm(&sentinel.alarm);
+    os_set_alarm(&sentinel.alarm, 0, record_handler); // a second firing would come before it
+    ASSERT_TRUE(eventually([&] { return log.size() == size_t(kRounds) + 1; }));
+    EXPECT_EQ(log.order.back(), 9);
 }
 
 TEST_F(OsAlarm, NullHandlerAndAbsurdDelaysAreSafe) {

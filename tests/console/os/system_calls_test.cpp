@@ -71,6 +71,21 @@ TEST(OsReports, ReachTheFrameworkLogAsGameInfo) {
     EXPECT_EQ(capture->lines[1], "2|game|002.5");
 }
 
+// The port's progress lines: game records at debug level, dropped at the default level.
+TEST(OsReports, TraceReportsAreGameDebugRecords) {
+    nimbrel::log::Config config;
+    config.console = false;
+    nimbrel::log::init(config);
+    auto capture = std::make_shared<Capture>();
+    nimbrel::log::add_listener(capture);
+    os_trace_report("[PC] step %d\n", 1);
+    nimbrel::log::set_default_level(nimbrel::log::Level::debug);
+    os_trace_report("[PC] step %d\n", 2);
+    nimbrel::log::set_default_level(nimbrel::log::Level::info);
+    nimbrel::log::remove_listener(capture);
+    EXPECT_EQ(capture->lines, std::vector<std::string>{"1|game|[PC] step 2"});
+}
+
 // The game ends its report lines with a line feed; the log ends each record itself, so a record
 // holds the text without that one line feed (a log line, not a line and an empty one).
 TEST(OsReports, TheClosingLineFeedIsNotPartOfTheRecord) {

@@ -55,6 +55,24 @@ TEST(LogProcess, EarlyBufferKeepsNewest1024AndReplaysBeforeInitLine) {
     EXPECT_LT(init_line, late);
 }
 
+// A run that ends without flushing its streams (killed, or stuck and watched meanwhile) has lost
+// no console line, and from its log file nothing older than a second: each console line is flushed
+// as it is written; the file at a warning, by the first record a second or more after its last
+// flush, and by the frame's catch-up once a second while no record comes.
+TEST(LogProcess, ConsoleLinesAreFlushedAtOnceAndTheFileEverySecond) {
+    TempDir dir("live");
+    auto r = run_child({LOG_CHILD_PATH, "live", dir.path().string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "[INFO | hmts] one\n[WARNING | hmts] two\n[INFO | hmts] three\n[INFO | hmts] four\n"
+                     "[INFO | hmts] five\n");
+    EXPECT_EQ(r.err, "after the warning the file has it: yes\nbefore a second the file has five: no\n");
+    const std::string file = only_log_file(dir.path());
+    EXPECT_NE(file.find("[INFO | hmts] one\n[WARNING | hmts] two\n[INFO | hmts] three\n[INFO | hmts] four\n"
+                        "[INFO | hmts] five\n"),
+              std::string::npos)
+        << file;
+}
+
 TEST(LogProcess, FatalBeforeInitGoesToStandardErrorAndAborts) {
     auto r = run_child({LOG_CHILD_PATH, "fatal-early"});
     EXPECT_EQ(r.signal, SIGABRT);

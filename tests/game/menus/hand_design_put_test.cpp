@@ -1,7 +1,10 @@
 // The hand's puts onto the design grids: a design put onto another exchanges the two (the hand
 // keeps its code, now holding the cell's design), a design put back into the cell it came from
-// empties the hand and shows the cell again; in the player's list and in the design storage.
+// empties the hand and shows the cell again; in the player's list and in the design storage; a
+// stored design in the hand drawn as the storage's icon.
 #include "game/game_arena.h"
+#include "game/gfx_list.h"
+#include "game/graph.h"
 #include "game/m_design_storage.h"
 #include "game/m_design_window.h"
 #include "game/m_hand_window.h"
@@ -13,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -156,6 +161,34 @@ TEST_F(HandDesignPut, InTheStorageDesignsChangePlacesBetweenTheDrawerAndTheCopy)
     EXPECT_EQ(hand()->held_item, 0);
     EXPECT_FALSE(design_window_is_held(&manager(), 0));
     EXPECT_EQ(item_tag_parts().design_window_is_held(&manager(), kGridOwnDesigns, 0), 0);
+}
+
+// A stored design in the hand is drawn by the storage's icon helper: its picture and palette on the
+// storage's icon quad, first as a shadow in black at alpha 80, then in white.
+TEST_F(HandDesignPut, AStoredDesignInTheHandIsDrawnAsTheStoragesIconWithItsShadow) {
+    static GfxCommand tabs[8][1], drawer[1], icon[1];
+    static uint8_t placeholder[4];
+    DesignStorageGraphics g{};
+    for (int d = 0; d < 8; d++) g.tabs[d] = tabs[d];
+    g.drawer = drawer;
+    g.icon = icon;
+    g.placeholder = placeholder;
+    design_storage_set_graphics(&g);
+    open_storage();
+    press_l(kGridStoredDesigns, 2, 0); // position 10: drawer 0 slot 2, palette 0
+    ASSERT_EQ(hand()->held_item, kDesignCodeBase + 10);
+    rig->frame();
+    // Every icon drawn: the picture segment and the colour before its call of the icon quad.
+    std::vector<std::pair<uintptr_t, uint32_t>> icons;
+    const TwoEndArena* list = graph_list(graph_context(), kListFont);
+    auto* first = reinterpret_cast<const GfxCommand*>(list->base);
+    for (auto* c = first; c < reinterpret_cast<const GfxCommand*>(list->head); ++c)
+        if (c->w0 == kGfxCallList && c->ptr == reinterpret_cast<uintptr_t>(icon) && c - first >= 4)
+            icons.emplace_back(c[-3].ptr, c[-2].w1);
+    const auto picture10 = reinterpret_cast<uintptr_t>(design_storage_picture(10));
+    const std::vector<std::pair<uintptr_t, uint32_t>> hand_icons = {{picture10, 0x00000050u}, {picture10, 0xFFFFFFFFu}};
+    EXPECT_TRUE(std::search(icons.begin(), icons.end(), hand_icons.begin(), hand_icons.end()) != icons.end());
+    design_storage_set_graphics(nullptr);
 }
 
 TEST_F(HandDesignPut, TheTagsSeeWhichDesignCellsAreHeldOnEveryDesignGrid) {

@@ -72,46 +72,132 @@ TEST_F(Overlay, F3TogglesAndPerformanceSamples) {
     EXPECT_EQ(hmts::debug_overlay_visible, 0);
 }
 
-// With the overlay shown, as the profile option starts it, its windows appear and one of them has
-// Dear ImGui's focus, yet the keys reach the game's pad through the input router: Return (Start)
-// and a walk key (the main stick to the left), the same frame they are pressed.
-TEST_F(Overlay, KeysReachThePadWhileTheOverlayShows) {
-    namespace vi = vantor::input;
-    namespace pad = vantor::pad;
-    orv::test::TempDir profiles{"overlay-keys"};
-    vi::reset_router();
-    pad::detail::reset_store_for_testing();
-    pad::detail::reset_pad_for_testing();
-    ASSERT_TRUE(pad::pad_load_profiles(profiles.path()));
-    PADInit();
-    std::vector<pad::Binding> keys(2);
-    keys[0].input.control = vantor::binding::KeyInput{SDL_SCANCODE_RETURN};
-    keys[0].action = pad::pad_action_for_button(0x1000);
-    keys[1].input.control = vantor::binding::KeyInput{SDL_SCANCODE_A};
-    keys[1].action = pad::pad_action_ids()[pad::AxisLeftX];
-    keys[1].scale = -1.0f;
-    pad::pad_set_port_bindings(0, keys);
-    vantor::imgui::add_input_layer();
+// The overlay over the input router as the program has it: the layer "vantor.imgui" above the
+// pads, port 0 bound to Return (Start) and A (the main stick to the left).
+class OverlayKeys : public Overlay {
+protected:
+    void SetUp() override {
+        Overlay::SetUp();
+        namespace pad = vantor::pad;
+        vantor::input::reset_router();
+        pad::detail::reset_store_for_testing();
+        pad::detail::reset_pad_for_testing();
+        ASSERT_TRUE(pad::pad_load_profiles(profiles_.path()));
+        PADInit();
+        std::vector<pad::Binding> keys(2);
+        keys[0].input.control = vantor::binding::KeyInput{SDL_SCANCODE_RETURN};
+        keys[0].action = pad::pad_action_for_button(0x1000);
+        keys[1].input.control = vantor::binding::KeyInput{SDL_SCANCODE_A};
+        keys[1].action = pad::pad_action_ids()[pad::AxisLeftX];
+        keys[1].scale = -1.0f;
+        pad::pad_set_port_bindings(0, keys);
+        vantor::imgui::add_input_layer();
+    }
+    void TearDown() override {
+        vantor::imgui::remove_input_layer();
+        vantor::input::reset_router();
+        vantor::pad::detail::reset_pad_for_testing();
+        vantor::pad::detail::reset_store_for_testing();
+        Overlay::TearDown();
+    }
+    // A key through the router, which hands Dear ImGui every key event as the window's events do.
+    static void key(int scancode, ImGuiKey imgui_key, bool down) {
+        namespace vi = vantor::input;
+        vi::Event event;
+        event.source = vi::keyboard_source();
+        event.payload = vi::KeyEvent{scancode, 0, 0, down, false};
+        vi::post_event(event);
+        ImGui::GetIO().AddKeyEvent(imgui_key, down);
+    }
+    // Return and A pressed for one frame: what port 0 read meanwhile.
+    PADStatusRecord press_return_and_a() {
+        key(SDL_SCANCODE_RETURN, ImGuiKey_Enter, true);
+        key(SDL_SCANCODE_A, ImGuiKey_A, true);
+        frame(false);
+        PADStatusRecord status[4] = {};
+        PADRead(status);
+        key(SDL_SCANCODE_RETURN, ImGuiKey_Enter, false);
+        key(SDL_SCANCODE_A, ImGuiKey_A, false);
+        frame(false);
+        return status[0];
+    }
+    void click(float x, float y) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.AddMousePosEvent(x, y);
+        io.AddMouseButtonEvent(0, true);
+        frame(false);
+        io.AddMouseButtonEvent(0, false);
+        // Settled: the drag the press began is over.
+        for (int i = 0; i < 3; ++i) frame(false);
+    }
+    static ImGuiWindow* focused() { return ImGui::GetCurrentContext()->NavWindow; }
 
+private:
+    orv::test::TempDir profiles_{"overlay-keys"};
+};
+
+// Shown as the profile option starts it, or by F3 over the game, the overlay takes no focus, and
+// the keys reach the game's pad (the same frame they are pressed) and not the overlay.
+TEST_F(OverlayKeys, KeysReachThePadWhileTheOverlayShowsUnfocused) {
+    for (const bool by_f3 : {false, true}) {
+        if (by_f3) {
+            hmts::debug_overlay_visible = 0;
+            frame(false);
+            frame(true);
+        } else {
+            hmts::debug_overlay_visible = 1;
+        }
+        for (int i = 0; i < 3; ++i) frame(false);
+        ASSERT_EQ(hmts::debug_overlay_visible, 1);
+        EXPECT_EQ(focused(), nullptr) << "the overlay took the focus when it appeared (by F3: " << by_f3 << ")";
+        const PADStatusRecord pad = press_return_and_a();
+        EXPECT_EQ(pad.buttons & 0x1000, 0x1000) << "Return is Start";
+        EXPECT_EQ(pad.stick_x, -127) << "A walks left";
+        EXPECT_EQ(focused(), nullptr) << "keys for the game moved the overlay's focus";
+    }
+}
+
+// One key goes to one place: once a click focuses the overlay, its navigation takes the keys (Return
+// chooses the menu item under the navigation, Escape leaves) and the pad sees none of them;
+// Escape out of the overlay hands the keyboard back to the game.
+TEST_F(OverlayKeys, AFocusedOverlayTakesTheKeysItNavigatesAndThePadNone) {
     hmts::debug_overlay_visible = 1;
     for (int i = 0; i < 3; ++i) frame(false);
-    ASSERT_NE(ImGui::GetCurrentContext()->NavWindow, nullptr) << "an overlay window has the focus";
-    for (int scancode : {SDL_SCANCODE_RETURN, SDL_SCANCODE_A}) {
-        vi::Event key;
-        key.source = vi::keyboard_source();
-        key.payload = vi::KeyEvent{scancode, 0, 0, true, false};
-        vi::post_event(key);
-    }
-    frame(false);
-    PADStatusRecord status[4] = {};
-    PADRead(status);
-    EXPECT_EQ(status[0].buttons & 0x1000, 0x1000) << "Return is Start";
-    EXPECT_EQ(status[0].stick_x, -127) << "A walks left";
+    // A click on the Input window's title focuses it.
+    click(100.0f, 225.0f);
+    ASSERT_NE(focused(), nullptr);
+    EXPECT_STREQ(focused()->Name, "Input");
+    PADStatusRecord pad = press_return_and_a();
+    EXPECT_EQ(pad.buttons, 0) << "Return reached the pad as well";
+    EXPECT_EQ(pad.stick_x, 0) << "A reached the pad as well";
 
-    vantor::imgui::remove_input_layer();
-    vi::reset_router();
-    pad::detail::reset_pad_for_testing();
-    pad::detail::reset_store_for_testing();
+    // The Debug menu opened by a click, on its first item (Performance); Down to the next
+    // (Renderer), Return chooses it.
+    click(20.0f, 8.0f);
+    ASSERT_NE(focused(), nullptr);
+    ASSERT_TRUE(focused()->Flags & ImGuiWindowFlags_Popup) << focused()->Name;
+    ASSERT_TRUE(hmts::debug_show_performance && hmts::debug_show_renderer);
+    key(SDL_SCANCODE_DOWN, ImGuiKey_DownArrow, true);
+    frame(false);
+    key(SDL_SCANCODE_DOWN, ImGuiKey_DownArrow, false);
+    frame(false);
+    pad = press_return_and_a();
+    EXPECT_FALSE(hmts::debug_show_renderer) << "Return did not choose the menu item";
+    EXPECT_TRUE(hmts::debug_show_performance);
+    EXPECT_EQ(pad.buttons, 0) << "Return reached the pad as well";
+    hmts::debug_show_renderer = true;
+
+    // Escape until the overlay lets go of the keyboard; then Return is the game's again.
+    for (int i = 0; i < 3 && focused() != nullptr; ++i) {
+        key(SDL_SCANCODE_ESCAPE, ImGuiKey_Escape, true);
+        frame(false);
+        key(SDL_SCANCODE_ESCAPE, ImGuiKey_Escape, false);
+        frame(false);
+    }
+    EXPECT_EQ(focused(), nullptr) << "Escape left the focus in the overlay";
+    pad = press_return_and_a();
+    EXPECT_EQ(pad.buttons & 0x1000, 0x1000) << "Return is Start again";
+    EXPECT_EQ(pad.stick_x, -127);
 }
 
 TEST(OverlayHelpers, NamesAndBars) {

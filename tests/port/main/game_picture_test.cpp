@@ -4,8 +4,9 @@
 // frame's picture at chosen points: the title demo, the start-up host's room with his talk, the
 // town after a few steps, the pockets open over the town, and the shop's inside; and, without a
 // save, a new player's first start: the first-start host's room, the train, its name window and
-// the founded town. Each picture is kept in the test's output folder and probed where the
-// synthetic world's layout and the game's camera put what stands there.
+// the founded town. The town and the founded town are kept on a 16:9 window too. Each picture is
+// kept in the test's output folder and probed where the synthetic world's layout and the game's
+// camera put what stands there.
 #include "fixtures/new_player_script.h"
 #include "fixtures/town_world.h"
 #include "fixtures/world_models.h"
@@ -146,6 +147,12 @@ wait frames 90
 log town
 capture town
 wait frames 2
+window 854 480
+wait frames 30
+capture town-wide
+wait frames 2
+window 640 480
+wait frames 30
 press START
 wait frames 60
 log pockets
@@ -231,6 +238,33 @@ protected:
     stdfs::path output_;
 };
 
+// The picture of a 16:9 window (854 x 480) taken a moment after `square`, the same place's
+// picture on the 4:3 window, with nothing moved between: the 4:3 picture unchanged in the middle
+// (within the steps of the capture's RGB565), and the game's world drawn on into both margins.
+void expect_wide_picture(const Picture& wide, const Picture& square, const std::vector<Rgb>& ground) {
+    ASSERT_EQ(wide.width, 854u);
+    ASSERT_EQ(wide.height, square.height);
+    ASSERT_EQ(square.width, 640u);
+    const uint32_t margin = (wide.width - square.width) / 2;
+    int same = 0, all = 0;
+    for (uint32_t y = 0; y < square.height; ++y)
+        for (uint32_t x = 0; x < square.width; ++x) {
+            const uint8_t* a = &square.rgb[(size_t(y) * square.width + x) * 3];
+            const uint8_t* b = &wide.rgb[(size_t(y) * wide.width + margin + x) * 3];
+            bool near = true;
+            for (int c = 0; c < 3; ++c) near = near && std::abs(a[c] - b[c]) <= 8;
+            same += near;
+            ++all;
+        }
+    EXPECT_GT(double(same) / all, 0.97) << "the 4:3 picture in the middle of the 16:9 one";
+    // The margins, as boxes of the 640-wide scale the probes use: 107 of 854 pixels on each side.
+    const double edge = 640.0 * margin / wide.width;
+    for (const Box b : {Box{0, 0, edge, 480}, Box{640 - edge, 0, 640, 480}}) {
+        EXPECT_GT(share(wide, b, ground), 0.5) << "the town's ground in the margin at " << b.x0;
+        EXPECT_LT(share(wide, b, {{0, 0, 0}}, 2), 0.01) << "no clear colour in the margin at " << b.x0;
+    }
+}
+
 TEST_F(GamePicture, ThePlayedTownOnScreen) {
     int status = 0;
     const bool ended = run(kPadScript, true, &status);
@@ -281,6 +315,7 @@ TEST_F(GamePicture, ThePlayedTownOnScreen) {
     EXPECT_GT(share(town, around(front[0], front[1], 20), {grass}), 0.95) << "grass in front of the player";
     EXPECT_GT(share(town, screen, ground), 0.5) << "the town's ground";
     EXPECT_LT(share(town, screen, {{0, 0, 0}}, 2), 0.01) << "nothing shows the clear colour";
+    expect_wide_picture(picture("town-wide"), town, ground);
 
     // The pockets open over the captured town: the pockets' window (240 x 176 game units at the
     // centre, 480 x 352 console pixels) over the middle of the screen with its pockets' plates,
@@ -354,11 +389,20 @@ TEST_F(GamePicture, ThePlayedTownOnScreen) {
 
 // The new player's script with a picture kept after each of the given steps, once the frames
 // after it have passed.
+// A name ending in "-wide" also keeps the picture of a 16:9 window there, as NAME-wide, and goes
+// back to the 4:3 window.
 std::string with_captures(std::string script, const std::vector<std::array<std::string, 2>>& after) {
     for (const auto& [step, name] : after) {
         const size_t at = script.find(step + "\n");
         if (at == std::string::npos) return {};
-        script.insert(at + step.size() + 1, "wait frames 150\ncapture " + name + "\nwait frames 2\n");
+        const std::string wide = "-wide";
+        const bool both = name.size() > wide.size() && name.compare(name.size() - wide.size(), wide.size(), wide) == 0;
+        const std::string square = both ? name.substr(0, name.size() - wide.size()) : name;
+        std::string steps = "wait frames 150\ncapture " + square + "\nwait frames 2\n";
+        if (both)
+            steps +=
+                "window 854 480\nwait frames 30\ncapture " + name + "\nwait frames 2\nwindow 640 480\nwait frames 30\n";
+        script.insert(at + step.size() + 1, steps);
     }
     return script + "quit\n";
 }
@@ -367,7 +411,7 @@ TEST_F(GamePicture, ANewPlayersFirstStartOnScreen) {
     const std::string script = with_captures(fx::new_player_pad_script(), {{"log first start", "first-start"},
                                                                            {"log train", "train"},
                                                                            {"log name window", "name-window"},
-                                                                           {"log at the houses", "new-town"}});
+                                                                           {"log at the houses", "new-town-wide"}});
     ASSERT_FALSE(script.empty());
     int status = 0;
     const bool ended = run(script, false, &status);
@@ -439,6 +483,9 @@ TEST_F(GamePicture, ANewPlayersFirstStartOnScreen) {
     EXPECT_GT(share(town, screen, {rgb(fx::kWorldPlayerHouseRoof)}), 0.02) << "the player houses' roofs";
     EXPECT_GT(share(town, screen, {rgb(fx::kWorldPlayerHouseWall)}), 0.02) << "the player houses' walls";
     EXPECT_LT(share(town, screen, {black}, 2), 0.01) << "nothing shows the clear colour";
+    expect_wide_picture(
+        picture("new-town-wide"), town,
+        {rgb(fx::kWorldGrass), rgb(fx::kWorldHillGrass), rgb(fx::kWorldHillSide), rgb(fx::kWorldWater)});
 }
 
 } // namespace

@@ -154,7 +154,8 @@ struct ProgramRun {
     int status = 0;
     std::string out;
 };
-ProgramRun run_program(const orv::test::TempDir& home, const orv::test::SyntheticDiscRun& run) {
+ProgramRun run_program(const orv::test::TempDir& home, const orv::test::SyntheticDiscRun& run,
+                       const std::string& options = "") {
     const std::string out_file = (home / "out.txt").string();
     const std::string program =
         "exec env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + home.path().string() + "' XDG_DATA_HOME='" +
@@ -163,8 +164,8 @@ ProgramRun run_program(const orv::test::TempDir& home, const orv::test::Syntheti
         "' ORVELAN_PAD_SCRIPT='" + (home / "pad.txt").string() + "'" +
         " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy stdbuf -oL -eL '" ORVELAN_BINARY "' --user-dir '" +
         (home / "data").string() + "' --log-dir '" + (home / "logs").string() +
-        "' --time 10:00 --date 6/10/2003 --framelimit 0 --fixed-step '" + run.disc.string() + "' >'" + out_file +
-        "' 2>&1";
+        "' --time 10:00 --date 6/10/2003 --framelimit 0 --fixed-step " + options + " '" + run.disc.string() + "' >'" +
+        out_file + "' 2>&1";
     ProgramRun r;
     const pid_t pid = fork();
     if (pid < 0) return r;
@@ -206,12 +207,52 @@ std::vector<std::string> scene_starts(const std::string& out) {
 // 20) and out, and hand over their money, after which the house is theirs; once a villager has
 // met them, the figure in front of their house leads them in to the save attendant (scene 34),
 // who saves the town. A second run starts from that save into the town in front of house 0.
-TEST(GamePlay, ANewPlayersFirstStartFoundsATownMovesInAndSaves) {
+//
+// The same start is played at once on a 16:9 window (the render size follows the window on the
+// null backend): the wider picture draws more, but the game's state is that of the 4:3 window at
+// every step of the script: the same scenes, the same player's and villagers' places.
+struct NewPlayerStart {
     orv::test::TempDir home{"new_player"};
-    const orv::test::SyntheticDiscRun run = orv::test::write_synthetic_disc_run(home.path());
-    std::ofstream(home / "game_data.txt") << fx::game_data_text(fx::town_world());
-    std::ofstream(home / "pad.txt") << fx::new_player_pad_script() << "quit\n";
-    const ProgramRun r = run_program(home, run);
+    orv::test::SyntheticDiscRun run;
+    std::string window;
+    ProgramRun first, again;
+    explicit NewPlayerStart(int width, int height)
+        : run(orv::test::write_synthetic_disc_run(home.path())),
+          window("--cvar video.windowWidth=" + std::to_string(width) +
+                 " --cvar video.windowHeight=" + std::to_string(height)) {
+        std::ofstream(home / "game_data.txt") << fx::game_data_text(fx::town_world());
+    }
+    void play_first() {
+        std::ofstream(home / "pad.txt", std::ios::trunc) << fx::new_player_pad_script() << "quit\n";
+        first = run_program(home, run, window);
+    }
+    void play_again() {
+        std::ofstream(home / "pad.txt", std::ios::trunc) << fx::saved_player_pad_script() << "quit\n";
+        again = run_program(home, run, window);
+    }
+};
+
+// Every report of `wide` is the report of `square` at the same step, with the same villagers.
+void expect_same_states(const std::string& square, const std::string& wide) {
+    EXPECT_FALSE(has(wide, "Render size")) << "the render size left the window's 16:9\n" << wide;
+    EXPECT_EQ(scene_starts(wide), scene_starts(square));
+    const auto a = reports(square), b = reports(wide);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a.size(), b.size());
+    for (const auto& [step, report] : a) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(b.count(step), 1u);
+        EXPECT_EQ(b.at(step).place, report.place);
+        EXPECT_EQ(b.at(step).villagers, report.villagers);
+    }
+}
+
+TEST(GamePlay, ANewPlayersFirstStartFoundsATownMovesInAndSaves) {
+    NewPlayerStart square(640, 480), wide(1280, 720);
+    std::thread wide_first([&] { wide.play_first(); });
+    square.play_first();
+    wide_first.join();
+    const ProgramRun& r = square.first;
     ASSERT_TRUE(r.ended) << "the script did not end the run\n" << r.out;
     const std::string& out = r.out;
     EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status << "\n" << out;
@@ -253,12 +294,16 @@ TEST(GamePlay, ANewPlayersFirstStartFoundsATownMovesInAndSaves) {
     EXPECT_GT(saved, out.find("[PC] scene 34 starts")) << out;
     EXPECT_FALSE(has(out, "[ERROR")) << out;
     EXPECT_FALSE(has(out, "[FATAL")) << out;
+    ASSERT_TRUE(wide.first.ended) << "the script did not end the 16:9 run\n" << wide.first.out;
+    expect_same_states(out, wide.first.out);
     if (HasFailure()) return;
 
     // Started again from the save: the title, the start-of-play host's room and the town, in
     // front of the player's own house 0 (2128, 1488) on its ground.
-    std::ofstream(home / "pad.txt", std::ios::trunc) << fx::saved_player_pad_script() << "quit\n";
-    const ProgramRun again = run_program(home, run);
+    std::thread wide_again([&] { wide.play_again(); });
+    square.play_again();
+    wide_again.join();
+    const ProgramRun& again = square.again;
     ASSERT_TRUE(again.ended) << "the script did not end the run\n" << again.out;
     EXPECT_TRUE(WIFEXITED(again.status) && WEXITSTATUS(again.status) == 0) << again.status << "\n" << again.out;
     EXPECT_FALSE(has(again.out, "timed out")) << again.out;
@@ -269,6 +314,32 @@ TEST(GamePlay, ANewPlayersFirstStartFoundsATownMovesInAndSaves) {
     EXPECT_FALSE(has(again.out, "player no --")) << again.out;
     EXPECT_FALSE(has(again.out, "[ERROR")) << again.out;
     EXPECT_FALSE(has(again.out, "[FATAL")) << again.out;
+    ASSERT_TRUE(wide.again.ended) << "the script did not end the 16:9 run\n" << wide.again.out;
+    expect_same_states(again.out, wide.again.out);
+}
+
+// A script that cannot go on ends the program as a failure (exit code 1), having said why: a wait
+// that runs out at the title, and a script refused at the start.
+TEST(GamePlay, AScriptThatCannotGoOnEndsTheProgramAsAFailure) {
+    struct Case {
+        const char* script;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"wait scene 99 within 30\n", "[PC] pad script: line 1 timed out: scene 99 did not come in 30 frames"},
+        {"press A\njump\n", "refused: line 2: unknown step \"jump\""},
+    };
+    for (const Case& c : cases) {
+        orv::test::TempDir home{"script_fails"};
+        const orv::test::SyntheticDiscRun run = orv::test::write_synthetic_disc_run(home.path());
+        std::ofstream(home / "game_data.txt") << fx::game_data_text(fx::town_world());
+        std::ofstream(home / "pad.txt") << c.script;
+        const ProgramRun r = run_program(home, run);
+        ASSERT_TRUE(r.ended) << c.script << "the script did not end the run\n" << r.out;
+        EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1) << c.script << r.status << "\n" << r.out;
+        EXPECT_TRUE(has(r.out, c.said)) << c.script << r.out;
+        EXPECT_FALSE(has(r.out, "[FATAL")) << c.script << r.out;
+    }
 }
 
 TEST(GamePlay, ProgramPlaysTheSyntheticTown) {

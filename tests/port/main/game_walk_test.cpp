@@ -101,7 +101,8 @@ TEST(GameWalk, ProgramCyclesTitleAndDemosOnASyntheticDiscAndStopsCleanly) {
             std::string line;
             log_in.clear();
             while (std::getline(log_in, line)) seen += line + '\n';
-            if (game_stopped == std::chrono::hours(1) && has(seen, "[PC] mainproc: graph_proc returned"))
+            // The boot's closing report follows the end of the frame loop at once.
+            if (game_stopped == std::chrono::hours(1) && has(seen, "「Hollowmere」ブートローダー終了"))
                 game_stopped = std::chrono::steady_clock::now() - asked;
             return false;
         };
@@ -118,11 +119,13 @@ TEST(GameWalk, ProgramCyclesTitleAndDemosOnASyntheticDiscAndStopsCleanly) {
     EXPECT_LT(exited, std::chrono::seconds(10)) << "from SIGTERM to the end of the program";
     const std::string out = read_file(home / "out.txt");
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << out;
-    for (const char* line :
-         {"Asset pass done", "[PC] boot: calling sound_initial", "[PC] entry() called",
-          "[PC] mainproc: calling graph_proc directly (single-threaded)...", "[PC] mainproc: graph_proc returned",
-          "[PC] QW_Init2: brakon_1st.arc mounted successfully!", "[PC] QW_Init3: brakon_2nd.arc mounted successfully!"})
-        EXPECT_TRUE(has(out, line)) << line << "\n" << out;
+    EXPECT_TRUE(has(out, "Asset pass done")) << out;
+    // At the default log level the start-up's step-by-step progress lines (debug records) stay
+    // out of the user's log; a mount that fails is still told.
+    for (const char* line : {"[PC] boot: calling sound_initial", "[PC] entry() called", "[PC] entry: calling mainproc",
+                             "[PC] mainproc: ", "[PC] RARC info: ", "mounted successfully!"})
+        EXPECT_FALSE(has(out, line)) << line << "\n" << out;
+    EXPECT_FALSE(has(out, "mount FAILED")) << out;
     // The states in the order they start: boot, initial, title and play (the demo), then title
     // and play in turn; the demos 1 to 5, then 1 again.
     const auto numbers_after = [&](const std::string& marker) {

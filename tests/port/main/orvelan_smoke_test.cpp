@@ -85,8 +85,9 @@ TEST_F(Smoke, RunWithoutDiscSavesSettingsAndLogs) {
     auto config = nlohmann::json::parse(read_file(home / "data" / "config.json"));
     EXPECT_EQ(config["$version"], 2);
     EXPECT_EQ(config["video.renderer"], "null");
-    EXPECT_TRUE(config.contains("video.windowWidth"));
-    EXPECT_TRUE(config.contains("video.windowHeight"));
+    // The size chosen for the display is not the player's: it is not stored.
+    EXPECT_FALSE(config.contains("video.windowWidth"));
+    EXPECT_FALSE(config.contains("video.windowHeight"));
     EXPECT_FALSE(config.contains("video.vsync"));
     for (const char* folder : {"save/card_a", "save/card_b", "texture_pack", "qvn_roms"})
         EXPECT_TRUE(stdfs::is_directory(home / "data" / folder)) << folder;
@@ -100,14 +101,24 @@ TEST_F(Smoke, RunWithoutDiscSavesSettingsAndLogs) {
     }
     EXPECT_EQ(files, 1);
 
-    // A second start keeps the saved window size and tries the disc it was given; a session
-    // override takes effect for its run only.
-    o = run(user_dir() + " --cvar video.maxFrameRate=30 '" + (home / "missing.iso").string() + "'");
+    // A second start chooses the display's size again and tries the disc it was given; a session
+    // override takes effect for its run only, the window's size among them, and is not stored.
+    o = run(user_dir() + " --cvar video.maxFrameRate=30 --cvar video.windowWidth=1280 --cvar video.windowHeight=720 '" +
+            (home / "missing.iso").string() + "'");
     EXPECT_TRUE(has(o.out + o.err, "Software frame limit: 30 FPS")) << o.out << o.err;
+    EXPECT_FALSE(has(o.out + o.err, "Default window size")) << o.out << o.err;
+    EXPECT_TRUE(has(o.out + o.err, "Using framebuffer size 1280x720")) << o.out << o.err;
     EXPECT_FALSE(has(read_file(home / "data" / "config.json"), "maxFrameRate"));
+    EXPECT_FALSE(has(read_file(home / "data" / "config.json"), "window"));
     o = run(user_dir() + " '" + (home / "missing.iso").string() + "'");
     EXPECT_EQ(o.exit_code, 0) << o.err;
-    EXPECT_FALSE(has(o.out + o.err, "Default window size"));
+    EXPECT_TRUE(has(o.out + o.err, "Default window size"));
+    // A size the player set is kept.
+    std::ofstream(home / "data" / "config.json")
+        << R"({"$version": 2, "video.renderer": "null", "video.windowWidth": 1000, "video.windowHeight": 700})";
+    o = run(user_dir() + " '" + (home / "missing.iso").string() + "'");
+    EXPECT_FALSE(has(o.out + o.err, "Default window size")) << o.out << o.err;
+    EXPECT_TRUE(has(o.out + o.err, "Using framebuffer size 1000x700")) << o.out << o.err;
     EXPECT_TRUE(has(o.out + o.err, "Command-line disc is not a supported Hollowmere image: " +
                                        (home / "missing.iso").string() + ": the image could not be opened or read"));
     EXPECT_TRUE(has(o.out + o.err, "Software frame limit: 60 FPS"));
@@ -173,6 +184,14 @@ TEST_F(Smoke, RunsOnTheOffscreenDriverWithoutAWindowSystem) {
     EXPECT_TRUE(has(all, "Attempting to initialize Null")) << all;
     EXPECT_TRUE(has(all, "Pre-launch script step: wait=2")) << all;
     EXPECT_TRUE(has(all, "Pre-launch script step: quit")) << all;
+    // The offscreen display's default size is not stored, so a later start on a real display
+    // chooses its own; a session's size gives the render size there too (the null backend's
+    // framebuffer follows the window).
+    EXPECT_FALSE(has(read_file(home / "data" / "config.json"), "window")) << read_file(home / "data" / "config.json");
+    o = run(user_dir() + " --cvar video.windowWidth=1280 --cvar video.windowHeight=720",
+            "-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen", "quit");
+    EXPECT_EQ(o.exit_code, 0) << o.out << o.err;
+    EXPECT_TRUE(has(o.out + o.err, "Using framebuffer size 1280x720")) << o.out << o.err;
 }
 
 TEST_F(Smoke, HelpAndBadCommandLinesStartNothing) {

@@ -285,7 +285,7 @@ TEST_F(ProgramWindow, AnAcceptedDiscOpensAndStartUpLoadsTheAssets) {
     stop_when_ = [&] {
         if (std::chrono::steady_clock::now() < next_look) return false;
         next_look = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-        return has(read_file(home_ / "accepted-disc.out"), "[PC] entry() called");
+        return has(read_file(home_ / "accepted-disc.out"), "[PC] game state 0 starts");
     };
     Outcome o = run(args, env, "accepted-disc");
     stop_when_ = nullptr;
@@ -297,7 +297,7 @@ TEST_F(ProgramWindow, AnAcceptedDiscOpensAndStartUpLoadsTheAssets) {
     // Only a disc that the disc module opened leads on to the assets.
     EXPECT_FALSE(has(all, "Could not open disc image")) << all;
     EXPECT_FALSE(has(all, "No ROM data found")) << all;
-    EXPECT_TRUE(has(all, "[PC] entry() called")) << all;
+    EXPECT_TRUE(has(all, "[PC] game state 0 starts")) << all;
     EXPECT_EQ(o.exit_code, 0);
 }
 
@@ -313,7 +313,7 @@ TEST_F(ProgramWindow, AnAcceptedDiscWithoutTheGameModuleEndsAtTheAssets) {
     EXPECT_EQ(o.signal, 0) << all;
     EXPECT_FALSE(has(all, "APPLICATION CRASHED")) << all;
     EXPECT_TRUE(has(all, "No ROM data found")) << all;
-    EXPECT_FALSE(has(all, "[PC] entry() called")) << all;
+    EXPECT_FALSE(has(all, "[PC] game state 0 starts")) << all;
     EXPECT_EQ(o.exit_code, 1);
 }
 
@@ -807,7 +807,7 @@ TEST_F(ProgramWindow, TheLoadingLookShowsFromTheFirstPictureUntilTheGameDraws) {
     if (first.width != 0) save_ppm(first, output_ / "loading-first-picture.ppm");
     expect_clean_run(o);
     const std::string all = o.out + o.err;
-    EXPECT_TRUE(has(all, "[PC] entry() called")) << all;
+    EXPECT_TRUE(has(all, "[PC] game state 0 starts")) << all;
     ASSERT_FALSE(seen.empty()) << "no picture was read";
     const auto seconds = [](auto from, auto to) { return std::chrono::duration<double>(to - from).count(); };
     const auto mapped = seen.front().at; // the first picture is read as the window maps

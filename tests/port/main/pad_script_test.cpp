@@ -16,8 +16,10 @@ struct FakeGame {
     bool menu = false;
     std::vector<std::string> reports;
     std::vector<std::string> captures;
+    std::vector<std::pair<int32_t, int32_t>> windows;
     bool quit = false;
-    float x = 0.0f; // the player's place along x; the stick at (50, 0) moves it one unit a frame
+    bool failed = false; // the quit was asked as a failure
+    float x = 0.0f;      // the player's place along x; the stick at (50, 0) moves it one unit a frame
     // A villager in the field along x, when there is one.
     bool has_villager = false;
     float villager_x = 0.0f;
@@ -29,8 +31,12 @@ struct FakeGame {
             return c == PadScript::Condition::scene ? scene == v : state == v;
         };
         g.report = [this](const std::string& t) { reports.push_back(t); };
-        g.quit = [this] { quit = true; };
+        g.quit = [this](bool as_failure) {
+            quit = true;
+            failed = as_failure;
+        };
         g.capture = [this](const std::string& name) { captures.push_back(name); };
+        g.window = [this](int32_t w, int32_t h) { windows.emplace_back(w, h); };
         g.scene = [this] { return scene; };
         // The player arrives on a place; a wider reach stops it that much before.
         g.steer = [this](float to_x, float, float reach, int8_t* sx, int8_t* sy) {
@@ -79,6 +85,7 @@ TEST(PadScript, StepsRunFrameByFrameAndWaitForTheGame) {
     EXPECT_EQ(sticks[7], 0);
     EXPECT_EQ(g.reports, std::vector<std::string>{"done"});
     EXPECT_TRUE(g.quit);
+    EXPECT_FALSE(g.failed) << "a quit step ends the run as asked";
 }
 
 TEST(PadScript, ARepeatedPressStopsWhenTheStateComesAndAWaitTimesOut) {
@@ -94,6 +101,7 @@ TEST(PadScript, ARepeatedPressStopsWhenTheStateComesAndAWaitTimesOut) {
     EXPECT_FALSE(g.quit);
     s.frame(game); // the fourth frame of the wait runs out
     EXPECT_TRUE(g.quit);
+    EXPECT_TRUE(g.failed);
     ASSERT_EQ(g.reports.size(), 1u);
     EXPECT_EQ(g.reports[0], "line 2 timed out: scene 9 did not come in 3 frames");
     EXPECT_TRUE(s.done());
@@ -113,6 +121,7 @@ TEST(PadScript, ARepeatedPressStopsWhenThePlayersActionComes) {
     EXPECT_EQ(buttons, (std::vector<uint16_t>{0x100, 0x100, 0, 0, 0x100, 0x100, 0}));
     s.frame(game);
     EXPECT_TRUE(g.quit);
+    EXPECT_TRUE(g.failed);
     EXPECT_EQ(g.reports, std::vector<std::string>{"line 2 timed out: action 65 did not come in 1 frames"});
 }
 
@@ -140,6 +149,7 @@ TEST(PadScript, ARepeatedPressStopsWhenAMenuOpensAndAWaitEndsWhenItCloses) {
     t.frame(game);
     EXPECT_EQ(g.reports.back(), "line 1 timed out: menu 0 did not come in 1 frames");
     EXPECT_TRUE(g.quit);
+    EXPECT_TRUE(g.failed);
 }
 
 TEST(PadScript, AWalkSteersUntilThePlaceIsReachedOrTheSceneChangesOrItTimesOut) {
@@ -148,17 +158,19 @@ TEST(PadScript, AWalkSteersUntilThePlaceIsReachedOrTheSceneChangesOrItTimesOut) 
         int change_scene_at; // the frame the scene changes on, -1 never
         std::vector<int> sticks;
         std::vector<std::string> reports;
+        bool failed; // the run ends as a failure
     };
     const Case cases[] = {
         // Three frames of steering reach x = 3; the log and the quit follow in the next frame.
-        {"walk to 3 0\nlog there\nquit\n", -1, {50, 50, 50, 0}, {"there"}},
+        {"walk to 3 0\nlog there\nquit\n", -1, {50, 50, 50, 0}, {"there"}, false},
         // The scene changes on frame 2: the walk ends there.
-        {"walk to 10 0\nlog in\nquit\n", 2, {50, 50, 0}, {"in"}},
+        {"walk to 10 0\nlog in\nquit\n", 2, {50, 50, 0}, {"in"}, false},
         // Two frames allowed: the third runs out.
         {"walk to 10 0 within 2\nlog never\n",
          -1,
          {50, 50, 0},
-         {"line 1 timed out: the player did not reach (10, 0) in 2 frames"}},
+         {"line 1 timed out: the player did not reach (10, 0) in 2 frames"},
+         true},
     };
     for (const Case& c : cases) {
         PadScript s = parsed(c.script);
@@ -173,6 +185,7 @@ TEST(PadScript, AWalkSteersUntilThePlaceIsReachedOrTheSceneChangesOrItTimesOut) 
         EXPECT_EQ(sticks, c.sticks) << c.script;
         EXPECT_EQ(g.reports, c.reports) << c.script;
         EXPECT_TRUE(g.quit) << c.script;
+        EXPECT_EQ(g.failed, c.failed) << c.script;
     }
 }
 
@@ -192,6 +205,17 @@ TEST(PadScript, ACaptureNamesThePictureOfItsFrame) {
     EXPECT_EQ(captured, (std::vector<size_t>{0, 0, 2, 2}));
     EXPECT_EQ(g.captures, (std::vector<std::string>{"town-1", "Pockets_open"}));
     EXPECT_TRUE(g.reports.empty());
+}
+
+// A window step sets the window's size and runs on in the same frame.
+TEST(PadScript, AWindowStepSetsTheWindowsSize) {
+    PadScript s = parsed("hold A 1\nwindow 1280 720\nhold B 1\nquit\n");
+    FakeGame g;
+    const PadScript::Game game = g.game();
+    EXPECT_EQ(s.frame(game).buttons, 0x100);
+    EXPECT_TRUE(g.windows.empty());
+    EXPECT_EQ(s.frame(game).buttons, 0x200);
+    EXPECT_EQ(g.windows, (std::vector<std::pair<int32_t, int32_t>>{{1280, 720}}));
 }
 
 TEST(PadScript, AWalkToAVillagerWaitsForOneAndStopsWithinTalkingReach) {
@@ -248,6 +272,8 @@ TEST(PadScript, BadLinesAreRefusedWithTheirLine) {
         {"capture town 2\n", "line 1: expected \"capture NAME\" (letters, digits, - and _)"},
         {"capture ../town\n", "line 1: expected \"capture NAME\" (letters, digits, - and _)"},
         {"walk to villager soon\n", "line 1: expected \"walk to villager [within F]\""},
+        {"window 1280\n", "line 1: expected \"window W H\" (320 to 16384 by 240 to 16384)"},
+        {"window 100 100\n", "line 1: expected \"window W H\" (320 to 16384 by 240 to 16384)"},
     };
     for (const Case& c : cases) {
         PadScript s;

@@ -1,5 +1,6 @@
 #include "port/save/save_requests.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "game_fixture.h"
@@ -138,6 +139,10 @@ TEST_F(SaveRequests, BackgroundSaveOfTheHomeTown) {
     EXPECT_EQ(out, 0);
     EXPECT_TRUE(game.called("house_visit_stamp 0"));
     EXPECT_TRUE(game.called("town_daily_update"));
+    // The town is written without the day's money item and picked rock, taken after the update.
+    const auto at = [&](const char* call) { return std::find(game.calls.begin(), game.calls.end(), call); };
+    EXPECT_LT(at("town_daily_update"), at("rocks_and_money_revert_for_save"));
+    EXPECT_NE(at("rocks_and_money_revert_for_save"), game.calls.end());
     EXPECT_EQ(FakeGame::u16(player(), kPlayerPockets), 0x2D27);
     EXPECT_EQ(FakeGame::u16(player(), kPlayerPockets + 2), 0);
     EXPECT_EQ(FakeGame::u16(player(), kPlayerPockets + 4), 0);

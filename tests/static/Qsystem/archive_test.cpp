@@ -203,6 +203,38 @@ TEST(QKRArchive, MalformedArchivesFailToMountWithTheirMessage) {
     }
 }
 
+// A mount's progress lines (the archive's counts, the ARAM load, the composite partitions) are
+// debug records: a log at the default level holds none of them.
+TEST(QKRArchive, MountProgressLinesAreDebugRecords) {
+    const auto progress = [](const orv::test::LogCapture& log) {
+        std::vector<nimbrel::log::OwnedMessage> found;
+        for (const auto& r : log.records())
+            for (const char* text : {"[PC] RARC info: ", "[PC] RARC: loading ", "[PC] Composite RARC partitions: "})
+                if (r.text.find(text) != std::string::npos) found.push_back(r);
+        return found;
+    };
+    for (int32_t kind : {2, 4}) { // an ARAM archive; a composite one
+        SCOPED_TRACE(kind);
+        Engine engine;
+        ScopedDisc disc(engine_test::disc_with({{"/game.arc", orv::fixtures::build_rarc(sample(kind == 4))}}));
+        {
+            orv::test::LogCapture log;
+            QKRArchive* archive = QKRArchive::mount_by_path("/game.arc", kind, engine.heap.get(), 1);
+            ASSERT_NE(archive, nullptr);
+            EXPECT_TRUE(progress(log).empty());
+            archive->release_mount();
+        }
+        orv::test::LogCapture log;
+        const orv::test::ScopedLogLevel traces(nimbrel::log::Level::debug);
+        QKRArchive* archive = QKRArchive::mount_by_path("/game.arc", kind, engine.heap.get(), 1);
+        ASSERT_NE(archive, nullptr);
+        const auto found = progress(log);
+        EXPECT_EQ(found.size(), 2u); // the counts, and the ARAM load or the partitions
+        for (const auto& r : found) EXPECT_EQ(r.level, nimbrel::log::Level::debug) << r.text;
+        archive->release_mount();
+    }
+}
+
 TEST(QKRArchive, BufferArchivesAndFinders) {
     Engine engine;
     const Bytes image = orv::fixtures::build_rarc(sample());

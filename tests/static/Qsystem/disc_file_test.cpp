@@ -7,6 +7,7 @@
 #include "engine_test_support.h"
 #include "fake_disc.h"
 #include "fixtures/szs_encoders.h"
+#include "static/Qsystem/QKernel/QKRAram.h"
 #include "static/Qsystem/QKernel/QKRDecomp.h"
 #include "static/Qsystem/QKernel/QKRDvdFile.h"
 #include "static/Qsystem/QKernel/QKRDvdRipper.h"
@@ -197,6 +198,112 @@ TEST(QKRDvdRipper, StreamedDecodeAcrossManyRefillsOnLargeAndSmallHeaps) {
         disc.disc.fail_reads = 0;
         QKRHeap::become_system_heap(previous_system);
     }
+}
+
+// A stream whose last back-reference runs past the decoded size decodes with the reference cut
+// to the bytes left, through every entry that decodes: the ripper (Yaz0 streamed from the disc,
+// whole or at an offset in a file, Yay0 read whole), the streamed decoder with a decoded offset
+// and over many refills, the in-memory decoder, and the ARAM loaders both ways. Nothing is
+// written past the output.
+TEST(QKRDecomp, ABackReferencePastTheDecodedSizeIsCutOnEveryPath) {
+    using orv::fixtures::Yay0Writer;
+    using orv::fixtures::Yaz0Writer;
+    // Three literals, then 20 bytes from three back where 7 are left: 1 2 3 1 2 3 1 2 3 1.
+    const Bytes expected = {1, 2, 3, 1, 2, 3, 1, 2, 3, 1};
+    const Bytes yaz = Yaz0Writer().literals({1, 2, 3}).ref(3, 20).finish(10);
+    const Bytes yay = Yay0Writer().literals({1, 2, 3}).ref(3, 20).finish(10);
+    // Longer than a refill: 70,000 literals, then the longest reference where 100 bytes are left.
+    const Bytes lits = orv::fixtures::compressible_bytes(8, 70000);
+    const Bytes long_yaz = Yaz0Writer().literals(lits).ref(1, 273).finish(70100);
+    Bytes long_expected = lits;
+    long_expected.insert(long_expected.end(), 100, lits.back());
+    Bytes inside(64, 0x11);
+    inside.insert(inside.end(), yaz.begin(), yaz.end());
+    ScopedDisc disc(engine_test::disc_with({
+        {"/over.szs", yaz, std::nullopt},
+        {"/over.szp", yay, std::nullopt},
+        {"/over_inside.arc", inside, std::nullopt},
+        {"/over_long.szs", long_yaz, std::nullopt},
+    }));
+    ScopedHeap heap(0x100000);
+    ScopedReports reports;
+    const auto bytes = [](const void* p, size_t n) {
+        return p == nullptr ? Bytes{} : Bytes(static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+    };
+
+    for (const char* path : {"/over.szs", "/over.szp"}) {
+        SCOPED_TRACE(path);
+        void* p = QKRDvdRipper::load_path_to_main(path, nullptr, 1, 0, heap.get(), 1, 0, nullptr);
+        EXPECT_EQ(bytes(p, 10), expected);
+        if (p != nullptr) heap->release(p);
+    }
+    void* in_file = QKRDvdRipper::load_path_to_main("/over_inside.arc", nullptr, 1, 10, heap.get(), 1, 64, nullptr);
+    EXPECT_EQ(bytes(in_file, 10), expected);
+    if (in_file != nullptr) heap->release(in_file);
+
+    {
+        QKRHeap* previous_system = QKRHeap::become_system_heap(heap.get());
+        QKRDvdFile file("/over.szs");
+        Bytes out(8 + 8, 0xEE);
+        EXPECT_EQ(szs_disc_to_main(&file, out.data(), static_cast<uint32_t>(file.length()), 8, 2, 0), 0);
+        EXPECT_EQ(Bytes(out.begin(), out.begin() + 8), Bytes(expected.begin() + 2, expected.end()));
+        EXPECT_EQ(out[8], 0xEE);
+        QKRHeap::become_system_heap(previous_system);
+    }
+    for (uint32_t heap_size : {0x100000u, 0x8000u}) { // read whole, then streamed in 1 KiB pieces
+        SCOPED_TRACE(heap_size);
+        ScopedHeap small(heap_size);
+        QKRHeap* previous_system = QKRHeap::become_system_heap(small.get());
+        QKRDvdFile file("/over_long.szs");
+        Bytes out(long_expected.size() + 8, 0xEE);
+        EXPECT_EQ(szs_disc_to_main(&file, out.data(), static_cast<uint32_t>(file.length()),
+                                   static_cast<uint32_t>(long_expected.size()), 0, 0),
+                  0);
+        EXPECT_TRUE(std::equal(long_expected.begin(), long_expected.end(), out.begin()));
+        EXPECT_EQ(out[long_expected.size()], 0xEE);
+        QKRHeap::become_system_heap(previous_system);
+    }
+
+    for (const Bytes* stream : {&yaz, &yay}) {
+        Bytes out(10 + 8, 0xEE);
+        EXPECT_TRUE(QKRDecomp::order_sync(stream->data(), static_cast<uint32_t>(stream->size()), out.data(), 10, 0));
+        EXPECT_EQ(Bytes(out.begin(), out.begin() + 10), expected);
+        EXPECT_EQ(out[10], 0xEE);
+    }
+
+    // ARAM: from the disc, from main memory, and back from ARAM with decompression.
+    engine_test::aram();
+    QKRHeap* previous_system = QKRHeap::become_system_heap(heap.get());
+    const auto from_aram = [&](uint32_t address) {
+        alignas(32) uint8_t back[32] = {};
+        QKRAram::aram_to_main(address, back, 32, 0, 0, nullptr, nullptr);
+        return Bytes(back, back + 10);
+    };
+    {
+        QKRDvdFile file("/over.szs");
+        QKRAramBlock* block = QKRDiscAramLoader::load_file(&file, 0, 1, 0, 0);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(from_aram(block->address()), expected);
+        qkr_delete_object(block);
+    }
+    for (const Bytes* stream : {&yaz, &yay}) {
+        auto* held = static_cast<uint8_t*>(qkr_heap_new(64, 32, heap.get()));
+        std::memset(held, 0, 64);
+        std::memcpy(held, stream->data(), stream->size());
+        QKRAramBlock* expanded = QKRAram::main_to_aram(held, 0, 64, 1, 0, heap.get());
+        ASSERT_NE(expanded, nullptr);
+        EXPECT_EQ(from_aram(expanded->address()), expected);
+        QKRAramBlock* stored = QKRAram::main_to_aram(held, 0, 64, 0, 0, heap.get());
+        ASSERT_NE(stored, nullptr);
+        uint8_t* back = QKRAram::aram_to_main(stored->address(), nullptr, 64, 1, 0, heap.get(), nullptr);
+        EXPECT_EQ(bytes(back, 10), expected);
+        if (back != nullptr) heap->release(back);
+        qkr_delete_object(stored);
+        qkr_delete_object(expanded);
+        qkr_heap_delete(held);
+    }
+    QKRHeap::become_system_heap(previous_system);
+    EXPECT_EQ(reports.console.joined(), "");
 }
 
 using QKRDvdRipperDeathTest = ::testing::Test;

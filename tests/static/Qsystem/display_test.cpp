@@ -8,10 +8,13 @@
 #include "console/os/retrace.h"
 #include "console/os/time_base.h"
 #include "engine_test_support.h"
+#include "fixtures/font_builder.h"
 #include "static/Qsystem/QDisplay/QFWDisplay.h"
 #include "static/Qsystem/QDisplay/QUTGraphFifo.h"
 #include "static/Qsystem/QDisplay/QUTVideo.h"
 #include "static/Qsystem/QDraw/ProcessBars.h"
+#include "static/Qsystem/QDraw/QUTConsole.h"
+#include "static/Qsystem/QDraw/QUTFont.h"
 #include "support/gx_double/gx_double.h"
 
 namespace gxd = orv::test::gxd;
@@ -71,6 +74,44 @@ TEST_F(DisplayTest, RenderModeChangesBlackOnlyForAnotherTvMode) {
     vi_wait_for_retrace();
     vi_wait_for_retrace();
     EXPECT_FALSE(video->black());
+}
+
+// A console draws over the video object's frame (frame-buffer width by EFB height) and, once the
+// video object is gone, over 640 by 480.
+TEST_F(DisplayTest, ConsolesDrawOverTheVideoFrame) {
+    orv::fixtures::FontBuilder b;
+    b.info(2, 14, 6, 12, 22, 0).glyphs({0, 63, 16, 20, 0, 4, 4, 64, 64, 64, 1}).map(0, 0x20, 0x7E, {});
+    orv::fixtures::Bytes data = b.build();
+    font_resource_swap(data.data(), uint32_t(data.size()));
+    QUTResFont font;
+    ASSERT_TRUE(font.initialise(data.data(), heap_->get(), uint32_t(data.size())));
+    QUTConsole* console = QUTConsole::create(10, 4, heap_->get());
+    ASSERT_NE(console, nullptr);
+    console->set_font(&font);
+    console->print("AB");
+
+    static GXRenderMode low = make_mode(0, 240, 240), wide = make_mode(1, 464, 480);
+    low.fbWidth = 320;
+    wide.fbWidth = 608;
+    struct Case {
+        const GXRenderMode* mode; // null: no video object
+        float width, height;
+    };
+    const Case cases[] = {{&low, 320, 240}, {&wide, 608, 464}, {nullptr, 640, 480}};
+    for (const Case& c : cases) {
+        if (c.mode == nullptr)
+            QUTVideo::destroy();
+        else if (QUTVideo::instance() == nullptr)
+            QUTVideo::create(c.mode);
+        else
+            QUTVideo::instance()->set_render_mode(c.mode);
+        gxd::reset();
+        console->draw(QUTConsole::kActive);
+        const auto& s = gxd::shadow();
+        EXPECT_FLOAT_EQ(s.viewport[2], c.width) << c.width;
+        EXPECT_FLOAT_EQ(s.viewport[3], c.height) << c.width;
+    }
+    QUTConsole::destroy(console);
 }
 
 TEST_F(DisplayTest, FirstTwoBufferStartOnlyPicksTheDrawingBuffer) {

@@ -89,6 +89,7 @@ TEST_F(DvdPort, QWInitMountsTheDataArchivesAndTakesTheArenaOnce) {
     }
     QKRHeap::become_system_heap(system.get());
     orv::test::LogCapture log;
+    const orv::test::ScopedLogLevel traces(nimbrel::log::Level::debug); // the mounts' progress lines
     QW_Init2();
     EXPECT_TRUE(log.contains("[PC] QW_Init2: brakon_1st.arc mounted successfully!"));
     uint32_t arena_size = 0;

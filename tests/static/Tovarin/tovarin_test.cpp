@@ -9,6 +9,7 @@
 #include "engine_test_support.h"
 #include "fake_disc.h"
 #include "fixtures/rarc_builder.h"
+#include "game/later_parts_registry.h"
 #include "port/core/globals.h"
 #include "static/Qsystem/QKernel/QKRArchive.h"
 #include "static/Tovarin/tovarin.h"
@@ -169,6 +170,16 @@ TEST(TovarinFurniture, AnswersWithNothingToOffer) {
     EXPECT_EQ(tovarin_link_image_load(0, &size, 0, 1), nullptr);
     EXPECT_EQ(size, 0u);
     tovarin_link_image_free(nullptr);
+}
+
+// The visitor's save check always passes by its own rule: it is no least form kept for want of a
+// better answer, unlike the furniture's other answers.
+TEST(TovarinFurniture, TheVisitorSaveCheckIsNoLeastForm) {
+    EXPECT_EQ(tovarin_save_check_visitor(), 0);
+    EXPECT_EQ(later_part_named("tovarin_save_check_visitor"), nullptr);
+    const LaterPart* card = later_part_named("tovarin_card_ready");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->form, kLaterLeastForm);
 }
 
 } // namespace

@@ -173,8 +173,6 @@ TEST(Szs, MalformedStreamsAreErrorsWithoutOverrun) {
         {"truncated in an item", truncated, Status::source_overrun},
         {"Yay0 truncated", truncated_yay, Status::source_overrun},
         {"header claims more", Yaz0Writer().literals({1, 2, 3}).finish(10), Status::source_overrun},
-        {"count past the decoded size", Yaz0Writer().literal(1).ref(1, 20).finish(10), Status::count_past_end},
-        {"Yay0 count past the decoded size", Yay0Writer().literal(1).ref(1, 20).finish(10), Status::count_past_end},
         {"Yay0 tables outside the data", bad_tables, Status::bad_header},
         {"short header", Bytes{'Y', 'a', 'z', '0', 0, 0, 0, 1}, Status::bad_header},
     };
@@ -183,6 +181,59 @@ TEST(Szs, MalformedStreamsAreErrorsWithoutOverrun) {
         if (szs::kind_of(c.block.data(), c.block.size()) == szs::Kind::yaz0 && c.block.size() >= 16) {
             EXPECT_EQ(streamed(c.block, 1, 7, 0, 64).status, c.expected) << c.name;
         }
+    }
+}
+
+// A back-reference that runs past the decoded size is cut to the bytes left: the block decodes
+// to its decoded size through every path (whole, skipping, streamed through the ring, direct
+// decoder), whatever output room is behind it, and nothing is written past the output.
+TEST(Szs, ABackReferencePastTheDecodedSizeIsCut) {
+    struct Case {
+        const char* name;
+        Bytes block;
+        Bytes expected;
+    };
+    // 1 2 3, then 20 bytes from three back where 7 are left.
+    const Bytes short_cut = {1, 2, 3, 1, 2, 3, 1, 2, 3, 1};
+    // 4 literals, then 200 bytes (the three-byte form) from one back where 46 are left.
+    Bytes long_cut = {9, 8, 7, 6};
+    long_cut.insert(long_cut.end(), 46, 6);
+    const std::vector<Case> cases = {
+        {"Yaz0, two-byte reference", Yaz0Writer().literals({1, 2, 3}).ref(3, 20).finish(10), short_cut},
+        {"Yay0, two-byte reference", Yay0Writer().literals({1, 2, 3}).ref(3, 20).finish(10), short_cut},
+        {"Yaz0, three-byte reference", Yaz0Writer().literals({9, 8, 7, 6}).ref(1, 200).finish(50), long_cut},
+        {"Yay0, three-byte reference", Yay0Writer().literals({9, 8, 7, 6}).ref(1, 200).finish(50), long_cut},
+        // Items after the cut reference are never read.
+        {"Yaz0, items after it", Yaz0Writer().literals({1, 2, 3}).ref(3, 20).literal(5).ref(1, 9).finish(10),
+         short_cut},
+        {"Yay0, items after it", Yay0Writer().literals({1, 2, 3}).ref(3, 20).literal(5).ref(1, 9).finish(10),
+         short_cut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t n = c.expected.size();
+        for (size_t capacity : {n, n + 1, n + 300}) {
+            const Decoded d = whole(c.block, capacity);
+            EXPECT_EQ(d.status, Status::ok) << capacity;
+            EXPECT_EQ(d.bytes, c.expected) << capacity;
+        }
+        const Decoded skipped = whole(c.block, n, 1);
+        EXPECT_EQ(skipped.status, Status::ok);
+        EXPECT_EQ(skipped.bytes, slice(c.expected, 1, n));
+        if (szs::kind_of(c.block.data(), c.block.size()) != szs::Kind::yaz0) continue;
+        for (size_t piece : {1u, 4u, 64u}) {
+            const Decoded s = streamed(c.block, 1, piece, 0, UINT32_MAX);
+            EXPECT_EQ(s.status, Status::ok) << piece;
+            EXPECT_EQ(s.bytes, c.expected) << piece;
+        }
+        szs::Yaz0Decoder direct;
+        ASSERT_EQ(direct.start(c.block.data(), c.block.size(), 0, UINT32_MAX, false), Status::ok);
+        Bytes out(n + 64, 0xEE);
+        direct.set_output(out.data(), out.size());
+        const uint8_t* in = c.block.data() + szs::kHeaderSize;
+        EXPECT_EQ(direct.run(in, c.block.data() + c.block.size(), true), Status::ok);
+        EXPECT_EQ(Bytes(out.begin(), out.begin() + static_cast<long>(n)), c.expected);
+        EXPECT_EQ(out[n], 0xEE);
     }
 }
 

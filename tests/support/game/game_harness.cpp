@@ -174,8 +174,10 @@ EngineServices fake_engine() {
 
 AudioServices fake_audio() {
     AudioServices s = quiet_audio();
-    s.Vx_Init = [](void (*)(), const void*, int32_t, void*, uint32_t size, int32_t) {
+    s.Vx_Init = [](void (*)(), const void*, int32_t, void* work, uint32_t size, int32_t) {
         rec("Vx_Init(" + num(size) + ")");
+        g_fakes->sound_work = static_cast<const uint8_t*>(work);
+        g_fakes->sound_work_bytes.assign(g_fakes->sound_work, g_fakes->sound_work + (work != nullptr ? size : 0));
     };
     s.Vx_IsReady = [] {
         rec("Vx_IsReady");
@@ -391,8 +393,9 @@ FakeNeighbours::FakeNeighbours() {
         const auto it = g_fakes->npc_room_layouts.find({id, n});
         return it != g_fakes->npc_room_layouts.end() ? it->second : -1;
     };
-    messages.npc_guest_register = [](uint16_t guest, uint16_t id, uint16_t clothing) {
+    messages.npc_guest_register = [](uint16_t guest, uint16_t id, uint16_t clothing) -> int32_t {
         rec("npc_guest_register(" + num(guest) + "," + num(id) + "," + num(clothing) + ")");
+        return 1;
     };
     messages.item_pickup_result = [](uint16_t item) -> uint16_t {
         const auto it = g_fakes->pickup_results.find(item);

@@ -85,6 +85,9 @@ public:
     std::map<std::string, std::string> disc_files;
     // Answers of the sound interface's start-up: Vx_IsReady turns 1 after this many asks.
     int sound_ready_after = 0;
+    // The work buffer handed to Vx_Init and its bytes at that moment.
+    const uint8_t* sound_work = nullptr;
+    std::vector<uint8_t> sound_work_bytes;
     // Vx_StartupDone's answers, front first; 1 once empty.
     std::deque<int32_t> startup_done;
     // Answers of Vx_AllPlayersIdle (the object sounds are quiet) and Vx_MusicPlayersIdle.

@@ -8,6 +8,7 @@
 #include "console/os/time_base.h"
 #include "console/vi/vi.h"
 #include "static/Qsystem/QDisplay/QFWDisplay.h"
+#include "static/Qsystem/QDraw/QUTConsole.h"
 #include "static/Qsystem/QKernel/QKRDisposer.h"
 
 namespace {
@@ -59,6 +60,7 @@ QUTVideo::~QUTVideo() {
     vi_set_pre_retrace_callback(previous_pre_);
     vi_set_post_retrace_callback(previous_post_);
     if (g_video == this) g_video = nullptr;
+    console_set_screen_size(640, 480); // the consoles' screen without a video object
 }
 
 void QUTVideo::set_render_mode(const GXRenderMode* mode) {
@@ -68,6 +70,7 @@ void QUTVideo::set_render_mode(const GXRenderMode* mode) {
         black_countdown_ = 4;
     }
     mode_ = mode;
+    console_set_screen_size(mode->fbWidth, mode->efbHeight);
     vi_configure(mode);
     vi_flush();
     if (black_) {

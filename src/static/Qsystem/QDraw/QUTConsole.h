@@ -114,6 +114,6 @@ private:
     QUTConsole* direct_ = nullptr;
 };
 
-// The screen the consoles draw over (the render mode's frame-buffer width and EFB height;
-// 640 by 480 until set).
+// The screen the consoles draw over: the video object's frame-buffer width and EFB height, which
+// it sets with each render mode; 640 by 480 without a video object.
 void console_set_screen_size(int32_t width, int32_t height);

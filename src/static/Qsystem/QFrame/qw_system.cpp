@@ -92,7 +92,6 @@ QFWDisplay* qw_display() { return g_display; }
 QUTFader* qw_fader() { return g_fader; }
 Q2DOrthoGraph* qw_ortho() { return g_ortho; }
 QUTConsole* qw_system_console() { return g_system_console; }
-QUTResFont* qw_system_font() { return g_font; }
 void qw_set_clock(int64_t (*clock)()) { g_clock = clock; }
 
 void qw_reset_for_testing() {

@@ -10,7 +10,6 @@ class QFWDisplay;
 class QUTFader;
 class Q2DOrthoGraph;
 class QUTConsole;
-class QUTResFont;
 
 // The engine's set-up parameters; QW_InitSystem overwrites five before engine_init reads them.
 struct EngineSetupParams {
@@ -57,7 +56,6 @@ QFWDisplay* qw_display();
 QUTFader* qw_fader();
 Q2DOrthoGraph* qw_ortho();
 QUTConsole* qw_system_console();
-QUTResFont* qw_system_font();
 // The OS clock the throttled pad read uses (null: the OS time base).
 void qw_set_clock(int64_t (*clock)());
 // Back to the uninitialised wrapper state (tests): screen flags, clock and hooks.

@@ -259,7 +259,7 @@ bool QKRArchive::convert_metadata(const uint8_t* info, uint32_t available, uint3
     nodes_ = nodes;
     entries_ = entries;
     strings_ = strings;
-    OSReport("[PC] RARC info: mode=%u nodes=%u files=%u\n", mount_mode_, node_count, entry_count);
+    os_trace_report("[PC] RARC info: mode=%u nodes=%u files=%u\n", mount_mode_, node_count, entry_count);
     return true;
 }
 

@@ -229,8 +229,8 @@ bool QKRAramArchive::open(int32_t direction) {
             OSReport("[PC] Invalid RARC metadata layout\n");
         } else if (aram != nullptr &&
                    (block_ = aram->alloc(archive_round32(header.data_size), direction != 1)) != nullptr) {
-            OSReport("[PC] RARC: loading %u bytes of file data to ARAM at %u\n", archive_round32(header.data_size),
-                     block_->address());
+            os_trace_report("[PC] RARC: loading %u bytes of file data to ARAM at %u\n",
+                            archive_round32(header.data_size), block_->address());
             if (QKRDiscAramLoader::load_into(file_, block_, 1, header.header_size + header.metadata_size, 0))
                 return true;
         }
@@ -484,7 +484,8 @@ bool QKRCompArchive::open(int32_t direction) {
                 }
             }
             if (ok)
-                OSReport("[PC] Composite RARC partitions: memory=%u ARAM=%u DVD=%u\n", counts[0], counts[1], counts[2]);
+                os_trace_report("[PC] Composite RARC partitions: memory=%u ARAM=%u DVD=%u\n", counts[0], counts[1],
+                                counts[2]);
             if (ok && aram_size_ != 0) {
                 block_ = aram != nullptr ? aram->alloc(aram_size_, false) : nullptr;
                 const uint32_t start = header.header_size + header.metadata_size + memory_size_;

@@ -32,7 +32,12 @@ uintptr_t gfxemu_resolve_address(const GfxEmuState* s, uint64_t value) {
 
 uintptr_t gfxemu_command_address(GfxEmuState* s) {
     const uint64_t value = s->cmd.ptr != 0 ? s->cmd.ptr : s->cmd.w1;
-    const uintptr_t address = gfxemu_resolve_address(s, value);
+    uintptr_t address = gfxemu_resolve_address(s, value);
+    // A list of the game data file reaches the program's memory only through what it lent.
+    if (address != 0 && segmented(value) && !gfxemu_segment_use_allowed(s, value, s->segments[segment_of(value)])) {
+        s->last_address = nullptr;
+        return 0;
+    }
     s->last_address = reinterpret_cast<const void*>(address);
     if (address == 0) gfxemu_error(s);
     return address;

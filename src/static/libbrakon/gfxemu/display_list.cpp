@@ -1,5 +1,7 @@
 // Calls, branches and returns between display lists, and the words that name other lists.
+#include "assets/data_file.h"
 #include "console/gx/gx.h"
+#include "framework/log/log.h"
 #include "static/libbrakon/gfxemu/gfxemu_state.h"
 #include "static/libbrakon/gfxemu/list_walk.h"
 
@@ -18,6 +20,12 @@ void gfxemu_cmd_display_list(GfxEmuState* s) {
         } else {
             // No room to come back: the calling list stops here, as at its end.
             gfxemu_print("*** DL stack overflow ***\n");
+            static const char kDepthPast = 0;
+            if (data_file_first_notice(s->cur, &kDepthPast))
+                nimbrel::log::log("hmts::gfxemu", nimbrel::log::Level::warning,
+                                  "The display list call at {} passes the {} calls the interpreter keeps; it is not "
+                                  "made and its list stops there",
+                                  static_cast<const void*>(s->cur), kGfxDlStackDepth);
             gfxemu_error(s);
             gfxemu_end_list(s);
             return;

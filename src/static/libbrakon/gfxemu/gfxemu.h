@@ -26,6 +26,13 @@ void gfxemu_register_pair(const void* module_start, const void* module_end);
 int32_t gfxemu_debug_value_get(int32_t index);
 void gfxemu_debug_value_set(int32_t index);
 
+// Lends the game data file's display lists `bytes` bytes of the program's own memory at `base`
+// for the frame being built (`list`: display list commands, which they may call at `base`). A
+// file's list reaches the program's memory only through a segment set to the base of such a
+// piece, and reads no further than the bytes lent; any other use is not made and is logged once.
+// A piece lent where another was replaces it; past the pool's room a piece is not lent.
+void gfxemu_lend(const void* base, uint64_t bytes, bool list);
+
 // Walks one list on the given state; returns the state's error count.
 int32_t gfxemu_run_list(GfxEmuState* state, const GfxCommand* list);
 

@@ -214,6 +214,19 @@ bool gfxemu_read_fits(GfxEmuState* s, GfxEmuRead what, uintptr_t base, uint64_t 
 // commands and addresses. A refusal counts an error and is logged once for each file.
 bool gfxemu_list_allowed(GfxEmuState* s, uintptr_t address);
 
+// --- The program's memory lent to the game data file's lists (lent_memory.cpp) ---
+// A frame's walk begins: what was lent before serves it.
+void gfxemu_lent_frame_begun();
+// Whether `bytes` bytes from `offset` past `address` stay inside the lent piece that holds
+// `address` (`room`, when given, gets the bytes from `address` to its end); true for an address in
+// no lent piece.
+bool gfxemu_lent_fits(uintptr_t address, uint64_t offset, uint64_t bytes, uint64_t* room);
+// Whether the current command, from a list of the game data file, may use segmented `value`, whose
+// segment holds `base`: a base of the file's keeps the file's rule; a base of the program's must
+// start a lent piece (a call: a lent list, at its start; the offset is bounded by the piece as the
+// resolution reads it). A refusal counts an error and is logged once for each base.
+bool gfxemu_segment_use_allowed(GfxEmuState* s, uint64_t value, uintptr_t base);
+
 // --- Messages (debug_print.cpp): standard output, only with the port's verbose flag ---
 void gfxemu_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void gfxemu_panic_dump(const GfxEmuState* s, const char* file, int line, const char* message);

@@ -7,6 +7,10 @@ bool gfxemu_command_known(const GfxCommand& c) { return gfxemu_slot_of(c.w0) < k
 
 bool gfxemu_list_jump_taken(const GfxCommand* target) { return target != nullptr && gfxemu_command_known(*target); }
 
+bool gfxemu_tile_load_ordered(const GfxCommand& c) {
+    return ((c.w1 >> 14) & 0x3FF) >= ((c.w0 >> 14) & 0x3FF) && ((c.w1 >> 2) & 0x3FF) >= ((c.w0 >> 2) & 0x3FF);
+}
+
 uint32_t gfxemu_command_records(const GfxCommand* c, uint32_t left) {
     const uint8_t op = gfx_opcode(c[0]);
     const uint32_t kind = (c[0].w0 >> 16) & 0xFF;

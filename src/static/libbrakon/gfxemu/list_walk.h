@@ -18,6 +18,11 @@ bool gfxemu_command_known(const GfxCommand& c);
 // whose first command is known. Otherwise reading goes on after the command.
 bool gfxemu_list_jump_taken(const GfxCommand* target);
 
+// Whether a tile load (0xF4) names a rectangle: its lower-right corner (word 1) lies neither left of
+// nor above its upper-left (word 0). A load of any other rectangle would make its width or height
+// wrap around; it loads nothing, and a file's list that holds one is refused.
+bool gfxemu_tile_load_ordered(const GfxCommand& c);
+
 // The records the command at `c` takes as the interpreter reads it: 3 for the texture rectangle,
 // 4 and 2 for the move words that skip the next three and the next one, 2 for the move memory
 // that skips the next one, the whole run for a run of triangles or quads, else 1. It looks at

@@ -25,7 +25,17 @@ const char* name_of(GfxEmuRead what) {
 } // namespace
 
 bool gfxemu_read_allowed(GfxEmuRead what, uintptr_t base, uint64_t offset, uint64_t bytes) {
-    return data_file_read_fits(reinterpret_cast<const void*>(base), offset, bytes, name_of(what));
+    if (!data_file_read_fits(reinterpret_cast<const void*>(base), offset, bytes, name_of(what))) return false;
+    // Memory the program lent the file's lists: no read passes the end of what was lent.
+    uint64_t room = 0;
+    if (gfxemu_lent_fits(base, offset, bytes, &room)) return true;
+    static const char kLentPast = 0;
+    if (data_file_first_notice(reinterpret_cast<const void*>(base), &kLentPast))
+        nimbrel::log::log("hmts::gfxemu", nimbrel::log::Level::warning,
+                          "The {} read of {} bytes at offset {} of {} passes the end of the memory the program lent "
+                          "({} bytes); it is not made",
+                          name_of(what), bytes, offset, reinterpret_cast<const void*>(base), room);
+    return false;
 }
 
 bool gfxemu_read_fits(GfxEmuState* s, GfxEmuRead what, uintptr_t base, uint64_t offset, uint64_t bytes) {
@@ -36,6 +46,7 @@ bool gfxemu_read_fits(GfxEmuState* s, GfxEmuRead what, uintptr_t base, uint64_t 
 
 bool gfxemu_list_allowed(GfxEmuState* s, uintptr_t address) {
     const auto* at = reinterpret_cast<const void*>(address);
+    // The program's memory: a file's list reaches it only through a segment (checked there).
     if (data_file_readable(at) == kDataNotInFile) return true;
     uint64_t offset = 0;
     const DataType* type = data_type_at(data_file_type_at(at, &offset));

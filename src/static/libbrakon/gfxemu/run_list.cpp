@@ -235,6 +235,7 @@ void gfxemu_end_list(GfxEmuState* s) {
 
 void gfxemu_begin_frame() {
     std::memset(&g_state, 0, sizeof g_state);
+    gfxemu_lent_frame_begun();
     gfxemu_texture_frame_start();
     gfxemu_write_gx_defaults(&g_state);
 }

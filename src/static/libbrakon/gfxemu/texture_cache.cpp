@@ -20,8 +20,6 @@ bool same_region(const GfxEmuTextureRegion& a, const GfxEmuTextureRegion& b) {
            a.width == b.width && a.height == b.height && a.odd_row_stride == b.odd_row_stride;
 }
 
-uint32_t round_up(uint32_t v, uint32_t to) { return (v + to - 1) / to * to; }
-
 // Bytes of one block row, read with the odd-row swizzle; bytes outside the region stay zero.
 void read_row(const GfxEmuTextureRegion& r, uint32_t x, uint32_t y, uint32_t texels, uint8_t* out) {
     const auto* src = reinterpret_cast<const uint8_t*>(r.source);
@@ -49,9 +47,10 @@ float gfxemu_shift_factor(uint32_t shift) {
     return shift <= 10 ? static_cast<float>(1u << shift) : 1.0f / static_cast<float>(1u << (16 - shift));
 }
 
-size_t gfxemu_converted_size(uint32_t width, uint32_t height, uint32_t size) {
-    const size_t w = round_up(width, gfxemu_block_width(size)), h = round_up(height, gfxemu_block_height(size));
-    return (w * h << size) / 2;
+uint64_t gfxemu_converted_size(uint32_t width, uint32_t height, uint32_t size) {
+    const uint64_t bw = gfxemu_block_width(size), bh = gfxemu_block_height(size);
+    const uint64_t w = (uint64_t{width} + bw - 1) / bw * bw, h = (uint64_t{height} + bh - 1) / bh * bh;
+    return (w * h << (size & 3)) / 2;
 }
 
 uint64_t gfxemu_region_reach(const GfxEmuTextureRegion& r) {
@@ -117,13 +116,14 @@ const void* gfxemu_convert_texture(const GfxEmuTextureRegion& r) {
     GfxEmuTextureCache& c = gfxemu_texture_cache;
     for (int i = 0; i < c.count; ++i)
         if (same_region(g_table[i].region, r)) return g_table[i].converted;
-    const size_t bytes = round_up(static_cast<uint32_t>(gfxemu_converted_size(r.width, r.height, r.size)), 32);
-    if (c.used + bytes > kGfxTextureArenaSize) {
+    // In 64 bits: a region of 65,535 x 65,535 texels converts to 8 GiB, which 32 bits would cut to 0.
+    const uint64_t bytes = (gfxemu_converted_size(r.width, r.height, r.size) + 31) / 32 * 32;
+    if (bytes > kGfxTextureArenaSize - c.used) {
         c.overflow = true;
         return nullptr;
     }
     uint8_t* out = c.arena + c.used;
-    c.used += bytes;
+    c.used += static_cast<size_t>(bytes);
     if (c.used > c.high_water) c.high_water = c.used;
     gfxemu_convert_texels(r, out);
     if (c.count < kGfxTextureTableSize)

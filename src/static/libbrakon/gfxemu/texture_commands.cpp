@@ -1,5 +1,6 @@
 // The texture-loading commands: texture image, tiles, tile sizes, loads into texture memory and
 // native tiles.
+#include "static/libbrakon/gfxemu/list_walk.h"
 #include "static/libbrakon/gfxemu/textures.h"
 
 namespace {
@@ -60,6 +61,10 @@ void gfxemu_cmd_set_tile_size(GfxEmuState* s) {
 
 void gfxemu_cmd_load_tile(GfxEmuState* s) {
     if (native_image(s) || !image_set(s)) return;
+    if (!gfxemu_tile_load_ordered(s->cmd)) {
+        gfxemu_error(s);
+        return;
+    }
     const int i0 = static_cast<int>((tile_tmem_address(s, tile_of_w1(s)) >> 2) & 127);
     const uint32_t uls = (s->cmd.w0 >> 14) & 0x3FF, ult = (s->cmd.w0 >> 2) & 0x3FF;
     const uint32_t width = (s->texture.image_w0 & 0x3FF) + 1, size = (s->texture.image_w0 >> 19) & 3;

@@ -36,7 +36,7 @@ struct GfxEmuTextureRegion {
 // Block width and height of a texel size in GX layout, and the converted size of a region.
 inline uint32_t gfxemu_block_width(uint32_t size) { return size <= 1 ? 8 : 4; }
 inline uint32_t gfxemu_block_height(uint32_t size) { return size == 0 ? 8 : 4; }
-size_t gfxemu_converted_size(uint32_t width, uint32_t height, uint32_t size);
+uint64_t gfxemu_converted_size(uint32_t width, uint32_t height, uint32_t size);
 // How far past its source a conversion of the region reads: the furthest byte read, plus one.
 uint64_t gfxemu_region_reach(const GfxEmuTextureRegion& region);
 
@@ -48,7 +48,8 @@ struct GfxEmuTextureCache {
 };
 extern GfxEmuTextureCache gfxemu_texture_cache;
 
-// Converts a region through the cache; null when the arena is full.
+// Converts a region through the cache; null when its converted size does not fit in the arena's
+// room left (nothing is written then).
 const void* gfxemu_convert_texture(const GfxEmuTextureRegion& region);
 void gfxemu_convert_texels(const GfxEmuTextureRegion& region, uint8_t* out);
 // Called at the frame start: an overflowed cache starts the frame empty.

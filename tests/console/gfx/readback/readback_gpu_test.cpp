@@ -1,5 +1,6 @@
 // Readback's GPU side without a frame: staging sizes, dispatch sizes, the staging pool and its
-// cap, row unpacking with the BGRA swap, and map completions that fail.
+// cap, row unpacking with the BGRA swap, map completions that fail, and a gather that cannot run.
+#include "console/gfx/frame_packet.h"
 #include "console/gfx/readback/gpu/readback_gpu.h"
 #include "console/gpu/context.h"
 #include "support/layer_log.h"
@@ -120,6 +121,46 @@ TEST_F(StagingPoolTest, FailedMappingIsReportedAndPublishesNothing) {
     EXPECT_EQ(log.count("capture failed: buffer mapping Error: lost"), 1);
     EXPECT_FALSE(latest_packet(handle));
     EXPECT_EQ(rgpu::pooled_bytes(), 0u); // the buffer is not pooled
+    reset_handles();
+}
+
+// A gather whose EFB views are missing is reported and records nothing: no staging buffer is
+// taken and nothing waits for the submit, so the pack buffer (another job's bytes, or zeros) is
+// never published over the handle's last good result.
+TEST_F(StagingPoolTest, AGatherWithoutItsEfbViewsRecordsNothingAndKeepsTheLastResult) {
+    orv::test::LayerLog log;
+    reset_handles();
+    rgpu::initialize();
+    Handle handle = create_handle();
+    auto good = make_job(handle, next_sequence(handle), JobKind::EfbGather, {{1, 0, 4}}, 4);
+    const uint8_t kept[4] = {0x11, 0x22, 0x33, 0x44};
+    deliver_bytes(*good, kept);
+    ASSERT_TRUE(latest_packet(handle));
+
+    auto failed = make_job(handle, next_sequence(handle), JobKind::EfbGather, {{1, 0, 4}}, 4);
+    failed->word_count = 1;
+    vantor::gfx::detail::FramePacket frame;
+    WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(device_.device, nullptr);
+    rgpu::encode_job(encoder, frame, failed);
+    EXPECT_EQ(log.count("capture failed: the EFB views of the capture are missing"), 1);
+    EXPECT_FALSE(failed->staging);
+    EXPECT_TRUE(frame.after_submit.empty());
+
+    // Submit what was recorded and complete it.
+    WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);
+    wgpuQueueSubmit(device_.queue, 1, &commands);
+    wgpuCommandBufferRelease(commands);
+    wgpuCommandEncoderRelease(encoder);
+    for (auto& done : frame.after_submit) done();
+    for (int i = 0; i < 4; ++i) {
+        device_.wait_idle();
+        wgpuInstanceProcessEvents(device_.instance);
+    }
+    auto latest = latest_packet(handle);
+    ASSERT_TRUE(latest);
+    EXPECT_EQ(latest->sequence, 1u);
+    EXPECT_EQ(latest->data, std::vector<uint8_t>(kept, kept + 4));
+    release_handle(handle);
     reset_handles();
 }
 

@@ -79,6 +79,7 @@ public:
     void house_select_current() override;
     void house_visit_stamp(int32_t n) override;
     void town_daily_update() override;
+    void rocks_and_money_revert_for_save() override;
     void fieldmake_decode_town_blocks() override;
     void quest_reset_current() override;
     void town_part_buffer_clear() override;

@@ -166,6 +166,37 @@ TEST_F(GfxEmuTexture, LoadTileAndLoadBlockEntries) {
     for (const GfxEmuTmemEntry& t : s->texture.tmem) EXPECT_EQ(t.source, 0u);
 }
 
+// A tile load from (2, 2) to (0, 0) of a 16-bit image two texels wide: its width and height would
+// wrap to 65,535 texels and its conversion to 8 GiB. It loads nothing, and the tile drawn from its
+// line of texture memory binds nothing.
+TEST_F(GfxEmuTexture, ATileLoadWhoseCornersAreReversedLoadsNothing) {
+    static std::vector<uint8_t> data(1 << 20);
+    draw({image(kRgba, k16b, 2, data.data()), set_tile(7, kRgba, k16b, 1, 0), cmd(0xF4, 2 << 14 | 2 << 2, 7u << 24),
+          set_tile(0, kRgba, k16b, 1, 0), tile_size(0, 0, 0, 1 << 2, 1 << 2), texture_on(0)});
+    EXPECT_EQ(s->texture.tmem[0].source, 0u);
+    EXPECT_EQ(s->texture.tiles[0].info.width, 0u);
+    EXPECT_EQ(gfxemu_texture_cache.used, 0u);
+    EXPECT_GT(s->error_count, 0);
+    // Reversed along one axis only, the same.
+    for (const uint32_t lower_right : {2u << 14, 2u << 2}) {
+        run({image(kRgba, k16b, 2, data.data()), set_tile(7, kRgba, k16b, 1, 0),
+             cmd(0xF4, 2 << 14 | 2 << 2, 7u << 24 | lower_right)});
+        EXPECT_EQ(s->texture.tmem[0].source, 0u) << lower_right;
+    }
+}
+
+// The converted size is worked out in 64 bits and checked before anything is written: a region of
+// 65,535 x 65,535 16-bit texels (8 GiB) does not fit, and nothing is converted.
+TEST_F(GfxEmuTexture, AConversionLargerThanTheArenaWritesNothing) {
+    static const uint8_t texel[2] = {};
+    EXPECT_EQ(gfxemu_converted_size(65535, 65535, k16b), uint64_t{1} << 33);
+    const GfxEmuTextureRegion huge{reinterpret_cast<uintptr_t>(texel), 2, kRgba, k16b, 65535, 65535, 0};
+    EXPECT_EQ(gfxemu_convert_texture(huge), nullptr);
+    EXPECT_EQ(gfxemu_texture_cache.used, 0u);
+    EXPECT_EQ(gfxemu_texture_cache.count, 0);
+    EXPECT_TRUE(gfxemu_texture_cache.overflow);
+}
+
 TEST_F(GfxEmuTexture, TileSizeForms) {
     // Corners (4, 8) and (35, 23) in 10.2.
     run({tile_size(2, 4 << 2, 8 << 2, 35 << 2, 23 << 2)});

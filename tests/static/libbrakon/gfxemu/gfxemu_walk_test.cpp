@@ -394,3 +394,37 @@ TEST_F(GfxEmuWalk, PanicDumpShowsStackRecentCommandsAndSegments) {
 }
 
 } // namespace
+
+namespace {
+
+// Pieces the program lends bound every read of them, whatever order they were lent in; a piece
+// lent again where one was replaces it; they serve the frame they were lent for and the next walk.
+TEST(GfxEmuLent, EachLentPieceBoundsTheReadsOfIt) {
+    alignas(16) static uint8_t memory[256];
+    const auto at = [](int offset) { return reinterpret_cast<uintptr_t>(memory + offset); };
+    gfxemu_begin_frame();
+    gfxemu_lend(memory + 128, 32, false);
+    gfxemu_lend(memory, 64, false);
+    gfxemu_lend(memory + 96, 16, true);
+    gfxemu_lend(memory + 200, 8, false);
+    gfxemu_lend(memory, 32, false); // replaces the 64 bytes at 0
+    gfxemu_begin_frame();
+    const struct {
+        int base, offset, bytes;
+        bool allowed;
+    } reads[] = {
+        {0, 0, 32, true},   {0, 16, 32, false}, {128, 0, 32, true},  {128, 8, 32, false},
+        {144, 0, 16, true}, {96, 0, 16, true},  {96, 0, 17, false},  {200, 0, 8, true},
+        {200, 4, 8, false}, {40, 0, 200, true}, {112, 0, 100, true}, {232, 0, 24, true},
+    };
+    for (const auto& r : reads)
+        EXPECT_EQ(gfxemu_read_allowed(GfxEmuRead::vertices, at(r.base), static_cast<uint64_t>(r.offset),
+                                      static_cast<uint64_t>(r.bytes)),
+                  r.allowed)
+            << r.base << " + " << r.offset << ", " << r.bytes;
+    // A frame that lends nothing: its walk finds nothing lent.
+    gfxemu_begin_frame();
+    EXPECT_TRUE(gfxemu_read_allowed(GfxEmuRead::vertices, at(0), 0, 200));
+}
+
+} // namespace

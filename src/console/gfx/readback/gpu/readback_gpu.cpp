@@ -234,12 +234,12 @@ uint64_t pooled_bytes() {
     return p.bytes;
 }
 
-void encode_gather(WGPUCommandEncoder encoder, const Job& job, WGPUBuffer pack) {
+bool encode_gather(WGPUCommandEncoder encoder, const Job& job, WGPUBuffer pack) {
     State& s = state();
     bool multi = job.depth_samples > 1;
     if (!s.gather[multi] || !job.depth_view || !job.color_view) {
         log_failure("the EFB views of the capture are missing");
-        return;
+        return false;
     }
     SharedResources& shared = shared_resources();
     std::array<WGPUBindGroupEntry, 5> e{
@@ -260,6 +260,7 @@ void encode_gather(WGPUCommandEncoder encoder, const Job& job, WGPUBuffer pack) 
     wgpuComputePassEncoderDispatchWorkgroups(pass, d.x, d.y, 1);
     wgpuComputePassEncoderEnd(pass);
     wgpuComputePassEncoderRelease(pass);
+    return true;
 }
 
 void encode_pack(WGPUCommandEncoder encoder, const Job& job, WGPUBuffer pack) {
@@ -303,12 +304,15 @@ void encode_job(WGPUCommandEncoder encoder, detail::FramePacket& packet, const s
             return;
         }
         WGPUBuffer pack = pack_buffer(job->size);
+        // A gather that cannot run records nothing: the pack buffer holds another job's bytes,
+        // and the handle keeps its last result.
+        if (job->kind == JobKind::EfbGather) {
+            if (!encode_gather(encoder, *job, pack)) return;
+        } else {
+            encode_pack(encoder, *job, pack);
+        }
         job->staging_size = staging_size_for(job->size);
         job->staging = acquire_staging_buffer(job->staging_size);
-        if (job->kind == JobKind::EfbGather)
-            encode_gather(encoder, *job, pack);
-        else
-            encode_pack(encoder, *job, pack);
         // "Readback transfer"
         wgpuCommandEncoderCopyBufferToBuffer(encoder, pack, 0, job->staging.get(), 0, job->size);
     }

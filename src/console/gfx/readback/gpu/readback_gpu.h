@@ -28,7 +28,8 @@ uint64_t pack_buffer_size();
 vantor::gpu::Handle<WGPUBuffer> acquire_staging_buffer(uint64_t size);
 void recycle_staging_buffer(vantor::gpu::Handle<WGPUBuffer> buffer, uint64_t size);
 uint64_t pooled_bytes();
-void encode_gather(WGPUCommandEncoder encoder, const Job& job, WGPUBuffer pack);
+// False, after the report, when the job's EFB views or the gather pipeline are missing.
+bool encode_gather(WGPUCommandEncoder encoder, const Job& job, WGPUBuffer pack);
 void encode_pack(WGPUCommandEncoder encoder, const Job& job, WGPUBuffer pack);
 void map_staging_buffer(const std::shared_ptr<Job>& job);
 void on_mapped(const std::shared_ptr<Job>& job, vantor::gpu::Handle<WGPUBuffer> buffer, uint32_t status,
