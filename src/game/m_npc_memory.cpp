@@ -52,6 +52,9 @@ uint8_t* npc_memory(uint8_t* record, int32_t index) {
                ? record + kVrMemories + index * kPlayerMemoryBytes
                : nullptr;
 }
+const uint8_t* npc_memory(const uint8_t* record, int32_t index) {
+    return npc_memory(const_cast<uint8_t*>(record), index);
+}
 
 int32_t npc_memory_first_empty(const uint8_t* memories, int32_t n) {
     if (memories == nullptr) return -1;
