@@ -2,9 +2,11 @@
 // debug text queue and message lines, the debug shapes and the heap display.
 #include "game/m_balloon.h"
 #include "game/m_errand.h"
+#include "game/m_event.h"
 #include "game/m_field_info.h"
 #include "game/m_goods.h"
 #include "game/m_growth_place.h"
+#include "game/m_message.h"
 #include "game/m_npc_debug.h"
 #include "game/m_shop.h"
 #include "game/m_town_eval.h"
@@ -167,6 +169,11 @@ void debug_frame_overlay(GraphContext* graph) {
 
 void debug_part_displays(gfxprint* printer) {
     if (debug_toggles.player) errand_debug_draw(printer);
+    if (debug_toggles.events) {
+        event_debug_display(printer);
+        event_debug_status_display(printer);
+    }
+    if (debug_toggles.messages) mMsg_debug_display(printer);
     if (zazivuve_flag >= 2 && debug_toggles.shop && field_current != nullptr) shop_debug_draw(printer);
     if (debug_toggles.heap) debug_heap_display(printer);
     set_colour(printer, zazivuve_flag == 2 ? 1 : ((boot_flags() & kBootLectureExempt) ? 4 : 2));

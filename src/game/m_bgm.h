@@ -58,7 +58,6 @@ void bgm_set_duck_e(int32_t state);
 // The manager's request bytes: byte 2 is set by the shop assistant's goodbye; nothing in the
 // list's step reads them.
 void bgm_set_request_byte_2(void);
-uint8_t bgm_request_byte(int32_t n);
 // A scene change: duck E switches off (state 5).
 void bgm_scene_change(void);
 void bgm_positional_song_set(const Vec3f* position, uint8_t song, int32_t value, const void* object);

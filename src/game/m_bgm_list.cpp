@@ -247,7 +247,6 @@ void bgm_duck_d_off(void) {
 }
 void bgm_set_duck_e(int32_t state) { list.duck[4] = state; }
 void bgm_set_request_byte_2(void) { list.request_bytes[2] = 1; }
-uint8_t bgm_request_byte(int32_t n) { return n >= 0 && n < 4 ? list.request_bytes[n] : 0; }
 void bgm_scene_change(void) { bgm_set_duck_e(5); }
 
 void bgm_positional_song_set(const Vec3f* position, uint8_t song, int32_t value, const void* object) {

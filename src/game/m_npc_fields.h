@@ -23,10 +23,9 @@ inline uint8_t& npc_villager_count(void) { return *npc_save_at(kVillagerCountAt)
 inline uint8_t& npc_travel_ready_index(void) { return *npc_save_at(kMovingOutIndexAt); }
 inline uint16_t npc_record_id(const uint8_t* record) { return u16_at(record + kVidId); }
 inline bool npc_id_is_villager(uint16_t id) { return (id >> 12) == kVillagerIdClass; }
-inline uint8_t* npc_memory(uint8_t* record, int32_t i) { return record + kVrMemories + kPlayerMemoryBytes * i; }
-inline const uint8_t* npc_memory(const uint8_t* record, int32_t i) {
-    return record + kVrMemories + kPlayerMemoryBytes * i;
-}
+// Memory i of a record; null for a null record or an index outside 0-6 (m_npc_memory.cpp).
+uint8_t* npc_memory(uint8_t* record, int32_t index);
+const uint8_t* npc_memory(const uint8_t* record, int32_t index);
 inline bool npc_has_home(const uint8_t* record) {
     return record[kVrHomeBlockX] != kHomeNone && record[kVrHomeBlockZ] != kHomeNone;
 }

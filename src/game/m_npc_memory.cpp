@@ -8,6 +8,7 @@
 #include "game/m_errand.h"
 #include "game/m_goods.h"
 #include "game/m_land.h"
+#include "game/m_letter_template.h"
 #include "game/m_mail.h"
 #include "game/m_npc_record.h"
 #include "game/m_time.h"
@@ -51,6 +52,9 @@ uint8_t* npc_memory(uint8_t* record, int32_t index) {
     return record != nullptr && index >= 0 && index < kVillagerMemories
                ? record + kVrMemories + index * kPlayerMemoryBytes
                : nullptr;
+}
+const uint8_t* npc_memory(const uint8_t* record, int32_t index) {
+    return npc_memory(const_cast<uint8_t*>(record), index);
 }
 
 int32_t npc_memory_first_empty(const uint8_t* memories, int32_t n) {
@@ -327,7 +331,8 @@ void npc_letter_build(uint8_t* letter, const uint8_t* addressee, const uint8_t* 
     if (letter == nullptr) return;
     mail_clear(letter);
     uint8_t position = 0;
-    text_fill_letter(letter + kMailHeader, &position, letter + kMailFooter, letter + kMailBody, template_no);
+    text_fill_letter_sized(letter + kMailHeader, kMailHeaderChars, &position, letter + kMailFooter, kMailFooterChars,
+                           letter + kMailBody, template_no);
     letter[kMailHeaderPosition] = position;
     letter[kMailStatus] = kMailStatusDelivered;
     letter[kMailFlags] = 0;

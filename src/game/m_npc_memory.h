@@ -17,7 +17,9 @@ inline constexpr int32_t kLetterQualityBad = 0;
 inline constexpr int32_t kLetterQualityGood = 1;
 inline constexpr int32_t kLetterQualityNeither = 2;
 
+// Memory index of a record; null for a null record or an index outside 0-6.
 uint8_t* npc_memory(uint8_t* record, int32_t index);
+const uint8_t* npc_memory(const uint8_t* record, int32_t index);
 int32_t npc_memory_first_empty(const uint8_t* memories, int32_t n);
 int32_t npc_memory_count(const uint8_t* record);
 int32_t npc_memory_count_letters(const uint8_t* record);

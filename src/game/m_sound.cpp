@@ -204,7 +204,6 @@ int32_t g_mode_b = 0;
 int32_t g_beat_sync = 0;
 } // namespace
 void sound_set_beat_sync(int32_t on) { g_beat_sync = on; }
-int32_t sound_beat_sync_value(void) { return g_beat_sync; }
 void sound_store_mode_b(int32_t mode) { g_mode_b = mode; }
 int32_t sound_mode_b_value(void) { return g_mode_b; }
 void sound_environment_level(uint8_t value) { g_environment_level = value; }

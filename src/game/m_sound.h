@@ -75,7 +75,6 @@ uint8_t sound_object_sound_state(const void* object);
 void sound_music_beat(uint8_t* out);
 // Whether the music follows the dancers' beat (kept for the mixer).
 void sound_set_beat_sync(int32_t on);
-int32_t sound_beat_sync_value(void);
 // The second stored sound mode, kept for the mixer.
 void sound_store_mode_b(int32_t mode);
 int32_t sound_mode_b_value(void);

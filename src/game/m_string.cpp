@@ -220,14 +220,6 @@ int32_t item_category_base(int32_t n) {
     return base;
 }
 
-void item_name_load_tables(void) {
-    asset_read("assets/ftrName_table.bin", item_name_tables.furniture_a, sizeof item_name_tables.furniture_a, 0, 0, 0);
-    asset_read("assets/ftrName2_table.bin", item_name_tables.furniture_b, sizeof item_name_tables.furniture_b, 0, 0, 0);
-    for (int32_t n = 0; n < 16; n++)
-        asset_read(kCategoryAssets[n], item_name_tables.category_storage[item_category_base(n)],
-                   static_cast<uint32_t>(kItemCategoryCounts[n] * 16), 0, 0, 0);
-}
-
 void item_name_destinations(void (*add)(const char* name, void* data, uint32_t size)) {
     add("ftrName_table", item_name_tables.furniture_a, sizeof item_name_tables.furniture_a);
     add("ftrName2_table", item_name_tables.furniture_b, sizeof item_name_tables.furniture_b);

@@ -43,7 +43,6 @@ void item_name_data_tables(void);
 inline constexpr int32_t kItemCategoryCounts[16] = {256, 4, 92, 40, 255, 49, 67, 67, 8, 11, 55, 16, 96, 45, 2, 4};
 // The first entry of category table n within the category storage.
 int32_t item_category_base(int32_t n);
-void item_name_load_tables(void);
 // The item-name tables as named storage for the asset rows.
 void item_name_destinations(void (*add)(const char* name, void* data, uint32_t size));
 

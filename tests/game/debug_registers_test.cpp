@@ -6,6 +6,7 @@
 #include "game/m_balloon.h"
 #include "game/m_field_info.h"
 #include "game/m_goods.h"
+#include "game/m_message.h"
 
 #include <algorithm>
 #include <string>
@@ -200,6 +201,7 @@ TEST_F(DebugRegisters, PartDisplaysFollowTheirTogglesLevelAndField) {
         int level;
         bool player, shop, field, tool;
         bool errands, shop_line, tool_line;
+        bool events = false, messages = false;
     };
     const Case cases[] = {
         {"all off", 2, false, false, true, false, false, false, false},
@@ -208,13 +210,21 @@ TEST_F(DebugRegisters, PartDisplaysFollowTheirTogglesLevelAndField) {
         {"shop at level 1", 1, false, true, true, false, false, false, false},
         {"shop without a field", 2, false, true, false, false, false, false, false},
         {"item tool", 1, false, false, false, true, false, false, true},
+        {"events", 1, false, false, true, false, false, false, false, true, false},
+        {"message window", 1, false, false, true, false, false, false, false, false, true},
     };
+    // The message window's text holds message 1234.
+    message_window* window = message_window_record();
+    mMsg_reset(window);
+    window->text->message_no = 1234;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         zazivuve_flag = c.level;
         debug_toggles = {};
         debug_toggles.player = c.player;
         debug_toggles.shop = c.shop;
+        debug_toggles.events = c.events;
+        debug_toggles.messages = c.messages;
         field_current = c.field ? &built : nullptr;
         item_debug_tool() = {c.tool ? 1 : 0, 2, 5};
         RecordingPrinter printer;
@@ -222,6 +232,10 @@ TEST_F(DebugRegisters, PartDisplaysFollowTheirTogglesLevelAndField) {
         EXPECT_EQ(printed_at(printer.lines, "3,4"), c.errands);
         EXPECT_EQ(printed_at(printer.lines, "3,12"), c.shop_line);
         EXPECT_EQ(printed_at(printer.lines, "3,20"), c.tool_line);
+        // The events' status line and flags; the message number in the window's colour.
+        EXPECT_EQ(printed_at(printer.lines, "3,11"), c.events);
+        EXPECT_EQ(printed_at(printer.lines, "30,11"), c.events);
+        EXPECT_EQ(std::count(printer.lines.begin(), printer.lines.end(), "3,6,f5fffaff: 1234"), c.messages ? 1 : 0);
         // Always: the level mark, the town evaluation and the hidden-item count.
         EXPECT_TRUE(printed_at(printer.lines, "36,3"));
         EXPECT_TRUE(printed_at(printer.lines, "3,14"));

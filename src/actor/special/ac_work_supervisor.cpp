@@ -205,7 +205,7 @@ void fill_insert_words(int32_t t) {
     mMsg_set_insert_word(4, &digit, 1);
     uint8_t name[8];
     npc_name_of(name, d + kErrandIdA);
-    mMsg_set_insert_word(5, name, 8);
+    mMsg_set_insert_word_value(mMsg_get_window(), 5, name, 8, 1);
     if (t == 6 || t == 10) {
         int32_t lc = 0, lr = 0;
         field_find_block_of_kind(&lc, &lr, 16);

@@ -7,6 +7,7 @@
 #include "game/m_event_talk.h"
 #include "game/native_fields.h"
 #include "game/m_npc_fields.h"
+#include "game/m_npc_record.h"
 #include "game/m_time.h"
 #include "game/player_records.h"
 #include "npc_request_rig.h"
@@ -259,6 +260,24 @@ TEST(ErrandChecks, PocketPaperLetterAndAcquaintance) {
     rig.town.remember(4, 0);
     errand_work_upkeep(c);
     EXPECT_EQ(state_of(meet), 0);
+}
+
+// A letter errand stays open while its villager is gone from the town or has no memory of the
+// player: nothing in front of the villager's memories (here a neighbour's record, whose cleared
+// letters carry the year 0xFFFF) is read as one.
+TEST(ErrandChecks, ALetterErrandStaysOpenWithoutTheVillagersMemoryOfThePlayer) {
+    RequestRig rig;
+    npc_request_control* c = rig.control.get();
+    villager(rig, 2, 11);
+    uint8_t* letter = errand_delivery(1);
+    put_errand(letter, 1, 6, 3);
+    put_id(letter + kErrandIdA, 0xE00C);
+    errand_work_upkeep(c);
+    EXPECT_EQ(state_of(letter), 3) << "the villager is gone";
+    villager(rig, 3, 12, false);
+    ASSERT_EQ(npc_town_record_by_id(0xE00C), npc_town_record(3));
+    errand_work_upkeep(c);
+    EXPECT_EQ(state_of(letter), 3) << "the villager does not know the player";
 }
 
 TEST(ErrandChecks, AcquaintanceWaitsForTheTold) {

@@ -14,10 +14,12 @@
 #include "game/native_fields.h"
 #include "game/play.h"
 #include "game/player_records.h"
+#include "game/villager_record.h"
 #include "support/game/shop_harness.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -229,6 +231,33 @@ TEST(WorkSupervisor, GoodsExaminedWhileWorking) {
     // An empty unit: the work talk.
     rig.shop->goods[{ux, uz}] = 0xFFFF;
     EXPECT_EQ(rig.talk_message(), 2046);
+}
+
+// A job for a villager names it in word 5 in the first highlight colour; words 3 and 4 hold its
+// block's column letter and row digit, uncoloured.
+TEST(WorkSupervisor, TheVillagerOfTheJobIsNamedInColour) {
+    SupervisorRig rig;
+    common_data.rt.job_visited = 1;
+    rig.set_job(5, 2);
+    // The job's villager lives in block B-3.
+    set_u16(common_data.save.villagers[0] + kVidId, 0xE005);
+    set_u16(rig.job() + kErrandIdA, 0xE005);
+    villager_record* v = reinterpret_cast<villager_record*>(common_data.save.villagers[0]);
+    v->home_block_x = 2;
+    v->home_block_z = 3;
+    menu_set_cloth(kWorkUniform, 0);
+    ASSERT_TRUE(rig.make());
+    message_window* w = mMsg_get_window();
+    std::memset(w->colour_indices, 0, sizeof w->colour_indices);
+    EXPECT_EQ(rig.talk_message(), 2046);
+    uint8_t name[8];
+    npc_name_of(name, common_data.save.villagers[0]);
+    EXPECT_EQ(std::memcmp(w->insert_words[5], name, 8), 0);
+    EXPECT_EQ(w->colour_indices[2], 1); // word 5
+    EXPECT_EQ(w->insert_words[3][0], 'B');
+    EXPECT_EQ(w->insert_words[4][0], '3');
+    EXPECT_EQ(w->colour_indices[0], 0); // words 1 and 2 untouched
+    EXPECT_EQ(w->colour_indices[1], 0);
 }
 
 TEST(WorkSupervisor, TheEndOfTheWorkLeavesAfter60Steps) {
