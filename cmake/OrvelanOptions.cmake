@@ -47,3 +47,13 @@ find_program(ORV_MOLD mold)
 if(ORV_MOLD)
   add_link_options(-fuse-ld=mold)
 endif()
+
+# The reach check of the tests: in an unoptimised test build each function has a section of its
+# own, and a second link of the program drops every section nothing reaches and names it (see
+# src/port/main). Optimised builds inline calls away, so the check is made only here.
+if(ORV_BUILD_TESTS AND CMAKE_BUILD_TYPE STREQUAL "Debug" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT ORV_FUZZ)
+  set(ORV_REACH_CHECK ON)
+  add_compile_options(-ffunction-sections)
+else()
+  set(ORV_REACH_CHECK OFF)
+endif()
