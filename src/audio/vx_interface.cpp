@@ -3,7 +3,7 @@
 // plays nothing, so every query answers as if nothing plays: those queries are least forms.
 #include <cstring>
 
-#include "game/later_parts_registry.h"
+#include "game/least_forms.h"
 #include "audio/audio_output.h"
 #include "audio/audio_queue.h"
 #include "audio/vx.h"
@@ -97,15 +97,15 @@ void Vx_MusicRequestKind1(uint16_t song) { post(AudioOp::MusicRequestKind1, {aud
 void Vx_MusicRequestKind2(uint16_t song) { post(AudioOp::MusicRequestKind2, {audio_int(song)}); }
 void Vx_MusicRequestKind3(uint16_t fade) { post(AudioOp::MusicRequestKind3, {audio_int(fade)}); }
 int32_t Vx_MusicPlayersIdle(void) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     return 1;
 }
 int32_t Vx_AllPlayersIdle(void) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     return 1;
 }
 int32_t Vx_AllSlotsIdle(void) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     return 1;
 }
 void Vx_SubMusicStart(uint16_t piece) { post(AudioOp::SubMusicStart, {audio_int(piece)}); }
@@ -120,23 +120,23 @@ void Vx_MusicFromPosition(uint16_t angle, float distance, int32_t, int32_t kind,
 }
 
 VxMusicPosition Vx_MusicPosition(void) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     return VxMusicPosition{0, 0};
 }
 VxMusicPosition Vx_MusicPositionB(void) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     return VxMusicPosition{0, 0};
 }
 
 void Vx_MusicBeat(uint8_t out[2]) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     if (out == nullptr) return;
     out[0] = 0;
     out[1] = 0;
 }
 
 void Vx_MusicStatus(VxMusicStatus* out) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     if (out == nullptr) return;
     out->state = kVxMusicStatusNone;
     out->beats = 0;
@@ -209,11 +209,11 @@ void Vx_ObjectSoundStart(const void* object, uint8_t value, uint8_t parameter) {
 void Vx_ObjectSoundStop(const void* object) { post(AudioOp::ObjectSoundStop, {audio_ptr(object)}); }
 void Vx_ObjectSoundsStopAll(void) { post(AudioOp::ObjectSoundsStopAll); }
 float Vx_ObjectSoundLevel(const void*) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     return -2.0f;
 }
 uint8_t Vx_ObjectSoundState(const void*) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     return 255;
 }
 void Vx_SystemSeStart(uint16_t number) { post(AudioOp::SystemSeStart, {audio_int(number)}); }
@@ -231,7 +231,7 @@ int32_t Vx_StreamStart(uint16_t number, const uint8_t* position) {
     return 0;
 }
 int32_t Vx_StreamState(void) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     return -1;
 }
 

@@ -2,7 +2,7 @@
 
 #include "game/debug_registers.h"
 #include "game/graph.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_land.h"
 #include "game/save_bridge.h"
 #include "game/svc_assets.h"

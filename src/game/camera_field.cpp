@@ -1,6 +1,6 @@
 #include "game/camera_field.h"
 
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_collision_bg.h"
 #include "game/m_field_info.h"
 

@@ -8,7 +8,7 @@
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/graph.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_start_data.h"
 #include "game/padmgr.h"
 #include "game/player_records.h"

@@ -3,7 +3,7 @@
 #include "game/common_block.h"
 #include "game/debug_registers.h"
 #include "game/graph.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_rumble.h"
 #include "game/m_bgm.h"
 #include "game/m_clock.h"

@@ -55,7 +55,7 @@
 #include "effect/ef_room_lights.h"
 #include "actor/special/ac_boatman.h"
 #include "actor/furniture/furniture_procs.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_event_links.h"
 #include "game/m_hand_window.h"
 #include "game/m_item_tag.h"
@@ -92,8 +92,8 @@ void game_tables_install(void) {
     install_audio_services(sound_interface_services());
     install_message_services(message_program_table());
     event_link_hooks = event_link_program_hooks();
-    later_event_hooks = event_neighbour_program_hooks();
-    later_message_hooks = message_neighbour_program_hooks();
+    event_neighbour_hooks = event_neighbour_program_hooks();
+    message_neighbour_hooks = message_neighbour_program_hooks();
     copy_slot_services.image_offset = &least::hand_overlay_image_offset;
     install_player_actor();
     effect_control_install();
@@ -188,8 +188,8 @@ int32_t game_tables_view(GameTableView* out, int32_t max) {
         {"NpcNeighbours", &npc_neighbours, sizeof(NpcNeighbours)},
         {"TrainTownRoutines", &train_town_routines, sizeof(TrainTownRoutines)},
         {"EventLinkHooks", &event_link_hooks, sizeof(EventLinkHooks)},
-        {"EventNeighbourHooks", &later_event_hooks, sizeof(EventNeighbourHooks)},
-        {"MessageNeighbourHooks", &later_message_hooks, sizeof(MessageNeighbourHooks)},
+        {"EventNeighbourHooks", &event_neighbour_hooks, sizeof(EventNeighbourHooks)},
+        {"MessageNeighbourHooks", &message_neighbour_hooks, sizeof(MessageNeighbourHooks)},
         {"PlayerFrameHooks", &player_frame_hooks, sizeof(PlayerFrameHooks)},
         {"FurnitureProcHooks", &furniture_procs_hooks(), sizeof(FurnitureProcHooks)},
         {"CopySlotServices", &copy_slot_services, sizeof(CopySlotServices)},

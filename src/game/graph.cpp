@@ -2,7 +2,7 @@
 
 #include "game/debug_registers.h"
 #include "game/game.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_bgm.h"
 #include "game/svc_engine.h"
 #include "game/svc_port.h"

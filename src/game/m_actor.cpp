@@ -11,7 +11,7 @@
 #include "game/graph.h"
 #include "game/m_field_near.h"
 #include "game/m_lib.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_bgm.h"
 #include "game/m_collision_bg.h"
 #include "game/m_collision_obj.h"

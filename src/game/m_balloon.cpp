@@ -1,7 +1,7 @@
 // The balloon spawner of the play state.
 #include "game/m_balloon.h"
 
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_town_eval.h"
 #include "game/debug_registers.h"
 #include "game/graph.h"

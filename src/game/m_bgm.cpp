@@ -5,7 +5,7 @@
 
 #include "game/common_block.h"
 #include "game/game.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_actor.h"
 #include "game/m_clock.h"
 #include "game/m_field_info.h"
@@ -24,7 +24,7 @@ void (*field_item_layer_swap)(void) = nullptr;
 // The common runtime flag that gives the post office its other song is set by nothing the game
 // holds: it counts its call and stays clear (the usual song).
 int32_t bgm_shop_song_flag(void) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     return 0;
 }
 LEAST_FORM_CALL(13, bgm_shop_song_flag);
@@ -498,6 +498,6 @@ void music_set_menu_state(int32_t state) { g_music_menu_state = state; }
 int32_t music_menu_state(void) { return g_music_menu_state; }
 
 namespace least {
-void music_door_step(PlayState*) { LATER_REACHED(); }
+void music_door_step(PlayState*) { LEAST_FORM_REACHED(); }
 } // namespace least
 LEAST_FORM_SLOT(14, music_door_step);

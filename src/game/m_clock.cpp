@@ -4,7 +4,7 @@
 #include "game/debug_registers.h"
 #include "game/game.h"
 #include "game/graph.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_field_near.h"
 #include "game/m_time.h"
 #include "game/m_turnip.h"

@@ -1,7 +1,7 @@
 #include "game/m_demo_player.h"
 
 #include "actor/special/special_frame.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_land.h"
 #include "game/m_player.h"
 #include "game/m_player_lib.h"
@@ -38,32 +38,32 @@ EventNeighbourHooks event_neighbour_program_hooks(void) {
     return h;
 }
 
-EventNeighbourHooks later_event_hooks = event_neighbour_program_hooks();
+EventNeighbourHooks event_neighbour_hooks = event_neighbour_program_hooks();
 
 int32_t demo_player_request_allowed(PlayState* play, int32_t action, int32_t priority) {
-    return later_event_hooks.m_player_request_allowed(play, action, priority);
+    return event_neighbour_hooks.m_player_request_allowed(play, action, priority);
 }
 int32_t demo_player_lib_request_talk_hold(PlayState* play, Actor* partner, int32_t turn) {
-    return later_event_hooks.player_lib_request_talk_hold(play, partner, turn);
+    return event_neighbour_hooks.player_lib_request_talk_hold(play, partner, turn);
 }
 int32_t demo_player_lib_request_after_talk(PlayState* play, int32_t flag, int32_t value) {
-    return later_event_hooks.player_lib_request_after_talk(play, flag, value);
+    return event_neighbour_hooks.player_lib_request_after_talk(play, flag, value);
 }
 int32_t demo_player_lib_request_enter_door(PlayState* play, const Vec3f* position, uint16_t angle, int32_t kind,
                                            Actor* door) {
-    return later_event_hooks.player_lib_request_enter_door(play, position, angle, kind, door, 7);
+    return event_neighbour_hooks.player_lib_request_enter_door(play, position, angle, kind, door, 7);
 }
 void demo_player_lib_request_enter_door_19(PlayState* play, const Vec3f* position, uint16_t angle, int32_t kind,
                                            Actor* door) {
-    later_event_hooks.player_lib_request_enter_door(play, position, angle, kind, door, 19);
+    event_neighbour_hooks.player_lib_request_enter_door(play, position, angle, kind, door, 19);
 }
 int32_t demo_player_lib_in_or_requested_16(PlayState* play) {
-    return later_event_hooks.player_lib_in_or_requested_16(play);
+    return event_neighbour_hooks.player_lib_in_or_requested_16(play);
 }
-Actor* demo_player_get_door_actor(PlayState* play) { return later_event_hooks.m_player_get_door_actor(play); }
+Actor* demo_player_get_door_actor(PlayState* play) { return event_neighbour_hooks.m_player_get_door_actor(play); }
 int32_t demo_player_lib_holds_pointer(PlayState* play, void* pointer) {
-    return later_event_hooks.player_lib_holds_pointer(play, pointer);
+    return event_neighbour_hooks.player_lib_holds_pointer(play, pointer);
 }
 int32_t demo_player_lib_can_be_controlled(PlayState* play) {
-    return later_event_hooks.player_lib_can_be_controlled(play);
+    return event_neighbour_hooks.player_lib_can_be_controlled(play);
 }

@@ -2,7 +2,7 @@
 // talk hold toward a partner with a turn parameter, the end-of-talk request (plain end with the
 // flag, the timed end with a value, else the stand), the door entry at priority 7 and 19 with its
 // raise, the running door entry's actor, the held-pointer test and whether the player may be
-// controlled. A test substitutes each through its hook in later_event_hooks.
+// controlled. A test substitutes each through its hook in event_neighbour_hooks.
 #pragma once
 
 #include <cstdint>

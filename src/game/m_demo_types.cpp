@@ -3,7 +3,7 @@
 #include "game/m_demo.h"
 
 #include "game/camera.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_demo_player.h"
 #include "game/m_actor.h"
 #include "game/m_bgm.h"

@@ -10,7 +10,7 @@
 #include "game/game_arena.h"
 #include "game/gfx_list.h"
 #include "game/graph.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_design_window.h"
 #include "game/m_font.h"
 #include "game/m_message.h"

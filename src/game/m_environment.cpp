@@ -6,7 +6,7 @@
 #include "game/common_block.h"
 #include "game/debug_registers.h"
 #include "game/gfx_list.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_clock.h"
 #include "game/m_lib.h"
 #include "game/m_npc_fields.h"
@@ -541,7 +541,7 @@ int32_t env_draw_callback_release(EnvRecord* env, EnvDrawCallback fn) {
 
 namespace least {
 bool env_value_reached(void) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     return false;
 }
 } // namespace least

@@ -2,7 +2,7 @@
 // weekly day rule, the frame and the scene start.
 #include "game/m_event.h"
 
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_event_links.h"
 #include "game/m_demo_player.h"
 #include "game/m_calendar.h"
@@ -25,10 +25,10 @@
 EventState event_state;
 
 // What the events ask of the town, the travelling visitor and the play state: each forwards to its
-// slot in later_event_hooks.
-int32_t town_in_exception_state(void) { return later_event_hooks.town_in_exception_state(); }
-void visitor_data_clear(void) { later_event_hooks.visitor_data_clear(); }
-int32_t play_scene_entry_flag(void) { return later_event_hooks.play_scene_entry_flag(); }
+// slot in event_neighbour_hooks.
+int32_t town_in_exception_state(void) { return event_neighbour_hooks.town_in_exception_state(); }
+void visitor_data_clear(void) { event_neighbour_hooks.visitor_data_clear(); }
+int32_t play_scene_entry_flag(void) { return event_neighbour_hooks.play_scene_entry_flag(); }
 
 EventSaveArea& event_save_area(void) { return *reinterpret_cast<EventSaveArea*>(common_data.save.event_manager); }
 int16_t& event_visit_year(void) {
@@ -623,13 +623,13 @@ int32_t event_guest_weekday(void) {
 }
 
 namespace least {
-void event_player_flags_advance(void) { LATER_REACHED(); }
+void event_player_flags_advance(void) { LEAST_FORM_REACHED(); }
 int32_t event_guest_due(void) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     return 0;
 }
 uint16_t event_guest_record(uint8_t* clothing) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     *clothing = 0;
     return 0;
 }

@@ -1,5 +1,5 @@
 // The schedule table, the date rules and the daily build of the active events.
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_calendar.h"
 #include "game/m_clock.h"
 #include "game/m_event.h"

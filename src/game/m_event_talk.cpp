@@ -2,7 +2,7 @@
 #include "game/m_event_talk.h"
 
 #include "game/common_block.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_calendar.h"
 #include "game/m_museum.h"
 #include "game/m_notice.h"

@@ -1,7 +1,7 @@
 #include "game/m_field_info.h"
 
 #include "game/common_block.h"
-#include "game/later_parts_registry.h"
+#include "game/least_forms.h"
 #include "game/play.h"
 
 #include <algorithm>
@@ -580,11 +580,11 @@ float field_camera_extent_z(void) {
 
 namespace least {
 int32_t field_block_is_excluded(int32_t, int32_t) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     return 0;
 }
 int32_t field_is_entry_unit(int32_t, int32_t, int32_t, int32_t) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     return 0;
 }
 } // namespace least

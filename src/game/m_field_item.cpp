@@ -1,7 +1,7 @@
 #include "game/m_field_item.h"
 
 #include "game/common_block.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_collision_bg.h"
 #include "game/m_lib.h"
 #include "game/m_police.h"

@@ -12,7 +12,7 @@
 #include "game/game_arena.h"
 #include "game/game_data_tables.h"
 #include "game/gfx_list.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_growth_place.h"
 #include "game/m_house.h"
 #include "game/m_morning_item.h"

@@ -1,7 +1,7 @@
 #include "game/m_fieldgen.h"
 
 #include "game/common_block.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_collision_bg.h"
 #include "game/m_field_info.h"
 #include "game/m_field_make.h"
@@ -544,7 +544,7 @@ void fieldgen_generate(uint16_t* numbers, const FieldTypeRow* rows, int32_t coun
 
 namespace least {
 int32_t fieldgen_exit_unit(int32_t*, int32_t*, int32_t, int32_t, int32_t) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     return 0;
 }
 } // namespace least

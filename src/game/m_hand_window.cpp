@@ -3,7 +3,7 @@
 #include "game/game_data_tables.h"
 
 #include "game/graph.h"
-#include "game/later_parts_registry.h"
+#include "game/least_forms.h"
 #include "game/m_item_tag.h"
 #include "game/m_lib.h"
 #include "game/m_pocket_window.h"
@@ -404,7 +404,7 @@ void hand_pointer_hotspot(float* x, float* y) {
 
 namespace least {
 void hand_overlay_image_offset(float* x, float* y) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     *x = *y = 0.0f;
 }
 } // namespace least

@@ -3,7 +3,7 @@
 #include "game/game_data_tables.h"
 
 #include "game/common_block.h"
-#include "game/later_parts_registry.h"
+#include "game/least_forms.h"
 #include "game/m_clock.h"
 #include "game/m_field_info.h"
 #include "game/m_room.h"
@@ -424,7 +424,7 @@ void cottage_pest_date_now(int32_t scene) {
 // bytes is never said, and no copy of the room's state is held here: its layers, floor, wall,
 // state byte, music bytes and songs live in the island record itself and are written there as
 // they change. So the store counts its call and does nothing.
-void island_house_runtime_store(int32_t) { LATER_REACHED(); }
+void island_house_runtime_store(int32_t) { LEAST_FORM_REACHED(); }
 LEAST_FORM_CALL(14, island_house_runtime_store);
 
 int32_t pest_level_get(void) {

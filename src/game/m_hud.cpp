@@ -10,7 +10,7 @@
 #include "game/camera.h"
 #include "game/common_block.h"
 #include "game/graph.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_field_info.h"
 #include "game/m_lib.h"
 #include "game/m_room.h"

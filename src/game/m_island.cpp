@@ -4,7 +4,7 @@
 #include "framework/bytes/byte_order.h"
 #include "game/common_block.h"
 #include "game/game_arena.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_house.h"
 #include "game/m_collision_bg.h"
 #include "game/m_field_info.h"
@@ -400,5 +400,5 @@ void activity_reset(void) {
 // The boat trip's world switch asks the town for one more step whose working no record of the
 // town gives: the item grid of the two island blocks is left as the field holds it. It counts
 // its call.
-void island_set_block_items(void) { LATER_REACHED(); }
+void island_set_block_items(void) { LEAST_FORM_REACHED(); }
 LEAST_FORM_CALL(14, island_set_block_items);

@@ -9,7 +9,7 @@
 #include "game/m_tag_stall.h"
 
 #include "game/common_block.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_font.h"
 #include "game/m_hand_window.h"
 #include "game/m_house.h"

@@ -1,7 +1,7 @@
 #include "game/m_land.h"
 
 #include "game/common_block.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_house.h"
 #include "game/svc_messages.h"
 #include "static/gamemath/gamemath.h"
@@ -100,7 +100,7 @@ uint8_t mLd_start_flag(void) { return g_start_flag; }
 
 namespace least {
 int32_t town_in_exception_state(void) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     return 0;
 }
 } // namespace least
@@ -108,7 +108,7 @@ LEAST_FORM_SLOT(14, town_in_exception_state);
 
 namespace least {
 int32_t letter_special_addressee(uint8_t*) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     return 0;
 }
 } // namespace least

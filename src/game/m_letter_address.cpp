@@ -5,7 +5,7 @@
 #include "game/graph.h"
 #include "game/m_lib.h"
 #include "game/m_mail.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_diary.h"
 #include "game/m_font.h"
 #include "game/m_letter_window.h"

@@ -1,7 +1,7 @@
 #include "game/m_letter_window.h"
 
 #include "game/graph.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_diary.h"
 #include "game/m_font.h"
 #include "game/m_lib.h"

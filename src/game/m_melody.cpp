@@ -1,7 +1,7 @@
 #include "game/m_melody.h"
 
 #include "game/common_block.h"
-#include "game/later_parts_registry.h"
+#include "game/least_forms.h"
 #include "game/m_actor.h"
 #include "game/m_sound.h"
 #include "game/svc_table.h"
@@ -40,7 +40,7 @@ void score_unpack_town_tune(uint8_t* notes) { score_unpack_melody_real(notes, co
 void score_pack_town_tune(const uint8_t* notes) { score_pack_melody(common_data.save.town_melody, notes); }
 void score_reset_town_tune(void) { score_pack_town_tune(score_default_melody()); }
 uint8_t* score_default_melody(void) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     return g_default_melody;
 }
 LEAST_FORM_CALL(17, score_default_melody);

@@ -5,7 +5,7 @@
 
 #include "game/gfx_list.h"
 #include "game/graph.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_npc_record.h"
 #include "game/m_font.h"
 #include "game/m_message.h"

@@ -5,7 +5,7 @@
 #include "actor/control/ac_handover.h"
 #include "game/common_block.h"
 #include "game/graph.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_npc_record.h"
 #include "game/m_bgm.h"
 #include "game/m_font.h"
@@ -431,7 +431,7 @@ void music(int32_t code, int32_t a, int32_t b) {
     if (a > 8) a = 9;
     if (b > 2) b = 3;
     const int32_t song = kSongs[a], value = kValues[b];
-    const MessageNeighbourHooks& h = later_message_hooks;
+    const MessageNeighbourHooks& h = message_neighbour_hooks;
     if (code == 86) {
         if (a == 0) {
             h.bgm_start_kind2(value);
@@ -707,4 +707,4 @@ MessageNeighbourHooks message_neighbour_program_hooks(void) {
     return {&music_start_kind2, &music_stop_kind2, &bgm_start_kind3, &music_stop_kind3, &music_start_kind8};
 }
 
-MessageNeighbourHooks later_message_hooks = message_neighbour_program_hooks();
+MessageNeighbourHooks message_neighbour_hooks = message_neighbour_program_hooks();

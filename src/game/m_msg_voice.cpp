@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_npc_record.h"
 #include "game/m_actor.h"
 #include "game/m_message.h"

@@ -5,7 +5,7 @@
 
 #include "game/game.h"
 #include "game/graph.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_npc_record.h"
 #include "game/m_font.h"
 #include "game/m_letter_template.h"
@@ -295,7 +295,7 @@ float msg_frame_factor(void) { return static_cast<float>(graph_context()->frame_
 namespace least {
 // The message system's preparation of the font list each frame, whose steps nothing gives: it
 // does nothing (each line of text sets up its own render state).
-void font_list_prepare(GraphContext*) { LATER_REACHED(); }
+void font_list_prepare(GraphContext*) { LEAST_FORM_REACHED(); }
 } // namespace least
 LEAST_FORM_SLOT(15, font_list_prepare);
 

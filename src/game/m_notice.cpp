@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_string.h"
 #include "game/m_collision_bg.h"
 #include "game/m_goods.h"

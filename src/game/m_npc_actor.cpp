@@ -1,7 +1,7 @@
 // What the message window asks of a talking actor: its name, catchphrase, name-plate group and
 // environment value, from its villager record when the villager actor is bound to one, else from
 // its event-villager or guest slot, the villager tables or the special-character table.
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_actor.h"
 #include "game/m_npc_fields.h"
 #include "game/m_npc_record.h"

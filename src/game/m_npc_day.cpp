@@ -2,7 +2,7 @@
 // their set-up when a field is built; and the game core's table entries that name them.
 #include "game/m_npc_memory.h"
 #include "game/m_npc_record.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_npc_event.h"
 #include "game/m_npc_island.h"
 #include "game/m_npc_pop.h"

@@ -2,7 +2,7 @@
 #include "game/m_npc_record.h"
 #include "game/m_npc_debug.h"
 
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_npc_fields.h"
 #include "game/player_records.h"
 #include "game/svc_messages.h"

@@ -3,7 +3,7 @@
 #include "assets/data_tables.h"
 #include "game/m_npc_event.h"
 
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_errand.h"
 #include "game/m_field_info.h"
 #include "game/m_field_item.h"

@@ -4,7 +4,7 @@
 #include "game/m_field_make.h"
 #include "game/m_npc_memory.h"
 #include "game/m_npc_record.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_clock.h"
 #include "game/m_collision_bg.h"
 #include "game/m_errand.h"

@@ -1,7 +1,7 @@
 // Villager houses in the town item layout: the site scan, the daily placement for villagers
 // without a home, the 3 x 3 house write and its removal.
 #include "game/m_lib.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_errand.h"
 #include "game/m_field_item.h"
 #include "game/m_npc_fields.h"

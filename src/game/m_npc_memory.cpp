@@ -1,5 +1,5 @@
 #include "game/m_npc_memory.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 #include "game/m_npc_record.h"
 #include "game/m_npc_pop.h"
 
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_clock.h"
 #include "game/m_errand.h"
 #include "game/m_land.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "game/common_block.h"
-#include "game/later_parts_registry.h"
+#include "game/least_forms.h"
 #include "game/mail_letter.h"
 #include "game/m_errand.h"
 #include "game/m_npc_schedule.h"
@@ -406,10 +406,10 @@ void npc_record_services(MessageServices& s) {
 }
 
 namespace least {
-void npc_special_record_init(uint8_t*, int32_t) { LATER_REACHED(); }
-void npc_birthday_letters(int32_t) { LATER_REACHED(); }
-void npc_year_end_letter(int32_t) { LATER_REACHED(); }
-void npc_feb14_letters(void) { LATER_REACHED(); }
+void npc_special_record_init(uint8_t*, int32_t) { LEAST_FORM_REACHED(); }
+void npc_birthday_letters(int32_t) { LEAST_FORM_REACHED(); }
+void npc_year_end_letter(int32_t) { LEAST_FORM_REACHED(); }
+void npc_feb14_letters(void) { LEAST_FORM_REACHED(); }
 } // namespace least
 LEAST_FORM_SLOT(15, npc_special_record_init);
 LEAST_FORM_SLOT(15, npc_birthday_letters);

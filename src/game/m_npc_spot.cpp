@@ -1,7 +1,7 @@
 // Where a villager may stand: unit tests by item and ground, free spots near a block's centre,
 // random standable units and house sites, and a random villager's name.
 #include "game/m_lib.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_errand.h"
 #include "game/m_field_info.h"
 #include "game/m_field_item.h"

@@ -1,6 +1,6 @@
 // The villager that travels with the player by train: taken from the home town, moved into the
 // visited town, removed at home once it has moved away, or brought back into town.
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_clock.h"
 #include "game/m_errand.h"
 #include "game/m_land.h"
@@ -136,8 +136,8 @@ void npc_arrive_from_record(void) {
 // What a town change asks of the villagers beside the travelling one: their per-visit state and
 // per-visit list. The villagers keep no per-visit state or list apart from their records, so
 // both count their call and do nothing.
-void npc_visit_state_reset(void) { LATER_REACHED(); }
+void npc_visit_state_reset(void) { LEAST_FORM_REACHED(); }
 LEAST_FORM_CALL(15, npc_visit_state_reset);
 
-void npc_visit_list_reset(void) { LATER_REACHED(); }
+void npc_visit_list_reset(void) { LEAST_FORM_REACHED(); }
 LEAST_FORM_CALL(15, npc_visit_list_reset);

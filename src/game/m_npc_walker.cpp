@@ -1,7 +1,7 @@
 // The day's walkers: a third of the villagers walk out to the landmark, another villager's home
 // block, a free block or their own home.
 #include "game/m_lib.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_clock.h"
 #include "game/m_errand.h"
 #include "game/m_field_info.h"

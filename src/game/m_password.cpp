@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "game/later_parts_registry.h"
+#include "game/least_forms.h"
 #include "game/m_goods.h"
 #include "game/m_land.h"
 #include "game/m_room.h"
@@ -13,7 +13,7 @@
 
 // The group of a piece of furniture, which the furniture data does not give: group 0.
 int32_t password_furniture_group(uint16_t) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     return 0;
 }
 LEAST_FORM_CALL(15, password_furniture_group);

@@ -8,7 +8,7 @@
 #include "actor/ac_creatures.h"
 #include "actor/furniture/furniture_manager.h"
 #include "game/graph.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_actor.h"
 #include "game/m_lib.h"
 #include "game/m_message.h"

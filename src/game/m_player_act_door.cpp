@@ -7,7 +7,7 @@
 #include "game/m_field_info.h"
 #include "game/camera.h"
 #include "game/common_block.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_bgm.h"
 #include "game/m_house.h"
 #include "game/m_land.h"

@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "game/m_demo.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_lib.h"
 #include "game/m_player.h"
 #include "game/m_player_act.h"

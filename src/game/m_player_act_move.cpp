@@ -13,7 +13,7 @@
 #include "game/m_player_lib.h"
 #include "game/m_player_move.h"
 #include "game/m_player_neighbours.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_player_item.h"
 #include "game/m_player_sound.h"
 #include "game/m_island.h"

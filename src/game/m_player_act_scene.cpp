@@ -8,7 +8,7 @@
 #include "actor/control/ac_island_transfer.h"
 #include "game/camera.h"
 #include "game/m_demo.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_lib.h"
 #include "game/m_player.h"
 #include "game/m_player_act.h"

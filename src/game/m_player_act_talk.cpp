@@ -2,7 +2,7 @@
 // snowball, the wait-message talk and the request-check demo, with the talk start callbacks.
 #include "game/m_demo.h"
 #include "game/common_block.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_bgm.h"
 #include "game/m_field_info.h"
 #include "game/m_message.h"

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_collision_bg.h"
 #include "game/m_field_near.h"
 #include "game/m_player_act.h"
@@ -17,16 +17,17 @@
 
 namespace {
 
-// Until the action procedures land: every setup changes at once, every main applies the place
-// override and registers the body; the leave procedures of the actions do nothing.
-void setup_standin(PlayerActor* p, PlayState* play) { m_player_change_action(p, play); }
-void main_standin(PlayerActor* p, PlayState* play) {
+// The procedures of an action that has none of its own: its setup changes at once, its main applies
+// the place override and registers the body, its settle and leave do nothing (the actions'
+// installation replaces them).
+void setup_plain(PlayerActor* p, PlayState* play) { m_player_change_action(p, play); }
+void main_plain(PlayerActor* p, PlayState* play) {
     m_player_apply_place_override(p, play);
     m_player_collider_update(p, play);
 }
-void leave_standin(PlayerActor*, PlayState*) {}
+void leave_plain(PlayerActor*, PlayState*) {}
 void leave_demo_end(PlayerActor* p, PlayState*) { demo_end_for(&p->actor); }
-void settle_standin(PlayerActor*, PlayState*) {}
+void settle_plain(PlayerActor*, PlayState*) {}
 
 template <PlayerActionProc proc>
 constexpr std::array<PlayerActionProc, kPlayerActions> filled() {
@@ -43,7 +44,7 @@ static_assert(sizeof kLeaveActions / sizeof kLeaveActions[0] == 60);
 
 constexpr std::array<PlayerActionProc, kPlayerActions> leave_table() {
     std::array<PlayerActionProc, kPlayerActions> t{};
-    for (int a : kLeaveActions) t[a] = &leave_standin;
+    for (int a : kLeaveActions) t[a] = &leave_plain;
     for (int a : {15, 17, 80, 104, 115}) t[a] = &leave_demo_end;
     return t;
 }
@@ -111,9 +112,9 @@ namespace {
 // Fills the procedure tables before any game code runs.
 struct TablesInit {
     TablesInit() {
-        const auto setups = filled<&setup_standin>();
-        const auto mains = filled<&main_standin>();
-        const auto settles = filled<&settle_standin>();
+        const auto setups = filled<&setup_plain>();
+        const auto mains = filled<&main_plain>();
+        const auto settles = filled<&settle_plain>();
         const auto leaves = leave_table();
         for (int a = 0; a < kPlayerActions; ++a) {
             m_player_action_setup_table[a] = setups[a];

@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "game/common_block.h"
-#include "game/later_parts.h"
-#include "game/later_parts_registry.h"
+#include "game/module_entry_points.h"
+#include "game/least_forms.h"
 #include "game/m_field_info.h"
 #include "game/m_player_anime.h"
 #include "game/m_player.h"
@@ -742,14 +742,14 @@ bool player_lib_tree_shake_hit(PlayState* play, const Vec3f* point) {
 }
 
 int32_t player_lib_talk_pending_word(void) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     return 0;
 }
 LEAST_FORM_CALL(16, player_lib_talk_pending_word);
 
 namespace least {
 int32_t player_lib_action_keeps_place(PlayState*) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     return 0;
 }
 } // namespace least

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "game/common_block.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_bgm.h"
 #include "game/m_collision_bg.h"
 #include "game/m_demo.h"

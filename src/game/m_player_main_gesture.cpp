@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"

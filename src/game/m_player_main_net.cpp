@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "game/common_block.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_actor.h"
 #include "game/m_bgm.h"
 #include "game/m_collision_bg.h"

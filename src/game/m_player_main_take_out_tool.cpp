@@ -2,7 +2,7 @@
 // which is made again afterwards at priority 37.
 #include <cstring>
 
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_collision_bg.h"
 #include "game/m_player.h"
 #include "game/m_player_act.h"

@@ -1,5 +1,5 @@
 // The hand-held tools that are played with: spinning the open umbrella (103) and fanning (109).
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_collision_bg.h"
 #include "game/m_player.h"
 #include "game/m_player_act.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "game/graph.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_collision_bg.h"
 #include "game/m_lib.h"
 #include "game/m_player.h"

@@ -9,7 +9,7 @@
 #include "actor/furniture/furniture_manager.h"
 #include "game/m_player_field_items.h"
 #include "effect/ef_service.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_bgm.h"
 #include "game/m_field_make.h"
 #include "game/m_field_near.h"
@@ -26,11 +26,11 @@
 // counts its call; the ground kinds give no sound (0) and the rest do nothing.
 namespace least {
 uint16_t sound_ground_kind_to_se(int32_t) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     return 0;
 }
-void axe_stage_sound(PlayerActor*, int32_t) { LATER_REACHED(); }
-void pinwheel_sound(PlayerActor*, float) { LATER_REACHED(); }
+void axe_stage_sound(PlayerActor*, int32_t) { LEAST_FORM_REACHED(); }
+void pinwheel_sound(PlayerActor*, float) { LEAST_FORM_REACHED(); }
 } // namespace least
 LEAST_FORM_SLOT(27, sound_ground_kind_to_se);
 LEAST_FORM_SLOT(27, axe_stage_sound);

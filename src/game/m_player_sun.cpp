@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "game/common_block.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_clock.h"
 #include "game/m_player.h"
 #include "game/m_player_act.h"

@@ -1,6 +1,6 @@
 #include "game/m_post_office.h"
 
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_calendar.h"
 #include "game/m_museum.h"
 #include "game/m_notice.h"

@@ -3,7 +3,7 @@
 #include "game/game_data_tables.h"
 
 #include "game/common_block.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_npc_island.h"
 #include "game/m_house.h"
 #include "game/m_clock.h"

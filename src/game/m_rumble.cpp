@@ -1,7 +1,7 @@
 #include "game/m_rumble.h"
 
 #include "game/common_block.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/padmgr.h"
 #include "game/svc_messages.h"
 

@@ -3,7 +3,7 @@
 #include "actor/room/room_surfaces.h"
 #include "game/common_block.h"
 #include "game/game.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_goods.h"
 #include "game/m_actor.h"
 #include "game/m_clock.h"
@@ -35,7 +35,7 @@ uint8_t scene_guest_clothing_byte = 0;
 // The guest bit of the other town's record that the common block points to when it belongs to the
 // named town: the game keeps no such record, so it counts its call and gives none (null).
 uint8_t* scene49_guest_bit(void) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     return nullptr;
 }
 LEAST_FORM_CALL(14, scene49_guest_bit);

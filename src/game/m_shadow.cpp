@@ -6,7 +6,7 @@
 #include "game/common_block.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_collision_bg.h"
 #include "game/m_clock.h"
 #include "game/m_environment.h"

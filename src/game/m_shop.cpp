@@ -2,7 +2,7 @@
 
 #include "game/m_clock.h"
 #include "game/m_field_info.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_collision_bg.h"
 #include "game/m_goods.h"
 #include "game/m_lib.h"

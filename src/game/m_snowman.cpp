@@ -2,7 +2,7 @@
 #include "game/m_snowman.h"
 
 #include "game/common_block.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_police.h"
 #include "game/m_clock.h"
 #include "game/m_field_info.h"

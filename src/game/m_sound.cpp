@@ -1,7 +1,7 @@
 #include "game/m_sound.h"
 
 #include "console/os/system_calls.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_clock.h"
 #include "game/m_lib.h"
 #include "game/play.h"
@@ -238,7 +238,7 @@ float sound_roll_ratio(void) { return roll_ratio; }
 // The sound interface reports no tempo; with nothing playing there is none.
 // The music's tempo: no music plays, so none.
 float sound_music_tempo(void) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     return 0.0f;
 }
 LEAST_FORM_CALL(13, sound_music_tempo);
@@ -253,7 +253,7 @@ void (*song_beat_script)(SongBeatRecord* out) = nullptr;
 
 // The sound layer keeps no performance track: nothing plays there unless a script says so.
 void sound_song_beat_info(SongBeatRecord* out) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     *out = SongBeatRecord{4, 0, 0.0, 0, 0, 4};
     if (song_beat_script != nullptr) song_beat_script(out);
 }
@@ -280,11 +280,11 @@ void room_sound_record_init(void) { g_room_sound = RoomSoundRecord{}; }
 // and no note is ever playing.
 namespace least {
 const uint8_t* sound_melody_start(uint16_t, const uint8_t* notes) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     return notes;
 }
 int32_t sound_melody_status(void) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     return -1;
 }
 } // namespace least

@@ -4,7 +4,7 @@
 
 #include "actor/control/ac_npc_request_control.h"
 #include "game/common_block.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_calendar.h"
 #include "game/m_errand.h"
 #include "game/m_museum.h"

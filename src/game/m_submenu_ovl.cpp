@@ -1,7 +1,7 @@
 #include "game/m_submenu_ovl.h"
 
 #include "game/graph.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_catalogue_window.h"
 #include "game/m_hand_window.h"
 #include "game/m_item_tag.h"

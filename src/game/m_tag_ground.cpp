@@ -4,7 +4,7 @@
 #include "actor/furniture/furniture_manager.h"
 #include "actor/room/room_surfaces.h"
 #include "bg_item/bg_item_service.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_actor.h"
 #include "game/m_collision_bg.h"
 #include "game/m_field_info.h"

@@ -3,7 +3,7 @@
 #include "game/padmgr.h"
 
 #include "game/common_block.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_catalogue_window.h"
 #include "game/m_clay_figure.h"
 #include "game/m_hand_window.h"

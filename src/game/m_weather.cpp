@@ -4,7 +4,7 @@
 #include "game/camera_field.h"
 #include "game/common_block.h"
 #include "game/debug_registers.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_growth.h"
 #include "game/m_clock.h"
 #include "game/m_environment.h"

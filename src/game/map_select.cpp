@@ -8,7 +8,7 @@
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/graph.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_calendar.h"
 #include "game/m_museum.h"
 #include "game/m_notice.h"

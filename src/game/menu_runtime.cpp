@@ -3,7 +3,7 @@
 #include "game/game.h"
 #include "game/graph.h"
 #include "game/padmgr.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_design_window.h"
 #include "game/m_hand_window.h"
 #include "game/m_item_tag.h"

@@ -2,7 +2,7 @@
 
 #include "console/os/compat.h"
 #include "console/os/retrace.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/play.h"
 #include "game/svc_menus.h"
 #include "game/svc_player.h"

@@ -27,7 +27,7 @@
 #include "console/gx/gx.h"
 #include "game/boot.h"
 #include "game/gfx_list.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/transition.h"
 #include "game/m_collision_bg.h"
 #include "game/m_clock_window.h"
@@ -598,7 +598,7 @@ void pad_play_update(PlayState* play) {
 
 namespace least {
 int32_t play_scene_entry_flag(void) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     return 1;
 }
 } // namespace least

@@ -1,7 +1,7 @@
 // The letters the day start sends to the current player: the moved villager's letter, the
 // family's special-day letters and the gift letters, into the house mailbox or the post office.
 #include "game/common_block.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_goods.h"
 #include "game/m_house.h"
 #include "game/m_lib.h"

@@ -2,7 +2,7 @@
 #include "actor/prop/ac_ball.h"
 
 #include "game/common_block.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_clock.h"
 #include "game/m_diary.h"
 #include "game/m_errand.h"

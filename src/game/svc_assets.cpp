@@ -1,7 +1,7 @@
 #include "game/svc_assets.h"
 
 #include "assets/actable.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/svc_table.h"
 
 // The menu windows' three tables and the map menu's house list that the boot widens and swaps are
@@ -9,7 +9,7 @@
 // touched.
 namespace least {
 BootFixupTables boot_fixup_tables() {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     return BootFixupTables{};
 }
 } // namespace least

@@ -1,5 +1,5 @@
 #include "game/svc_menus.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_design_editor.h"
 #include "game/m_hand_window.h"
 #include "game/m_melody.h"
@@ -10,7 +10,7 @@
 // The chime's sound position from the current listener: the game's audio gives no listener record
 // to copy, so the least form counts its call and leaves the record as the caller cleared it.
 namespace least {
-void sound_position_from_listener(uint8_t*) { LATER_REACHED(); }
+void sound_position_from_listener(uint8_t*) { LEAST_FORM_REACHED(); }
 } // namespace least
 LEAST_FORM_SLOT(27, sound_position_from_listener);
 

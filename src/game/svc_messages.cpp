@@ -11,7 +11,7 @@
 #include "game/m_string.h"
 #include "game/m_npc_schedule.h"
 #include "game/m_tree_chain.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 
 #include <cstring>
 

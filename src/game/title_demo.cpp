@@ -5,7 +5,7 @@
 #include "assets/data_tables.h"
 
 #include "game/common_block.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_bgm.h"
 #include "game/m_clock.h"
 #include "game/m_npc_pop.h"

@@ -7,7 +7,7 @@
 #include "game/game.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_bgm.h"
 #include "game/m_sound.h"
 #include "game/play.h"

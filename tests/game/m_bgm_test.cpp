@@ -1,7 +1,7 @@
 // The music request list and the music selection, through the recording audio fake.
 #include "game/m_bgm.h"
 
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_actor.h"
 #include "game/m_clock.h"
 #include "game/m_field_info.h"

@@ -7,7 +7,7 @@
 
 #include "game/camera.h"
 #include "game/common_block.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_actor.h"
 #include "game/m_bgm.h"
 #include "game/m_demo.h"

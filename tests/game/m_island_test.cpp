@@ -5,7 +5,7 @@
 #include "game/m_field_info.h"
 #include "game/m_field_item.h"
 #include "game/m_field_make.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_collision_bg.h"
 #include "game/m_island.h"
 #include "game/player_records.h"

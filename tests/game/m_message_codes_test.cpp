@@ -6,7 +6,7 @@
 #include "assets/data_file.h"
 #include "support/game/game_data_file.h"
 #include "game/common_block.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_font.h"
 #include "game/m_message.h"
 #include "game/m_sound.h"
@@ -21,11 +21,11 @@ namespace {
 class CodesTest : public ::testing::Test {
 protected:
     CodesTest() {
-        later_message_hooks = message_neighbour_program_hooks();
+        message_neighbour_hooks = message_neighbour_program_hooks();
         mMsg_play_init();
     }
     ~CodesTest() override {
-        later_message_hooks = message_neighbour_program_hooks();
+        message_neighbour_hooks = message_neighbour_program_hooks();
         common_data.rt.player_record = nullptr;
     }
     message_window* w() { return msgs.window(); }

@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_actor.h"
 #include "game/m_demo.h"
 #include "game/m_font.h"
@@ -23,10 +23,10 @@ namespace {
 class MessageTest : public ::testing::Test {
 protected:
     MessageTest() {
-        later_message_hooks = message_neighbour_program_hooks();
+        message_neighbour_hooks = message_neighbour_program_hooks();
         mMsg_play_init();
     }
-    ~MessageTest() override { later_message_hooks = message_neighbour_program_hooks(); }
+    ~MessageTest() override { message_neighbour_hooks = message_neighbour_program_hooks(); }
 
     message_window* w() { return msgs.window(); }
     void open(int n, int priority = 5) {
@@ -320,7 +320,7 @@ TEST_F(MessageTest, BranchAndBoardCodesReachTheBoardAndTheMusic) {
     static std::vector<std::string> calls;
     calls.clear();
     demo_board_clear();
-    later_message_hooks.bgm_start_kind3 = [](int32_t song, int32_t v) {
+    message_neighbour_hooks.bgm_start_kind3 = [](int32_t song, int32_t v) {
         calls.push_back("bgm3 " + std::to_string(song) + "," + std::to_string(v));
     };
     msgs.messages[1] = msg_code(9, {2, 0x01, 0x02}) + msg_code(86, {2, 2}) + msg_code(14, {0x01, 0x00}) + "x" + kMsgEnd;

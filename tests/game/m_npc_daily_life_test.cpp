@@ -4,7 +4,7 @@
 #include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
 
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_clock.h"
 #include "game/m_field_info.h"
 #include "game/m_field_make.h"

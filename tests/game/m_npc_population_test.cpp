@@ -2,7 +2,7 @@
 // daily departure and arrival, houses, and the travelling villager through the save hooks.
 #include "support/game/game_harness.h"
 
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_npc_pop.h"
 #include "game/m_npc_schedule.h"
 #include "game/player_records.h"

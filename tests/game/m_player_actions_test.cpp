@@ -6,7 +6,7 @@
 #include "game/camera.h"
 #include "game/m_demo.h"
 #include "game/common_block.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_field_info.h"
 #include "game/m_player.h"
 #include "game/m_player_act.h"

@@ -9,7 +9,7 @@
 #include "game/m_demo.h"
 #include "game/m_field_near.h"
 #include "game/common_block.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_player.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_services.h"

@@ -4,7 +4,7 @@
 
 #include "game/m_demo.h"
 #include "game/common_block.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_player.h"
 #include "game/m_player_neighbours.h"
 #include "game/m_player_anime.h"

@@ -4,7 +4,7 @@
 #include "support/game/game_harness.h"
 
 #include "game/common_block.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"

@@ -5,7 +5,7 @@
 
 #include "game/game_arena.h"
 #include "game/m_actor.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_balloon.h"
 #include "game/m_clock.h"
 #include "game/m_town_eval.h"

@@ -11,7 +11,7 @@
 #include "game/m_house.h"
 #include "game/m_mail.h"
 #include "game/m_npc_memory.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_npc_record.h"
 #include "game/m_post_office.h"
 #include "game/player_records.h"

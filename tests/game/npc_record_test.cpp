@@ -8,7 +8,7 @@
 #include "game/native_fields.h"
 
 #include "game/common_block.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_actor.h"
 #include "game/m_npc_record.h"
 #include "game/m_npc_schedule.h"

@@ -7,8 +7,8 @@
 
 #include "fixtures/save_image.h"
 #include "game/common_block.h"
-#include "game/later_parts.h"
-#include "game/later_parts_registry.h"
+#include "game/module_entry_points.h"
+#include "game/least_forms.h"
 #include "game/m_clock.h"
 #include "game/m_diary.h"
 #include "game/m_errand.h"
@@ -705,10 +705,9 @@ TEST_F(SaveBridgeServices, EveryServiceAnswersAsTheGameOrReachesItsStandIn) {
     for (const ServiceCase& c : table) {
         SCOPED_TRACE(c.method);
         if (c.least_form != 0) {
-            LaterPart* part = later_part_named(c.method);
+            LeastForm* part = least_form_named(c.method);
             ASSERT_NE(part, nullptr) << "a service that nothing gives more of is a registered least form";
             EXPECT_EQ(part->subsystem, c.least_form);
-            EXPECT_EQ(part->form, kLaterLeastForm);
             const uint32_t before = part->reached;
             c.fixture(*this);
             c.through(hmts::save::game());
@@ -782,7 +781,7 @@ TEST_F(SaveBridge, TownChangeResetsThePerVisitRecordsOfTheGame) {
     errand_held().source = 0;
     std::memset(island_backup(), 0x5A, 0x1900);
     common_data.rt.ball_position = {300.0f, 0.0f, 1000.0f};
-    const uint32_t visit_resets = later_part_named("npc_visit_state_reset")->reached;
+    const uint32_t visit_resets = least_form_named("npc_visit_state_reset")->reached;
 
     ASSERT_TRUE(pc_load_visit_town(visited.c_str()));
     toNextLand();
@@ -798,7 +797,7 @@ TEST_F(SaveBridge, TownChangeResetsThePerVisitRecordsOfTheGame) {
     EXPECT_EQ(common_data.rt.save_word_mirror, 0x2468);
     EXPECT_EQ(bytes_of(common_data.rt.ball_position), bytes_of(Vec3f{0.0f, 0.0f, 0.0f}))
         << "the town left behind keeps no ball";
-    EXPECT_EQ(later_part_named("npc_visit_state_reset")->reached, visit_resets + 1);
+    EXPECT_EQ(least_form_named("npc_visit_state_reset")->reached, visit_resets + 1);
 }
 
 // A new town's first save request (kind 0, no home town loaded) is accepted once the game has

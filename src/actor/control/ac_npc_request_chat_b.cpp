@@ -9,7 +9,7 @@
 #include "game/common_block.h"
 #include "game/m_clock.h"
 #include "game/m_errand.h"
-#include "game/later_parts_registry.h"
+#include "game/least_forms.h"
 #include "game/m_event.h"
 #include "game/m_event_links.h"
 #include "game/m_goods.h"
@@ -276,7 +276,7 @@ int32_t next_weekday_day(int32_t weekday) {
 // Whether two runtime counters are in the state in which today's events of kinds 1 and 5 are told:
 // the counters are never described, so never.
 int32_t request_chat_b_event_counters(void) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     return 0;
 }
 LEAST_FORM_CALL(20, request_chat_b_event_counters);

@@ -5,7 +5,7 @@
 #include "game/common_block.h"
 #include "game/game_arena.h"
 #include "game/graph.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_clock.h"
 #include "game/m_collision_bg.h"
 #include "game/m_event.h"

@@ -1,7 +1,7 @@
 #include "actor/control/island_world_switch.h"
 
 #include "actor/control/ac_weather.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_bgm.h"
 #include "game/m_clock.h"
 #include "game/m_field_make.h"

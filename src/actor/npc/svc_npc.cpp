@@ -4,7 +4,7 @@
 #include "actor/npc/npc_behaviour.h"
 #include "actor/structure/ac_house.h"
 #include "bg_item/bg_item_service.h"
-#include "game/later_parts_registry.h"
+#include "game/least_forms.h"
 #include "game/m_field_info.h"
 #include "game/m_melody.h"
 #include "game/player_records.h"
@@ -14,7 +14,7 @@
 // keep no such flag, so the least form counts its call and answers never held (0).
 namespace least {
 int32_t figure_held_flag() {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     return 0;
 }
 } // namespace least

@@ -6,7 +6,7 @@
 #include "actor/shop/ac_shop_owner.h"
 #include "actor/shop/shop_counter_steps.h"
 #include "game/common_block.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_bgm.h"
 #include "game/m_message.h"
 #include "game/m_player_lib.h"

@@ -7,7 +7,7 @@
 #include "actor/special/ac_startup_host.h"
 #include "game/camera.h"
 #include "game/common_block.h"
-#include "game/later_parts_registry.h"
+#include "game/least_forms.h"
 #include "game/keyframe.h"
 #include "game/m_bgm.h"
 #include "game/m_calendar.h"
@@ -39,11 +39,11 @@
 // events); the guide's routine before the looks rule and its two after; the traveller's two event
 // routines. Each counts its call and does nothing.
 namespace least {
-void train_first_day_setup() { LATER_REACHED(); }
-void train_first_day_values(const uint8_t*) { LATER_REACHED(); }
-void train_further_setup() { LATER_REACHED(); }
-void train_guide_setup() { LATER_REACHED(); }
-void train_traveller_events() { LATER_REACHED(); }
+void train_first_day_setup() { LEAST_FORM_REACHED(); }
+void train_first_day_values(const uint8_t*) { LEAST_FORM_REACHED(); }
+void train_further_setup() { LEAST_FORM_REACHED(); }
+void train_guide_setup() { LEAST_FORM_REACHED(); }
+void train_traveller_events() { LEAST_FORM_REACHED(); }
 } // namespace least
 LEAST_FORM_SLOT(14, train_first_day_setup);
 LEAST_FORM_SLOT(14, train_first_day_values);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "game/common_block.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_demo.h"
 #include "game/m_melody.h"
 #include "game/m_npc_schedule.h"
@@ -155,6 +155,6 @@ void special_main_draw(Actor* actor, PlayState* play) {
 void special_draw_nothing(Actor*, PlayState*) {}
 
 namespace least {
-void visitor_data_clear(void) { LATER_REACHED(); }
+void visitor_data_clear(void) { LEAST_FORM_REACHED(); }
 } // namespace least
 LEAST_FORM_SLOT(19, visitor_data_clear);

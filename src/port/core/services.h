@@ -1,7 +1,7 @@
 // Everything the port's start-up, frame hooks and settings reach outside themselves, as one
-// table of replaceable calls. A default table answers with stand-ins (see standins.cpp): the
-// program installs the console-interface layer and the libraries that exist, and each later
-// subsystem replaces its stand-ins as it lands. Tests install recording fakes.
+// table of replaceable calls. A default table answers with stand-ins (see standins.cpp) for the
+// tests that need no more; the program installs the console-interface layer and the libraries
+// (real_services.cpp). Tests install recording fakes.
 #pragma once
 
 #include "console/config/vantor_types.h"

@@ -66,8 +66,7 @@
 #include "actor/structure/ac_station.h"
 #include "port/town_select/town_select.h"
 #include "game/m_clock.h"
-#include "game/later_parts.h"
-#include "game/later_parts_registry.h"
+#include "game/module_entry_points.h"
 #include "game/svc_messages.h"
 #include "assets/destinations.h"
 #include "game/svc_engine.h"
@@ -553,9 +552,6 @@ Services program_services() {
         }
         OSReport("[PC] actor profiles constructed: %d of %d registered (profile:constructed/moved)%s\n", constructed,
                  registered, list.c_str());
-        // What of the parts not built yet the run needed.
-        OSReport("[PC] stand-ins reached: %d\n",
-                 later_parts_reached_report([](const char* line) { OSReport("[PC] stand-in reached: %s\n", line); }));
         return code;
     };
     s.texture_load_pack = [](const std::filesystem::path& folder, std::vector<TextureReplacement>& entries) {

@@ -1,5 +1,5 @@
-// The service table of the program: the console-interface layer and the libraries that exist,
-// stand-ins for the rest.
+// The service table of the program: every call of the stand-in table replaced by the
+// console-interface layer's, the libraries' and the game's.
 #pragma once
 
 #include "port/core/services.h"

@@ -2,7 +2,7 @@
 // one report and back to play.
 #include "audio/vx.h"
 #include "console/os/system_calls.h"
-#include "game/later_parts_registry.h"
+#include "game/least_forms.h"
 #include "port/core/globals.h"
 #include "static/Tovarin/tovarin.h"
 #include "static/Tovarin/tovarin_game_core.h"
@@ -20,7 +20,7 @@ bool sound_idle() { return Vx_AllPlayersIdle() != 0 && Vx_AllSlotsIdle() != 0; }
 // One emulator frame; false when the emulator cannot run. Its least form: there is no emulator in
 // this build.
 bool tovarin_emulator_frame(void) {
-    LATER_REACHED();
+    LEAST_FORM_REACHED();
     return false;
 }
 LEAST_FORM_CALL(28, tovarin_emulator_frame);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "game/common_block.h"
-#include "game/later_parts_registry.h"
+#include "game/least_forms.h"
 #include "game/m_collision_bg.h"
 #include "game/m_npc_island.h"
 #include "support/game/furniture_room.h"
@@ -149,9 +149,8 @@ TEST(FurnitureManager, LeavingTheIslandHouseWritesItsRoomIntoTheIslandRecordAndS
     // Scene 47: the room's layers are the cottage room of the island record (island + 0x418 + 8);
     // the destruction writes the switch bits there (step 1) and then asks for the island house's
     // runtime store (step 6), whose least form only counts the call.
-    const LaterPart* store = later_part_named("island_house_runtime_store");
+    const LeastForm* store = least_form_named("island_house_runtime_store");
     ASSERT_NE(store, nullptr);
-    EXPECT_EQ(store->form, kLaterLeastForm);
     FakeNeighbours fakes;
     FurnishedRoom room(fakes, 47);
     uint16_t* cottage = reinterpret_cast<uint16_t*>(common_data.save.island + 0x418 + 8);

@@ -4,9 +4,7 @@
 // (--fixed-step, uncapped), pads without input, and the synthetic disc accepted for the run. It
 // must load the assets, boot the game and walk boot, initial, title and the title demo, then
 // title and demo in turn through demos 1 to 5 and 1 again, and end cleanly on an interrupt with
-// no error logged but the one that names the demo's scene missing from the (empty) game data. It
-// prints the stand-ins of the parts not built yet that the run reached; each must be one the
-// census lists as waiting.
+// no error logged but the one that names the demo's scene missing from the (empty) game data.
 #include "fixtures/disc_builder.h"
 #include "fixtures/game_disc.h"
 #include "support/test_paths.h"
@@ -151,18 +149,6 @@ TEST(GameWalk, ProgramCyclesTitleAndDemosOnASyntheticDiscAndStopsCleanly) {
     // The rows and the fixed loaders found every asset in the disc's images.
     EXPECT_TRUE(has(out, "Asset pass done: 14 rows, 0 missing")) << out;
     EXPECT_FALSE(has(out, "ASSET MISSING")) << out;
-    // The stand-ins reached, reported at the end of the run: each waits on the census list.
-    EXPECT_TRUE(has(out, "[PC] stand-ins reached: ")) << out;
-    std::ifstream list_in(ORV_WAITING_SLOTS);
-    ASSERT_TRUE(list_in.is_open());
-    std::string listed((std::istreambuf_iterator<char>(list_in)), {});
-    const std::string marker = "[PC] stand-in reached: ";
-    for (size_t at = out.find(marker); at != std::string::npos; at = out.find(marker, at + 1)) {
-        const std::string line = out.substr(at + marker.size(), out.find('\n', at) - at - marker.size());
-        std::printf("stand-in reached: %s\n", line.c_str());
-        const std::string name = line.substr(0, line.find(' '));
-        EXPECT_TRUE(has("\n" + listed, "\n" + name + " ")) << name << " is not on the waiting list";
-    }
     // Without a game data file (the one in the resource folder ships empty) the title demo's town,
     // scene 33, is not there: that is said once, as an error naming the scene, though six demos
     // play it; nothing else is an error.

@@ -9,7 +9,7 @@
 #include "engine_test_support.h"
 #include "fake_disc.h"
 #include "fixtures/rarc_builder.h"
-#include "game/later_parts_registry.h"
+#include "game/least_forms.h"
 #include "port/core/globals.h"
 #include "static/Qsystem/QKernel/QKRArchive.h"
 #include "static/Tovarin/tovarin.h"
@@ -176,10 +176,9 @@ TEST(TovarinFurniture, AnswersWithNothingToOffer) {
 // better answer, unlike the furniture's other answers.
 TEST(TovarinFurniture, TheVisitorSaveCheckIsNoLeastForm) {
     EXPECT_EQ(tovarin_save_check_visitor(), 0);
-    EXPECT_EQ(later_part_named("tovarin_save_check_visitor"), nullptr);
-    const LaterPart* card = later_part_named("tovarin_card_ready");
+    EXPECT_EQ(least_form_named("tovarin_save_check_visitor"), nullptr);
+    const LeastForm* card = least_form_named("tovarin_card_ready");
     ASSERT_NE(card, nullptr);
-    EXPECT_EQ(card->form, kLaterLeastForm);
 }
 
 } // namespace

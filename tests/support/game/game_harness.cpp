@@ -12,7 +12,7 @@
 
 #include "console/clock/clock.h"
 #include "game/m_clock.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_demo.h"
 #include "game/m_event.h"
 #include "game/player_records.h"
@@ -1435,7 +1435,7 @@ EventNeighbourFakes* g_event_fakes = nullptr;
 
 EventNeighbourFakes::EventNeighbourFakes() {
     g_event_fakes = this;
-    EventNeighbourHooks& h = later_event_hooks;
+    EventNeighbourHooks& h = event_neighbour_hooks;
     h = event_neighbour_program_hooks();
     h.m_player_request_allowed = [](PlayState*, int32_t action, int32_t priority) -> int32_t {
         g_event_fakes->log.add("allowed(" + std::to_string(action) + "," + std::to_string(priority) + ")");
@@ -1470,7 +1470,7 @@ EventNeighbourFakes::EventNeighbourFakes() {
 }
 
 EventNeighbourFakes::~EventNeighbourFakes() {
-    later_event_hooks = event_neighbour_program_hooks();
+    event_neighbour_hooks = event_neighbour_program_hooks();
     g_event_fakes = nullptr;
 }
 

@@ -2,7 +2,7 @@
 
 #include "game/m_npc_memory.h"
 #include "game/m_npc_record.h"
-#include "game/later_parts.h"
+#include "game/module_entry_points.h"
 #include "game/m_npc_pop.h"
 #include "game/m_npc_schedule.h"
 #include "game/m_npc_island.h"

@@ -1,15 +1,15 @@
 // The program's service and hook tables as its start-up installs them: every slot holds a call (a
-// hook left null for its caller to answer is a fallback the lists cannot see), and the stand-ins
-// and least forms left among them (with those called by name) are exactly those of the two
-// checked-in lists: the waiting list (stand-ins whose call is still to be built, each with the
-// subsystem that replaces it and where its call is given) and the list of calls that nothing gives
-// more of (each with where that is left open and the least form it keeps). A default written in
+// hook left null for its caller to answer is a fallback the list cannot see), and the least forms
+// left among them (with those called by name) are exactly those of the checked-in list of calls
+// that nothing gives more of (each with where that is left open and the least form it keeps). A
+// stand-in waiting for a call still to be built has no place: the program registers least forms
+// only, and a least form whose slot a real call fills is a fault. A default written in
 // the sources as a lambda that answers nothing counts as a least form too, so it must be a
 // registered one: the scan cannot tell a stand-in written as a named function, or a lambda whose
 // body calls something, from a real call.
 #include "game/game_tables.h"
 #include "effect/ef_control.h"
-#include "game/later_parts_registry.h"
+#include "game/least_forms.h"
 #include "hook_default_scan.h"
 
 #include <gtest/gtest.h>
@@ -29,29 +29,6 @@ std::string trimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(" \t");
     if (first == std::string::npos) return {};
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-// "name subsystem where-given" per line: the names with their subsystems.
-std::map<std::string, int> read_waiting_list(std::vector<std::string>& faults) {
-    std::map<std::string, int> list;
-    std::ifstream in(ORV_WAITING_SLOTS);
-    if (!in) faults.push_back("cannot read " ORV_WAITING_SLOTS);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        std::string name, given;
-        int subsystem = 0;
-        if (!(fields >> name >> subsystem)) {
-            faults.push_back("unreadable line in the waiting list: " + line);
-            continue;
-        }
-        std::getline(fields, given);
-        if (trimmed(given).empty())
-            faults.push_back(name + " on the waiting list does not say where its call is given");
-        if (!list.emplace(name, subsystem).second) faults.push_back(name + " is listed twice");
-    }
-    return list;
 }
 
 // "name | where it is left open | least form" per line: the names.
@@ -75,7 +52,7 @@ std::set<std::string> read_not_given_list(std::vector<std::string>& faults) {
     return list;
 }
 
-TEST(LaterPartsCensus, InstalledTablesHoldOnlyTheListedStandInsAndLeastForms) {
+TEST(LeastFormsCensus, InstalledTablesHoldOnlyTheListedLeastForms) {
     game_tables_install();
     std::vector<std::string> faults;
 
@@ -94,46 +71,20 @@ TEST(LaterPartsCensus, InstalledTablesHoldOnlyTheListedStandInsAndLeastForms) {
         }
     }
 
-    std::map<std::string, int> waiting;
     std::set<std::string> least_forms;
-    std::set<std::string> names;
-    for (int32_t i = 0; i < later_parts_count(); i++) {
-        const LaterPart* part = later_part_at(i);
-        if (part->subsystem < 13 || part->subsystem > 28)
-            faults.push_back(std::string(part->name) + " names subsystem " + std::to_string(part->subsystem) +
+    for (int32_t i = 0; i < least_forms_count(); i++) {
+        const LeastForm* form = least_form_at(i);
+        if (form->subsystem < 13 || form->subsystem > 28)
+            faults.push_back(std::string(form->name) + " names subsystem " + std::to_string(form->subsystem) +
                              ", which is not a game subsystem");
-        if (!names.insert(part->name).second) {
-            faults.push_back(std::string(part->name) + " names two stand-ins or least forms");
+        if (!least_forms.insert(form->name).second) {
+            faults.push_back(std::string(form->name) + " names two least forms");
             continue;
         }
-        if (part->kind == kLaterSlot && installed.count(part->address) == 0) {
-            faults.push_back(std::string(part->name) +
-                             (part->form == kLaterStandIn
-                                  ? ": a real call fills its slot, yet its stand-in is still put in first: delete the "
-                                    "stand-in"
-                                  : ": a real call fills its slot, yet its least form is still registered: delete it"));
-            continue;
-        }
-        if (part->form == kLaterStandIn)
-            waiting.emplace(part->name, part->subsystem);
-        else
-            least_forms.insert(part->name);
+        if (form->kind == kLeastFormSlot && installed.count(form->address) == 0)
+            faults.push_back(std::string(form->name) +
+                             ": a real call fills its slot, yet its least form is still registered: delete it");
     }
-
-    const std::map<std::string, int> list = read_waiting_list(faults);
-    for (const auto& [name, subsystem] : waiting) {
-        const auto it = list.find(name);
-        if (it == list.end())
-            faults.push_back(name + " (subsystem " + std::to_string(subsystem) +
-                             ") is a stand-in of the program but not on the waiting list");
-        else if (it->second != subsystem)
-            faults.push_back(name + " waits for subsystem " + std::to_string(subsystem) + ", the list says " +
-                             std::to_string(it->second));
-    }
-    for (const auto& [name, subsystem] : list)
-        if (waiting.count(name) == 0)
-            faults.push_back(name + " (subsystem " + std::to_string(subsystem) +
-                             ") is on the waiting list but the program has no stand-in for it: remove its line");
 
     const std::set<std::string> not_given = read_not_given_list(faults);
     for (const std::string& name : least_forms)
@@ -152,15 +103,15 @@ TEST(LaterPartsCensus, InstalledTablesHoldOnlyTheListedStandInsAndLeastForms) {
 // A hook default written as a lambda that does nothing or only returns a constant is a least form
 // the installed tables cannot tell from a real call: each must be one the owning module registers
 // (and so one of the not-given list).
-TEST(LaterPartsCensus, NoHookDefaultAnswersNothingUnregistered) {
+TEST(LeastFormsCensus, NoHookDefaultAnswersNothingUnregistered) {
     const std::string root = ORV_SOURCE_ROOT;
     std::vector<std::filesystem::path> folders;
     for (const char* folder : {"src/game", "src/actor", "src/effect", "src/bg_item", "src/static"})
         folders.emplace_back(root + "/" + folder);
     std::vector<std::string> faults;
     for (const HookDefault& found : hook_defaults_answering_nothing_under(folders)) {
-        const LaterPart* part = later_part_named(found.slot.c_str());
-        if (part == nullptr || part->form != kLaterLeastForm)
+        const LeastForm* part = least_form_named(found.slot.c_str());
+        if (part == nullptr)
             faults.push_back(found.file + ":" + std::to_string(found.line) + ": " + found.slot + " defaults to { " +
                              found.body + " }, which is no registered least form");
     }
@@ -170,7 +121,7 @@ TEST(LaterPartsCensus, NoHookDefaultAnswersNothingUnregistered) {
 }
 
 // What the scan takes for a default answering nothing, and what it leaves.
-TEST(LaterPartsCensus, HookDefaultScanFindsLambdasAnsweringNothing) {
+TEST(LeastFormsCensus, HookDefaultScanFindsLambdasAnsweringNothing) {
     struct Case {
         const char* source;
         const char* slot; // null: nothing found
@@ -209,7 +160,7 @@ TEST(LaterPartsCensus, HookDefaultScanFindsLambdasAnsweringNothing) {
 
 // The program's start-up registers the effect controller's profile, which scenes place among their
 // control actors.
-TEST(LaterPartsCensus, TheProgramRegistersTheEffectController) {
+TEST(LeastFormsCensus, TheProgramRegistersTheEffectController) {
     m_actor_profiles_clear();
     game_tables_install();
     EXPECT_EQ(actor_profile_table[kEffectControlProfile].profile, &effect_control_profile);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "game/later_parts_registry.h"
+#include "game/least_forms.h"
 #include "port/save/save_records.h"
 
 struct GameState;
@@ -51,7 +51,7 @@ struct MessageNeighbourHooks {
     void (*bgm_stop_kind3)(int32_t song, int32_t fade);
     void (*bgm_start_kind8)(int32_t value);
 };
-extern MessageNeighbourHooks later_message_hooks;
+extern MessageNeighbourHooks message_neighbour_hooks;
 MessageNeighbourHooks message_neighbour_program_hooks(void);
 // The post office's song: the common runtime flag that gives it its other song.
 int32_t bgm_shop_song_flag(void);
@@ -81,7 +81,7 @@ struct EventNeighbourHooks {
     void (*visitor_data_clear)();
     int32_t (*play_scene_entry_flag)();
 };
-extern EventNeighbourHooks later_event_hooks;
+extern EventNeighbourHooks event_neighbour_hooks;
 EventNeighbourHooks event_neighbour_program_hooks(void);
 // Player checks and counters used by the held-item and frame-service code (built with the
 // player's checks, m_player_check.h) and the shovel's dig decision (an action 58-62 with its
