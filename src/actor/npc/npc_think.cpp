@@ -307,8 +307,10 @@ int32_t think_status_place(npc_actor* npc, PlayState* play, int32_t mode) {
         npc_request_action(npc, 4, kNpcActWalk, 0);
         return 0;
     }
-    if (npc_umbrella_wish(npc, play)) return 1;
+    // A conversation the villager has agreed to comes first, as in the common checks: an umbrella
+    // that cannot be made would otherwise hold the talk for good.
     if (partner_check(npc)) return 1;
+    if (npc_umbrella_wish(npc, play)) return 1;
     int32_t bx, bz;
     const bool elsewhere =
         npc->blocked != 0 && field_pos_to_block(&bx, &bz, &a->world.pos) && (bx != a->block_x || bz != a->block_z);
@@ -334,6 +336,8 @@ int32_t think_settle(npc_actor* npc, PlayState*, int32_t mode) {
         npc_request_action(npc, 4, kNpcActSettle, 0);
         return 0;
     }
+    // Settled, the villager is free to talk: a conversation started with it takes it over.
+    if (partner_check(npc)) return 1;
     if (!action_ended(npc)) return 0;
     if (npc->action_kind == kNpcActTalk) {
         npc_request_action(npc, 4, kNpcActAnimateItem, 0);

@@ -1,5 +1,6 @@
 // The villager's think step: the common checks and their order, the free-roam choice by kind, the
 // think processes and schedules, the call-out, talk requests and the cut-scene orders.
+#include "actor/control/ac_npc_request_control.h"
 #include "actor/npc/npc_behaviour.h"
 #include "actor/npc/npc_procs.h"
 #include "actor/npc/svc_npc.h"
@@ -601,6 +602,92 @@ TEST(NpcTownScene, AVillagerHitThreeTimesCallsOutAndTalksWithThePlayerThroughThe
     EXPECT_GT(npc->think_timer, 0.0f); // a villager-initiated talk rests its think timer
     EXPECT_EQ(npc->asked_talk, 0);
     game_current_state = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// The player walks up to a town villager, faces it from 40 units and presses A, with the real
+// demo manager and villager request control: whatever the villager is about, once the talk has
+// started (the player asked into its talk) the villager turns to the player and answers (the
+// talker is ready and the request control starts the conversation). Cases: wandering; walking to
+// its status place, in dry weather and in the rain with no tool maker in the scene (its umbrella
+// cannot be made, so its wish to take it out stays); settled at a spot.
+TEST(NpcTownScene, AVillagerThePlayerTalksToAnswersWhateverItIsAbout) {
+    struct Case {
+        const char* name;
+        uint8_t schedule, status;
+        bool rain;
+        int think;
+    } cases[] = {
+        {"wandering", 4, 0, false, 1},
+        {"to its status place", 0, 1, false, 6},
+        {"to its status place in the rain without an umbrella", 0, 1, true, 6},
+        {"settled at a spot", 0, 0, false, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeNeighbours fakes;
+        VillagerWorld world(fakes);
+        ScriptedMessages msgs{fakes};
+        RealDemoAndEvents real;
+        EventNeighbourFakes lib;
+        ScriptedRandom random(5);
+        msgs.install();
+        mMsg_play_init();
+        demo_reset();
+        game_current_state = &world.play()->state;
+        common_data.rt.weather_kind = c.rain ? 1 : 0;
+        if (c.rain) service_table_pointers().tool = nullptr;
+        m_actor_register_profile(npc_request_control_profile.id, &npc_request_control_profile);
+        PlayState* p = world.play();
+        Actor* control = m_actor_spawn(&p->actors, p, npc_request_control_profile.id, 0, 0, 0, 0, 0, 0, 255, 255, -1, 0,
+                                       -1, 255, -1);
+        ASSERT_NE(control, nullptr);
+        npc_actor* npc = world.idle(700, 700);
+        Actor* a = npc_base(npc);
+        npc->umbrella_at_once = c.rain ? 1 : 0;
+        npc->status_kind = c.status;
+        npc->town_record[kVrActorFlag] = 0;
+        npc->walk_talk = c.schedule;
+        npc_start_talk_process(a, p, c.schedule);
+        if (c.think == 7) {
+            npc->think_done = 1; // a walk of the day is over: the villager settles
+            world.frame();
+        }
+        ASSERT_EQ(npc->think_process, c.think);
+        bool asked = false, answered = false;
+        for (int frame = 0; frame < 300 && !answered; frame++) {
+            // The player 40 units south of the villager, facing it; A held down.
+            world.player()->world.pos = {a->world.pos.x, a->world.pos.y, a->world.pos.z - 40.0f};
+            world.player()->shape_angle.y = 0;
+            p->state.pads[0].on.buttons = asked ? 0 : 0x8000;
+            demo_move();
+            demo_queue_clear();
+            if (demo_is_running(7, a)) {
+                asked = true;
+                demo_set_player_ready(); // the player stands in its talk action
+            }
+            world.frame();
+            answered = demo_is_talker_ready() && npc->conversation_state == 2;
+        }
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(answered) << "think " << npc->think_process << ", action " << int(npc->action_kind)
+                              << ", conversation " << int(npc->conversation_state);
+        EXPECT_EQ(npc->action_kind, kNpcActTalk);
+        EXPECT_EQ(npc_request_data().state, kRequestTalking);
+        // The demo manager's next step opens the talk's window with the villager speaking.
+        demo_move();
+        demo_queue_clear();
+        EXPECT_EQ(mMsg_get_window()->requested_state, 1);
+        EXPECT_EQ(mMsg_get_window()->argument.talker, a);
+        world.delete_actors();
+        demo_reset();
+        m_actor_register_profile(npc_request_control_profile.id, nullptr);
+        common_data.rt.weather_kind = 0;
+        game_current_state = nullptr;
+    }
 }
 
 } // namespace
