@@ -192,7 +192,12 @@ int32_t partner_check(npc_actor* npc) {
         npc_request_action(npc, 4, npc->conversation_kind, 0);
         return 1;
     }
-    if (npc->conversation_state == 2 && npc->umbrella_wish == 0 && npc_handover_start(npc, nullptr)) return 1;
+    // A running conversation keeps the villager: no umbrella, flower or other request may take its
+    // conversation action away before the talk has ended.
+    if (npc->conversation_state == 2) {
+        if (npc->umbrella_wish == 0) npc_handover_start(npc, nullptr);
+        return 1;
+    }
     return 0;
 }
 
