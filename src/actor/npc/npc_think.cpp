@@ -192,7 +192,12 @@ int32_t partner_check(npc_actor* npc) {
         npc_request_action(npc, 4, npc->conversation_kind, 0);
         return 1;
     }
-    if (npc->conversation_state == 2 && npc->umbrella_wish == 0 && npc_handover_start(npc, nullptr)) return 1;
+    // A running conversation keeps the villager: no umbrella, flower or other request may take its
+    // conversation action away before the talk has ended.
+    if (npc->conversation_state == 2) {
+        if (npc->umbrella_wish == 0) npc_handover_start(npc, nullptr);
+        return 1;
+    }
     return 0;
 }
 
@@ -307,8 +312,10 @@ int32_t think_status_place(npc_actor* npc, PlayState* play, int32_t mode) {
         npc_request_action(npc, 4, kNpcActWalk, 0);
         return 0;
     }
-    if (npc_umbrella_wish(npc, play)) return 1;
+    // A conversation the villager has agreed to comes first, as in the common checks: an umbrella
+    // that cannot be made would otherwise hold the talk for good.
     if (partner_check(npc)) return 1;
+    if (npc_umbrella_wish(npc, play)) return 1;
     int32_t bx, bz;
     const bool elsewhere =
         npc->blocked != 0 && field_pos_to_block(&bx, &bz, &a->world.pos) && (bx != a->block_x || bz != a->block_z);
@@ -334,6 +341,8 @@ int32_t think_settle(npc_actor* npc, PlayState*, int32_t mode) {
         npc_request_action(npc, 4, kNpcActSettle, 0);
         return 0;
     }
+    // Settled, the villager is free to talk: a conversation started with it takes it over.
+    if (partner_check(npc)) return 1;
     if (!action_ended(npc)) return 0;
     if (npc->action_kind == kNpcActTalk) {
         npc_request_action(npc, 4, kNpcActAnimateItem, 0);

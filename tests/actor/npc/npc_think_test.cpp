@@ -1,5 +1,6 @@
 // The villager's think step: the common checks and their order, the free-roam choice by kind, the
 // think processes and schedules, the call-out, talk requests and the cut-scene orders.
+#include "actor/control/ac_npc_request_control.h"
 #include "actor/npc/npc_behaviour.h"
 #include "actor/npc/npc_procs.h"
 #include "actor/npc/svc_npc.h"
@@ -601,6 +602,149 @@ TEST(NpcTownScene, AVillagerHitThreeTimesCallsOutAndTalksWithThePlayerThroughThe
     EXPECT_GT(npc->think_timer, 0.0f); // a villager-initiated talk rests its think timer
     EXPECT_EQ(npc->asked_talk, 0);
     game_current_state = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// A town villager before the player, with the real demo manager and villager request control;
+// every message is one page that ends the talk. The player stands 40 units south of the villager,
+// facing it, and presses A until a talk with the villager runs; the player's talk action is
+// played by the test (the player is ready as soon as the talk runs).
+struct PlayerTalkScene {
+    FakeNeighbours fakes;
+    VillagerWorld world{fakes};
+    ScriptedMessages msgs{fakes};
+    RealDemoAndEvents real;
+    EventNeighbourFakes lib;
+    ScriptedRandom random{5};
+    PlayState* p = world.play();
+    npc_actor* npc = nullptr;
+    Actor* a = nullptr;
+    bool asked = false;
+
+    PlayerTalkScene() {
+        for (int m = 0; m < 16272; m++) msgs.messages[m] = "Hello" + kMsgEnd;
+        msgs.install();
+        mMsg_play_init();
+        demo_reset();
+        game_current_state = &p->state;
+        m_actor_register_profile(npc_request_control_profile.id, &npc_request_control_profile);
+        m_actor_spawn(&p->actors, p, npc_request_control_profile.id, 0, 0, 0, 0, 0, 0, 255, 255, -1, 0, -1, 255, -1);
+        npc = world.idle(700, 700);
+        a = npc_base(npc);
+        npc->town_record[kVrActorFlag] = 0;
+    }
+    ~PlayerTalkScene() {
+        world.delete_actors();
+        demo_reset();
+        m_actor_register_profile(npc_request_control_profile.id, nullptr);
+        common_data.rt.weather_kind = 0;
+        game_current_state = nullptr;
+    }
+    // One play frame in the play's order: the demo manager, the actors, the message window.
+    void frame(uint16_t pressed) {
+        world.player()->world.pos = {a->world.pos.x, a->world.pos.y, a->world.pos.z - 40.0f};
+        world.player()->shape_angle.y = 0;
+        p->state.pads[0].on.buttons = pressed;
+        demo_move();
+        demo_queue_clear();
+        if (demo_is_running(7, a)) {
+            asked = true;
+            demo_set_player_ready();
+        }
+        world.frame();
+        msgs.frame(p, pressed);
+    }
+    // Frames with A pressed until the villager has answered the player's talk (at most 300).
+    bool answered() {
+        for (int f = 0; f < 300; f++) {
+            frame(asked ? 0 : 0x8000);
+            if (demo_is_talker_ready() && npc->conversation_state == 2) return true;
+        }
+        return false;
+    }
+};
+
+// Whatever the villager is about, once the player's talk has started (the player asked into its
+// talk action) the villager turns to the player and answers: the talker is ready, the request
+// control starts the conversation and the window opens with the villager speaking. Cases:
+// wandering; walking to its status place, in dry weather and in the rain with no tool maker in
+// the scene (its umbrella cannot be made, so its wish to take it out stays); settled at a spot.
+TEST(NpcTownScene, AVillagerThePlayerTalksToAnswersWhateverItIsAbout) {
+    struct Case {
+        const char* name;
+        uint8_t schedule, status;
+        bool rain;
+        int think;
+    } cases[] = {
+        {"wandering", 4, 0, false, 1},
+        {"to its status place", 0, 1, false, 6},
+        {"to its status place in the rain without an umbrella", 0, 1, true, 6},
+        {"settled at a spot", 0, 0, false, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerTalkScene scene;
+        npc_actor* npc = scene.npc;
+        common_data.rt.weather_kind = c.rain ? 1 : 0;
+        if (c.rain) service_table_pointers().tool = nullptr;
+        npc->umbrella_at_once = c.rain ? 1 : 0;
+        npc->status_kind = c.status;
+        npc->walk_talk = c.schedule;
+        npc_start_talk_process(scene.a, scene.p, c.schedule);
+        if (c.think == 7) {
+            npc->think_done = 1; // a walk of the day is over: the villager settles
+            scene.world.frame();
+        }
+        ASSERT_EQ(npc->think_process, c.think);
+        EXPECT_TRUE(scene.answered()) << "think " << npc->think_process << ", action " << int(npc->action_kind)
+                                      << ", conversation " << int(npc->conversation_state);
+        EXPECT_TRUE(scene.asked);
+        EXPECT_EQ(npc->action_kind, kNpcActTalk);
+        EXPECT_EQ(npc_request_data().state, kRequestTalking);
+        // The demo manager's next step opens the talk's window with the villager speaking.
+        demo_move();
+        demo_queue_clear();
+        EXPECT_EQ(mMsg_get_window()->requested_state, 1);
+        EXPECT_EQ(mMsg_get_window()->argument.talker, scene.a);
+    }
+}
+
+// A villager in a talk with the player keeps its conversation action until the talk ends, then
+// the request control is free for the next talk; what came up meanwhile is done afterwards. Cases
+// (a wandering villager): the rain stops while it holds its umbrella (it puts it away after the
+// talk), and it stands on a flower (it tramples it after the talk).
+TEST(NpcTownScene, AVillagerKeepsToItsTalkUntilTheTalkEnds) {
+    for (const bool rain : {true, false}) {
+        SCOPED_TRACE(rain ? "the rain stops" : "a flower under it");
+        PlayerTalkScene scene;
+        npc_actor* npc = scene.npc;
+        common_data.rt.weather_kind = rain ? 1 : 0;
+        npc->umbrella_state = rain ? 1 : 0;
+        npc->walk_talk = 4;
+        npc_start_talk_process(scene.a, scene.p, 4);
+        ASSERT_TRUE(scene.answered());
+        if (rain)
+            common_data.rt.weather_kind = 0;
+        else
+            scene.world.field.item(17, 17, 50);
+        bool kept = true, over = false;
+        for (int f = 0; f < 600 && !over; f++) {
+            scene.frame(mMsg_is_waiting(mMsg_get_window()) ? 0x8000 : 0);
+            if (demo_is_active() && npc->action_kind != kNpcActTalk) kept = false;
+            over = !demo_is_active() && npc->conversation_state == 0 && npc_request_data().state == kRequestIdle;
+        }
+        EXPECT_TRUE(kept) << "action " << int(npc->action_kind);
+        EXPECT_TRUE(over) << "conversation " << int(npc->conversation_state) << ", request state "
+                          << int(npc_request_data().state);
+        scene.world.frames(3);
+        if (rain)
+            EXPECT_EQ(npc->umbrella_state, 0);
+        else
+            EXPECT_EQ(npc->flower_trampled, 1);
+    }
 }
 
 } // namespace
