@@ -103,8 +103,9 @@ struct Services {
     std::function<bool()> migrate_legacy_keyboard;
     std::function<void()> remove_controller_claim;
     std::function<void()> refresh_controllers;
-    // Test-hook builds: the scripted pad's frame, run before the game reads its pads (empty: none).
-    std::function<void()> pad_script_frame;
+    // Test-hook builds: each frame's report of scene starts and the scripted pad, run before the
+    // game reads its pads (empty: none).
+    std::function<void()> test_frame;
     std::function<void()> release_ports;
     std::function<std::optional<PadDeadzones>()> port1_deadzones;
     std::function<void(const PadDeadzones&)> set_port1_deadzones;

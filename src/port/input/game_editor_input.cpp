@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "framework/log/log.h"
 #include "port/input/game_charset.h"
 #include "port/input/game_input_services.h"
 
@@ -77,6 +78,9 @@ int GameEditorInput::is_typing() const {
 }
 
 void GameEditorInput::notify_editor(bool open, bool multiline) {
+    if (open != open_)
+        nimbrel::log::log("hmts::input", nimbrel::log::Level::info, "Game text window {}",
+                          open ? "opened; keyboard typing on (Tab toggles it)" : "closed");
     if (!open) {
         open_ = false;
         stop_typing();
@@ -118,10 +122,12 @@ std::int32_t GameEditorInput::on_event(const Event* event, void* user_data) {
     return static_cast<GameEditorInput*>(user_data)->handle(*event);
 }
 
+// Only typing that takes the keys holds the keyboard from the pad: while the session waits, is
+// suspended or failed, the keys play the game as they do without typing. A gamepad is never held:
+// its press ends typing and is the pad's.
 bool GameEditorInput::blocks_source(const SourceIdentity* source, void* user_data) {
     const auto* self = static_cast<const GameEditorInput*>(user_data);
-    return self->open_ && self->typing_ &&
-           (source->kind == InputSourceKind::Keyboard || source->kind == InputSourceKind::Gamepad);
+    return self->open_ && source->kind == InputSourceKind::Keyboard && self->is_typing() == TextActive;
 }
 
 std::int32_t GameEditorInput::handle(const Event& event) {

@@ -65,7 +65,7 @@ bool begin_frame() {
     }
     if (pc_running == 0) return false;
     svc.refresh_controllers();
-    if (svc.pad_script_frame) svc.pad_script_frame();
+    if (svc.test_frame) svc.test_frame();
     config::apply_pending_window_size();
     video::log_render_size();
     pc_frame_begun = svc.begin_frame();

@@ -125,6 +125,25 @@ void write_frame_picture(const std::filesystem::path& folder, const std::string&
     OSReport("[PC] pad script: captured %s (%ux%u)\n", name.c_str(), picture.width, picture.height);
 }
 
+// Each scene's start is reported with where the player stands once placed, so that a run played
+// by hand or from a script can be followed in its log.
+std::function<void()> scene_report_hook() {
+    auto reported = std::make_shared<std::pair<PlayState*, int32_t>>(nullptr, -1);
+    return [reported] {
+        if (game_current_row != 2 || play_running == nullptr) {
+            *reported = {nullptr, -1};
+            return;
+        }
+        if (reported->first == play_running && reported->second == play_running->scene) return;
+        if (const Actor* player = player_lib_get_actor(play_running)) {
+            *reported = {play_running, play_running->scene};
+            OSReport("[PC] scene %d starts: player at (%.0f, %.0f, %.0f)\n", play_running->scene,
+                     static_cast<double>(player->world.pos.x), static_cast<double>(player->world.pos.y),
+                     static_cast<double>(player->world.pos.z));
+        }
+    };
+}
+
 // The pad of port 0 from a script file, one step per frame; a script that cannot be read ends
 // the program at its first frame. A capture keeps the picture of the frame it runs in: it is read
 // back at the next frame's start, when that frame's work is done, and written beside the script.
@@ -223,28 +242,15 @@ std::function<void()> pad_script_hook(const char* path) {
         *z = nearest->world.pos.z;
         return true;
     };
-    // Each scene's start is reported with where the player stands once placed.
-    auto reported = std::make_shared<std::pair<PlayState*, int32_t>>(nullptr, -1);
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    return [script, game, reported, effect_types, capture, folder] {
+    return [script, game, effect_types, capture, folder] {
         if (!capture->empty()) {
             write_frame_picture(folder, *capture);
             capture->clear();
         }
-        if (game_current_row == 2 && play_running != nullptr) {
+        if (game_current_row == 2 && play_running != nullptr)
             for (int32_t i = 0; i < kEffectPoolSize; i++)
                 if (effect_active[i] != 0) (*effect_types)[play_running->scene].insert(effect_pool[i].type);
-            if (reported->first != play_running || reported->second != play_running->scene) {
-                if (const Actor* player = player_lib_get_actor(play_running)) {
-                    *reported = {play_running, play_running->scene};
-                    OSReport("[PC] scene %d starts: player at (%.0f, %.0f, %.0f)\n", play_running->scene,
-                             static_cast<double>(player->world.pos.x), static_cast<double>(player->world.pos.y),
-                             static_cast<double>(player->world.pos.z));
-                }
-            }
-        } else {
-            *reported = {nullptr, -1};
-        }
         const bool was_done = script->done();
         const PADStatusRecord status = script->frame(game);
         // A scripted press ends typing into the game's text editor, as a gamepad's button does:
@@ -535,9 +541,14 @@ Services program_services() {
     s.block_spawner_request_rescan = [] { ::block_spawner_request_rescan(); };
     s.main2 = [] { main2(); };
 #ifdef ORV_TEST_HOOKS
-    // Test builds only: a scripted pad on port 0 for whole-program runs.
+    // Test builds only: scene starts in the log and a scripted pad on port 0 for whole-program runs.
+    std::function<void()> scenes = scene_report_hook(), script;
     if (const char* path = std::getenv("ORVELAN_PAD_SCRIPT"); path != nullptr && *path != '\0')
-        s.pad_script_frame = pad_script_hook(path);
+        script = pad_script_hook(path);
+    s.test_frame = [scenes, script] {
+        scenes();
+        if (script) script();
+    };
 #endif
     s.boot_main = [](int argc, char** argv) {
         const int code = boot_main(argc, argv);

@@ -213,7 +213,8 @@ TEST_F(GameLayersTest, ShutdownTwiceIsHarmless) {
 }
 
 struct RecordingBackend : detail::TextInputBackend {
-    bool start(const TextInputOptions*) override { return true; }
+    bool starts = true; // false: the platform's text input cannot start
+    bool start(const TextInputOptions*) override { return starts; }
     void stop() override {}
     void clear_composition() override {}
     void set_area(const std::optional<TextInputArea>* a) override { area = *a; }
@@ -294,6 +295,51 @@ TEST_F(GameEditorTest, KeysTabCompositionAndGamepad) {
     post_event(ev(pad, GamepadAxisEvent{0, 0.49f}));
     EXPECT_EQ(editor().is_typing(), TextActive);
     post_event(ev(pad, GamepadAxisEvent{1, 0.5f}));
+    EXPECT_EQ(editor().is_typing(), 0);
+}
+
+// What reaches the game's pad below the editor while a text window is open: nothing from the
+// keyboard while typing takes the keys; the keyboard's keys while typing cannot take them (the
+// platform's text input failed to start); a gamepad's press, which also ends typing.
+TEST_F(GameEditorTest, TheKeysTypingDoesNotTakeReachThePad) {
+    std::vector<std::string> pad;
+    LayerDesc desc;
+    desc.name = "test.pad";
+    desc.priority = 0;
+    desc.user_data = &pad;
+    desc.on_event = [](const Event* e, void* user) -> std::int32_t {
+        if (const auto* k = std::get_if<KeyEvent>(&e->payload); k && k->down)
+            static_cast<std::vector<std::string>*>(user)->push_back("key" + std::to_string(k->scancode));
+        if (const auto* b = std::get_if<GamepadButtonEvent>(&e->payload); b && b->down)
+            static_cast<std::vector<std::string>*>(user)->push_back("button" + std::to_string(b->button));
+        return 0;
+    };
+    add_layer(&desc);
+    const auto key = [](std::int32_t scancode, bool down) {
+        post_event(ev(keyboard_source(), KeyEvent{scancode, 0, 0, down, false}));
+    };
+    ASSERT_EQ(editor().is_typing(), TextActive);
+    key(44, true);
+    key(44, false);
+    EXPECT_TRUE(pad.empty());
+    backend.starts = false;
+    press(SDLK_TAB);
+    press(SDLK_TAB);
+    EXPECT_EQ(editor().is_typing(), TextFailed);
+    key(44, true);
+    key(44, false);
+    EXPECT_EQ(pad, std::vector<std::string>{"key44"});
+    backend.starts = true;
+    press(SDLK_TAB);
+    press(SDLK_TAB);
+    EXPECT_EQ(editor().is_typing(), TextActive);
+    pad.clear();
+    key(44, true);
+    key(44, false);
+    EXPECT_TRUE(pad.empty());
+    const SourceIdentity gamepad = add_gamepad_source(7, "Pad", {});
+    post_event(ev(gamepad, GamepadButtonEvent{0, true}));
+    EXPECT_EQ(pad, std::vector<std::string>{"button0"});
     EXPECT_EQ(editor().is_typing(), 0);
 }
 

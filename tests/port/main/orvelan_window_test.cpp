@@ -887,6 +887,143 @@ TEST_F(ProgramWindow, SelectDiscOpensTheFilePicker) {
     EXPECT_EQ(pickers.front(), "zenity");
 }
 
+// Keys held and let go on the program's window at given times, as a person types them: each press
+// lasts longer than a frame. Before the hand-off the keyboard is given to the window with each
+// key; after it the keys go where the X server sends them.
+class KeyTyping {
+public:
+    using Clock = std::chrono::steady_clock;
+    KeyTyping(Display* display, const Window& window) : display_(display), window_(window) {}
+    // Queues KEYS (keysyms; an upper-case letter with the left Shift) from now on, one every
+    // 120 ms.
+    void type(const std::vector<KeySym>& keys) {
+        Clock::time_point at = std::max(Clock::now(), next_);
+        for (KeySym key : keys) {
+            const bool shift = key >= XK_A && key <= XK_Z;
+            if (shift) queue_.push_back({at, XK_Shift_L, true});
+            queue_.push_back({at + std::chrono::milliseconds(10), shift ? key + (XK_a - XK_A) : key, true});
+            queue_.push_back({at + std::chrono::milliseconds(60), shift ? key + (XK_a - XK_A) : key, false});
+            if (shift) queue_.push_back({at + std::chrono::milliseconds(70), XK_Shift_L, false});
+            at += std::chrono::milliseconds(120);
+        }
+        next_ = at;
+    }
+    bool idle() const { return queue_.empty(); }
+    // Sends what is due; true while keys wait.
+    void step() {
+        while (!queue_.empty() && queue_.front().at <= Clock::now() && window_ != 0) {
+            const Pending p = queue_.front();
+            queue_.erase(queue_.begin());
+            if (focus_) XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+            XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, p.key), p.down ? True : False, CurrentTime);
+            XFlush(display_);
+        }
+    }
+    // Another program's window takes the keyboard and closes, as a file picker does on an X server
+    // without a window manager: the keyboard goes back to the window under the pointer, which is
+    // put on the program's window outside the game's picture, and SDL hears nothing of it.
+    void hand_off() {
+        const Window other = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 40, 40, 0, 0, 0);
+        XMapWindow(display_, other);
+        XSync(display_, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        XSetInputFocus(display_, other, RevertToPointerRoot, CurrentTime);
+        XSync(display_, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        XDestroyWindow(display_, other);
+        XWarpPointer(display_, 0, window_, 0, 0, 0, 0, 1, 1);
+        XSync(display_, False);
+        focus_ = false;
+    }
+
+private:
+    struct Pending {
+        Clock::time_point at;
+        KeySym key;
+        bool down;
+    };
+    Display* display_;
+    const Window& window_;
+    std::vector<Pending> queue_;
+    Clock::time_point next_{};
+    bool focus_ = true;
+};
+
+// A new player's start played with the keyboard alone, through SDL: Return at the title, Space
+// through the first-start host and the train's talk, the player's name typed ("Ann", Return), and
+// the town's name entered after the keyboard went to another program and came back without the
+// window being told (typing cannot take the keys then, so they play the window's own keyboard:
+// Space enters the key under its cursor, Return ends), on to the founded town.
+TEST_F(ProgramWindow, ANewPlayersStartPlayedWithTheKeyboard) {
+    auto [disc, digest] = fixture_disc(home_.path(), true);
+    ASSERT_FALSE(disc.empty()) << "orv-fixture failed";
+    const auto env = game_run(home_.path(), digest);
+    ASSERT_FALSE(env.empty()) << "orv-fixture failed";
+    stdfs::create_directories(home_ / "data");
+    std::ofstream(home_ / "data" / "config.json") << R"({"$version": 2, "video.renderer": "null"})";
+    std::vector<std::string> args = user_dir();
+    for (const char* a : {"--fixed-step", "--framelimit", "0", "--time", "10:00", "--date", "6/10/2003"})
+        args.push_back(a);
+    args.push_back(disc.string());
+    // Each step waits for a line of the log, pressing its key every 300 ms meanwhile (none: once).
+    struct Step {
+        std::string until;
+        std::vector<KeySym> keys;
+        bool repeat;
+        bool hand_off; // the keyboard leaves the window and comes back first
+    };
+    const std::vector<Step> steps = {
+        {"[PC] scene 33 starts", {}, false, false},
+        {"[PC] scene 19 starts", {XK_Return}, true, false},
+        {"[PC] scene 15 starts", {XK_space}, true, false},
+        {"Game text window opened", {XK_space}, true, false},
+        {"Game text window closed", {XK_A, XK_n, XK_n, XK_Return}, false, false},
+        {"Game text window opened", {XK_space}, true, true},
+        {"Game text window closed", {XK_space, XK_Return}, false, false},
+        {"[PC] scene 7 starts", {XK_space}, true, false},
+    };
+    KeyTyping keys(display_, window_);
+    std::size_t step = 0, seen = 0; // the step waited for, and how far the log was read
+    auto next_press = std::chrono::steady_clock::now();
+    bool started = false;
+    line_buffered_ = true;
+    limit_ = std::chrono::seconds(180);
+    on_other_window_ = [](Window, const std::string&) {}; // the hand-off's own window is not followed
+    stop_when_ = [&] {
+        keys.step();
+        if (step == steps.size()) return true;
+        const Step& s = steps[step];
+        if (!started) {
+            if (s.hand_off && window_ != 0) keys.hand_off();
+            if (!s.keys.empty() && window_ != 0) keys.type(s.keys);
+            started = true;
+        }
+        const std::string out = read_file(home_ / "keyboard-start.out");
+        const std::size_t at = out.find(s.until, seen);
+        if (at != std::string::npos) {
+            seen = at + s.until.size();
+            ++step;
+            started = false;
+            return false;
+        }
+        if (s.repeat && keys.idle() && std::chrono::steady_clock::now() >= next_press) {
+            keys.type(s.keys);
+            next_press = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        }
+        return false;
+    };
+    Outcome o = run(args, env, "keyboard-start");
+    stop_when_ = nullptr;
+    on_other_window_ = nullptr;
+    const std::string all = o.out + o.err;
+    EXPECT_EQ(step, steps.size()) << "stopped waiting for \"" << (step < steps.size() ? steps[step].until : "")
+                                  << "\"\n"
+                                  << all;
+    EXPECT_EQ(o.signal, 0) << all;
+    EXPECT_FALSE(has(all, "APPLICATION CRASHED")) << all;
+    EXPECT_FALSE(has(all, "[ERROR")) << all;
+}
+
 // A rectangle of the game's 320 x 240 screen (origin at its centre, y up) and the share of a
 // picture's pixels in it that are near one colour. The game's screen is the largest 4:3
 // rectangle centred in the window.
