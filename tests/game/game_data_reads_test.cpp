@@ -400,6 +400,22 @@ TEST(GameDataStandIns, NumbersPastTheirRangesAreLoggedOnceWithTheirRecords) {
 
 namespace {
 
+// The program's frame: the texture animation sets segment 8, then the first fish model's list is
+// called and run; the interpreter's state after it, with the run's result in `result`.
+GfxEmuState* draw_fish_model(PlayShell& shell, const TexAnimEntry* animation, int32_t* result) {
+    shell.new_frame();
+    texanim_set_segments(shell.play(), animation);
+    TwoEndArena* opaque = graph_list(shell.play()->state.graph, kListOpaque);
+    gfx_list_append(opaque, kGfxCallList, gfx_addr32(fish_kind_models[0][0]), fish_kind_models[0][0]);
+    gfx_list_append(opaque, kGfxEndList, 0, nullptr);
+    gxd::reset();
+    gfxemu_clear_texture_cache();
+    gfxemu_begin_frame();
+    GfxEmuState* s = gfxemu_state();
+    *result = gfxemu_run_list(s, reinterpret_cast<const GfxCommand*>(opaque->base));
+    return s;
+}
+
 // The program's texture animation puts a colour list of its own (three commands, 48 bytes, in the
 // frame's arena) in segment 8 before the file's list draws. Each kind of command of a file's list
 // at segment 8 plus an offset, drawn: a call or branch into the middle of that list, vertices, a
@@ -458,17 +474,9 @@ TEST(GameDataReads, AFilesListReachesTheProgramsMemoryOnlyThroughWhatItLent) {
         PlayShell shell;
         orv::test::LogCapture log;
         for (int frame = 0; frame < 2; ++frame) {
-            // The program's frame: the animation sets segment 8, then the model's list is called.
-            shell.new_frame();
-            texanim_set_segments(shell.play(), animation);
-            TwoEndArena* opaque = graph_list(shell.play()->state.graph, kListOpaque);
-            gfx_list_append(opaque, kGfxCallList, gfx_addr32(fish_kind_models[0][0]), fish_kind_models[0][0]);
-            gfx_list_append(opaque, kGfxEndList, 0, nullptr);
-            gxd::reset();
-            gfxemu_clear_texture_cache();
-            gfxemu_begin_frame();
-            GfxEmuState* s = gfxemu_state();
-            EXPECT_GT(gfxemu_run_list(s, reinterpret_cast<const GfxCommand*>(opaque->base)), 0) << c.what;
+            int32_t result = 0;
+            const GfxEmuState* s = draw_fish_model(shell, animation, &result);
+            EXPECT_GT(result, 0) << c.what;
             EXPECT_FALSE(c.made(s)) << c.what;
         }
         int logged = 0;
@@ -481,15 +489,9 @@ TEST(GameDataReads, AFilesListReachesTheProgramsMemoryOnlyThroughWhatItLent) {
     ASSERT_TRUE(file.applied()) << file.error();
     reset_game_core();
     PlayShell shell;
-    shell.new_frame();
-    texanim_set_segments(shell.play(), animation);
-    TwoEndArena* opaque = graph_list(shell.play()->state.graph, kListOpaque);
-    gfx_list_append(opaque, kGfxCallList, gfx_addr32(fish_kind_models[0][0]), fish_kind_models[0][0]);
-    gfx_list_append(opaque, kGfxEndList, 0, nullptr);
-    gxd::reset();
-    gfxemu_begin_frame();
-    GfxEmuState* s = gfxemu_state();
-    EXPECT_EQ(gfxemu_run_list(s, reinterpret_cast<const GfxCommand*>(opaque->base)), 0);
+    int32_t result = -1;
+    const GfxEmuState* s = draw_fish_model(shell, animation, &result);
+    EXPECT_EQ(result, 0);
     EXPECT_EQ(s->counters.vertices, 1);
 }
 

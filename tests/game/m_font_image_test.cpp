@@ -51,6 +51,19 @@ void black_screen(TwoEndArena* list) {
     gfx_list_append(list, 0xE7000000u, 0, nullptr);
 }
 
+// A display list that starts with the black screen, with the matrix stack at `stack` holding the
+// identity.
+struct BlackScreenList {
+    std::vector<uint8_t> memory = std::vector<uint8_t>(64 * 1024);
+    TwoEndArena list{};
+    explicit BlackScreenList(Matrix4f* stack) {
+        two_end_arena_init(&list, memory.data(), static_cast<uint32_t>(memory.size()));
+        black_screen(&list);
+        mtxstk_init_at(stack);
+        mtxf_identity(stack);
+    }
+};
+
 // "HIH" in one colour over a black screen, once in each form of glyph: quads through the 2-D
 // projection at (100, 140), then screen-space rectangles at (100, 80). Only the cell of H is inked (all
 // of it), so both H's show as solid blocks 8 x 16 (H is 12 - 4 wide) and the I between them
@@ -60,13 +73,9 @@ TEST_F(FontImage, AGlyphShowsItsCellOfTheSheetWhereTheLinePutsIt) {
     std::memset(font_texture, 0, sizeof font_texture);
     for (int y = 0; y < 16; y++)
         for (int x = 0; x < 12; x++) sheet_texel(('H' % 16) * 12 + x, ('H' / 16) * 16 + y, 15);
-    std::vector<uint8_t> memory(64 * 1024);
-    TwoEndArena list{};
-    two_end_arena_init(&list, memory.data(), static_cast<uint32_t>(memory.size()));
-    black_screen(&list);
     static Matrix4f stack[kMatrixStackDepth];
-    mtxstk_init_at(stack);
-    mtxf_identity(stack);
+    BlackScreenList frame(stack);
+    TwoEndArena& list = frame.list;
     const uint8_t text[] = {'H', 'I', 'H'};
     const struct {
         uint32_t style;
@@ -141,12 +150,8 @@ TEST_F(FontImage, QuadsGoThroughTheLoadedMatrixOnce) {
                  {"a piece's matrix left on the stack", false, 100.0f, 100.0f}};
     const Rgb ink{240, 200, 40}, black{0, 0, 0};
     for (const auto& c : cases) {
-        std::vector<uint8_t> memory(64 * 1024);
-        TwoEndArena list{};
-        two_end_arena_init(&list, memory.data(), static_cast<uint32_t>(memory.size()));
-        black_screen(&list);
-        mtxstk_init_at(stack);
-        mtxf_identity(stack);
+        BlackScreenList frame(stack);
+        TwoEndArena& list = frame.list;
         font_begin_in(&list);
         static Q64Mtx window;
         if (c.window) {
@@ -208,12 +213,8 @@ TEST_F(FontImage, TheSyntheticFontsWordsStandCloseWithNothingAboveOrBelowThem) {
     static Matrix4f stack[kMatrixStackDepth];
     for (const uint32_t style : {uint32_t{kFontProportional | kFontQuads}, uint32_t{kFontProportional}}) {
         const std::string name = (style & kFontQuads) ? "quads: " : "rectangles: ";
-        std::vector<uint8_t> memory(64 * 1024);
-        TwoEndArena list{};
-        two_end_arena_init(&list, memory.data(), static_cast<uint32_t>(memory.size()));
-        black_screen(&list);
-        mtxstk_init_at(stack);
-        mtxf_identity(stack);
+        BlackScreenList frame(stack);
+        TwoEndArena& list = frame.list;
         FontLine line{};
         line.text = text;
         line.length = 4;

@@ -819,14 +819,19 @@ TEST_F(PlayerRoom, HoldingAsksTheUsePoseEveryFrame) {
     }
 }
 
-TEST_F(PlayerRoom, PullMovesByTheOffsetBetweenTimers6And34) {
-    start_standing();
+// The pull (21) of furniture at (300, 300) by (28, -14), from standing.
+void request_pull(PlayState* play) {
     uint8_t d[32] = {};
     act_put(d, 0, 5);
     act_put(d, 4, static_cast<int16_t>(0));
     act_put(d, 8, Vec3f{300.0f, 0.0f, 300.0f});
     act_put(d, 20, Vec3f{28.0f, 0.0f, -14.0f});
     act_request(play, 21, 45, d, sizeof d);
+}
+
+TEST_F(PlayerRoom, PullMovesByTheOffsetBetweenTimers6And34) {
+    start_standing();
+    request_pull(play);
     struct Row {
         int frame;
         float k;
@@ -848,12 +853,7 @@ TEST_F(PlayerRoom, PullMovesByTheOffsetBetweenTimers6And34) {
 // and not from the translation the move has already carried the player by.
 TEST_F(PlayerRoom, LeavingThePullEndsTheRootMotionAtTheDrawnRoot) {
     start_standing();
-    uint8_t d[32] = {};
-    act_put(d, 0, 5);
-    act_put(d, 4, static_cast<int16_t>(0));
-    act_put(d, 8, Vec3f{300.0f, 0.0f, 300.0f});
-    act_put(d, 20, Vec3f{28.0f, 0.0f, -14.0f});
-    act_request(play, 21, 45, d, sizeof d);
+    request_pull(play);
     for (int i = 0; i < 10; ++i) frame();
     ASSERT_EQ(p->action, 21);
     ASSERT_EQ(p->anime_main.root_flags, kRootMoveXZ);

@@ -51,14 +51,7 @@ struct IslandChat {
         isl[kVrHomeBlockX] = 1;
         isl[kVrHomeBlockZ] = 8;
         set_u16(isl + kVrClothing, 0x2401);
-        NpcIslandState& island = npc_island_state();
-        island.layouts[0] = NpcIslandLayout{};
-        island.layouts[0].villager_id = kIslander;
-        island.layouts[0].items[10] = 0x1000;
-        island.layouts[0].items[20] = 0x1104;
-        island.layouts[0].items[30] = 0x1208;
-        island.layouts[0].items[40] = 0x130C;
-        island.layout_count = 1;
+        set_island_layout_of(kIslander);
         make_town_player(1, "BOB     ");
         v = std::make_unique<TestVillager>(isl, 16, kIslander);
         npc_neighbours.request_talk_chat_a = &request_talk_chat_a;

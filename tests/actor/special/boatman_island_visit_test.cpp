@@ -81,14 +81,7 @@ struct IslandVisit : ShopFloorRig {
         make_town_player(1, "BOB     ");
         npc_island_record_clear(isl);
         npc_record_fill(isl, kIslander);
-        NpcIslandState& island = npc_island_state();
-        island = NpcIslandState{};
-        island.layouts[0].villager_id = kIslander;
-        island.layouts[0].items[10] = 0x1000;
-        island.layouts[0].items[20] = 0x1104;
-        island.layouts[0].items[30] = 0x1208;
-        island.layouts[0].items[40] = 0x130C;
-        island.layout_count = 1;
+        set_island_layout_of(kIslander);
         remember(1, 0x0006);
         remember(0, 0x0000);
         for (int i = 0; i < 15; i++) player_pocket_set(alice(), i, 0, 0);

@@ -1,5 +1,7 @@
 #include "support/game/game_harness.h"
 
+#include "game/m_npc_island.h"
+
 #include <gtest/gtest.h>
 
 #include "support/game/quiet_tables.h"
@@ -787,6 +789,17 @@ void ScriptedRandom::queue(std::initializer_list<float> values) {
 }
 void ScriptedRandom::queue_repeat(float value, int n) { g_random_queue.insert(g_random_queue.end(), n, value); }
 void ScriptedRandom::clear() { g_random_queue.clear(); }
+
+void set_island_layout_of(uint16_t villager) {
+    NpcIslandState& island = npc_island_state();
+    island = NpcIslandState{};
+    island.layouts[0].villager_id = villager;
+    island.layouts[0].items[10] = 0x1000;
+    island.layouts[0].items[20] = 0x1104;
+    island.layouts[0].items[30] = 0x1208;
+    island.layouts[0].items[40] = 0x130C;
+    island.layout_count = 1;
+}
 
 void make_town_player(int p, const char* name, const char* town, uint16_t town_id) {
     uint8_t* r = common_data.save.players[p];

@@ -320,6 +320,9 @@ private:
 // Player p of the town: name, the town's name and id in the record's identity (player id 0xF000 + p)
 // and the town record; the record is the owner of house p with an empty mailbox.
 void make_town_player(int p, const char* name, const char* town = "ELMWOOD ", uint16_t town_id = 0x3001);
+// The island resident's house layout as the only one: `villager`'s, with the four pieces 0x1000,
+// 0x1104, 0x1208 and 0x130C at units 10, 20, 30 and 40.
+void set_island_layout_of(uint16_t villager);
 
 // A cleared common block with four empty player records and player 0 ("ALICE   " of "ELMWOOD ")
 // the current town player.
