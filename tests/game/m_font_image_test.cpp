@@ -51,6 +51,23 @@ void black_screen(TwoEndArena* list) {
     gfx_list_append(list, 0xE7000000u, 0, nullptr);
 }
 
+// A line of `length` characters of `text` at (x, y), at scale 1, in the ink (240, 200, 40).
+FontLine ink_line(const uint8_t* text, int32_t length, uint32_t style, float x, float y) {
+    FontLine line{};
+    line.text = text;
+    line.length = length;
+    line.style = style;
+    line.x = x;
+    line.y = y;
+    line.scale_x = line.scale_y = line.line_size = 1.0f;
+    line.colour[0] = 240;
+    line.colour[1] = 200;
+    line.colour[2] = 40;
+    line.colour[3] = 255;
+    line.voice_position = -1;
+    return line;
+}
+
 // A display list that starts with the black screen, with the matrix stack at `stack` holding the
 // identity.
 struct BlackScreenList {
@@ -82,18 +99,7 @@ TEST_F(FontImage, AGlyphShowsItsCellOfTheSheetWhereTheLinePutsIt) {
         float y;
     } forms[] = {{kFontProportional | kFontQuads, 140.0f}, {kFontProportional, 80.0f}};
     for (const auto& form : forms) {
-        FontLine line{};
-        line.text = text;
-        line.length = 3;
-        line.style = form.style;
-        line.x = 100.0f;
-        line.y = form.y;
-        line.scale_x = line.scale_y = line.line_size = 1.0f;
-        line.colour[0] = 240;
-        line.colour[1] = 200;
-        line.colour[2] = 40;
-        line.colour[3] = 255;
-        line.voice_position = -1;
+        FontLine line = ink_line(text, 3, form.style, 100.0f, form.y);
         if (form.style & kFontQuads) font_begin_in(&list);
         font_draw_line(&line, nullptr, &list);
         if (form.style & kFontQuads) mtxstk_pop();
@@ -164,17 +170,7 @@ TEST_F(FontImage, QuadsGoThroughTheLoadedMatrixOnce) {
             mtxstk_translate(30.0f, 20.0f, 140.0f, kMtxCompose);
         }
         const uint8_t text[] = {'H', 'I', 'H'};
-        FontLine line{};
-        line.text = text;
-        line.length = 3;
-        line.style = kFontProportional | kFontQuads;
-        line.x = line.y = 100.0f;
-        line.scale_x = line.scale_y = line.line_size = 1.0f;
-        line.colour[0] = 240;
-        line.colour[1] = 200;
-        line.colour[2] = 40;
-        line.colour[3] = 255;
-        line.voice_position = -1;
+        FontLine line = ink_line(text, 3, kFontProportional | kFontQuads, 100.0f, 100.0f);
         font_draw_line(&line, nullptr, &list);
         gfx_list_append(&list, kGfxEndList, 0, nullptr);
         const Image image = draw_list(reinterpret_cast<const GfxCommand*>(list.base));
@@ -215,18 +211,7 @@ TEST_F(FontImage, TheSyntheticFontsWordsStandCloseWithNothingAboveOrBelowThem) {
         const std::string name = (style & kFontQuads) ? "quads: " : "rectangles: ";
         BlackScreenList frame(stack);
         TwoEndArena& list = frame.list;
-        FontLine line{};
-        line.text = text;
-        line.length = 4;
-        line.style = style;
-        line.x = x;
-        line.y = y;
-        line.scale_x = line.scale_y = line.line_size = 1.0f;
-        line.colour[0] = 240;
-        line.colour[1] = 200;
-        line.colour[2] = 40;
-        line.colour[3] = 255;
-        line.voice_position = -1;
+        FontLine line = ink_line(text, 4, style, x, y);
         if (style & kFontQuads) font_begin_in(&list);
         font_draw_line(&line, nullptr, &list);
         gfx_list_append(&list, kGfxEndList, 0, nullptr);

@@ -310,16 +310,23 @@ TEST_F(PlayerActions, TripTiltEasesAtMost1820AFrameAndIsZeroAtFrame17AndGetUpSta
     EXPECT_EQ(p->action, 7);
 }
 
-TEST_F(PlayerActions, TripCountsItsActivityOnTheIsland) {
-    for (int32_t scene : {47, 7}) {
-        common_data.save.header.scene = static_cast<uint32_t>(scene);
-        std::memcpy(common_data.save.island + kIslVillager + kIslVillagerMemories, common_data.rt.player_record, 20);
-        activity_reset();
-        p->request_priority = 0;
-        start_in(11);
-        // Threshold 1: one trip sets the activity bit 22, on the island only.
-        EXPECT_EQ(activity_bits_test_current(0x400000), scene == 47 ? 1 : 0) << scene;
-    }
+// A trip (bit 22) and being stuck in a pit (bit 13) count their activities, each with threshold 1:
+// one sets the bit, on the island only.
+TEST_F(PlayerActions, TripsAndPitsCountTheirActivitiesOnTheIsland) {
+    const struct {
+        int32_t action;
+        uint32_t bit;
+    } cases[] = {{11, 0x400000}, {93, 8192}};
+    for (const auto& c : cases)
+        for (int32_t scene : {47, 7}) {
+            common_data.save.header.scene = static_cast<uint32_t>(scene);
+            std::memcpy(common_data.save.island + kIslVillager + kIslVillagerMemories, common_data.rt.player_record,
+                        20);
+            activity_reset();
+            p->request_priority = 0;
+            start_in(c.action);
+            EXPECT_EQ(activity_bits_test_current(c.bit), scene == 47 ? 1 : 0) << c.action << " in " << scene;
+        }
 }
 
 TEST_F(PlayerActions, GetUpLetsAHeldBalloonGoAndShowsIt) {
@@ -1183,18 +1190,6 @@ TEST_F(PlayerActions, PitAnimationsFollowTheHeldUmbrella) {
         p->request_priority = 0;
         start_in(95);
         EXPECT_EQ(p->anime_main_index, c.climb) << c.tool_kind;
-    }
-}
-
-// Being stuck in a pit counts the pit's activity (bit 13, threshold 1) on the island.
-TEST_F(PlayerActions, StuckInAPitCountsItsActivityOnTheIsland) {
-    for (int32_t scene : {47, 7}) {
-        common_data.save.header.scene = static_cast<uint32_t>(scene);
-        std::memcpy(common_data.save.island + kIslVillager + kIslVillagerMemories, common_data.rt.player_record, 20);
-        activity_reset();
-        p->request_priority = 0;
-        start_in(93);
-        EXPECT_EQ(activity_bits_test_current(8192), scene == 47 ? 1 : 0) << scene;
     }
 }
 
