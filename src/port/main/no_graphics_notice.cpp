@@ -1,6 +1,7 @@
 #include "port/main/no_graphics_notice.h"
 
 #include "console/core/vantor.h"
+#include "console/input/router.h"
 #include "framework/log/log.h"
 #include "port/config/settings.h"
 
@@ -18,6 +19,38 @@ bool g_renderer_reset = false; // the notice's key put the renderer setting back
 
 bool null_by_setting() { return config::settings().video.renderer.get() == VANTOR_BACKEND_NULL; }
 
+// The notice is shown (and has the keyboard) on a Null backend the settings asked for.
+bool notice_shown() { return vantor_get_backend() == VANTOR_BACKEND_NULL && (g_renderer_reset || null_by_setting()); }
+
+// Enter while the notice is shown is the notice's: its press puts the renderer setting back once.
+bool notice_key(std::uint32_t keycode, bool down, bool repeat) {
+    if (keycode != SDLK_RETURN && keycode != SDLK_KP_ENTER) return false;
+    if (!notice_shown()) return false;
+    if (!down || repeat || g_renderer_reset) return true;
+    config::settings().video.renderer.set(VANTOR_BACKEND_AUTO, false);
+    config::save_settings();
+    g_renderer_reset = true;
+    nimbrel::log::log("hmts::video", nimbrel::log::Level::info,
+                      "Renderer setting reset to automatic; it takes effect at the next start");
+    return true;
+}
+
+// The notice's router layer, above the menus and the pads: the key goes to the notice alone.
+std::int32_t notice_layer_event(const vantor::input::Event* event, void*) {
+    const auto* key = std::get_if<vantor::input::KeyEvent>(&event->payload);
+    return key && notice_key(key->keycode, key->down, key->repeat) ? 1 : 0;
+}
+
+void add_notice_layer() {
+    static std::uint64_t layer = 0;
+    if (layer != 0) return;
+    vantor::input::LayerDesc desc;
+    desc.name = "hmts.no-graphics-notice";
+    desc.priority = 150;
+    desc.on_event = &notice_layer_event;
+    layer = vantor::input::add_layer(&desc);
+}
+
 } // namespace
 
 const char* no_graphics_notice_key() {
@@ -27,17 +60,9 @@ const char* no_graphics_notice_key() {
 }
 
 bool no_graphics_event(const SDL_Event& event) {
-    if (vantor_get_backend() != VANTOR_BACKEND_NULL || (!g_renderer_reset && !null_by_setting())) return false;
     if (event.type != SDL_EVENT_KEY_DOWN && event.type != SDL_EVENT_KEY_UP) return false;
-    if (event.key.key != SDLK_RETURN && event.key.key != SDLK_KP_ENTER) return false;
     // The notice owns the key: the interface it covers would act on it unseen.
-    if (event.type == SDL_EVENT_KEY_UP || event.key.repeat || g_renderer_reset) return true;
-    config::settings().video.renderer.set(VANTOR_BACKEND_AUTO, false);
-    config::save_settings();
-    g_renderer_reset = true;
-    nimbrel::log::log("hmts::video", nimbrel::log::Level::info,
-                      "Renderer setting reset to automatic; it takes effect at the next start");
-    return true;
+    return notice_key(event.key.key, event.type == SDL_EVENT_KEY_DOWN, event.key.repeat);
 }
 
 void wrap_notice(std::string_view text, std::size_t columns, std::vector<std::string>& lines) {
@@ -65,6 +90,7 @@ std::vector<std::string> wrap_notice(std::string_view text, std::size_t columns)
 
 void draw_no_graphics_notice(std::string_view text) {
     if (vantor_get_backend() != VANTOR_BACKEND_NULL) return;
+    if (notice_shown()) add_notice_layer();
     static bool told = false;
     if (!told && null_by_setting())
         nimbrel::log::log("hmts::video", nimbrel::log::Level::warning,
