@@ -4,6 +4,7 @@
 #include "console/input/router.h"
 #include "framework/log/log.h"
 #include "port/config/settings.h"
+#include "port/core/globals.h"
 
 #include <SDL3/SDL_keycode.h>
 #include <SDL3/SDL_render.h>
@@ -53,6 +54,8 @@ void add_notice_layer() {
 
 } // namespace
 
+const char* no_graphics_notice_more_key() { return pc_prelaunch_waiting ? "notice.prelaunch_waiting" : nullptr; }
+
 const char* no_graphics_notice_key() {
     if (g_renderer_reset) return "notice.null_renderer_reset";
     if (null_by_setting()) return "notice.null_renderer";
@@ -88,7 +91,7 @@ std::vector<std::string> wrap_notice(std::string_view text, std::size_t columns)
     return lines;
 }
 
-void draw_no_graphics_notice(std::string_view text) {
+void draw_no_graphics_notice(std::string_view text, std::string_view more) {
     if (vantor_get_backend() != VANTOR_BACKEND_NULL) return;
     if (notice_shown()) add_notice_layer();
     static bool told = false;
@@ -97,6 +100,13 @@ void draw_no_graphics_notice(std::string_view text) {
                           "The renderer setting asks for the Null backend, which draws nothing; the window offers to "
                           "set it back to automatic (Enter)");
     told = true;
+    static bool told_waiting = false;
+    if (!told_waiting && pc_prelaunch_waiting)
+        nimbrel::log::log("hmts::video", nimbrel::log::Level::warning,
+                          "The pre-launch screen cannot be shown on the Null backend; it waits there for a disc image "
+                          "to be chosen and started (an image given on the command line that verifies starts "
+                          "without it)");
+    told_waiting = told_waiting || pc_prelaunch_waiting;
     SDL_Window* window = vantor_get_window();
     SDL_Renderer* renderer = window ? SDL_GetRenderer(window) : nullptr;
     if (!renderer) return;
@@ -106,15 +116,17 @@ void draw_no_graphics_notice(std::string_view text) {
     // every frame: the game runs on meanwhile.
     static Uint64 drawn_ms = 0;
     static int drawn_width = 0, drawn_height = 0;
-    static std::string drawn_text;
+    static std::string drawn_text, drawn_more;
     static std::vector<std::string> rows; // kept for the next drawing
     const Uint64 now = SDL_GetTicks();
-    if (drawn_ms != 0 && now - drawn_ms < 1000 && width == drawn_width && height == drawn_height && text == drawn_text)
+    if (drawn_ms != 0 && now - drawn_ms < 1000 && width == drawn_width && height == drawn_height &&
+        text == drawn_text && more == drawn_more)
         return;
     drawn_ms = now;
     drawn_width = width;
     drawn_height = height;
     drawn_text = text;
+    drawn_more = more;
     const float scale = width >= 1200 ? 3.0f : width >= 800 ? 2.0f : 1.0f;
     const float margin = 24.0f / scale, line = float(SDL_DEBUG_TEXT_FONT_CHARACTER_SIZE) * 1.5f;
     const auto columns = std::size_t((float(width) / scale - 2 * margin) / SDL_DEBUG_TEXT_FONT_CHARACTER_SIZE);
@@ -124,9 +136,12 @@ void draw_no_graphics_notice(std::string_view text) {
     SDL_SetRenderScale(renderer, scale, scale);
     SDL_SetRenderDrawColor(renderer, 0xf4, 0xef, 0xe4, 0xff);
     float y = margin;
-    wrap_notice(text, columns, rows);
-    for (const std::string& row : rows) {
-        SDL_RenderDebugText(renderer, margin, y, row.c_str());
+    for (std::string_view paragraph : {text, more}) {
+        wrap_notice(paragraph, columns, rows);
+        for (const std::string& row : rows) {
+            SDL_RenderDebugText(renderer, margin, y, row.c_str());
+            y += line;
+        }
         y += line;
     }
     SDL_SetRenderScale(renderer, 1.0f, 1.0f);

@@ -10,6 +10,7 @@
 #include "console/pad/profiles.h"
 #include "console/pad/store.h"
 #include "port/config/settings.h"
+#include "port/core/globals.h"
 #include "port/core/services.h"
 #include "port/main/no_graphics_notice.h"
 #include "support/test_paths.h"
@@ -132,6 +133,18 @@ TEST(NoGraphicsNotice, EnterGoesToTheNoticeAloneThroughTheInputRouter) {
     std::ifstream saved(dir / "config.json");
     const std::string text((std::istreambuf_iterator<char>(saved)), {});
     EXPECT_EQ(text.find("null"), std::string::npos) << text;
+
+    // The notice's texts, the second one while the pre-launch screen under it waits, are the
+    // interface's English texts.
+    std::ifstream english_file(orv::test::source_dir() / "res" / "lang" / "en.json");
+    const std::string english((std::istreambuf_iterator<char>(english_file)), {});
+    EXPECT_EQ(hmts::video::no_graphics_notice_more_key(), nullptr);
+    pc_prelaunch_waiting = true;
+    for (const char* shown : {hmts::video::no_graphics_notice_key(), hmts::video::no_graphics_notice_more_key()}) {
+        ASSERT_NE(shown, nullptr);
+        EXPECT_NE(english.find("\"" + std::string(shown) + "\": \""), std::string::npos) << shown;
+    }
+    pc_prelaunch_waiting = false;
 
     hmts::config::shutdown_settings();
     vantor::layer_config().graphicsBackend = VANTOR_BACKEND_AUTO;
