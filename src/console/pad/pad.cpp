@@ -31,6 +31,10 @@ struct PadPortState {
     bool virtual_written = false;
     PADStatusRecord written_status{};
     bool activity = false;
+    // Buttons pressed by input events since the last read: a tap that ends between two reads
+    // still reads as held once.
+    std::uint16_t pressed_buttons = 0;
+    std::uint32_t pressed_extensions = 0;
 };
 
 struct PadState {
@@ -132,8 +136,28 @@ void write_virtual(PadPortState& st) {
     write(ids[AxisTriggerR], v.trigger_r / 255.0f);
 }
 
+void forget_presses(PadPortState& st) {
+    st.pressed_buttons = 0;
+    st.pressed_extensions = 0;
+}
+
+// Latches the buttons that an event's changes pressed.
+void latch_presses(PadPortState& st, const std::vector<input::ActionChange>& changes) {
+    const PadActionIds& ids = pad_action_ids();
+    for (const input::ActionChange& c : changes) {
+        if (c.reset != 0 || c.previous >= 0.5f || c.value < 0.5f) continue;
+        for (std::size_t i = 0; i < kButtonCount; ++i) {
+            if (ids.button(i) == c.action) st.pressed_buttons |= kPadButtons[i].bit;
+        }
+        for (std::size_t i = 0; i < kExtensionCount; ++i) {
+            if (ids.extension(i) == c.action) st.pressed_extensions |= kPadExtensions[i].bit;
+        }
+    }
+}
+
 void refresh_actions(PadPortState& st) {
     if (port_is_blocked(st)) {
+        forget_presses(st);
         st.virtual_active = false;
         if (any_active(st)) {
             note(st, st.actions.reset());
@@ -168,6 +192,9 @@ bool read_port(std::uint32_t port, PADStatusRecord& out) {
     for (std::size_t i = 0; i < kExtensionCount; ++i) {
         if (map.value(ids.extension(i)) >= 0.5f) out.extension_buttons |= kPadExtensions[i].bit;
     }
+    out.buttons |= st.pressed_buttons;
+    out.extension_buttons |= st.pressed_extensions;
+    forget_presses(st);
     out.stick_x = pad_stick_from_value(map.value(ids[AxisLeftX]));
     out.stick_y = pad_stick_from_value(map.value(ids[AxisLeftY]));
     out.cstick_x = pad_stick_from_value(map.value(ids[AxisRightX]));
@@ -187,6 +214,7 @@ std::int32_t on_pad_event(const input::Event* event, void*) {
     for (std::uint32_t port = 0; port < 4; ++port) {
         PadPortState& st = port_state(port);
         if (event->kind() == input::KindReset && port_is_blocked(st)) {
+            forget_presses(st);
             st.virtual_active = false;
             st.actions.reset();
             st.virtual_written = false;
@@ -195,6 +223,7 @@ std::int32_t on_pad_event(const input::Event* event, void*) {
         if (st.bindings && st.bindings->matches(event->source.id)) {
             st.actions.match_event(*event, p.match);
             if (!p.match.changes.empty()) st.activity = true;
+            latch_presses(st, p.match.changes);
         }
     }
     return 0;

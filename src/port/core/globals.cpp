@@ -25,6 +25,7 @@ std::int32_t hmts_widescreen_mode = 0;
 }
 
 bool pc_frame_begun = false;
+bool pc_prelaunch_waiting = false;
 int pc_exit_code = 0;
 int pc_speed_mode = 0;
 int pc_fixed_60 = 0;
@@ -52,6 +53,7 @@ void reset_globals() {
     pc_override_weather_level = 3;
     pc_running = 1;
     pc_frame_begun = false;
+    pc_prelaunch_waiting = false;
     pc_exit_code = 0;
     pc_speed_mode = 0;
     pc_render_width = 640;

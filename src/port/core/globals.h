@@ -39,6 +39,7 @@ extern std::int32_t hmts_widescreen_mode;
 inline std::int32_t& pc_running = hmts_run_flag; // 0 ends the game's frame loop
 extern int pc_exit_code;                         // not 0: the program ends with this code once the game's loop is over
 extern bool pc_frame_begun;                      // the current frame was begun in the layer
+extern bool pc_prelaunch_waiting;                // the pre-launch screen waits for a disc to be started
 extern int pc_speed_mode;                        // F2 speed toggle
 inline std::int32_t& pc_render_width = hmts_render_size[0];
 inline std::int32_t& pc_render_height = hmts_render_size[1];

@@ -1,8 +1,10 @@
 #include "port/main/no_graphics_notice.h"
 
 #include "console/core/vantor.h"
+#include "console/input/router.h"
 #include "framework/log/log.h"
 #include "port/config/settings.h"
+#include "port/core/globals.h"
 
 #include <SDL3/SDL_keycode.h>
 #include <SDL3/SDL_render.h>
@@ -18,7 +20,41 @@ bool g_renderer_reset = false; // the notice's key put the renderer setting back
 
 bool null_by_setting() { return config::settings().video.renderer.get() == VANTOR_BACKEND_NULL; }
 
+// The notice is shown (and has the keyboard) on a Null backend the settings asked for.
+bool notice_shown() { return vantor_get_backend() == VANTOR_BACKEND_NULL && (g_renderer_reset || null_by_setting()); }
+
+// Enter while the notice is shown is the notice's: its press puts the renderer setting back once.
+bool notice_key(std::uint32_t keycode, bool down, bool repeat) {
+    if (keycode != SDLK_RETURN && keycode != SDLK_KP_ENTER) return false;
+    if (!notice_shown()) return false;
+    if (!down || repeat || g_renderer_reset) return true;
+    config::settings().video.renderer.set(VANTOR_BACKEND_AUTO, false);
+    config::save_settings();
+    g_renderer_reset = true;
+    nimbrel::log::log("hmts::video", nimbrel::log::Level::info,
+                      "Renderer setting reset to automatic; it takes effect at the next start");
+    return true;
+}
+
+// The notice's router layer, above the menus and the pads: the key goes to the notice alone.
+std::int32_t notice_layer_event(const vantor::input::Event* event, void*) {
+    const auto* key = std::get_if<vantor::input::KeyEvent>(&event->payload);
+    return key && notice_key(key->keycode, key->down, key->repeat) ? 1 : 0;
+}
+
+void add_notice_layer() {
+    static std::uint64_t layer = 0;
+    if (layer != 0) return;
+    vantor::input::LayerDesc desc;
+    desc.name = "hmts.no-graphics-notice";
+    desc.priority = 150;
+    desc.on_event = &notice_layer_event;
+    layer = vantor::input::add_layer(&desc);
+}
+
 } // namespace
+
+const char* no_graphics_notice_more_key() { return pc_prelaunch_waiting ? "notice.prelaunch_waiting" : nullptr; }
 
 const char* no_graphics_notice_key() {
     if (g_renderer_reset) return "notice.null_renderer_reset";
@@ -27,17 +63,9 @@ const char* no_graphics_notice_key() {
 }
 
 bool no_graphics_event(const SDL_Event& event) {
-    if (vantor_get_backend() != VANTOR_BACKEND_NULL || (!g_renderer_reset && !null_by_setting())) return false;
     if (event.type != SDL_EVENT_KEY_DOWN && event.type != SDL_EVENT_KEY_UP) return false;
-    if (event.key.key != SDLK_RETURN && event.key.key != SDLK_KP_ENTER) return false;
     // The notice owns the key: the interface it covers would act on it unseen.
-    if (event.type == SDL_EVENT_KEY_UP || event.key.repeat || g_renderer_reset) return true;
-    config::settings().video.renderer.set(VANTOR_BACKEND_AUTO, false);
-    config::save_settings();
-    g_renderer_reset = true;
-    nimbrel::log::log("hmts::video", nimbrel::log::Level::info,
-                      "Renderer setting reset to automatic; it takes effect at the next start");
-    return true;
+    return notice_key(event.key.key, event.type == SDL_EVENT_KEY_DOWN, event.key.repeat);
 }
 
 void wrap_notice(std::string_view text, std::size_t columns, std::vector<std::string>& lines) {
@@ -63,14 +91,22 @@ std::vector<std::string> wrap_notice(std::string_view text, std::size_t columns)
     return lines;
 }
 
-void draw_no_graphics_notice(std::string_view text) {
+void draw_no_graphics_notice(std::string_view text, std::string_view more) {
     if (vantor_get_backend() != VANTOR_BACKEND_NULL) return;
+    if (notice_shown()) add_notice_layer();
     static bool told = false;
     if (!told && null_by_setting())
         nimbrel::log::log("hmts::video", nimbrel::log::Level::warning,
                           "The renderer setting asks for the Null backend, which draws nothing; the window offers to "
                           "set it back to automatic (Enter)");
     told = true;
+    static bool told_waiting = false;
+    if (!told_waiting && pc_prelaunch_waiting)
+        nimbrel::log::log("hmts::video", nimbrel::log::Level::warning,
+                          "The pre-launch screen cannot be shown on the Null backend; it waits there for a disc image "
+                          "to be chosen and started (an image given on the command line that verifies starts "
+                          "without it)");
+    told_waiting = told_waiting || pc_prelaunch_waiting;
     SDL_Window* window = vantor_get_window();
     SDL_Renderer* renderer = window ? SDL_GetRenderer(window) : nullptr;
     if (!renderer) return;
@@ -80,15 +116,17 @@ void draw_no_graphics_notice(std::string_view text) {
     // every frame: the game runs on meanwhile.
     static Uint64 drawn_ms = 0;
     static int drawn_width = 0, drawn_height = 0;
-    static std::string drawn_text;
+    static std::string drawn_text, drawn_more;
     static std::vector<std::string> rows; // kept for the next drawing
     const Uint64 now = SDL_GetTicks();
-    if (drawn_ms != 0 && now - drawn_ms < 1000 && width == drawn_width && height == drawn_height && text == drawn_text)
+    if (drawn_ms != 0 && now - drawn_ms < 1000 && width == drawn_width && height == drawn_height &&
+        text == drawn_text && more == drawn_more)
         return;
     drawn_ms = now;
     drawn_width = width;
     drawn_height = height;
     drawn_text = text;
+    drawn_more = more;
     const float scale = width >= 1200 ? 3.0f : width >= 800 ? 2.0f : 1.0f;
     const float margin = 24.0f / scale, line = float(SDL_DEBUG_TEXT_FONT_CHARACTER_SIZE) * 1.5f;
     const auto columns = std::size_t((float(width) / scale - 2 * margin) / SDL_DEBUG_TEXT_FONT_CHARACTER_SIZE);
@@ -98,9 +136,12 @@ void draw_no_graphics_notice(std::string_view text) {
     SDL_SetRenderScale(renderer, scale, scale);
     SDL_SetRenderDrawColor(renderer, 0xf4, 0xef, 0xe4, 0xff);
     float y = margin;
-    wrap_notice(text, columns, rows);
-    for (const std::string& row : rows) {
-        SDL_RenderDebugText(renderer, margin, y, row.c_str());
+    for (std::string_view paragraph : {text, more}) {
+        wrap_notice(paragraph, columns, rows);
+        for (const std::string& row : rows) {
+            SDL_RenderDebugText(renderer, margin, y, row.c_str());
+            y += line;
+        }
         y += line;
     }
     SDL_SetRenderScale(renderer, 1.0f, 1.0f);

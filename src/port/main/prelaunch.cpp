@@ -54,6 +54,10 @@ bool run_prelaunch() {
     }
     ui::PrelaunchState& state = svc.prelaunch_state();
     bool paused = false;
+    struct Waiting {
+        Waiting() { pc_prelaunch_waiting = true; }
+        ~Waiting() { pc_prelaunch_waiting = false; }
+    } waiting;
     while (!state.launch) {
         if (pc_running == 0) state.quit = true; // a quit signal
         if (state.quit) return false;

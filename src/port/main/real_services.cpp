@@ -438,7 +438,9 @@ Services program_services() {
     s.ui_handle_event = [](const SDL_Event& e) { ui::handle_event(&e); };
     s.ui_update_host = [] { ui::update_host(); };
     s.draw_no_graphics_notice = [] {
-        video::draw_no_graphics_notice(ui::translate_view(video::no_graphics_notice_key()));
+        const char* more = video::no_graphics_notice_more_key();
+        video::draw_no_graphics_notice(ui::translate_view(video::no_graphics_notice_key()),
+                                       more ? ui::translate_view(more) : std::string_view());
     };
     s.no_graphics_event = [](const SDL_Event& e) { return video::no_graphics_event(e); };
     s.ui_show_notice = [](const std::string& title_key, const std::string& body_key, const std::string& argument) {

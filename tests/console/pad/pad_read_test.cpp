@@ -123,6 +123,74 @@ TEST_F(PadReadTest, KeyboardOnlyPort) {
     EXPECT_EQ(read()[0].buttons, 0x0040);
 }
 
+// The game reads the pad once a frame; at a low frame rate a short tap comes and goes between two
+// reads. A press since the last read reads as held for one read; a held key reads as before.
+TEST_F(PadReadTest, ATapBetweenTwoReadsReadsAsPressedOnce) {
+    keyboard_defaults();
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::int32_t, bool>> keys; // between the first two reads
+        std::uint16_t first, second;                     // the buttons of those reads
+    };
+    const Case cases[] = {
+        {"tap", {{SDL_SCANCODE_SPACE, true}, {SDL_SCANCODE_SPACE, false}}, 0x0100, 0},
+        {"two taps",
+         {{SDL_SCANCODE_SPACE, true},
+          {SDL_SCANCODE_SPACE, false},
+          {SDL_SCANCODE_SPACE, true},
+          {SDL_SCANCODE_SPACE, false}},
+         0x0100,
+         0},
+        {"tap, then held",
+         {{SDL_SCANCODE_SPACE, true}, {SDL_SCANCODE_SPACE, false}, {SDL_SCANCODE_SPACE, true}},
+         0x0100,
+         0x0100},
+        {"held, then let go", {{SDL_SCANCODE_SPACE, false}}, 0, 0}, // held since the case before
+        {"tap of L beside a held A",
+         {{SDL_SCANCODE_SPACE, true}, {SDL_SCANCODE_Q, true}, {SDL_SCANCODE_Q, false}},
+         0x0140,
+         0x0100},
+        {"a key bound to nothing",
+         {{SDL_SCANCODE_SPACE, false}, {SDL_SCANCODE_Z, true}, {SDL_SCANCODE_Z, false}},
+         0,
+         0},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [scancode, down] : c.keys) key(scancode, down);
+        EXPECT_EQ(read()[0].buttons, c.first) << c.what;
+        EXPECT_EQ(read()[0].buttons, c.second) << c.what;
+    }
+    // A tapped L reads as the trigger's clamp maximum too.
+    key(SDL_SCANCODE_Q, true);
+    key(SDL_SCANCODE_Q, false);
+    EXPECT_EQ(read()[0].trigger_l, 180);
+
+    // A gamepad's button and extension button alike.
+    PadCalls calls;
+    SDL_Joystick* joy = attach(&calls);
+    ASSERT_NE(joy, nullptr);
+    for (SDL_GamepadButton button : {SDL_GAMEPAD_BUTTON_SOUTH, SDL_GAMEPAD_BUTTON_BACK}) {
+        SDL_SetJoystickVirtualButton(joy, button, true);
+        pump();
+        SDL_SetJoystickVirtualButton(joy, button, false);
+        pump();
+        const PADStatusRecord first = read()[0];
+        EXPECT_EQ(first.buttons, button == SDL_GAMEPAD_BUTTON_SOUTH ? 0x0100 : 0) << button;
+        EXPECT_EQ(first.extension_buttons, button == SDL_GAMEPAD_BUTTON_BACK ? 0x2000u : 0u) << button;
+        const PADStatusRecord second = read()[0];
+        EXPECT_EQ(second.buttons, 0) << button;
+        EXPECT_EQ(second.extension_buttons, 0u) << button;
+    }
+
+    // A port turned off before the read drops the taps it had.
+    key(SDL_SCANCODE_SPACE, true);
+    key(SDL_SCANCODE_SPACE, false);
+    pad_set_input_block(true);
+    EXPECT_EQ(read()[0].buttons, 0);
+    pad_set_input_block(false);
+    EXPECT_EQ(read()[0].buttons, 0);
+}
+
 TEST_F(PadReadTest, GamepadStatusRumbleLightAndPlayerIndex) {
     PadCalls calls;
     SDL_Joystick* joy = attach(&calls);

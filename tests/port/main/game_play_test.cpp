@@ -148,14 +148,15 @@ std::map<std::string, std::string> villagers_of(const std::string& line) {
 
 // The program on the synthetic disc with the synthetic world and a pad script from `home`, until
 // the script quits (or ten minutes pass on a slow, loaded machine, when it is killed): whether it
-// ended, its status and its output.
+// ended, its status and its output. `pacing`: the frame options, by default uncapped frames of a
+// fixed step.
 struct ProgramRun {
     bool ended = false;
     int status = 0;
     std::string out;
 };
 ProgramRun run_program(const orv::test::TempDir& home, const orv::test::SyntheticDiscRun& run,
-                       const std::string& options = "") {
+                       const std::string& options = "", const std::string& pacing = "--framelimit 0 --fixed-step") {
     const std::string out_file = (home / "out.txt").string();
     const std::string program =
         "exec env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + home.path().string() + "' XDG_DATA_HOME='" +
@@ -163,9 +164,8 @@ ProgramRun run_program(const orv::test::TempDir& home, const orv::test::Syntheti
         (home / "rows.txt").string() + "' ORVELAN_GAME_DATA='" + (home / "game_data.txt").string() +
         "' ORVELAN_PAD_SCRIPT='" + (home / "pad.txt").string() + "'" +
         " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy stdbuf -oL -eL '" ORVELAN_BINARY "' --user-dir '" +
-        (home / "data").string() + "' --log-dir '" + (home / "logs").string() +
-        "' --time 10:00 --date 6/10/2003 --framelimit 0 --fixed-step " + options + " '" + run.disc.string() + "' >'" +
-        out_file + "' 2>&1";
+        (home / "data").string() + "' --log-dir '" + (home / "logs").string() + "' --time 10:00 --date 6/10/2003 " +
+        pacing + " " + options + " '" + run.disc.string() + "' >'" + out_file + "' 2>&1";
     ProgramRun r;
     const pid_t pid = fork();
     if (pid < 0) return r;
@@ -340,6 +340,23 @@ TEST(GamePlay, AScriptThatCannotGoOnEndsTheProgramAsAFailure) {
         EXPECT_TRUE(has(r.out, c.said)) << c.script << r.out;
         EXPECT_FALSE(has(r.out, "[FATAL")) << c.script << r.out;
     }
+}
+
+// On the Null renderer that the data folder's settings ask for, at the default frame limit and on
+// the wall clock (no --framelimit, no --fixed-step), a disc given on the command line starts the
+// game as it does uncapped: the title comes. (Without a disc the program waits on the pre-launch
+// screen, which the Null renderer cannot show: the notice says so.)
+TEST(GamePlay, TheNullRendererStartsTheGameAtTheDefaultFrameLimit) {
+    orv::test::TempDir home{"null_paced"};
+    const orv::test::SyntheticDiscRun run = orv::test::write_synthetic_disc_run(home.path());
+    ASSERT_TRUE(has(read_file(home / "data" / "config.json"), R"("video.renderer": "null")"));
+    std::ofstream(home / "game_data.txt") << fx::game_data_text(fx::town_world());
+    std::ofstream(home / "pad.txt") << "wait scene 33 within 1800\nlog title\nquit\n";
+    const ProgramRun r = run_program(home, run, "", "");
+    ASSERT_TRUE(r.ended) << "the script did not end the run\n" << r.out;
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status << "\n" << r.out;
+    EXPECT_TRUE(has(r.out, "Software frame limit: 60 FPS")) << r.out;
+    EXPECT_TRUE(has(r.out, "[PC] pad script: title (scene 33")) << r.out;
 }
 
 TEST(GamePlay, ProgramPlaysTheSyntheticTown) {

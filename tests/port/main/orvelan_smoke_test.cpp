@@ -174,7 +174,8 @@ TEST_F(Smoke, AReadOnlyDataFolderIsToldOnScreen) {
 
 // Without a window system (no X server, SDL's offscreen driver, whose window has no surface):
 // the graphics fall back to the null backend, the interface starts on it and the pre-launch
-// screen runs frames, here three before it quits.
+// screen runs frames, here three before it quits. Without a disc the screen waits for one, and
+// the log says that it cannot be seen.
 TEST_F(Smoke, RunsOnTheOffscreenDriverWithoutAWindowSystem) {
     Outcome o = run(user_dir(), "-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen", "wait=2;quit");
     ASSERT_FALSE(o.signalled) << o.err;
@@ -184,6 +185,9 @@ TEST_F(Smoke, RunsOnTheOffscreenDriverWithoutAWindowSystem) {
     EXPECT_TRUE(has(all, "Attempting to initialize Null")) << all;
     EXPECT_TRUE(has(all, "Pre-launch script step: wait=2")) << all;
     EXPECT_TRUE(has(all, "Pre-launch script step: quit")) << all;
+    EXPECT_TRUE(has(all, "The pre-launch screen cannot be shown on the Null backend; it waits there for a disc image "
+                         "to be chosen and started"))
+        << all;
     // The offscreen display's default size is not stored, so a later start on a real display
     // chooses its own; a session's size gives the render size there too (the null backend's
     // framebuffer follows the window).

@@ -953,14 +953,16 @@ private:
 // through the first-start host and the train's talk, the player's name typed ("Ann", Return), and
 // the town's name entered after the keyboard went to another program and came back without the
 // window being told (typing cannot take the keys then, so they play the window's own keyboard:
-// Space enters the key under its cursor, Return ends), on to the founded town.
+// Space enters the key under its cursor, Return ends), on to the founded town. It runs on the Null
+// backend that is left when no adapter answers (the Vulkan loader finds no driver): the notice of
+// a Null renderer setting would keep Enter for itself.
 TEST_F(ProgramWindow, ANewPlayersStartPlayedWithTheKeyboard) {
     auto [disc, digest] = fixture_disc(home_.path(), true);
     ASSERT_FALSE(disc.empty()) << "orv-fixture failed";
-    const auto env = game_run(home_.path(), digest);
+    auto env = game_run(home_.path(), digest);
     ASSERT_FALSE(env.empty()) << "orv-fixture failed";
-    stdfs::create_directories(home_ / "data");
-    std::ofstream(home_ / "data" / "config.json") << R"({"$version": 2, "video.renderer": "null"})";
+    env["VK_ICD_FILENAMES"] = "/nonexistent/icd.json";
+    env["VK_DRIVER_FILES"] = "/nonexistent/icd.json";
     std::vector<std::string> args = user_dir();
     for (const char* a : {"--fixed-step", "--framelimit", "0", "--time", "10:00", "--date", "6/10/2003"})
         args.push_back(a);
@@ -1021,7 +1023,12 @@ TEST_F(ProgramWindow, ANewPlayersStartPlayedWithTheKeyboard) {
                                   << all;
     EXPECT_EQ(o.signal, 0) << all;
     EXPECT_FALSE(has(all, "APPLICATION CRASHED")) << all;
-    EXPECT_FALSE(has(all, "[ERROR")) << all;
+    EXPECT_TRUE(has(all, "Attempting to initialize Null")) << all;
+    // The adapter that could not be had is the one error.
+    std::string others = all;
+    const std::string adapter = "[ERROR | vantor::gpu] Failed to create adapter";
+    if (const std::size_t at = others.find(adapter); at != std::string::npos) others.erase(at, adapter.size());
+    EXPECT_FALSE(has(others, "[ERROR")) << all;
 }
 
 // A rectangle of the game's 320 x 240 screen (origin at its centre, y up) and the share of a
