@@ -45,7 +45,6 @@ int32_t request_values(PlayState* play, int32_t action, int32_t priority, const 
 }
 
 int32_t current_action(PlayerActor* p) { return p->action; }
-bool in(int32_t a, int32_t lo, int32_t hi) { return a >= lo && a <= hi; }
 
 // The request of an action without values.
 int32_t plain(PlayState* play, int32_t action, int32_t priority) {

@@ -37,10 +37,6 @@ bool letter_has_present(const uint8_t* letter) {
     return present != 0;
 }
 
-letter_storage_record* storage(submenu_manager* m) {
-    return submenu_work<letter_storage_record>(m, kSubmenuLetterStorage);
-}
-
 int32_t frame_steps(float* fraction) { return submenu_frame_steps(fraction); }
 
 bool pocket_item_markable(uint16_t item, uint32_t condition, int32_t set) {
@@ -119,12 +115,6 @@ void clear_bits(const MarkBits& b) {
         *static_cast<uint16_t*>(b.bits) = 0;
     else
         std::memset(b.bits, 0, sizeof(uint32_t) * static_cast<size_t>((b.count + 31) / 32));
-}
-
-bool any_bit(const MarkBits& b) {
-    for (int32_t i = 0; i < b.count; ++i)
-        if (bit_of(b, i)) return true;
-    return false;
 }
 
 // Whether the cell may carry a mark of the set.

@@ -122,7 +122,7 @@ TEST_F(Houses, OrderedSizeAppliesOnALaterDay) {
     EXPECT_EQ(house_add_third_room(0), 0);
     h[kHouseChange] = 2;
     houses_daily_update();
-    EXPECT_EQ(h[kHouseSize], 0x20 | 2 | (2 << 3) & 0xE7);
+    EXPECT_EQ(h[kHouseSize], 0x20 | 2 | ((2 << 3) & 0xE7));
     // An unowned house is left alone.
     house_record(1)[kHouseSize] = 2 << 3;
     houses_daily_update();

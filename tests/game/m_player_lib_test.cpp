@@ -360,7 +360,7 @@ TEST_F(PlayerLib, PositionForOthersNetHeadItemAheadAndHitBy) {
     static uint16_t ahead = 0;
     player_frame_hooks.item_ahead = [](PlayerActor*) { return ahead; };
     go_to(7);
-    for (const auto [code, answer] :
+    for (const auto& [code, answer] :
          {std::pair{uint16_t{9}, uint16_t{0}}, std::pair{uint16_t{0x2100}, uint16_t{0x2100}}}) {
         ahead = code;
         EXPECT_EQ(p->service_table.ask_item_ahead(p), answer);

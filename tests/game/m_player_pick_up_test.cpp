@@ -536,7 +536,7 @@ TEST_F(PlayerCues, LyingDownAndGettingUpFadeTheShadow) {
         m_player_cue_step(p, play, c.frame - 0.5f);
         EXPECT_NEAR(p->actor.shadow_size_scale, c.scale, 1e-5f);
         EXPECT_NEAR(p->actor.shadow_alpha_scale, c.scale, 1e-5f);
-        if (c.scale == 0.0f || c.action == 36 && c.frame == 9.0f) EXPECT_EQ(p->actor.shadow_on, c.shown);
+        if (c.scale == 0.0f || (c.action == 36 && c.frame == 9.0f)) EXPECT_EQ(p->actor.shadow_on, c.shown);
     }
 }
 

@@ -55,8 +55,6 @@ constexpr int16_t kWalkPoints[16][2] = {{0, 0},     {0, 0},    {60, 180},  {140,
 
 PlayState* current_play() { return reinterpret_cast<PlayState*>(game_current_state); }
 
-bool clerk(const Actor* a) { return a->name_id == kNeedleworkClerk; }
-
 void request(Actor* actor, uint8_t kind, uint8_t sub_kind = 0, float x = 0.0f, float z = 0.0f) {
     npc_request_argument arg{};
     arg.x = static_cast<int16_t>(x);

@@ -41,11 +41,6 @@ uint8_t* player_design(int32_t n) {
     return record != nullptr ? record + kPrDesigns + kDesignRecordBytes * (n & 7) : nullptr;
 }
 
-TailorDisplaysActor* displays_owner() {
-    mannequin_service_table* s = service_table_pointers().mannequin_service;
-    return s != nullptr && s->owner != nullptr ? reinterpret_cast<TailorDisplaysActor*>(s->owner) : nullptr;
-}
-
 int32_t queue_show(mannequin_service_table::ShowRequest mannequin_service_table::*which, int32_t display,
                    const uint8_t* design) {
     mannequin_service_table* s = service_table_pointers().mannequin_service;

@@ -55,10 +55,6 @@ bool countdown_out(EventCharacter* e, PlayState* play) {
     return out;
 }
 
-void next_message(int32_t n) {
-    if (message_window* w = mMsg_get_window()) mMsg_set_next_message(w, n);
-}
-
 // ---- Row steps ---------------------------------------------------------------------------------
 
 void choose(EventCharacter* e, PlayState* play) {

@@ -25,7 +25,6 @@ constexpr int32_t kResultMessages[6] = {2420, 2421, 2422, 2423, 2424, 2425};
 constexpr int32_t kRepeatMessages[6] = {0, 2428, 2429, 2430, 2431, 2432};
 
 fortune_teller* teller(Actor* actor) { return fortune_teller_of(actor); }
-Actor* base(fortune_teller* t) { return &t->npc.head.actor; }
 message_window* window() { return mMsg_get_window(); }
 
 int32_t wallet() {

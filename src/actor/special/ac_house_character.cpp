@@ -24,7 +24,6 @@
 namespace {
 
 HouseCharacter* character(Actor* actor) { return house_character_of(actor); }
-Actor* base(HouseCharacter* c) { return npc_base(&c->npc); }
 PlayState* current_play() { return reinterpret_cast<PlayState*>(game_current_state); }
 
 ArrivalDirector* move_in_director() {

@@ -33,7 +33,6 @@ constexpr Result kResults[4] = {{0, 6417, 707}, {3, 6418, 708}, {4, 6419, 706}, 
 constexpr int32_t kWordGroups[4] = {689, 673, 730, 714};
 
 npc_service_table* npc_table() { return service_table_pointers().npc; }
-Actor* base(letter_teller* t) { return npc_base(&t->npc); }
 int32_t draw_of(int32_t count) { return static_cast<int32_t>(random_float01() * static_cast<float>(count)); }
 
 uint8_t* letters_of(uint8_t* record) { return record + kPrLetters; }

@@ -47,7 +47,6 @@ struct StateRow {
 
 mail_carrier_actor* carrier_of(Actor* actor) { return mail_carrier_of(actor); }
 npc_service_table* npc_table() { return service_table_pointers().npc; }
-PlayState* current_play() { return reinterpret_cast<PlayState*>(game_current_state); }
 
 // The carrier the push hook works for.
 Actor* g_pushing = nullptr;

@@ -133,7 +133,6 @@ int32_t work_no_room_message(int32_t t) { return job_type_valid(t) ? kNoRoom[t -
 namespace {
 
 WorkSupervisor* sup(Actor* actor) { return work_supervisor_of(actor); }
-Actor* base(WorkSupervisor* s) { return npc_base(&s->npc); }
 PlayState* current_play() { return reinterpret_cast<PlayState*>(game_current_state); }
 
 // ---- The job --------------------------------------------------------------------------------

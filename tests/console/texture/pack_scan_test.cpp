@@ -123,7 +123,7 @@ TEST_F(PackScan, BrokenFilesAreNamedAndNotCounted) {
     EXPECT_EQ(handles.size(), 2u);
     EXPECT_EQ(selected_registration(kKey)->path, pack / "b" / kName);
     EXPECT_TRUE(selected_registration(TextureKey{5, 0, 4, 4, 5, false}));
-    for (const std::string skipped :
+    for (const std::string& skipped :
          {(pack / "a" / kName).string() + ": not a DDS image in a format this program reads",
           (pack / "tex1_64x64_0000000000000003_14.dds").string() + ": the DDS file ends before its first level",
           (pack / "tex1_4x4_0000000000000004_5.png").string() + ": not a PNG image"})

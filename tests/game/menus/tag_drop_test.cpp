@@ -318,7 +318,7 @@ TEST_F(TagDropTest, DropIndoorsTriesTheFurnitureAheadThenTheFloor) {
     EXPECT_EQ(menu_pocket(0), 0);
     EXPECT_EQ(menu_pocket(1), 0);
     // Furniture goes through the furniture service: a full room is warning 9, no spot warning 10.
-    for (const auto [value, warning] : {std::pair{-1, 9}, std::pair{-2, 10}}) {
+    for (const auto& [value, warning] : {std::pair{-1, 9}, std::pair{-2, 10}}) {
         fakes.furniture_place_value = value;
         fill_pockets({{0x1234, 0}});
         menu.log.clear();

@@ -183,8 +183,8 @@ TEST_F(TagMarksTest, ThrowAllAwayDeletesTheMarkedReadLettersAfter24Steps) {
     for (int i = 0; i < 23; ++i) item_tag_action_step_real(&menu.manager, w);
     EXPECT_EQ(menu_letter(0)[kMailStatus], kMailStatusRead);
     item_tag_action_step_real(&menu.manager, w);
-    for (const auto [n, status] : {std::pair{0, kMailStatusEmpty}, std::pair{1, kMailStatusDelivered},
-                                   std::pair{2, kMailStatusEmpty}, std::pair{3, kMailStatusRead}})
+    for (const auto& [n, status] : {std::pair{0, kMailStatusEmpty}, std::pair{1, kMailStatusDelivered},
+                                    std::pair{2, kMailStatusEmpty}, std::pair{3, kMailStatusRead}})
         EXPECT_EQ(menu_letter(n)[kMailStatus], status) << n;
     EXPECT_EQ(pocket_->letter_marks, 0);
     EXPECT_EQ(pocket_->letter_action, 0);

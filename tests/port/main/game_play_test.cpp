@@ -435,7 +435,7 @@ TEST(GamePlay, ProgramPlaysTheSyntheticTown) {
     // to the town (a villager set anew into the field on the second visit stands elsewhere without
     // having walked).
     bool moved = false;
-    for (const std::vector<const char*> visit :
+    for (const std::vector<const char*>& visit :
          {std::vector<const char*>{"out of the house", "pockets closed", "below the shop"},
           std::vector<const char*>{"back in town", "after the shop"}}) {
         std::map<std::string, std::set<std::string>> places;

@@ -41,8 +41,6 @@ RarcSpec sample(bool composite = false) {
     return spec;
 }
 
-ScopedDisc disc_of(const Bytes& archive) { return ScopedDisc(engine_test::disc_with({{"/game.arc", archive}})); }
-
 struct KindCase {
     int32_t kind;
     const char* name;
