@@ -607,6 +607,57 @@ TEST_F(DataFile, WhatTheLoaderWorksOutForARecordIsKeptWithItsFile) {
     EXPECT_EQ(data_file_measure(second), kDataNoMeasure);
 }
 
+// What a rule over a shared list works out while a file is checked.
+struct SharedListAnswers {
+    int value_reads = 0;
+    std::vector<uint32_t> first_at_least; // one per row checked, in check order
+    std::vector<bool> ends_150, ends_999;
+};
+SharedListAnswers g_shared;
+
+uint32_t counted_profile(const void* list, uint32_t i) {
+    ++g_shared.value_reads;
+    return static_cast<uint32_t>(static_cast<const Entry*>(list)[i].profile);
+}
+
+TEST_F(DataFile, ARuleOverAListManyRecordsShareWalksItOnceForAllOfThem) {
+    // Each row asks for the first entry of its list whose profile is at least its flag, and
+    // whether the list holds a 16-bit 150 or 999.
+    ASSERT_TRUE(data_type_check("Row", [](const void* record, std::string&) {
+        static const char kRule = 0;
+        const auto* row = static_cast<const Row*>(record);
+        const auto count = static_cast<uint32_t>(data_file_bytes_at(row->player) / sizeof(Entry));
+        g_shared.first_at_least.push_back(
+            data_file_first_at_least(&kRule, row->player, count, &counted_profile, row->flag));
+        g_shared.ends_150.push_back(data_file_list_ends(row->player, sizeof(int16_t), 150));
+        g_shared.ends_999.push_back(data_file_list_ends(row->player, sizeof(int16_t), 999));
+        return true;
+    }));
+    // 200 entries whose profiles count up from 0, and 50 rows naming them with flags 0, 3, ... 147.
+    std::string text = "orvelan-game-data 1\nrecord e Entry 200\n";
+    for (int i = 0; i < 200; ++i) text += std::to_string(i) + " 0 0 0\n";
+    text += "end\nrecord r Row 50\n";
+    for (int k = 0; k < 50; ++k) text += "@e - " + std::to_string(3 * k) + "\n";
+    text += "end\ntable rows 0 1\n@r\nend\n";
+    g_shared = {};
+    ASSERT_TRUE(apply(text));
+    ASSERT_EQ(g_shared.first_at_least.size(), 50u);
+    for (int k = 0; k < 50; ++k) {
+        EXPECT_EQ(g_shared.first_at_least[k], 3u * k) << "row " << k;
+        EXPECT_TRUE(g_shared.ends_150[k]) << "row " << k;
+        EXPECT_FALSE(g_shared.ends_999[k]) << "row " << k;
+    }
+    // The list was read once for all 50 rows, not once for each.
+    EXPECT_EQ(g_shared.value_reads, 200);
+    // Outside a check nothing is kept: every question walks the list again, to the same answer.
+    ASSERT_NE(g_rows[0], nullptr);
+    static const char kRule = 0;
+    for (int ask = 1; ask <= 2; ++ask) {
+        EXPECT_EQ(data_file_first_at_least(&kRule, g_rows[0]->player, 200, &counted_profile, 10), 10u);
+        EXPECT_EQ(g_shared.value_reads, 200 + 200 * ask);
+    }
+}
+
 class GameDataPass : public orv::test::assets::AssetsTest {};
 
 TEST_F(GameDataPass, RecordsTakeTheirBytesFromTheProgramImagesAndABadFileLeavesTheTablesEmpty) {

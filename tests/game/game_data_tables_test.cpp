@@ -3,7 +3,6 @@
 // fills the scene table, the field's data and the player's animations.
 #include "assets/data_file.h"
 #include "assets/data_tables.h"
-#include "fixtures/shared_lists.h"
 #include "fixtures/town_world.h"
 #include "game/common_block.h"
 #include "game/game_data_tables.h"
@@ -21,7 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <deque>
@@ -1194,41 +1192,6 @@ TEST(GameDataRules, AnAnimationIsNeverPlayedOnMoreJointsThanItPoses) {
     data_file_unload();
     // Once the file is gone nothing is known of its animations.
     EXPECT_EQ(data_file_measure(animation), kDataNoMeasure);
-    data_tables_clear();
-}
-
-} // namespace
-
-namespace {
-
-// Records whose rules walk the list they point at (villager animations' foot-frame and sound
-// lists, goods lists, field item models' parts, texture-animation steps): 4,000 records that all
-// point at one list of 30,000 entries load about as fast as the same records with lists of their
-// own (as many entries in all), since each list is walked once. Walked per record, the shared list
-// would cost 4,000 x 30,000 steps (24 times that for the goods lists).
-TEST(GameDataRules, RecordsSharingOneLongListWalkItOnce) {
-    namespace fx = orv::fixtures;
-    data_tables_clear();
-    game_data_declare_all();
-    const auto seconds = [](const std::string& text) {
-        double best = 1e9;
-        for (int i = 0; i < 3; ++i) {
-            const auto t0 = std::chrono::steady_clock::now();
-            DataFileError error;
-            EXPECT_TRUE(data_file_apply(text.data(), text.size(), &error, nullptr))
-                << error.line << ": " << error.reason;
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-            data_file_unload();
-        }
-        return best;
-    };
-    for (int k = 0; k < fx::kSharedListKinds; ++k) {
-        const auto kind = static_cast<fx::SharedListKind>(k);
-        const double own = seconds(fx::game_data_sharing_lists(kind, 4000, 30000, false));
-        const double shared = seconds(fx::game_data_sharing_lists(kind, 4000, 30000, true));
-        EXPECT_LT(shared, 1.5 * own + 0.05)
-            << fx::shared_list_kind_name(kind) << ": " << shared << " s against " << own;
-    }
     data_tables_clear();
 }
 
