@@ -51,6 +51,8 @@ constexpr std::array<const char*, 12> kBoundedCommands = {
     "0xDE000000 0x08000010 -", "0xDE010000 0x08000010 -", "0x01004008 0x08000010 -", "0xFD10001F 0x08000010 -",
     "0xF0800040 0x08000010 -", "0xDA380003 0x08000010 -", "0xF4008008 0x07000000 -", "0xDB060020 0 -",
     "0xDE000000 0x0D000040 -", "0x01010020 0x0A000000 -", "0xF3000000 0x07FFF000 -", "0xDE000000 0x0A000000 -"};
+// The first of them: one command of each kind that reads at segment 8 plus an offset.
+constexpr size_t kSegmentEightCommands = 6;
 
 } // namespace
 
@@ -126,10 +128,8 @@ std::vector<std::string> data_file_seeds(const std::string& town) {
     std::vector<std::string> seeds;
     // Each kind of command at segment 8 plus an offset, in a list of the fish's models.
     std::string through = town + "record through GfxCommand 8\n";
-    for (const char* c :
-         {"0xDE000000 0x08000010 -", "0xDE010000 0x08000010 -", "0x01004008 0x08000010 -", "0xFD10001F 0x08000010 -",
-          "0xF0800040 0x08000010 -", "0xDA380003 0x08000010 -", "0xE7000000 0 -", "0xDF000000 0 -"})
-        through += std::string(c) + "\n";
+    for (size_t i = 0; i < kSegmentEightCommands; ++i) through += std::string(kBoundedCommands[i]) + "\n";
+    through += "0xE7000000 0 -\n0xDF000000 0 -\n";
     seeds.push_back(through + "end\ntable fish_kind_models 0 1\n@through\nend\n");
     // A tile load from (2, 2) to (0, 0) of a 16-bit image two texels wide.
     seeds.push_back(town + "record img u8 64 hex\n" + std::string(128, '0') +

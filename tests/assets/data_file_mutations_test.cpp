@@ -3,10 +3,8 @@
 // refused for its corners), and each structured change does what it names.
 #include "data_file_mutations.h"
 
-#include "assets/data_file.h"
-#include "assets/data_tables.h"
 #include "fixtures/town_world.h"
-#include "game/game_data_tables.h"
+#include "support/game/game_data_file.h"
 
 #include <gtest/gtest.h>
 
@@ -15,24 +13,15 @@
 namespace {
 
 using namespace orv::fuzz;
-
-std::string applied_or_reason(const std::string& text) {
-    data_tables_clear();
-    game_data_declare_all();
-    DataFileError error;
-    const bool ok = data_file_apply(text.data(), text.size(), &error, nullptr);
-    data_file_unload();
-    data_tables_clear();
-    return ok ? "" : error.reason;
-}
+using orv::game_test::GameDataFile;
 
 TEST(DataFileMutations, TheSeedsHoldTheirCases) {
     const std::string town = orv::fixtures::game_data_text(orv::fixtures::town_world());
     const std::vector<std::string> seeds = data_file_seeds(town);
     ASSERT_EQ(seeds.size(), 3u);
-    EXPECT_EQ(applied_or_reason(seeds[0]), "");
-    EXPECT_NE(applied_or_reason(seeds[1]).find("loads a tile whose lower-right corner (0, 0)"), std::string::npos);
-    EXPECT_EQ(applied_or_reason(seeds[2]), "");
+    EXPECT_EQ(GameDataFile(seeds[0]).error(), "");
+    EXPECT_NE(GameDataFile(seeds[1]).error().find("loads a tile whose lower-right corner (0, 0)"), std::string::npos);
+    EXPECT_EQ(GameDataFile(seeds[2]).error(), "");
 }
 
 TEST(DataFileMutations, EachChangeDoesWhatItNames) {

@@ -227,10 +227,7 @@ TEST(GameDataReads, ReadsPastARecordAreNotMadeAndAreLoggedOnce) {
             EXPECT_GT(errors, 0) << c.what;
             EXPECT_TRUE(c.not_drawn(s)) << c.what;
         }
-        int logged = 0;
-        for (const std::string& text : log.texts())
-            logged += text.find(std::string("display list's ") + c.read + " read of") != std::string::npos;
-        EXPECT_EQ(logged, 1) << c.what;
+        EXPECT_EQ(log.count(std::string("display list's ") + c.read + " read of"), 1) << c.what;
     }
 }
 
@@ -268,10 +265,7 @@ TEST(GameDataReads, ACallThroughASegmentEntersOnlyADisplayListsCommands) {
             EXPECT_EQ(s->env_color, 0x55u) << c.what;
             EXPECT_EQ(s->prim_color, 0u) << c.what;
         }
-        int logged = 0;
-        for (const std::string& text : log.texts())
-            logged += text.find("which is not a display list's command") != std::string::npos;
-        EXPECT_EQ(logged, 1) << c.what;
+        EXPECT_EQ(log.count("which is not a display list's command"), 1) << c.what;
     }
 }
 
@@ -381,19 +375,14 @@ TEST(GameDataStandIns, NumbersPastTheirRangesAreLoggedOnceWithTheirRecords) {
         ASSERT_TRUE(town.start_from_game_data(text, {}));
         town.frames(clock, 2);
     }
-    const auto count = [&](const std::string& has) {
-        int n = 0;
-        for (const std::string& t : log.texts()) n += t.find(has) != std::string::npos;
-        return n;
-    };
-    EXPECT_EQ(count("The scene's control actor 0 ("), 1);
-    EXPECT_EQ(count("names profile 999, outside the 246 profiles; it is not spawned"), 1);
-    EXPECT_EQ(count("The scene's control actor 1 ("), 1);
-    EXPECT_EQ(count("names profile -3, outside the 246 profiles"), 1);
-    EXPECT_EQ(count("The field's type row " + std::to_string(rows[0]) + " ("), 1);
-    EXPECT_EQ(count("names model 65535, past the last 292; model 0 stands in"), 1);
-    EXPECT_EQ(count("The field's type row " + std::to_string(rows[1]) + " ("), 1);
-    EXPECT_EQ(count("names layout 9999, past the last 952; layout 0 stands in"), 1);
+    EXPECT_EQ(log.count("The scene's control actor 0 ("), 1);
+    EXPECT_EQ(log.count("names profile 999, outside the 246 profiles; it is not spawned"), 1);
+    EXPECT_EQ(log.count("The scene's control actor 1 ("), 1);
+    EXPECT_EQ(log.count("names profile -3, outside the 246 profiles"), 1);
+    EXPECT_EQ(log.count("The field's type row " + std::to_string(rows[0]) + " ("), 1);
+    EXPECT_EQ(log.count("names model 65535, past the last 292; model 0 stands in"), 1);
+    EXPECT_EQ(log.count("The field's type row " + std::to_string(rows[1]) + " ("), 1);
+    EXPECT_EQ(log.count("names layout 9999, past the last 952; layout 0 stands in"), 1);
 }
 
 } // namespace
@@ -479,9 +468,7 @@ TEST(GameDataReads, AFilesListReachesTheProgramsMemoryOnlyThroughWhatItLent) {
             EXPECT_GT(result, 0) << c.what;
             EXPECT_FALSE(c.made(s)) << c.what;
         }
-        int logged = 0;
-        for (const std::string& t : log.texts()) logged += t.find(c.logged) != std::string::npos;
-        EXPECT_EQ(logged, 1) << c.what;
+        EXPECT_EQ(log.count(c.logged), 1) << c.what;
     }
     // Inside the lent bytes: one vertex at byte 16 of the list.
     GameDataFile file(list_record("a", {"0x01001002 0x08000010 -", "0xDF000000 0 -"}) +

@@ -1,10 +1,10 @@
 #include "hook_default_scan.h"
 
+#include "framework/common/file_text.h"
+
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 namespace {
 
@@ -199,10 +199,8 @@ std::vector<HookDefault> hook_defaults_answering_nothing_under(const std::vector
             if (!entry.is_regular_file() ||
                 (extension != ".cpp" && extension != ".h" && extension != ".hpp" && extension != ".inc"))
                 continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::ostringstream text;
-            text << in.rdbuf();
-            for (HookDefault& one : hook_defaults_answering_nothing(text.str(), entry.path().string()))
+            const std::string text = orv::test::read_text(entry.path());
+            for (HookDefault& one : hook_defaults_answering_nothing(text, entry.path().string()))
                 found.push_back(std::move(one));
         }
     }

@@ -11,6 +11,7 @@
 #include "effect/ef_control.h"
 #include "game/least_forms.h"
 #include "hook_default_scan.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +105,7 @@ TEST(LeastFormsCensus, InstalledTablesHoldOnlyTheListedLeastForms) {
 // the installed tables cannot tell from a real call: each must be one the owning module registers
 // (and so one of the not-given list).
 TEST(LeastFormsCensus, NoHookDefaultAnswersNothingUnregistered) {
-    const std::string root = ORV_SOURCE_ROOT;
+    const std::string root = orv::test::source_dir().string();
     std::vector<std::filesystem::path> folders;
     for (const char* folder : {"src/game", "src/actor", "src/effect", "src/bg_item", "src/static"})
         folders.emplace_back(root + "/" + folder);

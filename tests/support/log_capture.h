@@ -36,11 +36,13 @@ public:
         for (const auto& r : records()) out.push_back(r.text);
         return out;
     }
-    bool contains(const std::string& needle) const {
-        for (const auto& r : records())
-            if (r.text.find(needle) != std::string::npos) return true;
-        return false;
+    // How many records hold `needle` in their text.
+    int count(const std::string& needle) const {
+        int n = 0;
+        for (const auto& r : records()) n += r.text.find(needle) != std::string::npos;
+        return n;
     }
+    bool contains(const std::string& needle) const { return count(needle) > 0; }
 
 private:
     struct Sink : nimbrel::log::Listener {

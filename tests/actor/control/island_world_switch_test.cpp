@@ -258,9 +258,8 @@ TEST(IslandWorldSwitch, ThePieceChosenOnTheWayOutGoesBackOnTheWayHomeWhenStillPe
     island.layouts[0].items[10] = 0x1000;
     island.layouts[0].items[20] = 0x1104;
     island.layout_count = 1;
-    uint8_t* bob = isl + kVrMemories;
-    std::memcpy(bob + kPmPerson, common_data.save.players[1], 20);
-    set_u16(bob + kPmIslandFurniture, 0x0003);
+    uint8_t* bob = remember_on_island(1, 0x0003);
+    ASSERT_EQ(bob, isl + kVrMemories);
     game_current_state = &shell.play()->state;
 
     random.queue({0.25f});

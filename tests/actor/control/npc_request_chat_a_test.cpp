@@ -68,16 +68,9 @@ struct IslandChat {
     const uint8_t* bob() { return common_data.save.players[1]; }
     // A memory of player n in the island record with its furniture mask and activity word.
     uint8_t* remember(int n, uint16_t furniture = 0, uint32_t activity = 0) {
-        for (int i = 0; i < kVillagerMemories; i++) {
-            uint8_t* m = isl + kVrMemories + kPlayerMemoryBytes * i;
-            if (!player_id_is_empty(m)) continue;
-            std::memcpy(m + kPmPerson, common_data.save.players[n], 20);
-            set_u16(m + kPmIslandFurniture, furniture);
-            set_u32(m + kPmIslandWord, activity);
-            npc_island_rebuild();
-            return m;
-        }
-        return nullptr;
+        uint8_t* m = remember_on_island(n, furniture, activity);
+        if (m != nullptr) npc_island_rebuild();
+        return m;
     }
     void pending(uint16_t item, const uint8_t* person) {
         npc_island_state().pending_item = item;
@@ -100,9 +93,6 @@ struct IslandChat {
     }
     std::string word(int slot) { return rig.fakes.insert_words[slot]; }
 };
-
-// A draw that random_below(n) turns into k.
-float pick(int k, int n) { return (static_cast<float>(k) + 0.5f) / static_cast<float>(n); }
 
 TEST(ChatA, FirstChatOpensWithTheFirstPocketTopic) {
     IslandChat t;

@@ -24,7 +24,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -32,8 +31,6 @@ namespace {
 using namespace orv::game_test;
 
 constexpr uint16_t kIslander = 0xE000 + 216;
-// A draw that random_below(n) turns into k.
-float pick(int k, int n) { return (static_cast<float>(k) + 0.5f) / static_cast<float>(n); }
 
 struct IslandVisit;
 IslandVisit* g_visit = nullptr;
@@ -82,8 +79,8 @@ struct IslandVisit : ShopFloorRig {
         npc_island_record_clear(isl);
         npc_record_fill(isl, kIslander);
         set_island_layout_of(kIslander);
-        remember(1, 0x0006);
-        remember(0, 0x0000);
+        remember_on_island(1, 0x0006);
+        remember_on_island(0, 0x0000);
         for (int i = 0; i < 15; i++) player_pocket_set(alice(), i, 0, 0);
 
         control->actor.part = kPartControllers;
@@ -113,15 +110,6 @@ struct IslandVisit : ShopFloorRig {
     uint8_t* memory_of(int n) {
         const int32_t m = npc_find_player_memory(common_data.save.players[n], isl + kVrMemories, kVillagerMemories);
         return m >= 0 ? isl + kVrMemories + kPlayerMemoryBytes * m : nullptr;
-    }
-    void remember(int n, uint16_t furniture) {
-        for (int i = 0; i < kVillagerMemories; i++) {
-            uint8_t* m = isl + kVrMemories + kPlayerMemoryBytes * i;
-            if (!player_id_is_empty(m)) continue;
-            std::memcpy(m + kPmPerson, common_data.save.players[n], 20);
-            set_u16(m + kPmIslandFurniture, furniture);
-            return;
-        }
     }
     uint16_t furniture_of(int n) {
         const uint8_t* m = memory_of(n);

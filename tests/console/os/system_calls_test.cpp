@@ -14,6 +14,7 @@
 #include "console/os/system_calls.h"
 #include "console/os/thread.h"
 #include "framework/log/log.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -79,9 +80,10 @@ TEST(OsReports, TraceReportsAreGameDebugRecords) {
     auto capture = std::make_shared<Capture>();
     nimbrel::log::add_listener(capture);
     os_trace_report("[PC] step %d\n", 1);
-    nimbrel::log::set_default_level(nimbrel::log::Level::debug);
-    os_trace_report("[PC] step %d\n", 2);
-    nimbrel::log::set_default_level(nimbrel::log::Level::info);
+    {
+        const orv::test::ScopedLogLevel debug(nimbrel::log::Level::debug);
+        os_trace_report("[PC] step %d\n", 2);
+    }
     nimbrel::log::remove_listener(capture);
     EXPECT_EQ(capture->lines, std::vector<std::string>{"1|game|[PC] step 2"});
 }

@@ -9,6 +9,7 @@
 #include "console/pad/pad_actions.h"
 #include "console/pad/profiles.h"
 #include "console/pad/store.h"
+#include "framework/common/file_text.h"
 #include "port/config/settings.h"
 #include "port/core/globals.h"
 #include "port/core/services.h"
@@ -18,7 +19,6 @@
 #include <SDL3/SDL_keyboard.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -130,14 +130,12 @@ TEST(NoGraphicsNotice, EnterGoesToTheNoticeAloneThroughTheInputRouter) {
         EXPECT_EQ(hmts::video::no_graphics_event(sdl), c.keycode != SDLK_SPACE) << SDL_GetKeyName(c.keycode);
     }
     EXPECT_EQ(hmts::config::settings().video.renderer.get(), VANTOR_BACKEND_AUTO);
-    std::ifstream saved(dir / "config.json");
-    const std::string text((std::istreambuf_iterator<char>(saved)), {});
+    const std::string text = orv::test::read_text(dir / "config.json");
     EXPECT_EQ(text.find("null"), std::string::npos) << text;
 
     // The notice's texts, the second one while the pre-launch screen under it waits, are the
     // interface's English texts.
-    std::ifstream english_file(orv::test::source_dir() / "res" / "lang" / "en.json");
-    const std::string english((std::istreambuf_iterator<char>(english_file)), {});
+    const std::string english = orv::test::read_text(orv::test::source_dir() / "res" / "lang" / "en.json");
     EXPECT_EQ(hmts::video::no_graphics_notice_more_key(), nullptr);
     pc_prelaunch_waiting = true;
     for (const char* shown : {hmts::video::no_graphics_notice_key(), hmts::video::no_graphics_notice_more_key()}) {

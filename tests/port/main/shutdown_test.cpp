@@ -9,12 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "framework/common/file_text.h"
 #include "framework/log/log.h"
 #include "port/config/settings.h"
 #include "port/core/services.h"
@@ -99,15 +98,12 @@ TEST(Shutdown, AHostThatCannotStartEndsTheRunThroughTheFinalSteps) {
                 "WARNING \\| test\\] layer shut down");
     // The final settings save ran: the change made during the run is in the file.
     unsetenv(kFolderVariable);
-    std::ifstream in(folder / "data" / hmts::config::kConfigFileName);
-    const std::string saved((std::istreambuf_iterator<char>(in)), {});
+    const std::string saved = orv::test::read_text(folder / "data" / hmts::config::kConfigFileName);
     EXPECT_NE(saved.find("/images/changed-this-run.iso"), std::string::npos) << saved;
     // The log shut down after the layer: the repeat it held back reached the file.
     std::string log;
-    for (const auto& entry : std::filesystem::directory_iterator(folder / "logs")) {
-        std::ifstream file(entry.path());
-        log.append(std::istreambuf_iterator<char>(file), {});
-    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "logs"))
+        log += orv::test::read_text(entry.path());
     EXPECT_NE(log.find("layer shut down [repeated 1 more time"), std::string::npos) << log;
 }
 

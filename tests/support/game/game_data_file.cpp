@@ -14,8 +14,14 @@ GameDataFile::GameDataFile(const std::string& given) {
         error_ = "0: the program's declarations were refused";
         return;
     }
+    // A whole file opens with its header line, after any comment lines.
+    size_t header = 0;
+    while (header < given.size() && given[header] == '#') {
+        const size_t end = given.find('\n', header);
+        header = end == std::string::npos ? given.size() : end + 1;
+    }
     const std::string magic = "orvelan-game-data ";
-    const std::string text = given.compare(0, magic.size(), magic) == 0 ? given : "orvelan-game-data 1\n" + given;
+    const std::string text = given.compare(header, magic.size(), magic) == 0 ? given : "orvelan-game-data 1\n" + given;
     DataFileError error;
     applied_ = data_file_apply(text.data(), text.size(), &error, nullptr);
     if (!applied_) error_ = std::to_string(error.line) + ": " + error.reason;

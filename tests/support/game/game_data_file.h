@@ -15,7 +15,8 @@ namespace orv::game_test {
 
 class GameDataFile {
 public:
-    // The whole file, or only its records and tables (the first line is then added).
+    // The whole file (its header line first or after opening comment lines), or only its records
+    // and tables (the header line is then added).
     explicit GameDataFile(const std::string& text);
     ~GameDataFile();
     GameDataFile(const GameDataFile&) = delete;

@@ -18,6 +18,9 @@
 #include "game/m_demo.h"
 #include "game/m_event.h"
 #include "game/player_records.h"
+#include "game/m_npc_fields.h"
+#include "game/native_fields.h"
+#include "game/villager_record.h"
 #include "game/svc_control.h"
 #include "game/title.h"
 #include "game/transition.h"
@@ -800,6 +803,21 @@ void set_island_layout_of(uint16_t villager) {
     island.layouts[0].items[40] = 0x130C;
     island.layout_count = 1;
 }
+
+uint8_t* remember_on_island(int player, uint16_t furniture, uint32_t activity) {
+    uint8_t* const isl = npc_island_record();
+    for (int i = 0; i < kVillagerMemories; i++) {
+        uint8_t* m = isl + kVrMemories + kPlayerMemoryBytes * i;
+        if (!player_id_is_empty(m)) continue;
+        std::memcpy(m + kPmPerson, common_data.save.players[player], 20);
+        set_u16(m + kPmIslandFurniture, furniture);
+        set_u32(m + kPmIslandWord, activity);
+        return m;
+    }
+    return nullptr;
+}
+
+float pick(int k, int n) { return (static_cast<float>(k) + 0.5f) / static_cast<float>(n); }
 
 void make_town_player(int p, const char* name, const char* town, uint16_t town_id) {
     uint8_t* r = common_data.save.players[p];

@@ -323,6 +323,11 @@ void make_town_player(int p, const char* name, const char* town = "ELMWOOD ", ui
 // The island resident's house layout as the only one: `villager`'s, with the four pieces 0x1000,
 // 0x1104, 0x1208 and 0x130C at units 10, 20, 30 and 40.
 void set_island_layout_of(uint16_t villager);
+// A memory of town player `player` in the island record's first free memory slot, with its island
+// furniture mask and activity word; null when every slot is taken.
+uint8_t* remember_on_island(int player, uint16_t furniture = 0, uint32_t activity = 0);
+// A draw that random_below(n) turns into k.
+float pick(int k, int n);
 
 // A cleared common block with four empty player records and player 0 ("ALICE   " of "ELMWOOD ")
 // the current town player.
