@@ -156,7 +156,8 @@ int32_t kind_of_id(uint16_t id) {
 void name_from_resource(uint8_t* out, int32_t n) {
     alignas(32) uint8_t piece[64];
     const uint32_t base = data_resource_aram(kNpcNameResource);
-    if (base == 0) {
+    // A name the resource does not hold is the default one: nothing past its end is taken.
+    if (base == 0 || n < 0 || static_cast<uint32_t>(n + 1) * 8 > data_resource_size(kNpcNameResource)) {
         std::memcpy(out, npc_default_name, 8);
         return;
     }
