@@ -382,11 +382,10 @@ void shop_advert_letter(int32_t player) {
         if (t.hour < 6 || t.hour > shop_closing_hour()) return;
         const ShopRecord* shop = shop_record();
         uint16_t item = 0;
-        if (shop->special_item != 0 && shop_sells_item(shop->special_item, 0, goods_list_of_rarity(0, 2)))
-            item = shop->special_item;
+        // List type 2 is the list that serves rarity 2, whichever of the three the map names.
+        if (shop->special_item != 0 && shop_sells_item(shop->special_item, 0, 2)) item = shop->special_item;
         for (int32_t i = 0; item == 0 && i < kShopStockSlots; i++)
-            if (shop_goods_kind(shop->stock[i]) == 0 && shop_sells_item(shop->stock[i], 0, goods_list_of_rarity(0, 2)))
-                item = shop->stock[i];
+            if (shop_goods_kind(shop->stock[i]) == 0 && shop_sells_item(shop->stock[i], 0, 2)) item = shop->stock[i];
         if (item == 0) return;
         shop_send_letter(house, shop_level(), item, 1, 1);
     }
