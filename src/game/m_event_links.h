@@ -97,7 +97,6 @@ struct EventHouseUnit {
     uint8_t unit_x, unit_z;
 };
 static_assert(sizeof(EventHouseUnit) == 5);
-void npc_list_house_units(EventHouseUnit* list, int32_t capacity, int32_t* count, int32_t columns, int32_t rows);
 inline bool event_is_house_plot(uint16_t item) { return item >= 0x5810 && item <= 0x5824; }
 
 // The neighbour calls.
@@ -125,7 +124,6 @@ uint16_t event_guest_record(uint8_t* clothing);
 // for a type.
 int32_t npc_special_slot_by_id(uint16_t name_id);
 int32_t npc_special_register(uint16_t name_id, uint16_t villager_id);
-void npc_special_record_init(uint8_t* record, int32_t type);
 void npc_birthday_letters(int32_t player);
 void npc_year_end_letter(int32_t player);
 void npc_feb14_letters(void);
@@ -148,7 +146,6 @@ struct EventLinkHooks {
     uint16_t (*event_guest_record)(uint8_t* clothing);
     int32_t (*npc_special_slot_by_id)(uint16_t name_id);
     int32_t (*npc_special_register)(uint16_t name_id, uint16_t villager_id);
-    void (*npc_special_record_init)(uint8_t* record, int32_t type);
     void (*npc_birthday_letters)(int32_t player);
     void (*npc_year_end_letter)(int32_t player);
     void (*npc_feb14_letters)();

@@ -496,7 +496,8 @@ void play_init(GameState* state) {
     player_lib_scene_reset();
     submenu_pre_init();
     demo_reset();
-    event_setup_start(play->event_record);
+    // The scene start: no full set-up in the start-of-play scenes (15, 16, 19, 27, 28, 34, 49).
+    event_setup_new_town(play->event_record);
     view_ct(&play->view, state->graph);
     camera_ct(play);
     collider_check_list_ct(play, &play->collision_check);

@@ -194,9 +194,10 @@ TEST_F(PlayStateTest, ASceneMissingFromTheGameDataIsAnErrorSaidOnce) {
 }
 
 TEST_F(PlayStateTest, InitAndCleanupRunTheirStepsInOrder) {
-    // The event step runs once, right after the message window's set-up.
+    // The event manager's scene start is its play set-up (none in the start-of-play scenes); the
+    // event step runs once, right after the message window's set-up.
     const std::vector<std::string> order = {"player_lib_scene_reset", "submenu_pre_init",      "demo_reset",
-                                            "event_setup_start",      "submenu_manager_clear", "mMsg_play_init",
+                                            "event_setup_new_town",   "submenu_manager_clear", "mMsg_play_init",
                                             "event_manager_frame"};
     std::vector<std::string> seen;
     for (const std::string& call : fakes_.log.all())

@@ -8,6 +8,7 @@
 #include "game/m_field_info.h"
 #include "game/m_field_item.h"
 #include "game/m_fieldgen.h"
+#include "game/m_npc_pop.h"
 #include "game/player_records.h"
 #include "game/svc_messages.h"
 #include "port/core/globals.h"
@@ -420,8 +421,10 @@ int32_t evh_house_site_start(EventManagerActor* m, event_type_record* r) {
     if (type == 0x18) {
         uint8_t* special = event_slot_data(24, 0);
         if (special == nullptr) {
+            // A new record names the villager the event brings: one that may move in.
             special = event_slot_open(24, 0);
-            if (special != nullptr) npc_special_record_init(special, 24);
+            uint16_t villager = 0;
+            if (special != nullptr && npc_pick_new_villager(&villager)) put_u16(special, villager);
         }
         if (special != nullptr) {
             const uint16_t villager = u16_at(special);

@@ -16,6 +16,7 @@
 #include "game/m_police.h"
 #include "game/m_time.h"
 #include "game/player_records.h"
+#include "game/villager_record.h"
 #include "game/service_tables.h"
 #include "game/svc_messages.h"
 
@@ -352,6 +353,46 @@ TEST_F(EventHandlersTest, TheHouseSiteRegistersItsSpecialVillagerForTheRecordsVi
         finish(0x18);
         event_slot_release(24, 0);
     }
+    npc_guest_slots_clear();
+}
+
+// Without a first-set record the type-0x18 start opens one and names in it a villager that may
+// move in (outside the town and the arrival bitmap, the first kind of a shuffled order), marks it
+// in the bitmap and registers 0xD08F for it; the tent stands on the town's house site.
+TEST_F(EventHandlersTest, TheTentEventBringsANewVillagerAndPitchesOnAHouseSite) {
+    town.delete_manager();
+    town.field.item(3 * 16 + 6, 2 * 16 + 9, 0x5813);
+    town.make_manager();
+    ASSERT_EQ(m()->house_count, 1u);
+    fakes.npc_kind = 3; // every villager of kind 3: the kinds before it in the order have none
+    uint8_t* bitmap = reinterpret_cast<uint8_t*>(&common_data.save) + kArrivalBitmapAt;
+    std::memset(bitmap, 0, 32);
+    bitmap[0] = 0x0F; // villagers 0-3 have lived here
+    const uint16_t resident = 0xE004;
+    std::memcpy(common_data.save.villagers[0], &resident, 2);
+    npc_guest_slots_clear();
+    ScriptedRandom random;
+    random.queue_repeat(0.0f, 12); // six swaps of kind 0 with itself: kinds 0, 1, ..., 5
+    random.queue({0.0f});          // the first candidate: 5 (not 0-3, not the resident 4)
+    town.activate(0x18);
+    ASSERT_EQ(event_slot_data(24, 0), nullptr);
+    EXPECT_EQ(start(0x18), 1);
+    const uint8_t* record = event_slot_data(24, 0);
+    ASSERT_NE(record, nullptr);
+    uint16_t villager = 0;
+    std::memcpy(&villager, record, 2);
+    EXPECT_EQ(villager, 0xE005);
+    EXPECT_EQ(bitmap[0], 0x2F);
+    const int32_t slot = npc_guest_slot_by_id(0xD08F);
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(npc_runtime().guests[slot].villager_id, 0xE005);
+    const EventPlace* tent = event_slot_c_data(0x18, 81);
+    ASSERT_NE(tent, nullptr);
+    EXPECT_EQ(block_of(tent), std::make_pair(3, 2));
+    EXPECT_EQ(tent->unit_x, 6u);
+    EXPECT_EQ(tent->unit_z, 9u);
+    finish(0x18);
+    event_slot_release(24, 0);
     npc_guest_slots_clear();
 }
 
