@@ -256,3 +256,18 @@ TEST(MailCarrier, CalledToThePlayerHeFliesIntoTheHousesBlockAndComesDown) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MailCarrier, AVillagerBesideHimIsNotPairedWithHimForAChat) {
+    CarrierRig rig;
+    ASSERT_TRUE(rig.make(1)); // on the ground by the landing point, taking off
+    npc_actor* v = rig.world.idle(2270.0f, 1620.0f);
+    ASSERT_NE(v, nullptr);
+    v->chat_cooldown = 0.0f;
+    rig.world.frames(3);
+    EXPECT_EQ(rig.carrier->npc.chat_partner, nullptr);
+    EXPECT_NE(v->chat_partner, &rig.carrier->npc);
+}
+
+} // namespace
