@@ -322,7 +322,7 @@ void design_storage_draw(submenu_manager* manager, PlayState* play) {
         GfxCommand commands[kStorageCommands];
         GfxCommand* c = commands;
         design_storage_draw_commands(w, &c);
-        menu_append_commands(play, commands, c);
+        menu_append_commands(play, window->position_x, window->position_y, commands, c);
     }
     if (w->turn_timer != 0) return;
     if (play != nullptr && submenu_keyboard(manager) == nullptr) {
