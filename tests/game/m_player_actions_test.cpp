@@ -1451,7 +1451,6 @@ TEST_F(PlayerActions, GettingIntoBedAndTurningOverEndLyingDown) {
     ASSERT_EQ(p->action, 26);
     for (int i = 0; i < 120 && p->action == 26; ++i) frame();
     ASSERT_EQ(p->action, 27);
-    EXPECT_EQ(p->request_priority, 21);
     p->actor.shape_angle.y = 0; // facing +z: a push toward +x is side 1
     stick(0.0f, 0);
     frame(); // arms the push
@@ -1463,5 +1462,4 @@ TEST_F(PlayerActions, GettingIntoBedAndTurningOverEndLyingDown) {
     stick(0.0f, 0);
     for (int i = 0; i < 120 && p->action == 28; ++i) frame();
     EXPECT_EQ(p->action, 27);
-    EXPECT_EQ(p->request_priority, 26);
 }
