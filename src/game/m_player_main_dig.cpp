@@ -132,8 +132,13 @@ void main_fill(PlayerActor* p, PlayState* play) {
 }
 
 void setup_strike(PlayerActor* p, PlayState* play) { setup_dig_work(p, play, 80); }
+// The strike turns toward the struck spot; the walking direction follows only before frame 13.
 void main_strike(PlayerActor* p, PlayState* play) {
-    act_tool_follow(p, play, act_tool_frame(p, play), 29.5f, 30.0f, &m_player_shovel_use);
+    const bool early = p->anime_main.frame.current < 13.0f;
+    const Vec3f target = player_action_work<PlayerDigWork>(p).point;
+    m_player_move_turn_to(&p->actor, &target);
+    if (early) p->actor.world.angle.y = p->actor.shape_angle.y;
+    act_tool_follow(p, play, act_plain_frame(p, play), 29.5f, 30.0f, &m_player_shovel_use);
 }
 void leave_strike(PlayerActor* p, PlayState*) { p->actor.speed = 0.0f; }
 

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -447,6 +448,36 @@ TEST_F(PlayerTools, AxeSwingsWalkOnAStickOnlyFromTheirChainFrame) {
         EXPECT_FLOAT_EQ(p->anime_main.frame.current, c.window);
         stick(0.0f);
     }
+}
+
+// The shovel strike (60) turns toward the struck spot east of the player, starting from a facing
+// to the south: the facing eases by 0.29289323 of the difference (at most 2500, at least 50 a
+// frame) all through the strike; the walking direction follows it only while the strike's frame
+// is below 13 (from then on the strike's recoil owns it).
+TEST_F(PlayerTools, TheShovelStrikeTurnsTowardTheSpotAndSteersOnlyBeforeFrame13) {
+    start_standing();
+    p->actor.world.pos = {350.0f, 0.0f, 340.0f};
+    face(0);
+    start_with(60, PlayerDigWork{{380.0f, 0.0f, 340.0f}, 0, nullptr}); // the spot lies due east
+    // Expected facing, frame by frame, from the easing rule.
+    int32_t expected = p->actor.shape_angle.y;
+    int early_frames = 0;
+    for (int i = 0; i < 40 && p->action == 60; ++i) {
+        const bool early = p->anime_main.frame.current < 13.0f;
+        const int32_t left = 0x4000 - expected;
+        const int32_t step = std::clamp(static_cast<int32_t>(left * 0.29289323f), 50, 2500);
+        expected = left <= step ? 0x4000 : expected + step;
+        frame();
+        EXPECT_EQ(p->actor.shape_angle.y, expected) << "frame " << i;
+        // The recoil at frame 13 takes the walking direction over in the frame that reaches it.
+        if (!early || p->anime_main.frame.current >= 13.0f) continue;
+        ++early_frames;
+        EXPECT_EQ(p->actor.world.angle.y, expected) << "frame " << i;
+    }
+    EXPECT_GT(early_frames, 5);
+    EXPECT_EQ(p->action, 60);
+    EXPECT_EQ(p->actor.shape_angle.y, 0x4000);
+    EXPECT_NE(p->actor.world.angle.y, 0x4000);
 }
 
 // The axe in hand: its item code in the current record and the wear counter.
