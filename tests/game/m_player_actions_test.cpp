@@ -1212,6 +1212,22 @@ TEST_F(PlayerActions, StingLastsUntilTheTimerPasses252) {
     EXPECT_GE(fakes.log.count("demo_queue_request(9)"), 1); // the talk starts at once
 }
 
+// The bee asks the stung player (service slot 58) whether the sting is over: not while the sting's
+// timer, which counts one a frame from 0, is 162 or less.
+TEST_F(PlayerActions, AStungPlayerAnswersNotStungOnlyOnceTheTimerPasses162) {
+    start_standing();
+    m_player_request_stung(play, 45);
+    frame(); // the timer is 1
+    ASSERT_EQ(p->action, 96);
+    EXPECT_EQ(p->service_table.ask_not_stung(p), 0);
+    for (int i = 2; i <= 162; ++i) {
+        frame();
+        ASSERT_EQ(p->service_table.ask_not_stung(p), 0) << i;
+    }
+    frame(); // 163
+    EXPECT_EQ(p->service_table.ask_not_stung(p), 1);
+}
+
 TEST_F(PlayerActions, ClosingTheMailboxBecomesCancellableBelow16) {
     start_standing();
     act_request(play, 91, 45, nullptr, 0);
