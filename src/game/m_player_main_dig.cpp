@@ -215,8 +215,15 @@ void dig_up_pose(PlayerActor* p, PlayerDigUpWork* w) {
         w->scale = 0.01f;
 }
 
+// Digging up turns toward the spot until the talk is due, then to the front.
 void main_dig_up(PlayerActor* p, PlayState* play) {
-    act_brake(p, kPlayerDecelerate);
+    if (load_up(p).talk_timer < kDigUpTalkDelay) {
+        const Vec3f target = load_up(p).point;
+        m_player_move_turn_to(&p->actor, &target);
+        p->actor.world.angle.y = p->actor.shape_angle.y;
+    } else {
+        m_player_move_face_front(&p->actor);
+    }
     const float before = p->anime_main.frame.current;
     m_player_apply_place_override(p, play);
     const bool end = m_player_anime_step(p, nullptr);

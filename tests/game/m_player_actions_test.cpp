@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -1226,6 +1227,27 @@ TEST_F(PlayerActions, AStungPlayerAnswersNotStungOnlyOnceTheTimerPasses162) {
     }
     frame(); // 163
     EXPECT_EQ(p->service_table.ask_not_stung(p), 1);
+}
+
+// The fish landing (56), the music pose after a door (105) and the end of an insect bite (108)
+// turn the player to the front (facing 0) by the facing ease, the walking direction following.
+TEST_F(PlayerActions, LandingAFishTheMusicPoseAndTheBiteEndTurnToTheFront) {
+    for (const int32_t action : {56, 105, 108}) {
+        SCOPED_TRACE(action);
+        start_standing();
+        p->actor.shape_angle.y = p->actor.world.angle.y = -0x6000;
+        start_in(action);
+        int16_t expected = p->actor.shape_angle.y;
+        EXPECT_NE(expected, -0x6000); // the first frame turned already
+        for (int i = 0; i < 25; ++i) {
+            expected = player_facing_eased(expected, 0);
+            frame();
+            ASSERT_EQ(p->action, action);
+            ASSERT_EQ(p->actor.shape_angle.y, expected) << "frame " << i;
+            ASSERT_EQ(p->actor.world.angle.y, expected) << "frame " << i;
+        }
+        EXPECT_EQ(p->actor.shape_angle.y, 0);
+    }
 }
 
 TEST_F(PlayerActions, ClosingTheMailboxBecomesCancellableBelow16) {

@@ -480,6 +480,49 @@ TEST_F(PlayerTools, TheShovelStrikeTurnsTowardTheSpotAndSteersOnlyBeforeFrame13)
     EXPECT_NE(p->actor.world.angle.y, 0x4000);
 }
 
+// The breaking swing (40) turns toward its target while its swing is below frame 15, then to the
+// front; the digging up (62) turns toward the spot until its talk is due after 86 frames, then to
+// the front. The walking direction follows the facing.
+TEST_F(PlayerTools, TheBreakingSwingAndTheDigUpTurnToTheTargetThenToTheFront) {
+    struct Case {
+        int32_t action;
+        int frames;
+    } cases[] = {{40, 70}, {62, 110}};
+    const Vec3f spot{380.0f, 0.0f, 340.0f}; // due east of the player: 0x4000
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        start_standing();
+        p->actor.world.pos = {350.0f, 0.0f, 340.0f};
+        face(0x7000);
+        if (c.action == 40) {
+            PlayerAxeWork w{};
+            w.point = spot;
+            w.item = 2049;
+            w.target.unit = {9, 8};
+            start_with(40, w);
+        } else {
+            field->item(9, 8, 92);
+            start_with(62, PlayerDigWork{spot, 0x2A10, nullptr});
+        }
+        int16_t expected = p->actor.shape_angle.y;
+        int toward_spot = 0, toward_front = 0;
+        for (int i = 0; i < c.frames && p->action == c.action; ++i) {
+            const bool early = c.action == 40 ? p->anime_main_index == 141 && p->anime_main.frame.current < 15.0f
+                                              : i + 1 < 86; // the talk timer counted i + 1 frames so far
+            (early ? toward_spot : toward_front)++;
+            expected = player_facing_eased(expected, early ? 0x4000 : 0);
+            frame();
+            ASSERT_EQ(p->actor.shape_angle.y, expected) << "frame " << i;
+            // The swing's recoil cue may take the walking direction over in its frame (40).
+            if (c.action == 62) ASSERT_EQ(p->actor.world.angle.y, expected) << "frame " << i;
+        }
+        EXPECT_EQ(p->actor.world.angle.y, 0);
+        EXPECT_GT(toward_spot, 5);
+        EXPECT_GT(toward_front, 15);
+        EXPECT_EQ(p->actor.shape_angle.y, 0);
+    }
+}
+
 // The axe in hand: its item code in the current record and the wear counter.
 class PlayerAxe : public PlayerTools {
 protected:
