@@ -121,14 +121,14 @@ void setup_dig(PlayerActor* p, PlayState* play) {
 }
 
 void main_dig(PlayerActor* p, PlayState* play) {
-    const bool end = act_tool_frame(p, play);
+    const bool end = act_tool_turn_frame(p, play);
     const bool plant = p->anime_main_index == 88;
     act_tool_follow(p, play, end, plant ? 54.5f : 34.5f, plant ? 55.0f : 35.0f, &m_player_shovel_use);
 }
 
 void setup_fill(PlayerActor* p, PlayState* play) { setup_dig_work(p, play, 79); }
 void main_fill(PlayerActor* p, PlayState* play) {
-    act_tool_follow(p, play, act_tool_frame(p, play), 44.5f, 45.0f, &m_player_shovel_use);
+    act_tool_follow(p, play, act_tool_turn_frame(p, play), 44.5f, 45.0f, &m_player_shovel_use);
 }
 
 void setup_strike(PlayerActor* p, PlayState* play) { setup_dig_work(p, play, 80); }
@@ -342,7 +342,7 @@ void setup_bury(PlayerActor* p, PlayState* play) {
 }
 
 void main_bury(PlayerActor* p, PlayState* play) {
-    const bool end = act_tool_frame(p, play);
+    const bool end = act_tool_turn_frame(p, play);
     BuryWork w;
     std::memcpy(&w, p->action_work, sizeof w);
     if (!w.fanfare) {

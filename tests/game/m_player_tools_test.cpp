@@ -523,6 +523,36 @@ TEST_F(PlayerTools, TheBreakingSwingAndTheDigUpTurnToTheTargetThenToTheFront) {
     }
 }
 
+// Digging (58), filling (59) and burying (64) turn the player toward the spot by the facing ease,
+// the walking direction following.
+TEST_F(PlayerTools, DiggingFillingAndBuryingTurnTowardTheSpot) {
+    struct BuryRequest {
+        Vec3f point;
+        uint16_t item;
+        int32_t fanfare;
+    };
+    const Vec3f spot{380.0f, 0.0f, 340.0f}; // due east of the player: 0x4000
+    for (const int32_t action : {58, 59, 64}) {
+        SCOPED_TRACE(action);
+        start_standing();
+        p->actor.world.pos = {350.0f, 0.0f, 340.0f};
+        face(0x6000);
+        if (action == 64)
+            start_with(64, BuryRequest{spot, 0, 0});
+        else
+            start_with(action, PlayerDigWork{spot, 0, nullptr});
+        int16_t expected = p->actor.shape_angle.y;
+        EXPECT_NE(expected, 0x6000); // the first frame turned already
+        for (int i = 0; i < 20 && p->action == action; ++i) {
+            expected = player_facing_eased(expected, 0x4000);
+            frame();
+            ASSERT_EQ(p->actor.shape_angle.y, expected) << "frame " << i;
+            ASSERT_EQ(p->actor.world.angle.y, expected) << "frame " << i;
+        }
+        EXPECT_EQ(p->actor.shape_angle.y, 0x4000);
+    }
+}
+
 // The axe in hand: its item code in the current record and the wear counter.
 class PlayerAxe : public PlayerTools {
 protected:
