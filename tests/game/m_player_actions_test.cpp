@@ -369,6 +369,30 @@ TEST_F(PlayerActions, OffTheGroundFallsAtOnceAndLandingWalks) {
     EXPECT_EQ(p->action, 7);
 }
 
+// A falling player whose held item changes asks to fall again with blend 0, so the new item's
+// pose is taken while still in the air.
+TEST_F(PlayerActions, AFallTakesTheNewHeldItemsPoseByFallingAgain) {
+    shell->tool_kind = -1; // nothing in hand
+    start_standing();
+    p->actor.world.pos.y = 200.0f;
+    p->actor.bg.flags = 0;
+    frame();
+    frame();
+    ASSERT_EQ(p->action, 14);
+    const int8_t before = p->tool_kind_set;
+    frame();
+    EXPECT_FALSE(p->request_pending); // nothing changed: the fall goes on
+    shell->tool_kind = 0;             // an axe comes into the hand
+    frame();
+    ASSERT_TRUE(p->request_pending);
+    EXPECT_EQ(p->requested_action, 14);
+    EXPECT_EQ(act_get<float>(p->request_data.bytes, 0), 0.0f);
+    frame();
+    EXPECT_EQ(p->action, 14);
+    EXPECT_NE(p->tool_kind_set, before);
+    EXPECT_EQ(p->tool_kind_set, 0);
+}
+
 // ---- Timed stands ----------------------------------------------------------------------------
 
 TEST_F(PlayerActions, TimedStandsCountTheirDurationAndChain) {
