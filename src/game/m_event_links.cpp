@@ -8,6 +8,7 @@
 #include "game/m_event_local.h"
 #include "game/m_field_info.h"
 #include "game/m_player_lib.h"
+#include "game/m_npc_memory.h"
 #include "game/m_npc_record.h"
 #include "game/m_npc_schedule.h"
 #include "game/m_growth.h"
@@ -55,6 +56,15 @@ int32_t special_register(uint16_t name_id, uint16_t villager_id) {
     return npc_guest_register_in(name_id, villager_id, 0);
 }
 
+// A player's birthday brings the letters of the villagers who hold that player closest; 14
+// February the friendship round; 25 December a gift letter from a villager of the town.
+void birthday_letters(int32_t player) { npc_best_friend_letters(player); }
+void feb14_letters() { npc_friend_letters(); }
+void year_end_letter(int32_t player) {
+    const uint8_t* sender = npc_pick_random_other(nullptr, 0);
+    if (sender != nullptr) npc_gift_letter(sender, player);
+}
+
 } // namespace
 
 EventLinkHooks event_link_program_hooks(void) {
@@ -70,7 +80,7 @@ EventLinkHooks event_link_program_hooks(void) {
     // The dated visitor comes once the day's growth has run on a Sunday.
     h.town_dated_condition = &growth_sunday_done;
     h.event_guest_day = &event_guest_weekday;
-    h.event_guest_due = &least::event_guest_due;
+    h.event_guest_due = &event_pending_guest_due;
     h.event_guest_present = &guest_present;
     h.event_snow_season = &snow_season;
     // The calendar chooses the next visit at once.
@@ -78,9 +88,9 @@ EventLinkHooks event_link_program_hooks(void) {
     h.event_guest_record = &least::event_guest_record;
     h.npc_special_slot_by_id = &npc_guest_slot_by_id;
     h.npc_special_register = &special_register;
-    h.npc_birthday_letters = &least::npc_birthday_letters;
-    h.npc_year_end_letter = &least::npc_year_end_letter;
-    h.npc_feb14_letters = &least::npc_feb14_letters;
+    h.npc_birthday_letters = &birthday_letters;
+    h.npc_year_end_letter = &year_end_letter;
+    h.npc_feb14_letters = &feb14_letters;
     return h;
 }
 

@@ -117,7 +117,7 @@ int32_t event_snow_season(void);
 // The calendar chooses the next visit at once; its new-period byte asks the manager to prepare
 // the day.
 void event_calendar_refresh(void);
-// The guest record's villager id (0 none) and clothing byte.
+// The villager id (0 none) and clothing byte the design commenter is registered with.
 uint16_t event_guest_record(uint8_t* clothing);
 // The special villager slots, which are the guest slots: the slot of a name id (-1 none), a
 // villager registered under a name id (its clothing its record's), and a first-set record filled

@@ -121,9 +121,10 @@ void insert_number(int32_t slot, int32_t value) {
 int32_t place_greeting(Greeting& g, int32_t base, bool town) {
     const int32_t result = pick(g, base, 3);
     int32_t column = 0, row = 0;
-    if (const uint8_t* data = event_slot_data(81, 0x6C)) {
-        column = data[0] >= 1 && data[0] <= 7 ? data[0] : 0;
-        row = data[1] >= 1 && data[1] <= 6 ? data[1] : 0;
+    // Where the wandering visitor of event 0x6C was placed: its main placement record.
+    if (const EventPlace* place = event_slot_c_data(0x6C, 81)) {
+        column = place->block_x >= 1 && place->block_x <= 7 ? static_cast<int32_t>(place->block_x) : 0;
+        row = place->block_z >= 1 && place->block_z <= 6 ? static_cast<int32_t>(place->block_z) : 0;
     }
     if (town && g.slot != nullptr) {
         if (column == static_cast<int32_t>(g.slot->current[0] / 640.0f)) column = 0;

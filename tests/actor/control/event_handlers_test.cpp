@@ -642,6 +642,72 @@ TEST_F(EventHandlersTest, TheCommentersPlacementFailsWhenItsGuestRegistrationFai
     services.npc_guest_register = fake_register;
 }
 
+// With the program's calls the day-counting guest (0xD077) comes on a day that is no guest
+// weekday, while the train record remembers nobody, when the pending record is 7 days old or more
+// and the current player has not met it; placing it registers it as guest for the record's
+// villager.
+TEST_F(EventHandlersTest, TheDayCountingGuestComesForThePendingRecordsVillager) {
+    const EventLinkHooks program = event_link_program_hooks();
+    event_link_hooks.event_guest_day = program.event_guest_day;
+    event_link_hooks.event_guest_due = program.event_guest_due;
+    event_link_hooks.event_guest_present = program.event_guest_present;
+    MessageServices& services = message_services();
+    const auto fake_register = services.npc_guest_register;
+    services.npc_guest_register = message_program_table().npc_guest_register;
+    make_town_player(0, "BEN", 0xF001, true);
+    train_design_record_of(false, 0);
+    town.activate(0x73);
+    // Monday 5 May 2003.
+    set_game_now(RtcDateTime{0, 0, 12, 5, 1, 5, 2003});
+    struct Case {
+        const char* name;
+        bool set;
+        uint8_t day; // of April
+        uint16_t seen;
+        bool comes;
+    };
+    const Case cases[] = {
+        {"no record", false, 28, 0, false},
+        {"6 days", true, 29, 0, false},
+        {"7 days", true, 28, 0, true},
+        {"8 days, another player met it", true, 27, 0x2, true},
+        {"8 days, this player met it", true, 27, 0x1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::memset(common_data.save.pending, 0, 12);
+        if (c.set) {
+            const uint16_t villager = 0xE00A;
+            std::memcpy(common_data.save.pending, &villager, 2);
+            std::memcpy(common_data.save.pending + 2, &c.seen, 2);
+            const RtcDateTime date{0, 0, 9, c.day, 1, 4, 2003};
+            std::memcpy(common_data.save.pending + 4, &date, sizeof date);
+        }
+        npc_guest_slots_clear();
+        event_slot_c_release(0x73, 81);
+        event_keep_clear(0x73);
+        ASSERT_EQ(start(0x73), 1);
+        const EventPlace* p = event_slot_c_data(0x73, 81);
+        if (!c.comes) {
+            EXPECT_EQ(p, nullptr);
+            continue;
+        }
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(static_cast<uint16_t>(p->id), 0xD077);
+        EXPECT_EQ(event_manager_words().guest_choice, 1);
+        town.put_player(static_cast<int>(p->block_x), static_cast<int>(p->block_z), 8, 8);
+        town.frame();
+        m()->walk_row = m()->walk_column = -1;
+        EXPECT_NE(place(0x73), 2);
+        const int32_t slot = npc_guest_slot_by_id(0xD077);
+        ASSERT_GE(slot, 0);
+        EXPECT_EQ(npc_runtime().guests[slot].villager_id, 0xE00A);
+    }
+    std::memset(common_data.save.pending, 0, 12);
+    npc_guest_slots_clear();
+    services.npc_guest_register = fake_register;
+}
+
 TEST_F(EventHandlersTest, AVisitorsDayStartsPlacesRelocatesAndFinishes) {
     // 9:00, 10 May: the calendar switches the visitor of type 0x4A on.
     town.set_time(2003, 5, 10, 9);
