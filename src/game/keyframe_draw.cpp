@@ -52,9 +52,10 @@ void keyframe_draw_skeleton(PlayState* play, SkeletonAnime* anime, Q64Mtx* matri
     if (matrices == nullptr || anime == nullptr || anime->skeleton == nullptr || anime->joints == nullptr) return;
     GraphContext* graph = play->state.graph;
     // The joints' lists of the game data file load their matrices through segment 13.
-    gfx_lend_data(matrices, uint64_t{anime->skeleton->joint_count} * sizeof(Q64Mtx));
-    gfx_list_append(graph_list(graph, kListOpaque), kGfxSegment13, gfx_addr32(matrices), matrices);
-    gfx_list_append(graph_list(graph, kListTranslucent), kGfxSegment13, gfx_addr32(matrices), matrices);
+    const GfxCommand segment =
+        gfx_segment(13, matrices, uint64_t{anime->skeleton->joint_count} * sizeof(Q64Mtx), GfxShows::data);
+    gfx_list_append(graph_list(graph, kListOpaque), segment);
+    gfx_list_append(graph_list(graph, kListTranslucent), segment);
     int32_t joint = 0;
     Q64Mtx* slot = matrices;
     keyframe_draw_joint(play, anime, &joint, before, after, arg, &slot);

@@ -19,10 +19,9 @@
 
 namespace {
 
-void bind_segment(PlayState* play, uint32_t segment, const void* address) {
+void bind_segment(PlayState* play, uint32_t segment, const void* address, uint32_t bytes) {
     if (address == nullptr) return;
-    gfx_list_append(graph_list(play->state.graph, kListOpaque), kGfxMoveWordSegment0 | (segment * 4),
-                    gfx_addr32(address), address);
+    gfx_list_append(graph_list(play->state.graph, kListOpaque), gfx_segment(segment, address, bytes, GfxShows::data));
 }
 
 void foot(Vec3f* position, RotAngles* angles) {
@@ -99,11 +98,11 @@ void put_fog(PlayState* play, const int32_t colour[3], int32_t near_z, int32_t f
 } // namespace
 
 void m_player_body_draw(PlayerActor* p, PlayState* play) {
-    bind_segment(play, 8, player_lib_eye_texture(play, p->eye_texture));
-    bind_segment(play, 9, player_lib_mouth_texture(play, p->mouth_texture));
-    bind_segment(play, 10, player_lib_cloth_data(play));
-    bind_segment(play, 11, player_lib_cloth_palette_data(play));
-    bind_segment(play, 12, player_lib_face_palette_data(play));
+    bind_segment(play, 8, player_lib_eye_texture(play, p->eye_texture), kPlayerFacePartBytes);
+    bind_segment(play, 9, player_lib_mouth_texture(play, p->mouth_texture), kPlayerFacePartBytes);
+    bind_segment(play, 10, player_lib_cloth_data(play), kPlayerClothTextureBytes);
+    bind_segment(play, 11, player_lib_cloth_palette_data(play), kPlayerClothPaletteBytes);
+    bind_segment(play, 12, player_lib_face_palette_data(play), kPlayerFacePaletteBytes);
     int16_t roll = 0;
     const bool rolled = ride_roll(p, &roll);
     if (rolled) {

@@ -11,6 +11,7 @@
 #include "assets/data_file.h"
 #include "game/player_records.h"
 #include "game/menu_window_table_designs.h"
+#include "support/game/segment_words.h"
 
 #include <gtest/gtest.h>
 
@@ -472,7 +473,7 @@ TEST(BirthdayWindowDraw, MonthNameAndFieldColour) {
         cmds.resize(static_cast<size_t>(c - cmds.data()));
         ASSERT_EQ(cmds.size(), 4u);
         EXPECT_EQ(cmds[1].w1, cursor == 0 ? 0xC30000FFu : 0x4691E1FFu);
-        EXPECT_EQ(cmds[2].w0, kGfxMoveWordSegment0 | 32u);
+        EXPECT_EQ(cmds[2].w0, kSegmentCommand | 32u);
         EXPECT_EQ(cmds[2].ptr, reinterpret_cast<uintptr_t>(names[2])); // March
         EXPECT_EQ(cmds[3].ptr, reinterpret_cast<uintptr_t>(lists[1]));
     }
@@ -516,7 +517,7 @@ TEST(BankWindowDraw, TheDataFileGivesTheWindowsTheirListsAndTakingItBackDrawsNon
     mBD_draw_commands(&birthday, &c);
     ASSERT_EQ(c - bd.data(), 4);
     EXPECT_EQ(list_tag(bd[0]), 0xB003u);
-    EXPECT_EQ(bd[2].w0, kGfxMoveWordSegment0 | 32u);
+    EXPECT_EQ(bd[2].w0, kSegmentCommand | 32u);
     EXPECT_EQ(*reinterpret_cast<const uint8_t*>(bd[2].ptr), 3); // the file's March texture
     EXPECT_EQ(list_tag(bd[3]), 0xB002u);
 
