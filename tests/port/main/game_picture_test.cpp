@@ -411,7 +411,8 @@ TEST_F(GamePicture, ANewPlayersFirstStartOnScreen) {
     const std::string script = with_captures(fx::new_player_pad_script(), {{"log first start", "first-start"},
                                                                            {"log train", "train"},
                                                                            {"log name window", "name-window"},
-                                                                           {"log at the houses", "new-town-wide"}});
+                                                                           {"log at the houses", "new-town-wide"},
+                                                                           {"log in the house", "house"}});
     ASSERT_FALSE(script.empty());
     int status = 0;
     const bool ended = run(script, false, &status);
