@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "game/common_block.h"
-#include "game/least_forms.h"
 #include "game/mail_letter.h"
 #include "game/m_errand.h"
 #include "game/m_npc_schedule.h"
@@ -156,7 +155,8 @@ int32_t kind_of_id(uint16_t id) {
 void name_from_resource(uint8_t* out, int32_t n) {
     alignas(32) uint8_t piece[64];
     const uint32_t base = data_resource_aram(kNpcNameResource);
-    if (base == 0) {
+    // A name the resource does not hold is the default one: nothing past its end is taken.
+    if (base == 0 || n < 0 || static_cast<uint32_t>(n + 1) * 8 > data_resource_size(kNpcNameResource)) {
         std::memcpy(out, npc_default_name, 8);
         return;
     }
@@ -404,14 +404,3 @@ void npc_record_services(MessageServices& s) {
     s.npc_work_record = work_record;
     s.npc_work_record_clear = work_record_clear;
 }
-
-namespace least {
-void npc_special_record_init(uint8_t*, int32_t) { LEAST_FORM_REACHED(); }
-void npc_birthday_letters(int32_t) { LEAST_FORM_REACHED(); }
-void npc_year_end_letter(int32_t) { LEAST_FORM_REACHED(); }
-void npc_feb14_letters(void) { LEAST_FORM_REACHED(); }
-} // namespace least
-LEAST_FORM_SLOT(15, npc_special_record_init);
-LEAST_FORM_SLOT(15, npc_birthday_letters);
-LEAST_FORM_SLOT(15, npc_year_end_letter);
-LEAST_FORM_SLOT(15, npc_feb14_letters);

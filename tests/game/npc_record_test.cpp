@@ -199,6 +199,20 @@ TEST_F(NpcRecords, NamesComeFromTheNameResource) {
     EXPECT_EQ(field_text(out, 8), "Specky  ");
 }
 
+// A resource shorter than the villager numbers names those it holds; the others take the default
+// name instead of the bytes that follow the resource.
+TEST_F(NpcRecords, ANameBeyondTheNameResourceIsTheDefaultName) {
+    numbered_names();
+    fakes.data_resources[31].resize(5 * 8);
+    uint8_t out[8];
+    npc_name_by_id(out, 0xE004);
+    EXPECT_EQ(field_text(out, 8), "V004    ");
+    for (const uint16_t id : {0xE005, 0xE007, 0xE0EB}) {
+        npc_name_by_id(out, id);
+        EXPECT_EQ(field_text(out, 8), field_text(npc_default_name, 8)) << std::hex << id;
+    }
+}
+
 TEST_F(NpcRecords, TalkersNamesCatchphrasesAndGroups) {
     numbered_names();
     fakes.strings[517] = "Specky";

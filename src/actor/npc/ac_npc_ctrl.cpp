@@ -198,10 +198,11 @@ void npc_tokens_give_up(npc_actor* npc) {
     give_up(npc_controller_instance->umbrella, npc_base(npc), &npc_token_reset_umbrella);
 }
 
+// A villager in a conversation has the player for its partner: it is not free to chat.
 bool npc_free_to_chat(npc_actor* npc) {
     const uint8_t status = npc_town_status(npc);
-    return npc_base(npc)->construct == nullptr && npc->chat_partner == nullptr && npc->chat_cooldown == 0.0f &&
-           !npc->hidden && status != 2 && status != 3 && status != 4;
+    return npc_base(npc)->construct == nullptr && npc->chat_partner == nullptr && npc->conversation_state == 0 &&
+           npc->chat_cooldown == 0.0f && !npc->hidden && status != 2 && status != 3 && status != 4;
 }
 
 void npc_pair_chatters(PlayState* play) {

@@ -40,7 +40,9 @@ namespace stdfs = std::filesystem;
 namespace fx = orv::fixtures;
 
 using orv::test::has;
+using orv::test::ProgramRun;
 using orv::test::read_file;
+using orv::test::run_program;
 
 // The rest of the line after the first `marker`, or empty.
 std::string line_after(const std::string& text, const std::string& marker) {
@@ -144,49 +146,6 @@ std::map<std::string, std::string> villagers_of(const std::string& line) {
     for (size_t at = list.find(" E"); at != std::string::npos; at = list.find(" E", at + 1))
         v[list.substr(at + 1, 4)] = list.substr(at + 6, list.find(')', at) - at - 5);
     return v;
-}
-
-// The program on the synthetic disc with the synthetic world and a pad script from `home`, until
-// the script quits (or ten minutes pass on a slow, loaded machine, when it is killed): whether it
-// ended, its status and its output. `pacing`: the frame options, by default uncapped frames of a
-// fixed step.
-struct ProgramRun {
-    bool ended = false;
-    int status = 0;
-    std::string out;
-};
-ProgramRun run_program(const orv::test::TempDir& home, const orv::test::SyntheticDiscRun& run,
-                       const std::string& options = "", const std::string& pacing = "--framelimit 0 --fixed-step") {
-    const std::string out_file = (home / "out.txt").string();
-    const std::string program =
-        "exec env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + home.path().string() + "' XDG_DATA_HOME='" +
-        (home / "xdg").string() + "' ORVELAN_ACCEPTED_DISC=" + run.accepted + " ORVELAN_ASSET_ROWS='" +
-        (home / "rows.txt").string() + "' ORVELAN_GAME_DATA='" + (home / "game_data.txt").string() +
-        "' ORVELAN_PAD_SCRIPT='" + (home / "pad.txt").string() + "'" +
-        " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy stdbuf -oL -eL '" ORVELAN_BINARY "' --user-dir '" +
-        (home / "data").string() + "' --log-dir '" + (home / "logs").string() + "' --time 10:00 --date 6/10/2003 " +
-        pacing + " " + options + " '" + run.disc.string() + "' >'" + out_file + "' 2>&1";
-    ProgramRun r;
-    const pid_t pid = fork();
-    if (pid < 0) return r;
-    if (pid == 0) {
-        execl("/bin/sh", "sh", "-c", program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    for (const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-         std::chrono::steady_clock::now() < until;) {
-        if (waitpid(pid, &r.status, WNOHANG) == pid) {
-            r.ended = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    if (!r.ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &r.status, 0);
-    }
-    r.out = read_file(out_file);
-    return r;
 }
 
 // The "[PC] scene N starts: ..." lines of a run, in order.

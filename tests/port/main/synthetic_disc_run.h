@@ -1,6 +1,6 @@
 // What the whole-program tests share: the synthetic game disc written for a run of the program
-// with its asset rows and a data folder whose settings pick the Null renderer, and reading the
-// run's output.
+// with its asset rows and a data folder whose settings pick the Null renderer, running the program
+// on it with a pad script, and reading the run's output.
 #pragma once
 
 #include <xxhash.h>
@@ -13,6 +13,14 @@
 
 #include "fixtures/disc_builder.h"
 #include "fixtures/game_disc.h"
+#include "support/test_paths.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 namespace orv::test {
 
@@ -45,5 +53,50 @@ inline std::string read_file(const std::filesystem::path& p) {
 }
 
 inline bool has(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
+
+#ifdef ORVELAN_BINARY
+// The program on the synthetic disc with the synthetic world and a pad script from `home`, until
+// the script quits (or ten minutes pass on a slow, loaded machine, when it is killed): whether it
+// ended, its status and its output. `pacing`: the frame options, by default uncapped frames of a
+// fixed step.
+struct ProgramRun {
+    bool ended = false;
+    int status = 0;
+    std::string out;
+};
+inline ProgramRun run_program(const TempDir& home, const SyntheticDiscRun& run, const std::string& options = "",
+                              const std::string& pacing = "--framelimit 0 --fixed-step") {
+    const std::string out_file = (home / "out.txt").string();
+    const std::string program =
+        "exec env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + home.path().string() + "' XDG_DATA_HOME='" +
+        (home / "xdg").string() + "' ORVELAN_ACCEPTED_DISC=" + run.accepted + " ORVELAN_ASSET_ROWS='" +
+        (home / "rows.txt").string() + "' ORVELAN_GAME_DATA='" + (home / "game_data.txt").string() +
+        "' ORVELAN_PAD_SCRIPT='" + (home / "pad.txt").string() + "'" +
+        " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy stdbuf -oL -eL '" ORVELAN_BINARY "' --user-dir '" +
+        (home / "data").string() + "' --log-dir '" + (home / "logs").string() + "' --time 10:00 --date 6/10/2003 " +
+        pacing + " " + options + " '" + run.disc.string() + "' >'" + out_file + "' 2>&1";
+    ProgramRun r;
+    const pid_t pid = fork();
+    if (pid < 0) return r;
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+         std::chrono::steady_clock::now() < until;) {
+        if (waitpid(pid, &r.status, WNOHANG) == pid) {
+            r.ended = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!r.ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &r.status, 0);
+    }
+    r.out = read_file(out_file);
+    return r;
+}
+#endif
 
 } // namespace orv::test
