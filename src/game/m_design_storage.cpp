@@ -336,8 +336,8 @@ void draw_drawer_designs(submenu_manager* m, PlayState* play, TwoEndArena* list,
         if (design_storage_slot_hidden(drawer, slot)) continue;
         const int32_t position = 8 + drawer * kStorageSlots + slot;
         GfxCommand* c = gfx_list_cursor(list);
-        menu_segment(&c, 8, design_palette(design_storage_palette_number(position)));
-        menu_segment(&c, 9, design_storage_picture(position));
+        menu_segment(&c, 8, design_palette(design_storage_palette_number(position)), kDesignPaletteBytes);
+        menu_segment(&c, 9, design_storage_picture(position), kDesignImageBytes);
         menu_prim(&c, menu_rgba(255, 255, 255));
         list->head = reinterpret_cast<uint8_t*>(c);
         float px, py;
