@@ -32,10 +32,6 @@ void gfxemu_debug_value_set(int32_t index);
 // piece, and reads no further than the bytes lent; any other use is not made and is logged once.
 // A piece lent where another was replaces it; past the pool's room a piece is not lent.
 void gfxemu_lend(const void* base, uint64_t bytes, bool list);
-// The segments that the program's own lists set, over the run, over memory of the program's that it
-// did not lend for the frame (a segment set by hand rather than by gfx_segment, or a piece lent
-// over by another): each is a segment the game data file's lists cannot read through.
-uint64_t gfxemu_unlent_segment_sets();
 
 // Walks one list on the given state; returns the state's error count.
 int32_t gfxemu_run_list(GfxEmuState* state, const GfxCommand* list);

@@ -23,7 +23,6 @@ LentPiece g_pieces[kLentPiecesMax]; // sorted by start, none overlapping
 int g_count = 0;
 uint64_t g_frames_begun = 0;
 uint64_t g_pieces_frame = 0; // frames begun when the pieces were lent
-uint64_t g_unlent_sets = 0;
 
 bool pieces_current() { return g_count > 0 && g_pieces_frame + 1 >= g_frames_begun; }
 
@@ -100,15 +99,12 @@ bool gfxemu_lent_fits(uintptr_t address, uint64_t offset, uint64_t bytes, uint64
     return offset <= left && bytes <= left - offset;
 }
 
-uint64_t gfxemu_unlent_segment_sets() { return g_unlent_sets; }
-
 void gfxemu_segment_set(GfxEmuState* s, int segment, uintptr_t base) {
     // Segment 0 is never translated; a file's list that sets one is refused when the file loads.
     if (segment == 0 || base == 0 || s->list_end != nullptr) return;
     if (data_file_readable(reinterpret_cast<const void*>(base)) != kDataNotInFile) return;
     const LentPiece* p = piece_at(base);
     if (p != nullptr && p->start == base) return;
-    ++g_unlent_sets;
     static bool logged[kGfxSegmentCount];
     if (segment < kGfxSegmentCount && !logged[segment]) {
         logged[segment] = true;

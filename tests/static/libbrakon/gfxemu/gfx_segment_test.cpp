@@ -1,6 +1,6 @@
 // The one way the program sets a segment: gfx_segment lends what the segment shows, with its size,
-// for the frame; a segment the program's list sets over memory it did not lend is counted and
-// said; and no source file of the program writes the segment command by hand.
+// for the frame; a segment the program's list sets over memory it did not lend is said; and no
+// source file of the program writes the segment command by hand.
 #include "support/log_capture.h"
 #include "support/test_paths.h"
 
@@ -69,20 +69,19 @@ TEST(GfxSegment, TheCommandSetsTheSegmentOverWhatItShowsAndLendsItsSize) {
     EXPECT_EQ(segment_set_by({0xDE000000u, 0x08000000u, 0}), -1);
 }
 
-// A segment command made by hand over the program's memory is counted each time a list sets it
-// and said once for its segment; one made by gfx_segment in the same frame is not.
-TEST(GfxSegment, ASegmentSetOverMemoryThatWasNotLentIsCountedAndSaid) {
+// A segment command made by hand over the program's memory is said once for its segment, however
+// often a list sets it; one made by gfx_segment is not.
+TEST(GfxSegment, ASegmentSetOverMemoryThatWasNotLentIsSaid) {
     alignas(16) static uint8_t data[64];
     const auto ptr = reinterpret_cast<uintptr_t>(data);
     orv::test::LogCapture log;
-    const uint64_t before = gfxemu_unlent_segment_sets();
     for (int frame = 0; frame < 2; ++frame) walk({{0xDB060038u, 0, ptr}, kEnd}); // segment 14
-    EXPECT_EQ(gfxemu_unlent_segment_sets(), before + 2);
     EXPECT_EQ(log.count("The program set segment 14 over memory of its own that it did not lend"), 1);
     gfxemu_begin_frame();
-    const GfxCommand lent = gfx_segment(14, data, sizeof data, GfxShows::data);
+    const GfxCommand lent = gfx_segment(15, data, sizeof data, GfxShows::data);
     gfxemu_run_list(gfxemu_state(), std::vector<GfxCommand>{lent, kEnd}.data());
-    EXPECT_EQ(gfxemu_unlent_segment_sets(), before + 2);
+    EXPECT_EQ(log.count("The program set segment 15"), 0);
+    EXPECT_EQ(gfxemu_state()->segments[15], ptr);
 }
 
 // No source file of the program but the one that makes it writes the command word that sets a
