@@ -4,9 +4,11 @@
 #include "game/m_errand.h"
 #include "game/m_event.h"
 #include "game/m_field_info.h"
+#include "game/m_field_near.h"
 #include "game/m_goods.h"
 #include "game/m_growth_place.h"
 #include "game/m_message.h"
+#include "game/m_room.h"
 #include "game/m_npc_debug.h"
 #include "game/m_shop.h"
 #include "game/m_town_eval.h"
@@ -168,6 +170,10 @@ void debug_frame_overlay(GraphContext* graph) {
 }
 
 void debug_part_displays(gfxprint* printer) {
+    if (debug_toggles.town) {
+        field_debug_print_block_type(printer);
+        field_debug_print_unit(printer);
+    }
     if (debug_toggles.player) errand_debug_draw(printer);
     if (debug_toggles.events) {
         event_debug_display(printer);
@@ -176,6 +182,7 @@ void debug_part_displays(gfxprint* printer) {
     if (debug_toggles.messages) mMsg_debug_display(printer);
     if (zazivuve_flag >= 2 && debug_toggles.shop && field_current != nullptr) shop_debug_draw(printer);
     if (debug_toggles.heap) debug_heap_display(printer);
+    if (zazivuve_flag >= 2 && debug_toggles.shop) room_debug_print_console_game(printer);
     set_colour(printer, zazivuve_flag == 2 ? 1 : ((boot_flags() & kBootLectureExempt) ? 4 : 2));
     gfxprint_move_to_cell(printer, 36, 3);
     gfxprint_format(printer, "D");
