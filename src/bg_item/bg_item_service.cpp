@@ -105,7 +105,6 @@ GfxCommand* field_item_draw_shadow(PlayState* play, const structure_shadow_recor
             ? two_end_arena_alloc_tail(graph_list(graph, kListOpaque), n * sizeof(GfxVertex))
             : nullptr);
     if (copy != nullptr) {
-        gfx_lend_data(copy, n * sizeof(GfxVertex));
         const auto shift = static_cast<int16_t>(play->env.shadow_direction * shadow->skew);
         for (uint32_t i = 0; i < n; i++) {
             copy[i] = shadow->vertices[i];
@@ -117,7 +116,7 @@ GfxCommand* field_item_draw_shadow(PlayState* play, const structure_shadow_recor
     const uint8_t* c = play->env.current.shadow_colour;
     gfx_list_append(list, kGfxPipeSync, 0, nullptr);
     if (m != nullptr) gfx_list_append(list, 0xDA380003u, gfx_addr32(m), m);
-    gfx_list_append(list, 0xDB060020u, gfx_addr32(vertices), vertices);
+    gfx_list_append(list, gfx_segment(8, vertices, n * sizeof(GfxVertex), GfxShows::data));
     gfx_list_append(list, kGfxPrimColour | play->env.shadow_strength,
                     uint32_t{c[0]} << 24 | uint32_t{c[1]} << 16 | uint32_t{c[2]} << 8 | play->env.shadow_strength,
                     nullptr);

@@ -51,8 +51,8 @@ void ef_car_shine_draw(effect_instance* e, PlayState* play) {
         gfx_two_tile_scroll(graph, 0, 126 - 3 * t, 126 - 3 * t, 16, 16, 1, 126 - 3 * t, 7 * t - 294, 16, 16);
     if (second == nullptr) return;
     TwoEndArena* list = effect_translucent(play);
-    effect_segment(list, 8, first);
-    effect_segment(list, 9, second);
+    effect_list_segment(list, 8, first, kGfxTwoTileScrollCommands);
+    effect_list_segment(list, 9, second, kGfxTwoTileScrollCommands);
     effect_load_stack_matrix(play);
     effect_call(list, &effect_shine_models.car_gleam);
 }

@@ -157,8 +157,17 @@ void effect_prim_colour(TwoEndArena* list, uint8_t lod, uint32_t rgba) {
     gfx_list_append(list, kGfxPrimColour | lod, rgba, nullptr);
 }
 void effect_env_colour(TwoEndArena* list, uint32_t rgba) { gfx_list_append(list, 0xFB000000u, rgba, nullptr); }
-void effect_segment(TwoEndArena* list, uint32_t segment, const void* data) {
-    gfx_list_append(list, kGfxMoveWordSegment0 | segment * 4, gfx_addr32(data), data);
+void effect_segment(TwoEndArena* list, uint32_t segment, const void* data, uint64_t bytes) {
+    gfx_list_append(list, gfx_segment(segment, data, bytes, GfxShows::data));
+}
+void effect_segment(TwoEndArena* list, uint32_t segment, const EffectTexture* texture) {
+    effect_segment(list, segment, texture, sizeof(EffectTexture));
+}
+void effect_segment(TwoEndArena* list, uint32_t segment, const EffectPalette* palette) {
+    effect_segment(list, segment, palette, sizeof(EffectPalette));
+}
+void effect_list_segment(TwoEndArena* list, uint32_t segment, const GfxCommand* shown, uint32_t commands) {
+    gfx_list_append(list, gfx_segment(segment, shown, uint64_t{commands} * sizeof(GfxCommand), GfxShows::list));
 }
 void effect_call(TwoEndArena* list, const EffectModel* model) {
     gfx_list_append(list, kGfxCallList, gfx_addr32(model->list), model->list);

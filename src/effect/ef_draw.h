@@ -84,7 +84,12 @@ inline uint32_t effect_rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
 }
 void effect_prim_colour(TwoEndArena* list, uint8_t lod, uint32_t rgba);
 void effect_env_colour(TwoEndArena* list, uint32_t rgba);
-void effect_segment(TwoEndArena* list, uint32_t segment, const void* data);
+// Segment 8 or 9 over `bytes` bytes of data, a texture or a palette of the effects' own.
+void effect_segment(TwoEndArena* list, uint32_t segment, const void* data, uint64_t bytes);
+void effect_segment(TwoEndArena* list, uint32_t segment, const EffectTexture* texture);
+void effect_segment(TwoEndArena* list, uint32_t segment, const EffectPalette* palette);
+// Segment 8 or 9 over a list of `commands` commands (a tile scroll, a render mode).
+void effect_list_segment(TwoEndArena* list, uint32_t segment, const GfxCommand* shown, uint32_t commands);
 void effect_call(TwoEndArena* list, const EffectModel* model);
 // The translucent set-up, then a matrix T(position) x S(scale) loaded (0xDA380003).
 void effect_push_scaled_matrix(PlayState* play, const Vec3f* position, const Vec3f* scale);

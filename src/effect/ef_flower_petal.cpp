@@ -93,7 +93,7 @@ void ef_flower_petal_draw(effect_instance* e, PlayState* play) {
     mtxstk_scale(e->scale.x * s, e->scale.y * s, e->scale.z * s, kMtxCompose);
     effect_load_stack_matrix(play);
     TwoEndArena* list = effect_translucent(play);
-    effect_segment(list, 8, palette);
+    effect_segment(list, 8, palette, sizeof field_info::palette_store[0]);
     effect_prim_colour(list, 0xFF, effect_rgba(255, 255, 255, alpha));
     effect_call(list, &effect_flying_models.petal[kind]);
 }

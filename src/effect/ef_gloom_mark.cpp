@@ -77,6 +77,6 @@ void ef_gloom_mark_draw(effect_instance* e, PlayState* play) {
     mtxstk_scale(0.015f, shade, 0.01f, kMtxCompose);
     effect_load_stack_matrix(play);
     effect_prim_colour(list, 0xFF, effect_rgba(0, 255, 255, mark_byte(shade_alpha)));
-    effect_segment(list, 9, scroll);
+    effect_list_segment(list, 9, scroll, kGfxTwoTileScrollCommands);
     effect_call(list, &effect_mark_models.gloom_shade);
 }

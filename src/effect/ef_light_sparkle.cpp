@@ -11,6 +11,8 @@
 #include "static/gamemath/gamemath.h"
 #include "static/gamemath/matrix.h"
 
+#include <iterator>
+
 int32_t ef_light_sparkle_make(Vec3f* position, int32_t priority, int16_t, PlayState* play, uint16_t argument,
                               int16_t param_a, int16_t param_b) {
     return ef_spawn(LIGHT_SPARKLE, position, nullptr, play, nullptr, argument, priority, param_a, param_b);
@@ -49,7 +51,7 @@ void night_sparkle_draw(effect_instance* e, PlayState* play, uint8_t alpha) {
     effect_load_stack_matrix(play);
     TwoEndArena* list = effect_translucent(play);
     effect_prim_colour(list, 0xFF, effect_rgba(255, 255, 255, alpha));
-    effect_segment(list, 8, effect_sparkle_render_mode);
+    effect_list_segment(list, 8, effect_sparkle_render_mode, std::size(effect_sparkle_render_mode));
     effect_call(list, &effect_mark_models.scheme_sparkle);
 }
 

@@ -10,6 +10,8 @@
 #include "static/gamemath/gamemath.h"
 #include "static/gamemath/matrix.h"
 
+#include <iterator>
+
 int32_t ef_room_sparkle_make(Vec3f* position, int32_t priority, int16_t angle, PlayState* play, uint16_t argument,
                              int16_t param_a, int16_t) {
     return ef_spawn(ROOM_SPARKLE, position, nullptr, play, nullptr, argument, priority, param_a, angle);
@@ -39,6 +41,6 @@ void ef_room_sparkle_draw(effect_instance* e, PlayState* play) {
     effect_load_stack_matrix(play);
     TwoEndArena* list = effect_translucent(play);
     effect_prim_colour(list, 0xFF, effect_rgba(255, 255, 255, 200));
-    effect_segment(list, 8, effect_sparkle_render_mode);
+    effect_list_segment(list, 8, effect_sparkle_render_mode, std::size(effect_sparkle_render_mode));
     effect_call(list, &effect_mark_models.scheme_sparkle);
 }

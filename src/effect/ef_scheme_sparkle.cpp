@@ -7,6 +7,8 @@
 #include "effect/ef_util.h"
 #include "game/camera.h"
 
+#include <iterator>
+
 namespace {
 // The render mode the sparkle's list takes from segment 8.
 const GfxCommand kSparkleRenderMode[2] = {{0xE200001Cu, 0xC8104B50u, 0}, {kGfxEndList, 0, 0}};
@@ -47,6 +49,6 @@ void ef_scheme_sparkle_draw(effect_instance* e, PlayState* play) {
     effect_push_model_matrix(play, &e->pos, &e->scale, &e->offset);
     TwoEndArena* list = effect_translucent(play);
     effect_prim_colour(list, 0xFF, effect_rgba(255, 255, 255, 255));
-    effect_segment(list, 8, kSparkleRenderMode);
+    effect_list_segment(list, 8, kSparkleRenderMode, std::size(kSparkleRenderMode));
     effect_call(list, &effect_mark_models.scheme_sparkle);
 }

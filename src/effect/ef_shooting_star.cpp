@@ -42,6 +42,6 @@ void ef_shooting_star_draw(effect_instance* e, PlayState* play) {
     mtxstk_scale(0.01f, 0.01f, e->work[0] * 0.0001f, kMtxCompose);
     effect_load_stack_matrix(play);
     TwoEndArena* list = effect_translucent(play);
-    effect_segment(list, 9, scroll);
+    effect_list_segment(list, 9, scroll, kGfxTwoTileScrollCommands);
     effect_call(list, &effect_night_models.streak);
 }

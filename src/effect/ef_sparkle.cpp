@@ -6,6 +6,8 @@
 #include "effect/ef_util.h"
 #include "static/gamemath/gamemath.h"
 
+#include <iterator>
+
 int32_t ef_sparkle_make(Vec3f* position, int32_t priority, int16_t angle, PlayState* play, uint16_t argument,
                         int16_t param_a, int16_t param_b) {
     if (param_a == 1 || param_a == 2) {
@@ -34,7 +36,7 @@ void ef_sparkle_move(effect_instance* e, PlayState* play) {
 void ef_sparkle_draw(effect_instance* e, PlayState* play) {
     effect_push_billboard_matrix(play, &e->pos, &e->scale);
     TwoEndArena* list = effect_translucent(play);
-    effect_segment(list, 8, effect_sparkle_render_mode);
+    effect_list_segment(list, 8, effect_sparkle_render_mode, std::size(effect_sparkle_render_mode));
     effect_prim_colour(list, 0xFF, effect_rgba(255, 255, 255, 255));
     effect_call(list, &effect_mark_models.scheme_sparkle);
 }

@@ -106,7 +106,7 @@ void ef_tree_leaf_draw(effect_instance* e, PlayState* play) {
                                 e->pos.x + e->offset.x, e->pos.y + e->offset.y, e->pos.z + e->offset.z);
     TwoEndArena* list = effect_translucent(play);
     gfx_list_append(list, 0xDA380003u, gfx_addr32(m), m);
-    if (texture != nullptr) effect_segment(list, 8, texture);
+    if (texture != nullptr) effect_segment(list, 8, texture, sizeof field_info::palette_store[0]);
     const auto alpha = static_cast<uint8_t>(static_cast<int32_t>(effect_lerp_by_frame(e->timer, 0, 28, 0.0f, 255.0f)));
     effect_prim_colour(list, 0xFF, effect_rgba(255, 255, 255, alpha));
     effect_call(list, model);

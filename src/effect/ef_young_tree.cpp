@@ -92,7 +92,8 @@ void ef_young_tree_draw(effect_instance* e, PlayState* play) {
     mtxstk_scale(e->scale.x, e->scale.y, e->scale.z, kMtxCompose);
     effect_load_stack_matrix(play);
     TwoEndArena* list = effect_translucent(play);
-    effect_segment(list, 8, textures[e->param_b == 0 ? 0 : (e->param_b == 3 ? 2 : 1)]);
+    effect_segment(list, 8, textures[e->param_b == 0 ? 0 : (e->param_b == 3 ? 2 : 1)],
+                   sizeof field_info::palette_store[0]);
     effect_prim_colour(list, 0xFF, effect_rgba(255, 255, 255, static_cast<uint8_t>(static_cast<int32_t>(alpha))));
     const int32_t kind = e->param_b == 1 ? 1 : (e->param_b == 2 ? 2 : 0);
     const EffectModel* model = &effect_ground_models.young_tree[kind][e->work[0] == kWinter ? 1 : 0];

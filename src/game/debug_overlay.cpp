@@ -91,10 +91,10 @@ void register_overlay(GraphContext* graph) {
         fill_rect(opaque, 0xFFFFFFFFu, left, top, left + 1, bottom);
         fill_rect(opaque, 0xFFFFFFFFu, right - 1, top, right, bottom);
     }
-    if (debug_reg(21, 80) == 667 && debug_reg(21, 81) != 0) {
-        const uint32_t base = static_cast<uint32_t>(debug_reg(21, 82) - 2048) << 20;
-        gfx_list_append(opaque, 0xDB060020u, base, nullptr);
-    }
+    // Segment 8 over the console's megabyte that register 82 names: no memory of this host lies
+    // there, so the segment is set to nothing rather than to a number taken as an address.
+    if (debug_reg(21, 80) == 667 && debug_reg(21, 81) != 0)
+        gfx_list_append(opaque, gfx_segment(8, nullptr, 0, GfxShows::data));
     gfxprint printer{};
     gfxprint_setup(&printer);
     gfxprint_open(&printer, gfx_list_cursor(opaque));

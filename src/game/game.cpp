@@ -122,8 +122,7 @@ uint8_t game_frame_divisor(void) { return g_frame_divisor; }
 void game_frame_divisor_reset(void) { g_frame_divisor = 0; }
 
 void game_frame_open(GraphContext* graph) {
-    gfx_list_append(graph_list(graph, kListPreShadow), kGfxMoveWordSegment0, 0x80000000u,
-                    reinterpret_cast<const void*>(uintptr_t{0x80000000u}));
+    gfx_list_append(graph_list(graph, kListPreShadow), gfx_segment(0, nullptr, 0, GfxShows::data));
 }
 
 void game_frame_close(GraphContext* graph) {

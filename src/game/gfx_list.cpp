@@ -197,15 +197,13 @@ GfxCommand* gfx_list_branch_or_end(GfxCommand* position, GfxCommand* target) {
 
 GfxCommand* gfx_next_command(GfxCommand* position) { return position + 1; }
 
-void gfx_lend_data(const void* data, uint64_t bytes) { gfxemu_lend(data, bytes, false); }
-
-void gfx_lend_list(const GfxCommand* list, uint32_t commands) {
-    gfxemu_lend(list, uint64_t{commands} * sizeof(GfxCommand), true);
+void gfx_list_append(TwoEndArena* list, uint32_t w0, uint32_t w1, const void* ptr) {
+    gfx_list_append(list, gfx_command(w0, w1, ptr));
 }
 
-void gfx_list_append(TwoEndArena* list, uint32_t w0, uint32_t w1, const void* ptr) {
+void gfx_list_append(TwoEndArena* list, const GfxCommand& command) {
     uint8_t* at = list->head;
     if (at >= list->base && at + sizeof(GfxCommand) <= list->base + list->size)
-        *reinterpret_cast<GfxCommand*>(at) = gfx_command(w0, w1, ptr);
+        *reinterpret_cast<GfxCommand*>(at) = command;
     list->head = at + sizeof(GfxCommand);
 }

@@ -25,7 +25,6 @@ inline constexpr uint32_t kGfxEndList = 0xDF000000u;
 inline constexpr uint32_t kGfxNoOp = 0xE0000000u;
 inline constexpr uint32_t kGfxPipeSync = 0xE7000000u;
 inline constexpr uint32_t kGfxFullSync = 0xE9000000u;
-inline constexpr uint32_t kGfxMoveWordSegment0 = 0xDB060000u;
 inline constexpr uint32_t kGfxTileSync = 0xE8000000u;
 inline constexpr uint32_t kGfxTileSize = 0xF2000000u;
 inline constexpr uint32_t kGfxPrimColour = 0xFA000000u;
@@ -41,21 +40,18 @@ GfxCommand* gfx_next_command(GfxCommand* position);
 // Appends one command at a list buffer's head. The head always advances (overflow is detected
 // afterwards as head past tail), but nothing is written outside the buffer's own region.
 void gfx_list_append(TwoEndArena* list, uint32_t w0, uint32_t w1, const void* ptr);
+void gfx_list_append(TwoEndArena* list, const GfxCommand& command);
 // The low 32 bits of a host address, as word 1 of commands that point somewhere.
 inline uint32_t gfx_addr32(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 // Writes one command at the cursor and moves the cursor on.
 inline void gfx_put(GfxCommand** cursor, uint32_t w0, uint32_t w1, const void* ptr = nullptr) {
     *(*cursor)++ = gfx_command(w0, w1, ptr);
 }
+inline void gfx_put(GfxCommand** cursor, const GfxCommand& command) { *(*cursor)++ = command; }
 // A call of a display list; nothing without one.
 inline void gfx_put_call(GfxCommand** cursor, const GfxCommand* list) {
     if (list != nullptr) gfx_put(cursor, kGfxCallList, gfx_addr32(list), list);
 }
-
-// Lends the game data file's display lists memory of the program's own that a segment shows
-// them this frame: `bytes` bytes of data, or a display list of `commands` commands they may call.
-void gfx_lend_data(const void* data, uint64_t bytes);
-void gfx_lend_list(const GfxCommand* list, uint32_t commands);
 
 // The list's write cursor as a command position.
 inline GfxCommand* gfx_list_cursor(TwoEndArena* list) { return reinterpret_cast<GfxCommand*>(list->head); }

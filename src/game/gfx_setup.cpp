@@ -57,12 +57,9 @@ GfxCommand scroll_tile(int32_t tile, int32_t x, int32_t y, int32_t width, int32_
 }
 
 // Null when the list's free space is used up (the tail never runs into the head).
-// A list of the frame's that a segment shows the game data file's lists: lent to them.
 GfxCommand* opaque_tail(GraphContext* graph, uint32_t commands) {
-    auto* list = static_cast<GfxCommand*>(
+    return static_cast<GfxCommand*>(
         two_end_arena_take_tail(graph_list(graph, kListOpaque), commands * sizeof(GfxCommand)));
-    gfx_lend_list(list, commands);
-    return list;
 }
 
 } // namespace
@@ -224,7 +221,7 @@ GfxCommand* gfx_set_fog(GfxCommand* cursor, uint8_t red, uint8_t green, uint8_t 
 }
 
 GfxCommand* gfx_tile_size_in_list(GfxCommand** cursor, int32_t s, int32_t t, int32_t width, int32_t height) {
-    auto* list = static_cast<GfxCommand*>(gfx_alloc_in_list(cursor, 3 * sizeof(GfxCommand)));
+    auto* list = static_cast<GfxCommand*>(gfx_alloc_in_list(cursor, kGfxTileSizeInListCommands * sizeof(GfxCommand)));
     list[0] = {kGfxTileSync, 0, 0};
     list[1] = {tile_size_w0(s, t, 0xFFF), tile_size_w1(s, t, width, height), 0};
     list[2] = end();
@@ -232,7 +229,7 @@ GfxCommand* gfx_tile_size_in_list(GfxCommand** cursor, int32_t s, int32_t t, int
 }
 
 GfxCommand* gfx_tile_size_tail(GraphContext* graph, int32_t s, int32_t t, int32_t width, int32_t height) {
-    GfxCommand* list = opaque_tail(graph, 3);
+    GfxCommand* list = opaque_tail(graph, kGfxTileSizeTailCommands);
     if (list == nullptr) return list;
     list[0] = {kGfxTileSync, 0, 0};
     list[1] = {tile_size_w0(s, t, 0x7FF), tile_size_w1(s, t, width, height), 0};
@@ -242,7 +239,7 @@ GfxCommand* gfx_tile_size_tail(GraphContext* graph, int32_t s, int32_t t, int32_
 
 GfxCommand* gfx_two_tile_sizes(GraphContext* graph, int32_t tile1, int32_t s1, int32_t t1, int32_t w1, int32_t h1,
                                int32_t tile2, int32_t s2, int32_t t2, int32_t w2, int32_t h2) {
-    GfxCommand* list = opaque_tail(graph, 5);
+    GfxCommand* list = opaque_tail(graph, kGfxTwoTileSizesCommands);
     if (list == nullptr) return list;
     const auto tile_bits = [](int32_t tile) { return (static_cast<uint32_t>(tile) & 7) << 24; };
     list[0] = {kGfxTileSync, 0, 0};
@@ -254,7 +251,7 @@ GfxCommand* gfx_two_tile_sizes(GraphContext* graph, int32_t tile1, int32_t s1, i
 }
 
 GfxCommand* gfx_tile_size_list(GraphContext* graph, int32_t x, int32_t y, int32_t width, int32_t height) {
-    GfxCommand* list = opaque_tail(graph, 2);
+    GfxCommand* list = opaque_tail(graph, kGfxTileSizeListCommands);
     if (list == nullptr) return list;
     list[0] = scroll_tile(0, x, y, width, height);
     list[1] = end();
@@ -263,7 +260,7 @@ GfxCommand* gfx_tile_size_list(GraphContext* graph, int32_t x, int32_t y, int32_
 
 GfxCommand* gfx_two_tile_scroll(GraphContext* graph, int32_t tile1, int32_t x1, int32_t y1, int32_t w1, int32_t h1,
                                 int32_t tile2, int32_t x2, int32_t y2, int32_t w2, int32_t h2) {
-    GfxCommand* list = opaque_tail(graph, 3);
+    GfxCommand* list = opaque_tail(graph, kGfxTwoTileScrollCommands);
     if (list == nullptr) return list;
     list[0] = scroll_tile(tile1, x1, y1, w1, h1);
     list[1] = scroll_tile(tile2, x2, y2, w2, h2);

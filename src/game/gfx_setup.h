@@ -55,6 +55,9 @@ GfxCommand* gfx_texture_rectangle_clipped(GfxCommand* cursor, int32_t left, int3
 GfxCommand* gfx_set_fog(GfxCommand* cursor, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha, int32_t near_z,
                         int32_t far_z);
 
+// Tile-size lists, with the commands each takes (a segment that shows one lends that many).
+inline constexpr uint32_t kGfxTileSizeInListCommands = 3, kGfxTileSizeTailCommands = 3, kGfxTwoTileSizesCommands = 5,
+                          kGfxTileSizeListCommands = 2, kGfxTwoTileScrollCommands = 3;
 GfxCommand* gfx_tile_size_in_list(GfxCommand** cursor, int32_t s, int32_t t, int32_t width, int32_t height);
 GfxCommand* gfx_tile_size_tail(GraphContext* graph, int32_t s, int32_t t, int32_t width, int32_t height);
 GfxCommand* gfx_two_tile_sizes(GraphContext* graph, int32_t tile1, int32_t s1, int32_t t1, int32_t w1, int32_t h1,

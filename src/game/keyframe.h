@@ -153,7 +153,6 @@ void keyframe_root_world_position(Vec3f* out, const Vec3f* base, float ref_x, fl
                                   const Vec3f* scale, const SkeletonAnime* anime, uint32_t flags);
 
 // Drawing.
-inline constexpr uint32_t kGfxSegment13 = 0xDB060034u;
 inline constexpr uint32_t kGfxLoadModelMatrix = 0xDA380003u;
 void keyframe_draw_skeleton(PlayState* play, SkeletonAnime* anime, Q64Mtx* matrices, KeyframeJointCallback before,
                             KeyframeJointCallback after, void* arg);

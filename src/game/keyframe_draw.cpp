@@ -55,8 +55,8 @@ bool drawable(const SkeletonAnime* anime, const Q64Mtx* matrices) {
 }
 
 // The joints' lists of the game data file load their matrices through segment 13.
-void lend_matrices(const SkeletonAnime* anime, Q64Mtx* matrices) {
-    gfx_lend_data(matrices, uint64_t{anime->skeleton->joint_count} * sizeof(Q64Mtx));
+GfxCommand matrices_segment(const SkeletonAnime* anime, Q64Mtx* matrices) {
+    return gfx_segment(13, matrices, uint64_t{anime->skeleton->joint_count} * sizeof(Q64Mtx), GfxShows::data);
 }
 
 } // namespace
@@ -72,9 +72,9 @@ void keyframe_draw_skeleton(PlayState* play, SkeletonAnime* anime, Q64Mtx* matri
                             KeyframeJointCallback after, void* arg) {
     if (!drawable(anime, matrices)) return;
     GraphContext* graph = play->state.graph;
-    lend_matrices(anime, matrices);
-    gfx_list_append(graph_list(graph, kListOpaque), kGfxSegment13, gfx_addr32(matrices), matrices);
-    gfx_list_append(graph_list(graph, kListTranslucent), kGfxSegment13, gfx_addr32(matrices), matrices);
+    const GfxCommand segment = matrices_segment(anime, matrices);
+    gfx_list_append(graph_list(graph, kListOpaque), segment);
+    gfx_list_append(graph_list(graph, kListTranslucent), segment);
     int32_t joint = 0;
     Q64Mtx* slot = matrices;
     keyframe_draw_joint(play, anime, &joint, before, after, arg, &slot);
@@ -83,8 +83,7 @@ void keyframe_draw_skeleton(PlayState* play, SkeletonAnime* anime, Q64Mtx* matri
 void keyframe_draw_skeleton_into(PlayState* play, SkeletonAnime* anime, Q64Mtx* matrices, KeyframeJointCallback before,
                                  KeyframeJointCallback after, void* arg, TwoEndArena* list) {
     if (list == nullptr || !drawable(anime, matrices)) return;
-    lend_matrices(anime, matrices);
-    gfx_list_append(list, kGfxSegment13, gfx_addr32(matrices), matrices);
+    gfx_list_append(list, matrices_segment(anime, matrices));
     int32_t joint = 0;
     Q64Mtx* slot = matrices;
     draw_joint(play, anime, &joint, before, after, arg, &slot, list, list);

@@ -1,4 +1,5 @@
 #include "game/m_birthday_window.h"
+#include "assets/data_file.h"
 
 #include <cstring>
 
@@ -193,7 +194,8 @@ void mBD_draw_commands(const mBD_window* bd, GfxCommand** c) {
     const BirthdayWindowGraphics& g = g_birthday_graphics != nullptr ? *g_birthday_graphics : kNone;
     menu_call(c, g.frame);
     menu_prim(c, bd->cursor == 0 ? menu_rgba(195, 0, 0) : menu_rgba(70, 145, 225));
-    menu_segment(c, 8, g.month_names[(bd->month + 11) % 12]);
+    const void* month = g.month_names[(bd->month + 11) % 12];
+    menu_segment(c, 8, month, data_file_bytes_at(month));
     menu_call(c, g.month_field);
 }
 

@@ -1,4 +1,5 @@
 #include "game/m_catalogue_window.h"
+#include "assets/data_file.h"
 #include "assets/data_tables.h"
 #include "game/game_data_tables.h"
 
@@ -528,7 +529,7 @@ void catalogue_draw_commands(const catalogue_work* w, GfxCommand** c) {
     const int32_t top = w->page_order[0];
     const catalogue_category& cat = w->categories[top];
     menu_call(c, g.page);
-    menu_segment(c, 8, g.icons[top]);
+    menu_segment(c, 8, g.icons[top], data_file_bytes_at(g.icons[top]));
     menu_call(c, g.icon);
     for (int32_t row = 0; row < kCatalogueRows; row++) {
         menu_prim(c, row == cat.cursor ? 0xCD0000FFu : 0x0A0A32FFu);

@@ -1,5 +1,6 @@
 // The on-screen clock panel.
 #include "game/m_clock_window.h"
+#include "assets/data_file.h"
 #include "assets/data_tables.h"
 #include "game/game_data_tables.h"
 #include "game/gfx_list.h"
@@ -52,8 +53,9 @@ void colours(GfxCommand** c, int r, int g, int b, int er, int eg, int eb, int a)
     gfx_put(c, 0xFA000000u, uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | uint32_t(a));
     gfx_put(c, 0xFB000000u, uint32_t(er) << 24 | uint32_t(eg) << 16 | uint32_t(eb) << 8 | uint32_t(a));
 }
+// A texture of the file's graphics: its record bounds what the file's lists read of it.
 void segment(GfxCommand** c, int n, const void* texture) {
-    gfx_put(c, kGfxMoveWordSegment0 | uint32_t(n * 4), gfx_addr32(texture), texture);
+    gfx_put(c, gfx_segment(uint32_t(n), texture, data_file_bytes_at(texture), GfxShows::data));
 }
 
 } // namespace

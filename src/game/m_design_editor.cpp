@@ -1004,8 +1004,8 @@ void design_editor_draw_commands(const design_editor_work* w, GfxCommand** c) {
         menu_prim(c, i == w->mode ? 0x28EBA0B4u : 0x5A4628B4u);
         menu_call(c, g.panels[i]);
     }
-    menu_segment(c, 8, w->palette);
-    menu_segment(c, 9, w->display);
+    menu_segment(c, 8, w->palette, kDesignPaletteBytes);
+    menu_segment(c, 9, w->display, sizeof w->display);
     menu_call(c, g.canvas);
     for (int32_t i = 1; i < 16; i++) {
         menu_prim(c, static_cast<uint32_t>(w->swatch[i][0]) << 24 | static_cast<uint32_t>(w->swatch[i][1]) << 16 |

@@ -1,4 +1,5 @@
 #include "game/m_design_storage.h"
+#include "assets/data_file.h"
 #include "assets/data_tables.h"
 #include "game/game_data_tables.h"
 
@@ -300,8 +301,11 @@ void design_storage_draw_icon(TwoEndArena* list, float x, float y, float scale, 
     if (list == nullptr || scale < 0.05f) return;
     const uint8_t* picture = design_storage_picture(position);
     GfxCommand* c = gfx_list_cursor(list);
-    menu_segment(&c, 8, design_palette(design_storage_palette_number(position)));
-    menu_segment(&c, 9, picture != nullptr ? picture : storage_graphics().placeholder);
+    menu_segment(&c, 8, design_palette(design_storage_palette_number(position)), kDesignPaletteBytes);
+    if (picture != nullptr)
+        menu_segment(&c, 9, picture, kDesignImageBytes);
+    else
+        menu_segment(&c, 9, storage_graphics().placeholder, data_file_bytes_at(storage_graphics().placeholder));
     menu_prim(&c, shadow ? menu_rgba(0, 0, 0, 80) : menu_rgba(255, 255, 255));
     list->head = reinterpret_cast<uint8_t*>(c);
     menu_piece(nullptr, list, x, y, 16.0f * scale, 16.0f * scale);
@@ -332,8 +336,8 @@ void draw_drawer_designs(submenu_manager* m, PlayState* play, TwoEndArena* list,
         if (design_storage_slot_hidden(drawer, slot)) continue;
         const int32_t position = 8 + drawer * kStorageSlots + slot;
         GfxCommand* c = gfx_list_cursor(list);
-        menu_segment(&c, 8, design_palette(design_storage_palette_number(position)));
-        menu_segment(&c, 9, design_storage_picture(position));
+        menu_segment(&c, 8, design_palette(design_storage_palette_number(position)), kDesignPaletteBytes);
+        menu_segment(&c, 9, design_storage_picture(position), kDesignImageBytes);
         menu_prim(&c, menu_rgba(255, 255, 255));
         list->head = reinterpret_cast<uint8_t*>(c);
         float px, py;

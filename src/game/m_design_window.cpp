@@ -9,6 +9,7 @@
 #include "game/m_item_tag.h"
 #include "game/m_submenu.h"
 #include "game/menu_commands.h"
+#include "game/original_design.h"
 #include "game/menu_draw.h"
 #include "game/menu_runtime.h"
 #include "game/player_records.h"
@@ -135,8 +136,8 @@ void draw_slots(submenu_manager* m, TwoEndArena* list, const design_window* d, f
         const original_design* design = design_at(m, n);
         if (design == nullptr) continue;
         GfxCommand* c = gfx_list_cursor(list);
-        menu_segment(&c, 8, design_palette(design->palette));
-        menu_segment(&c, 9, design->image);
+        menu_segment(&c, 8, design_palette(design->palette), kDesignPaletteBytes);
+        menu_segment(&c, 9, design->image, sizeof design->image);
         list->head = reinterpret_cast<uint8_t*>(c);
         menu_piece(nullptr, list, x, y);
         menu_call_asset(list, kSlotQuads[n]);
@@ -299,8 +300,8 @@ void design_draw_icon(submenu_manager* m, TwoEndArena* list, float x, float y, f
     const original_design* d = design_at(m, slot);
     if (d == nullptr) return;
     GfxCommand* c = gfx_list_cursor(list);
-    menu_segment(&c, 8, design_palette(d->palette));
-    menu_segment(&c, 9, d->image);
+    menu_segment(&c, 8, design_palette(d->palette), kDesignPaletteBytes);
+    menu_segment(&c, 9, d->image, sizeof d->image);
     list->head = reinterpret_cast<uint8_t*>(c);
     if (dim)
         menu_prim(list, 0, 0, 0, 80);

@@ -26,8 +26,8 @@ submenu_window_state* link_state(submenu_manager* m) { return submenu_window(m, 
 
 void design_segments(TwoEndArena* list, const uint8_t* image, const uint16_t* palette) {
     GfxCommand* cursor = gfx_list_cursor(list);
-    menu_segment(&cursor, 9, image);
-    menu_segment(&cursor, 8, palette);
+    menu_segment(&cursor, 9, image, kDesignImageBytes);
+    menu_segment(&cursor, 8, palette, kDesignPaletteBytes);
     list->head = reinterpret_cast<uint8_t*>(cursor);
 }
 

@@ -19,9 +19,9 @@
 
 namespace {
 
-void bind_segment(TwoEndArena* list, uint32_t segment, const void* address) {
+void bind_segment(TwoEndArena* list, uint32_t segment, const void* address, uint32_t bytes) {
     if (address == nullptr) return;
-    gfx_list_append(list, kGfxMoveWordSegment0 | (segment * 4), gfx_addr32(address), address);
+    gfx_list_append(list, gfx_segment(segment, address, bytes, GfxShows::data));
 }
 
 void foot(Vec3f* position, RotAngles* angles) {
@@ -98,11 +98,11 @@ void put_fog(PlayState* play, const int32_t colour[3], int32_t near_z, int32_t f
 } // namespace
 
 void m_player_bind_body_segments(PlayState* play, TwoEndArena* list, int32_t eye, int32_t mouth) {
-    bind_segment(list, 8, player_lib_eye_texture(play, eye));
-    bind_segment(list, 9, player_lib_mouth_texture(play, mouth));
-    bind_segment(list, 10, player_lib_cloth_data(play));
-    bind_segment(list, 11, player_lib_cloth_palette_data(play));
-    bind_segment(list, 12, player_lib_face_palette_data(play));
+    bind_segment(list, 8, player_lib_eye_texture(play, eye), kPlayerFacePartBytes);
+    bind_segment(list, 9, player_lib_mouth_texture(play, mouth), kPlayerFacePartBytes);
+    bind_segment(list, 10, player_lib_cloth_data(play), kPlayerClothTextureBytes);
+    bind_segment(list, 11, player_lib_cloth_palette_data(play), kPlayerClothPaletteBytes);
+    bind_segment(list, 12, player_lib_face_palette_data(play), kPlayerFacePaletteBytes);
 }
 
 void m_player_body_draw(PlayerActor* p, PlayState* play) {

@@ -231,6 +231,9 @@ int32_t player_lib_balloon_index(int32_t tool_kind);
 void player_lib_swap_palette(uint8_t* palette);
 
 // ---- Face and clothing textures --------------------------------------------------------------
+// An eye or a mouth texture of the face bank, the face's palette, a cloth's texture and palette.
+inline constexpr uint32_t kPlayerFacePartBytes = 256, kPlayerFacePaletteBytes = 32, kPlayerClothTextureBytes = 512,
+                          kPlayerClothPaletteBytes = 32;
 extern int32_t player_face_bank;
 extern int32_t player_face_palette_bank[2];
 extern int32_t player_cloth_bank[2];

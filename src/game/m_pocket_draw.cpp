@@ -5,6 +5,7 @@
 
 #include "game/m_font.h"
 #include "game/m_item_tag.h"
+#include "game/m_player_lib.h"
 #include "game/m_submenu.h"
 #include "game/m_submenu_ovl.h"
 #include "game/menu_draw.h"
@@ -126,9 +127,9 @@ void draw_page(submenu_manager* m, PlayState* play, const submenu_window_state* 
     if (page == kPagePockets) {
         // The page's background is the player's cloth, scrolled.
         if (const uint8_t* cloth = player_cloth_texture(play)) {
-            gfx_list_append(list, kGfxMoveWordSegment0 | 9 * 4, gfx_addr32(cloth), cloth);
+            gfx_list_append(list, gfx_segment(9, cloth, kPlayerClothTextureBytes, GfxShows::data));
             const uint8_t* palette = player_cloth_palette(play);
-            gfx_list_append(list, kGfxMoveWordSegment0 | 8 * 4, gfx_addr32(palette), palette);
+            gfx_list_append(list, gfx_segment(8, palette, kPlayerClothPaletteBytes, GfxShows::data));
         }
         gfx_list_append(
             list, kGfxTileSize,

@@ -71,8 +71,8 @@ void draw_held(PlayState* play, TwoEndArena* list, pocket_window* p, const HandP
             const auto* design =
                 reinterpret_cast<const original_design*>(record + kPrDesigns) + (held - kFirstDesignUmbrella);
             const uint16_t* palette = design_palette(design->palette);
-            gfx_list_append(list, kGfxMoveWordSegment0 | 8 * 4, gfx_addr32(palette), palette);
-            gfx_list_append(list, kGfxMoveWordSegment0 | 9 * 4, gfx_addr32(design->image), design->image);
+            gfx_list_append(list, gfx_segment(8, palette, kDesignPaletteBytes, GfxShows::data));
+            gfx_list_append(list, gfx_segment(9, design->image, sizeof design->image, GfxShows::data));
         }
     }
     mtxstk_load(&hand.matrix);

@@ -3,6 +3,7 @@
 #include "game/game_data_tables.h"
 
 #include "game/common_block.h"
+#include "game/gfx_list.h"
 #include "game/module_entry_points.h"
 #include "game/m_npc_island.h"
 #include "game/m_house.h"
@@ -232,6 +233,24 @@ void room_set_wall(uint8_t* destination, int32_t n) {
     engine_services().QC_QKRAram_copyToMain(data_resource_aram(30) + static_cast<uint32_t>(n) * kRoomWallBytes,
                                             destination, kRoomWallBytes);
     swap_palette(destination);
+}
+
+namespace {
+// The textures of a surface buffer through segments 8 on, then its palette.
+void surface_segments(const uint8_t* buffer, int32_t textures, GfxCommand* out) {
+    for (int32_t i = 0; i < textures; i++)
+        out[i] = gfx_segment(static_cast<uint32_t>(8 + i), buffer + kRoomPaletteBytes + kRoomTextureBytes * i,
+                             kRoomTextureBytes, GfxShows::data);
+    out[textures] = gfx_segment(static_cast<uint32_t>(8 + textures), buffer, kRoomPaletteBytes, GfxShows::data);
+}
+} // namespace
+
+void room_floor_segments(const uint8_t* floor, GfxCommand out[kRoomFloorSegments]) {
+    surface_segments(floor, kRoomFloorSegments - 1, out);
+}
+
+void room_wall_segments(const uint8_t* wall, GfxCommand out[kRoomWallSegments]) {
+    surface_segments(wall, kRoomWallSegments - 1, out);
 }
 
 uint16_t ftr_index_to_item(int32_t index, int32_t direction) {

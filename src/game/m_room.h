@@ -7,11 +7,17 @@
 
 #include "console/mtx/mtx.h"
 
+struct GfxCommand;
 struct PlayState;
 
 inline constexpr int32_t kRoomRecordBytes = 2216;
 inline constexpr int32_t kRoomFloorBytes = 8224;
 inline constexpr int32_t kRoomWallBytes = 4128;
+// A floor buffer holds its 32-byte palette, then four textures of 2048 bytes; a wall buffer its
+// palette, then two textures. A floor list reads the textures through segments 8-11 and the palette
+// through 12; a wall list the textures through 8-9 and the palette through 10.
+inline constexpr int32_t kRoomPaletteBytes = 32, kRoomTextureBytes = 2048;
+inline constexpr int32_t kRoomFloorSegments = 5, kRoomWallSegments = 3;
 
 struct RoomLightRecord {
     uint8_t notes[16];
@@ -37,6 +43,9 @@ bool room_pos_past_floor(const Vec3f* position);
 bool room_camera_offset(Vec3f* out);
 void room_set_floor(uint8_t* destination, int32_t n);
 void room_set_wall(uint8_t* destination, int32_t n);
+// The commands that set those segments over a floor or a wall buffer, lending its pieces.
+void room_floor_segments(const uint8_t* floor, GfxCommand out[kRoomFloorSegments]);
+void room_wall_segments(const uint8_t* wall, GfxCommand out[kRoomWallSegments]);
 
 uint16_t ftr_index_to_item(int32_t index, int32_t direction);
 int32_t ftr_item_to_index(uint16_t code);

@@ -89,7 +89,7 @@ void shadow_build(Actor* actor, PlayState* play, const ShadowState& st, int32_t 
         t = std::max(t - 13, st.texture_target);
     GfxCommand* tiles = gfx_two_tile_sizes(graph, 0, 0, 0, 32, 16, 1, t, 0, 32, 16);
     if (tiles == nullptr) return;
-    gfx_list_append(list, 0xDB060020u, gfx_addr32(tiles), tiles);
+    gfx_list_append(list, gfx_segment(8, tiles, kGfxTwoTileSizesCommands * sizeof(GfxCommand), GfxShows::list));
     if (shadow_textured_model != nullptr)
         gfx_list_append(list, kGfxCallList, gfx_addr32(shadow_textured_model), shadow_textured_model);
 }

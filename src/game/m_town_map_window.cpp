@@ -162,7 +162,7 @@ void draw_grid(PlayState* play, TwoEndArena* list, const submenu_window_state* w
     gfx_list_append(list, 0xD5020001u, 0, nullptr);
     for (int32_t block = 0; block < kTownMapBlocks; ++block) {
         GfxCommand* cursor = gfx_list_cursor(list);
-        menu_segment(&cursor, 8, kTilePalettes[map->tile_palettes[block] & 1]);
+        menu_segment(&cursor, 8, kTilePalettes[map->tile_palettes[block] & 1], sizeof kTilePalettes[0]);
         list->head = reinterpret_cast<uint8_t*>(cursor);
         menu_piece(play, list, w->position_x + 11.7f + kStep * static_cast<float>(block % kTownMapColumns),
                    w->position_y + 45.7f - kStep * static_cast<float>(block / kTownMapColumns));

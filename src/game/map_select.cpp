@@ -381,8 +381,8 @@ void map_select_print(MapSelectState* s, gfxprint* printer) {
 
 void map_select_draw(MapSelectState* s) {
     GraphContext* graph = s->state.graph;
-    gfx_list_append(graph_list(graph, kListPreShadow), kGfxMoveWordSegment0, 0, nullptr);
-    gfx_list_append(graph_list(graph, kListOpaque), kGfxMoveWordSegment0, 0, nullptr);
+    gfx_list_append(graph_list(graph, kListPreShadow), gfx_segment(0, nullptr, 0, GfxShows::data));
+    gfx_list_append(graph_list(graph, kListOpaque), gfx_segment(0, nullptr, 0, GfxShows::data));
     gfx_frame_setup(graph, 0, 0, 0);
     const ViewRect screen{0, 240, 0, 320};
     view_set_viewport(&s->view, &screen);

@@ -18,8 +18,8 @@ void menu_call(GfxCommand** cursor, const GfxCommand* list) {
 void menu_prim(GfxCommand** cursor, uint32_t rgba) { menu_put(cursor, 0xFA000000u, rgba); }
 void menu_env(GfxCommand** cursor, uint32_t rgba) { menu_put(cursor, 0xFB000000u, rgba); }
 
-void menu_segment(GfxCommand** cursor, int32_t n, const void* data) {
-    menu_put(cursor, kGfxMoveWordSegment0 | static_cast<uint32_t>(n * 4), gfx_addr32(data), data);
+void menu_segment(GfxCommand** cursor, int32_t n, const void* data, uint64_t bytes) {
+    gfx_put(cursor, gfx_segment(static_cast<uint32_t>(n), data, bytes, GfxShows::data));
 }
 
 void menu_append_commands(PlayState* play, float x, float y, const GfxCommand* begin, const GfxCommand* end) {

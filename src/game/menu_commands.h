@@ -12,7 +12,8 @@ void menu_put(GfxCommand** cursor, uint32_t w0, uint32_t w1, const void* ptr = n
 void menu_call(GfxCommand** cursor, const GfxCommand* list);
 void menu_prim(GfxCommand** cursor, uint32_t rgba);
 void menu_env(GfxCommand** cursor, uint32_t rgba);
-void menu_segment(GfxCommand** cursor, int32_t n, const void* data);
+// Segment n over `bytes` bytes of data (a texture or a palette).
+void menu_segment(GfxCommand** cursor, int32_t n, const void* data, uint64_t bytes);
 inline constexpr uint32_t menu_rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) {
     return r << 24 | g << 16 | b << 8 | a;
 }

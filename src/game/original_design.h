@@ -65,6 +65,7 @@ inline constexpr uint16_t design_palette_table[kDesignPaletteCount][16] = {
 };
 
 // The sixteen colours of palette n & 15.
+inline constexpr uint32_t kDesignPaletteBytes = sizeof design_palette_table[0];
 inline const uint16_t* design_palette(int32_t n) { return design_palette_table[n & 15]; }
 
 // Exchanges two whole records.

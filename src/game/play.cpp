@@ -103,7 +103,8 @@ void close_frame(GameState* state) {
 }
 
 // The frame's combined viewing-and-projection matrix (culling, screen positions) and the billboard
-// matrix, the view's rotation without its translation, set as segment 7.
+// matrix, set as segment 7: the view's rotation transposed (its inverse) without its translation, so
+// that a model drawn after it faces the camera; its third row is the camera's z axis in the world.
 void play_view_matrices(PlayState* play) {
     const View& v = play->view;
     Matrix4f viewing, projection;
@@ -114,16 +115,19 @@ void play_view_matrices(PlayState* play) {
     mtxf_perspective(&projection, &normalisation, v.fovy, aspect, v.near_z, v.far_z, v.scale);
     mtx_multiply(&projection, &viewing, &play->view_projection[0]);
     Matrix4f& billboard = play->view_projection[1];
-    billboard = viewing;
-    billboard.m[3][0] = billboard.m[3][1] = billboard.m[3][2] = 0.0f;
+    mtxf_identity(&billboard);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) billboard.m[r][c] = viewing.m[c][r];
     GraphContext* graph = play->state.graph;
     auto* fixed = static_cast<Q64Mtx*>(two_end_arena_alloc_tail(graph_list(graph, kListOpaque), sizeof(Q64Mtx)));
     if (fixed == nullptr) return;
     mtxf_to_fixed(&billboard, fixed);
     play->billboard = billboard;
     play->billboard_fixed = fixed;
-    gfx_list_append(graph_list(graph, kListPreShadow), kGfxMoveWordSegment0 | 0x1C, gfx_addr32(fixed), fixed);
-    gfx_list_append(graph_list(graph, kListOpaque), kGfxMoveWordSegment0 | 0x1C, gfx_addr32(fixed), fixed);
+    // Segment 7: the billboard matrix the models that face the camera load.
+    const GfxCommand billboard_segment = gfx_segment(7, fixed, sizeof(Q64Mtx), GfxShows::data);
+    gfx_list_append(graph_list(graph, kListPreShadow), billboard_segment);
+    gfx_list_append(graph_list(graph, kListOpaque), billboard_segment);
 }
 
 // The transition and the colour fade over everything else.

@@ -1,6 +1,7 @@
 // Texture and colour animation over one clock of 1/60-s frames.
 #include "game/texanim.h"
 
+#include "assets/data_file.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/play.h"
@@ -18,14 +19,18 @@ double counter;
 
 GraphContext* graph_of(PlayState* play) { return play->state.graph; }
 
-GfxCommand* set_segment(PlayState* play, int32_t segment, const void* target) {
+// The segment in the pre-shadow, opaque and translucent lists over `bytes` of what `target` shows.
+GfxCommand* set_segment(PlayState* play, int32_t segment, const void* target, uint64_t bytes, GfxShows shows) {
     GraphContext* graph = graph_of(play);
-    const uint32_t w0 = kGfxMoveWordSegment0 + static_cast<uint32_t>(segment) * 4;
-    gfx_list_append(graph_list(graph, kListPreShadow), w0, gfx_addr32(target), target);
-    gfx_list_append(graph_list(graph, kListOpaque), w0, gfx_addr32(target), target);
+    const GfxCommand command = gfx_segment(static_cast<uint32_t>(segment), target, bytes, shows);
+    gfx_list_append(graph_list(graph, kListPreShadow), command);
+    gfx_list_append(graph_list(graph, kListOpaque), command);
     TwoEndArena* translucent = graph_list(graph, kListTranslucent);
-    gfx_list_append(translucent, w0, gfx_addr32(target), target);
+    gfx_list_append(translucent, command);
     return gfx_list_cursor(translucent);
+}
+GfxCommand* set_list_segment(PlayState* play, int32_t segment, const GfxCommand* list, uint32_t commands) {
+    return set_segment(play, segment, list, uint64_t{commands} * sizeof(GfxCommand), GfxShows::list);
 }
 
 // trunc(T) mod period; 0 for a period of 0.
@@ -58,7 +63,8 @@ GfxCommand* texanim_scroll1(PlayState* play, int32_t segment, const void* data) 
     const auto* d = static_cast<const TexAnimScroll*>(data);
     const auto x = static_cast<int32_t>(d->x_speed * counter);
     const auto y = -static_cast<int32_t>(d->y_speed * counter);
-    return set_segment(play, segment, gfx_tile_size_list(graph_of(play), x, y, d->width, d->height));
+    return set_list_segment(play, segment, gfx_tile_size_list(graph_of(play), x, y, d->width, d->height),
+                            kGfxTileSizeListCommands);
 }
 
 GfxCommand* texanim_scroll2(PlayState* play, int32_t segment, const void* data) {
@@ -71,12 +77,12 @@ GfxCommand* texanim_scroll2(PlayState* play, int32_t segment, const void* data) 
     }
     GfxCommand* list = gfx_two_tile_scroll(graph_of(play), 0, x[0], y[0], d->tile[0].width, d->tile[0].height, 1, x[1],
                                            y[1], d->tile[1].width, d->tile[1].height);
-    return set_segment(play, segment, list);
+    return set_list_segment(play, segment, list, kGfxTwoTileScrollCommands);
 }
 
 GfxCommand* texanim_color_list(GraphContext* graph, const uint8_t* primitive, const uint8_t* environment) {
-    auto* list =
-        static_cast<GfxCommand*>(two_end_arena_alloc_tail(graph_list(graph, kListOpaque), 3 * sizeof(GfxCommand)));
+    auto* list = static_cast<GfxCommand*>(
+        two_end_arena_alloc_tail(graph_list(graph, kListOpaque), kTexAnimColorListCommands * sizeof(GfxCommand)));
     if (list == nullptr) return nullptr;
     const auto rgba = [](const uint8_t* c) {
         return static_cast<uint32_t>(c[0]) << 24 | static_cast<uint32_t>(c[1]) << 16 |
@@ -85,14 +91,15 @@ GfxCommand* texanim_color_list(GraphContext* graph, const uint8_t* primitive, co
     list[0] = gfx_command(0xFA000000u + primitive[4], rgba(primitive), nullptr);
     list[1] = gfx_command(0xFB000000u, rgba(environment), nullptr);
     list[2] = gfx_command(kGfxEndList, 0, nullptr);
-    gfx_lend_list(list, 3);
     return list;
 }
 
 GfxCommand* texanim_color_step(PlayState* play, int32_t segment, const void* data) {
     const auto* d = static_cast<const TexAnimColorSteps*>(data);
     const int32_t i = frame_in_period(d->period);
-    return set_segment(play, segment, texanim_color_list(graph_of(play), d->primitive + 5 * i, d->environment + 4 * i));
+    return set_list_segment(play, segment,
+                            texanim_color_list(graph_of(play), d->primitive + 5 * i, d->environment + 4 * i),
+                            kTexAnimColorListCommands);
 }
 
 uint8_t texanim_lerp_u8(uint8_t a, uint8_t b, float e) {
@@ -119,7 +126,8 @@ GfxCommand* texanim_color_linear(PlayState* play, int32_t segment, const void* d
         for (int c = 0; c < 4; c++)
             environment[c] = texanim_lerp_u8(d->environment[4 * (i - 1) + c], d->environment[4 * i + c], e);
     }
-    return set_segment(play, segment, texanim_color_list(graph_of(play), primitive, environment));
+    return set_list_segment(play, segment, texanim_color_list(graph_of(play), primitive, environment),
+                            kTexAnimColorListCommands);
 }
 
 float texanim_lagrange(int32_t count, const float* xs, const float* ys, float x) {
@@ -149,11 +157,14 @@ GfxCommand* texanim_color_smooth(PlayState* play, int32_t segment, const void* d
         const auto v = static_cast<uint8_t>(static_cast<int32_t>(texanim_lagrange(count, xs, ys, x)));
         (c < 5 ? primitive[c] : environment[c - 5]) = v;
     }
-    return set_segment(play, segment, texanim_color_list(graph_of(play), primitive, environment));
+    return set_list_segment(play, segment, texanim_color_list(graph_of(play), primitive, environment),
+                            kTexAnimColorListCommands);
 }
 
 GfxCommand* texanim_texture_switch(PlayState* play, int32_t segment, const void* data) {
     const auto* d = static_cast<const TexAnimTextures*>(data);
     const int32_t k = frame_in_period(d->period * 2) / 2;
-    return set_segment(play, segment, d->textures[d->indexes[k]]);
+    // A texture of the file's: its record bounds what the file's lists read of it.
+    const void* texture = d->textures[d->indexes[k]];
+    return set_segment(play, segment, texture, data_file_bytes_at(texture), GfxShows::data);
 }

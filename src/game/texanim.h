@@ -71,6 +71,7 @@ GfxCommand* texanim_texture_switch(PlayState* play, int32_t segment, const void*
 
 uint8_t texanim_lerp_u8(uint8_t a, uint8_t b, float e);
 float texanim_lagrange(int32_t count, const float* xs, const float* ys, float x);
+inline constexpr uint32_t kTexAnimColorListCommands = 3;
 GfxCommand* texanim_color_list(GraphContext* graph, const uint8_t* primitive, const uint8_t* environment);
 
 void texanim_counter_step(PlayState* play);

@@ -85,7 +85,7 @@ void title_logo_step(TitleState* t) {
 
 void title_draw(TitleState* t) {
     GraphContext* graph = t->state.graph;
-    gfx_list_append(graph_list(graph, kListOpaque), kGfxMoveWordSegment0, 0, nullptr);
+    gfx_list_append(graph_list(graph, kListOpaque), gfx_segment(0, nullptr, 0, GfxShows::data));
     gfx_frame_setup(graph, 0, 0, 0);
     title_logo_step(t);
     if (title_first_visit) return;

@@ -103,7 +103,7 @@ void model_draw(void* record, GfxCommand** cursor) {
     auto* w = static_cast<ModelWipe*>(record);
     *cursor = put(*cursor, kGfxPipeSync, 0);
     GfxCommand* tile = gfx_tile_size_in_list(cursor, w->progress, 0, 16, 4);
-    *cursor = put(*cursor, 0xDB060024u, gfx_addr32(tile), tile);
+    gfx_put(cursor, gfx_segment(9, tile, kGfxTileSizeInListCommands * sizeof(GfxCommand), GfxShows::list));
     put_matrix(cursor, kLoadProjection, &w->projection);
     *cursor = put(*cursor, kNormalisation, w->normalisation);
     put_matrix(cursor, kLoadModelView, &w->look_at);
@@ -165,7 +165,7 @@ void fan_draw(void* record, GfxCommand** cursor) {
     fmtx_translate(&w->translation[set], 0.0f, 0.0f, 0.0f);
     *cursor = put(*cursor, kGfxPipeSync, 0);
     GfxCommand* tile = gfx_tile_size_in_list(cursor, w->t, w->t, 0, 0);
-    *cursor = put(*cursor, 0xDB060020u, gfx_addr32(tile), tile);
+    gfx_put(cursor, gfx_segment(8, tile, kGfxTileSizeInListCommands * sizeof(GfxCommand), GfxShows::list));
     *cursor = put(*cursor, kGfxPrimColour | 0x80,
                   static_cast<uint32_t>(w->red) << 24 | static_cast<uint32_t>(w->green) << 16 |
                       static_cast<uint32_t>(w->blue) << 8 | 0xFF);

@@ -11,6 +11,7 @@
 #include "console/os/port_globals.h"
 #include "static/debug/game_core_links.h"
 #include "static/debug/gfxprint.h"
+#include "support/game/segment_words.h"
 
 #include <gtest/gtest.h>
 
@@ -199,7 +200,7 @@ TEST_F(FrameLoop, SubmittedFrameIsWalkedFromTheHeadList) {
     ASSERT_GE(cmds.size(), 3u);
     // The frame opens segment 0 in the pre-shadow list and ends with sync, sync, end.
     bool segment0 = false;
-    for (const GfxCommand& c : cmds) segment0 |= c.w0 == kGfxMoveWordSegment0 && c.w1 == 0x80000000u;
+    for (const GfxCommand& c : cmds) segment0 |= c.w0 == kSegmentCommand && c.w1 == 0x80000000u;
     EXPECT_TRUE(segment0);
     EXPECT_EQ(cmds[cmds.size() - 3].w0, kGfxPipeSync);
     EXPECT_EQ(cmds[cmds.size() - 2].w0, kGfxFullSync);

@@ -12,7 +12,9 @@
 #include "game/menu_draw.h"
 #include "game/play.h"
 #include "actor/furniture/furniture_procs.h"
+#include "actor/furniture/furniture_proc_kinds.h"
 #include "actor/furniture/furniture_record.h"
+#include "actor/room/room_surfaces.h"
 #include "actor/npc/npc_data.h"
 #include "actor/structure/structure_actor.h"
 #include "actor/npc/npc_procs.h"
@@ -126,10 +128,19 @@ std::vector<int16_t> controls_of(const SceneTableRow* row) {
 }
 
 // Its tables: the field's data, the scenes, the player's bodies and animations, the villagers'
-// models, the menus' lists, the structures' models and the houses' rooms.
-TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsEightTables) {
+// models, the menus' lists, the structures' models, the houses' rooms, the house rooms' surfaces
+// and the mannequin's model and record.
+TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsElevenTables) {
     ASSERT_TRUE(ok) << error.line << ": " << error.reason;
-    EXPECT_EQ(summary.tables, 8u);
+    EXPECT_EQ(summary.tables, 11u);
+    // The house rooms of size 0 draw their floor and wall; the mannequin has its set's list and a
+    // record of one unit that takes the mannequins' procedure set.
+    EXPECT_NE(room_surface_models().rooms[0].floor, nullptr);
+    EXPECT_NE(room_surface_models().rooms[0].wall, nullptr);
+    EXPECT_EQ(room_surface_models().rooms[1].floor, nullptr);
+    EXPECT_NE(furniture_proc_model(fx::kWorldMannequin)->lists[0], nullptr);
+    EXPECT_EQ(furniture_record(fx::kWorldMannequin)->procs, &furniture_kind_mannequin);
+    EXPECT_EQ(furniture_record(fx::kWorldMannequin)->size_kind, 4);
     // The pockets' window and its pockets' plates among the menus' named lists.
     EXPECT_NE(menu_asset("assets/inv_mwin_v.bin"), nullptr);
     EXPECT_NE(menu_asset("assets/inv_mwin_v.bin:plate"), nullptr);

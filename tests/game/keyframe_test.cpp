@@ -4,6 +4,7 @@
 
 #include "game/keyframe.h"
 #include "static/gamemath/matrix.h"
+#include "support/game/segment_words.h"
 
 #include <gtest/gtest.h>
 

@@ -16,6 +16,7 @@
 #include "game/menus/menu_window_fixture.h"
 #include "static/gamemath/gamemath.h"
 #include "game/m_submenu.h"
+#include "support/game/segment_words.h"
 
 #include <gtest/gtest.h>
 
@@ -478,7 +479,7 @@ TEST(BirthdayWindowDraw, MonthNameAndFieldColour) {
         cmds.resize(static_cast<size_t>(c - cmds.data()));
         ASSERT_EQ(cmds.size(), 4u);
         EXPECT_EQ(cmds[1].w1, cursor == 0 ? 0xC30000FFu : 0x4691E1FFu);
-        EXPECT_EQ(cmds[2].w0, kGfxMoveWordSegment0 | 32u);
+        EXPECT_EQ(cmds[2].w0, kSegmentCommand | 32u);
         EXPECT_EQ(cmds[2].ptr, reinterpret_cast<uintptr_t>(names[2])); // March
         EXPECT_EQ(cmds[3].ptr, reinterpret_cast<uintptr_t>(lists[1]));
     }
@@ -522,7 +523,7 @@ TEST(BankWindowDraw, TheDataFileGivesTheWindowsTheirListsAndTakingItBackDrawsNon
     mBD_draw_commands(&birthday, &c);
     ASSERT_EQ(c - bd.data(), 4);
     EXPECT_EQ(list_tag(bd[0]), 0xB003u);
-    EXPECT_EQ(bd[2].w0, kGfxMoveWordSegment0 | 32u);
+    EXPECT_EQ(bd[2].w0, kSegmentCommand | 32u);
     EXPECT_EQ(*reinterpret_cast<const uint8_t*>(bd[2].ptr), 3); // the file's March texture
     EXPECT_EQ(list_tag(bd[3]), 0xB002u);
 

@@ -1,6 +1,7 @@
 // The design storage window: swaps between the player's list and the kept drawers with the
 // position list, the worn-design flag, drawer turns, keeping and leaving, and a window that
 // cannot get its buffer.
+#include "support/game/segment_words.h"
 #include "support/game/game_harness.h"
 #include "support/game/menu_harness.h"
 
@@ -437,8 +438,8 @@ TEST_F(SubmenuTest, TheStorageDrawsTheTopDrawersDesignsOnTheirCells) {
     for (size_t i = 4; i < cmds.size(); ++i) {
         if (cmds[i].w0 != kGfxCallList || reinterpret_cast<const GfxCommand*>(cmds[i].ptr) != quad) continue;
         ASSERT_EQ(cmds[i - 1].w0, kGfxLoadModelMatrix);
-        ASSERT_EQ(cmds[i - 3].w0, kGfxMoveWordSegment0 | 9 * 4);
-        ASSERT_EQ(cmds[i - 4].w0, kGfxMoveWordSegment0 | 8 * 4);
+        ASSERT_EQ(cmds[i - 3].w0, kSegmentCommand | 9 * 4);
+        ASSERT_EQ(cmds[i - 4].w0, kSegmentCommand | 8 * 4);
         const int s = *reinterpret_cast<const uint8_t*>(cmds[i - 3].ptr);
         pictures.push_back(s);
         EXPECT_EQ(reinterpret_cast<const uint16_t*>(cmds[i - 4].ptr), design_palette(s)) << s;

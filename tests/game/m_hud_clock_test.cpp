@@ -12,6 +12,7 @@
 #include "game/player_records.h"
 #include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
+#include "support/game/segment_words.h"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +128,7 @@ TEST_F(ClockWindowTest, DrawsTwelveAmAfterMidnightWithBlankTens) {
     const void* label = nullptr;
     std::vector<const void*> digit_fronts;
     for (size_t i = 0; i < cmds.size(); i++) {
-        if (cmds[i].w0 == (kGfxMoveWordSegment0 | 32)) label = ptr_of(cmds[i]);
+        if (cmds[i].w0 == (kSegmentCommand | 32)) label = ptr_of(cmds[i]);
         if (cmds[i].w0 == kGfxCallList && ptr_of(cmds[i]) == g.am_pm_plate) {
             EXPECT_EQ(label, g.am_texture);
         }
@@ -144,7 +145,7 @@ TEST_F(ClockWindowTest, DrawsTwelveAmAfterMidnightWithBlankTens) {
     frames(40);
     digit_fronts.clear();
     for (const GfxCommand& c : drawn()) {
-        if (c.w0 == (kGfxMoveWordSegment0 | 32)) label = ptr_of(c);
+        if (c.w0 == (kSegmentCommand | 32)) label = ptr_of(c);
         if (c.w0 == kGfxCallList && ptr_of(c) == g.digit_card) digit_fronts.push_back(label);
     }
     ASSERT_EQ(digit_fronts.size(), 4u);
@@ -225,7 +226,7 @@ TEST_F(ClockWindowTest, TheDataFileGivesThePanelItsListsAndTextures) {
     const void* label = nullptr;
     int plates = 0;
     for (const GfxCommand& c : drawn()) {
-        if (c.w0 == (kGfxMoveWordSegment0 | 32)) label = ptr_of(c);
+        if (c.w0 == (kSegmentCommand | 32)) label = ptr_of(c);
         if (c.w0 != kGfxCallList || c.ptr == 0) continue;
         if (static_cast<const GfxCommand*>(ptr_of(c))->w1 == 0xC002) {
             plates++;

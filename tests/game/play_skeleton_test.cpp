@@ -6,6 +6,7 @@
 #include "game/camera.h"
 #include "game/keyframe.h"
 #include "game/play.h"
+#include "support/game/segment_words.h"
 
 #include <gtest/gtest.h>
 

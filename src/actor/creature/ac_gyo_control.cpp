@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "assets/data_file.h"
 #include "assets/data_tables.h"
 #include "game/game.h"
 #include "game/gfx_list.h"
@@ -256,8 +257,8 @@ void fish_shadow_emit(Actor* a, PlayState* play, int32_t i, int32_t alpha) {
     gfx_list_append(list, 0xDA380003u, 0, mtxstk_alloc_fixed(graph));
     const void* t0 = fish_shadow_textures[fish_shadow_layers[i][0]];
     const void* t1 = fish_shadow_textures[fish_shadow_layers[i][1]];
-    gfx_list_append(list, 0xDB060020u, gfx_addr32(t0), t0);
-    gfx_list_append(list, 0xDB060024u, gfx_addr32(t1), t1);
+    gfx_list_append(list, gfx_segment(8, t0, data_file_bytes_at(t0), GfxShows::data));
+    gfx_list_append(list, gfx_segment(9, t1, data_file_bytes_at(t1), GfxShows::data));
     gfx_list_append(list, kGfxPrimColour | fish_shadow_wave[i], static_cast<uint32_t>(alpha) & 0xFFu, nullptr);
     if (fish_shadow_model != nullptr)
         gfx_list_append(list, kGfxCallList, gfx_addr32(fish_shadow_model), fish_shadow_model);

@@ -5,6 +5,7 @@
 
 #include "actor/creature/ac_insect.h"
 #include "actor/furniture/furniture_manager.h"
+#include "assets/data_file.h"
 #include "assets/data_tables.h"
 #include "effect/ef_service.h"
 #include "game/common_block.h"
@@ -164,8 +165,8 @@ void ant_draw(Actor* a, PlayState* play) {
     m_actor_lights_translucent(&a->world.pos, play);
     TwoEndArena* list = graph_list(graph, kListTranslucent);
     if (small_creature_models.ant_texture != nullptr)
-        gfx_list_append(list, kGfxMoveWordSegment0 | 0x20u, gfx_addr32(small_creature_models.ant_texture),
-                        small_creature_models.ant_texture);
+        gfx_list_append(list, gfx_segment(8, small_creature_models.ant_texture,
+                                          data_file_bytes_at(small_creature_models.ant_texture), GfxShows::data));
     if (Q64Mtx* m = mtxstk_alloc_fixed(graph)) gfx_list_append(list, kGfxLoadModelMatrix, gfx_addr32(m), m);
     gfx_list_append(list, kGfxPrimColour, 0xFF | (static_cast<uint32_t>(static_cast<int32_t>(c->alpha) & 0xFF)),
                     nullptr);
@@ -380,7 +381,7 @@ void bee_draw(Actor* a, PlayState* play) {
     TwoEndArena* list = graph_list(graph, kListTranslucent);
     gfx_list_append(list, kGfxPrimColour, 0xFF | (static_cast<uint32_t>(static_cast<int32_t>(c->alpha) & 0xFF)),
                     nullptr);
-    gfx_list_append(list, kGfxMoveWordSegment0 | (4u * 8u), gfx_addr32(wings), wings);
+    gfx_list_append(list, gfx_segment(8, wings, kGfxTwoTileScrollCommands * sizeof(GfxCommand), GfxShows::list));
     keyframe_draw_skeleton(play, &c->anime, c->matrices[play->frame_counter & 1], nullptr, nullptr, c);
     mtxstk_pop();
 }

@@ -3,6 +3,7 @@
 // asked for.
 #include "actor/furniture/ac_room_item.h"
 #include "actor/furniture/furniture_manager.h"
+#include "assets/data_file.h"
 #include "effect/ef_flying_assets.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
@@ -123,7 +124,9 @@ void draw_slot(FurnitureManager* m, PlayState* play, FurnitureSlot* s) {
     if (r->anim != nullptr && r->anim->frames != nullptr && s->anim_frame >= 0 &&
         s->anim_frame < r->anim->frame_count) {
         const void* frame = r->anim->frames[s->anim_frame];
-        both(graph, kGfxMoveWordSegment0 | 0x20u, gfx_addr32(frame), frame);
+        const GfxCommand segment = gfx_segment(8, frame, data_file_bytes_at(frame), GfxShows::data);
+        gfx_list_append(graph_list(graph, kListOpaque), segment);
+        gfx_list_append(graph_list(graph, kListTranslucent), segment);
     }
     if ((r->dl_opaque_a != nullptr || r->dl_opaque_b != nullptr) && matrix_into(graph, kListOpaque)) {
         if (r->dl_opaque_a != nullptr)

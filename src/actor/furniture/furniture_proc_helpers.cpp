@@ -7,6 +7,7 @@
 #include <string>
 
 #include "actor/furniture/furniture_manager.h"
+#include "actor/furniture/furniture_proc_kinds.h"
 #include "actor/furniture/furniture_procs.h"
 #include "assets/data_tables.h"
 #include "console/os/system_calls.h"
@@ -31,7 +32,6 @@ const FurnitureProcModel* const* g_models = nullptr;
 const FurnitureProcShared* g_shared = nullptr;
 const FurnitureProcHooks* g_hooks = nullptr;
 
-constexpr uint32_t kSegment9 = 0xDB060024u;
 constexpr uint32_t kEnvColour = 0xFB000000u;
 constexpr int32_t kHouseByte = 44;
 
@@ -242,7 +242,7 @@ int32_t joint_fan_blur(PlayState* play, SkeletonAnime* anime, int32_t joint, con
         put_matrix(graph, list);
         const auto alpha = static_cast<uint32_t>(static_cast<int32_t>(anime->frame.speed * 2.0f * 255.0f) & 0xFF);
         gfx_list_append(list, 0xFA0000FFu, 0xFFFFFF00u | alpha, nullptr);
-        gfx_list_append(list, kSegment9, gfx_addr32(scroll), scroll);
+        gfx_list_append(list, gfx_segment(9, scroll, kGfxTwoTileScrollCommands * sizeof(GfxCommand), GfxShows::list));
         put_call(list, model->parts[1]);
     }
     return 1;
@@ -421,8 +421,8 @@ GfxCommand* furniture_tile_scroll_by_age(int32_t width0, int32_t height0, int32_
 GfxCommand* furniture_prim_env_colour_dl(PlayState* play, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha,
                                          uint8_t lod, uint8_t env_red, uint8_t env_green, uint8_t env_blue,
                                          uint8_t env_alpha) {
-    auto* list = static_cast<GfxCommand*>(
-        two_end_arena_take_tail(graph_list(graph_of(play), kListOpaque), 4 * sizeof(GfxCommand)));
+    auto* list = static_cast<GfxCommand*>(two_end_arena_take_tail(graph_list(graph_of(play), kListOpaque),
+                                                                  kFurnitureColourListCommands * sizeof(GfxCommand)));
     if (list == nullptr) return nullptr;
     auto colour = [](uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
         return static_cast<uint32_t>(r) << 24 | static_cast<uint32_t>(g) << 16 | static_cast<uint32_t>(b) << 8 | a;

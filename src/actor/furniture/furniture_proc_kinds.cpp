@@ -4,9 +4,11 @@
 // console family, the design mannequins and the striking cuckoo clock.
 #include "actor/furniture/furniture_proc_kinds.h"
 
+#include "assets/data_file.h"
 #include "effect/ef_service.h"
 #include "game/debug_registers.h"
 #include "game/game_arena.h"
+#include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/m_clock.h"
 #include "game/m_player_lib.h"
@@ -18,7 +20,6 @@
 
 namespace {
 
-constexpr uint32_t kSegmentBase = 0xDB060000u;
 constexpr uint32_t kEnvColour = 0xFB000000u;
 
 const FurnitureProcModel* model_of(const FurnitureSlot* s) { return furniture_proc_model(s->furniture); }
@@ -82,8 +83,8 @@ void looped_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*)
     const FurnitureSetValues v = furniture_set_values(s->furniture);
     if (!v.no_matrix) furniture_put_matrix(play, kListOpaque);
     if (v.screen_timer)
-        furniture_put_segment(play, kListOpaque, 8,
-                              furniture_proc_shared()->small_textures[static_cast<int32_t>(s->proc_value) & 3]);
+        furniture_put_texture_segment(play, kListOpaque, 8,
+                                      furniture_proc_shared()->small_textures[static_cast<int32_t>(s->proc_value) & 3]);
     if (v.setup_opaque) {
         gfx_setup_opaque(play->state.graph);
         gfx_setup_translucent(play->state.graph);
@@ -107,7 +108,7 @@ void disc_anim_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_
         const void* screen =
             s->switch_on == 1 ? furniture_proc_shared()->small_textures[4 + (static_cast<int32_t>(s->proc_value) & 3)]
                               : furniture_model_texture(s, 0);
-        furniture_put_segment(play, kListOpaque, 8, screen);
+        furniture_put_texture_segment(play, kListOpaque, 8, screen);
     }
     furniture_draw_skeleton(s, play, false);
 }
@@ -122,10 +123,10 @@ void static_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*)
     const FurnitureSetValues v = furniture_set_values(s->furniture);
     if (v.setup_opaque) gfx_setup_opaque(play->state.graph);
     furniture_put_matrix(play, kListOpaque);
-    if (v.segments == 1) furniture_put_segment(play, kListOpaque, 8, model_of(s)->palettes[0]);
+    if (v.segments == 1) furniture_put_palette_segment(play, kListOpaque, 8, model_of(s)->palettes[0]);
     if (v.segments == 2) {
-        furniture_put_segment(play, kListOpaque, 8, furniture_model_texture(s, 0));
-        furniture_put_segment(play, kListOpaque, 9, furniture_model_texture(s, 1));
+        furniture_put_texture_segment(play, kListOpaque, 8, furniture_model_texture(s, 0));
+        furniture_put_texture_segment(play, kListOpaque, 9, furniture_model_texture(s, 1));
     }
     for (int32_t i = 0; i < v.value && i < 5; i++) furniture_put_call(play, kListOpaque, model_of(s)->lists[i]);
 }
@@ -157,7 +158,7 @@ void ticking_move(FurnitureSlot* s, FurnitureManager*, PlayState*, uint8_t*) {
 // Model stations: each number's own skeleton, animation and palette.
 void station_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*) {
     furniture_put_matrix(play, kListOpaque);
-    furniture_put_segment(play, kListOpaque, 8, model_of(s)->palettes[0]);
+    furniture_put_palette_segment(play, kListOpaque, 8, model_of(s)->palettes[0]);
     furniture_draw_skeleton(s, play, true);
 }
 
@@ -197,7 +198,7 @@ void lamp_move(FurnitureSlot* s, FurnitureManager*, PlayState*, uint8_t*) {
 }
 void lamp_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*) {
     furniture_put_matrix(play, kListOpaque);
-    furniture_put_segment(play, kListOpaque, 8, s->palette);
+    furniture_put_palette_segment(play, kListOpaque, 8, s->palette);
     for (const GfxCommand* list : model_of(s)->lists) furniture_put_call(play, kListOpaque, list);
 }
 void lamp_dt(FurnitureSlot* s, uint8_t*) {
@@ -262,7 +263,7 @@ void toggle_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*)
         lit = furniture_has_model(s) && s->keyframe.frame.end == end_frame(s);
     const void* flame =
         lit ? furniture_model_texture(s, static_cast<int32_t>(s->proc_phase_timer) & 3) : furniture_model_texture(s, 4);
-    furniture_put_segment(play, kListTranslucent, 8, flame);
+    furniture_put_texture_segment(play, kListTranslucent, 8, flame);
     furniture_draw_skeleton(s, play, true);
 }
 void toggle_dt(FurnitureSlot* s, uint8_t*) { s->switch_on = s->proc_mode != 0 ? 1 : 0; }
@@ -282,8 +283,8 @@ void wheel_move(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*) 
 }
 void wheel_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*) {
     furniture_put_matrix(play, kListOpaque);
-    furniture_put_segment(play, kListOpaque, 8,
-                          furniture_model_texture(s, (static_cast<int32_t>(s->proc_value) / 5) & 1));
+    furniture_put_texture_segment(play, kListOpaque, 8,
+                                  furniture_model_texture(s, (static_cast<int32_t>(s->proc_value) / 5) & 1));
     furniture_draw_skeleton(s, play, false);
 }
 
@@ -300,7 +301,7 @@ void sprinkler_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_
     furniture_put_call(play, kListOpaque, model_of(s)->lists[0]);
     const uint32_t alpha = s->in_use == 1 ? static_cast<uint32_t>(static_cast<int32_t>(s->proc_value)) & 0xFF : 100;
     furniture_put_colour(play, kListTranslucent, kEnvColour, 0x00B4FF00u | alpha);
-    furniture_put_segment(play, kListTranslucent, 8, scroll);
+    furniture_put_list_segment(play, kListTranslucent, 8, scroll, kGfxTwoTileScrollCommands);
     furniture_put_call(play, kListTranslucent, model_of(s)->lists[1]);
 }
 void sprinkler_dt(FurnitureSlot* s, uint8_t*) { s->switch_on = static_cast<uint8_t>(s->proc_mode); }
@@ -315,8 +316,8 @@ void stew_move(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*) {
 }
 void stew_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*) {
     furniture_put_matrix(play, kListOpaque);
-    furniture_put_segment(play, kListOpaque, 8,
-                          furniture_model_texture(s, (static_cast<int32_t>(s->proc_phase_timer) / 6) & 1));
+    furniture_put_texture_segment(play, kListOpaque, 8,
+                                  furniture_model_texture(s, (static_cast<int32_t>(s->proc_phase_timer) / 6) & 1));
     for (int32_t i = 0; i < 3; i++) furniture_put_call(play, kListOpaque, model_of(s)->lists[i]);
 }
 
@@ -346,8 +347,8 @@ void console_move(FurnitureSlot* s, FurnitureManager* m, PlayState*, uint8_t*) {
 }
 void console_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*) {
     furniture_put_matrix(play, kListOpaque);
-    furniture_put_segment(play, kListOpaque, 8, furniture_model_texture(s, 0));
-    furniture_put_segment(play, kListOpaque, 9, furniture_model_texture(s, 1));
+    furniture_put_texture_segment(play, kListOpaque, 8, furniture_model_texture(s, 0));
+    furniture_put_texture_segment(play, kListOpaque, 9, furniture_model_texture(s, 1));
     for (int32_t i = 0; i < 3; i++) furniture_put_call(play, kListOpaque, model_of(s)->lists[i]);
 }
 
@@ -359,8 +360,8 @@ void mannequin_bank_ct(uint16_t code, uint8_t* bank, uint8_t*, int32_t) {
 }
 void mannequin_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t* bank) {
     if (bank == nullptr) return;
-    furniture_put_segment(play, kListOpaque, 8, bank);
-    furniture_put_segment(play, kListOpaque, 9, bank + 512);
+    furniture_put_segment(play, kListOpaque, 8, bank, kFurnitureBankTextureBytes);
+    furniture_put_segment(play, kListOpaque, 9, bank + 512, kFurnitureBankPaletteBytes);
     furniture_put_call(play, kListOpaque, model_of(s)->lists[0]);
 }
 
@@ -501,9 +502,21 @@ void furniture_put_matrix(PlayState* play, GraphList which) {
 void furniture_put_call(PlayState* play, GraphList which, const GfxCommand* part) {
     if (part != nullptr) gfx_list_append(graph_list(play->state.graph, which), kGfxCallList, gfx_addr32(part), part);
 }
-void furniture_put_segment(PlayState* play, GraphList which, int32_t segment, const void* address) {
-    gfx_list_append(graph_list(play->state.graph, which), kSegmentBase + 4u * static_cast<uint32_t>(segment),
-                    gfx_addr32(address), address);
+void furniture_put_segment(PlayState* play, GraphList which, int32_t segment, const void* address, uint64_t bytes) {
+    gfx_list_append(graph_list(play->state.graph, which),
+                    gfx_segment(static_cast<uint32_t>(segment), address, bytes, GfxShows::data));
+}
+void furniture_put_texture_segment(PlayState* play, GraphList which, int32_t segment, const void* texture) {
+    furniture_put_segment(play, which, segment, texture, data_file_bytes_at(texture));
+}
+void furniture_put_palette_segment(PlayState* play, GraphList which, int32_t segment, const uint16_t* palette) {
+    furniture_put_segment(play, which, segment, palette, kFurniturePaletteBytes);
+}
+void furniture_put_list_segment(PlayState* play, GraphList which, int32_t segment, const GfxCommand* list,
+                                uint32_t commands) {
+    gfx_list_append(
+        graph_list(play->state.graph, which),
+        gfx_segment(static_cast<uint32_t>(segment), list, uint64_t{commands} * sizeof(GfxCommand), GfxShows::list));
 }
 void furniture_put_colour(PlayState* play, GraphList which, uint32_t w0, uint32_t colour) {
     gfx_list_append(graph_list(play->state.graph, which), w0, colour, nullptr);

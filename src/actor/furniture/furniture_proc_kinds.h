@@ -117,7 +117,16 @@ void furniture_set_loop(FurnitureSlot* slot, const KeyAnimation* animation);
 // The current matrix into a list; a display list call (nothing for null); a segment.
 void furniture_put_matrix(PlayState* play, GraphList list);
 void furniture_put_call(PlayState* play, GraphList list, const GfxCommand* part);
-void furniture_put_segment(PlayState* play, GraphList list, int32_t segment, const void* address);
+// Segments over what the sets draw: `bytes` bytes of data (a bank's texture or palette), a texture
+// of the furniture's model data (its record bounds the reads), a 16-colour palette, and a list of
+// `commands` commands from the frame's buffer (a tile scroll, the colours).
+inline constexpr uint32_t kFurnitureBankTextureBytes = 512, kFurnitureBankPaletteBytes = 32,
+                          kFurniturePaletteBytes = 32, kFurnitureColourListCommands = 4;
+void furniture_put_segment(PlayState* play, GraphList list, int32_t segment, const void* address, uint64_t bytes);
+void furniture_put_texture_segment(PlayState* play, GraphList list, int32_t segment, const void* texture);
+void furniture_put_palette_segment(PlayState* play, GraphList list, int32_t segment, const uint16_t* palette);
+void furniture_put_list_segment(PlayState* play, GraphList list, int32_t segment, const GfxCommand* shown,
+                                uint32_t commands);
 void furniture_put_colour(PlayState* play, GraphList list, uint32_t w0, uint32_t colour);
 // The skeleton draw with the joint matrices of this frame's parity and the slot's callback pair.
 void furniture_draw_skeleton(FurnitureSlot* slot, PlayState* play, bool callbacks);

@@ -8,6 +8,7 @@
 
 #include "actor/furniture/furniture_proc_kinds.h"
 #include "game/common_block.h"
+#include "game/gfx_setup.h"
 #include "game/m_actor.h"
 #include "game/m_field_info.h"
 #include "game/m_house.h"
@@ -133,7 +134,7 @@ void eased_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*) 
     furniture_put_matrix(play, kListOpaque);
     if (s->furniture == 34) {
         const int32_t i = s->in_use == 1 ? s->anim_frame : graph_frame_counter_mod(&play->state, 6);
-        furniture_put_segment(play, kListOpaque, 8, furniture_model_texture(s, i / 2));
+        furniture_put_texture_segment(play, kListOpaque, 8, furniture_model_texture(s, i / 2));
     }
     furniture_draw_skeleton(s, play, !fan(s));
 }
@@ -237,8 +238,8 @@ void beacon_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*)
     const uint8_t alpha = kGlowPulse.alpha[std::abs(s->proc_mode % 68)];
     GfxCommand* colours = furniture_prim_env_colour_dl(play, 255, 180, 0, alpha, 255, 0, 255, 0, 255);
     if (colours == nullptr) return;
-    furniture_put_segment(play, kListOpaque, 8, colours);
-    furniture_put_segment(play, kListTranslucent, 8, colours);
+    furniture_put_list_segment(play, kListOpaque, 8, colours, kFurnitureColourListCommands);
+    furniture_put_list_segment(play, kListTranslucent, 8, colours, kFurnitureColourListCommands);
     furniture_draw_skeleton(s, play, false);
 }
 
@@ -257,7 +258,7 @@ void music_maker_move(FurnitureSlot* s, FurnitureManager* m, PlayState* play, ui
 void music_maker_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*) {
     mtxstk_rotate_y(static_cast<int16_t>(0x9000), kMtxCompose);
     furniture_put_matrix(play, kListOpaque);
-    furniture_put_segment(play, kListOpaque, 8, model_of(s)->palettes[0]);
+    furniture_put_palette_segment(play, kListOpaque, 8, model_of(s)->palettes[0]);
     furniture_put_call(play, kListOpaque, model_of(s)->lists[0]);
 }
 
@@ -280,7 +281,7 @@ void exclusive_move(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_
 void exclusive_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*) {
     const int32_t i = s->switch_on == 1 || s->in_use != 1 ? (static_cast<int32_t>(s->proc_value) / 10) & 3 : 0;
     furniture_put_matrix(play, kListOpaque);
-    furniture_put_segment(play, kListOpaque, 9, furniture_model_texture(s, i));
+    furniture_put_texture_segment(play, kListOpaque, 9, furniture_model_texture(s, i));
     furniture_put_call(play, kListOpaque, model_of(s)->lists[0]);
 }
 
@@ -330,7 +331,7 @@ void screen_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*)
     int32_t shown = c.table;
     if (s->switch_on != 0) shown = c.number == 1209 ? (static_cast<int32_t>(s->proc_value) / 6) & 3 : s->anim_frame / 2;
     furniture_put_matrix(play, kListOpaque);
-    furniture_put_segment(play, kListOpaque, 8, furniture_model_texture(s, shown));
+    furniture_put_texture_segment(play, kListOpaque, 8, furniture_model_texture(s, shown));
     furniture_put_call(play, kListOpaque, model_of(s)->lists[0]);
     furniture_put_call(play, kListOpaque, model_of(s)->lists[1]);
 }
@@ -359,7 +360,7 @@ void timed_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*) 
     const TimedTexture& t = timed_of(s);
     furniture_put_matrix(play, kListOpaque);
     const int32_t entry = (static_cast<int32_t>(s->proc_value) / t.per_entry) % t.entries;
-    furniture_put_segment(play, kListOpaque, 9, furniture_model_texture(s, entry));
+    furniture_put_texture_segment(play, kListOpaque, 9, furniture_model_texture(s, entry));
     for (int32_t i = 0; i < t.lists; i++) furniture_put_call(play, kListOpaque, model_of(s)->lists[i]);
 }
 
@@ -392,8 +393,8 @@ void design_bank_ct(uint16_t code, uint8_t* bank, uint8_t*, int32_t) {
 void design_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t* bank) {
     if (bank == nullptr) return;
     const bool first_family = s->furniture <= 753;
-    furniture_put_segment(play, kListOpaque, first_family ? 8 : 9, bank);
-    furniture_put_segment(play, kListOpaque, first_family ? 9 : 8, bank + kBankTexture);
+    furniture_put_segment(play, kListOpaque, first_family ? 8 : 9, bank, kFurnitureBankTextureBytes);
+    furniture_put_segment(play, kListOpaque, first_family ? 9 : 8, bank + kBankTexture, kFurnitureBankPaletteBytes);
     furniture_put_call(play, kListOpaque, model_of(s)->lists[0]);
 }
 
@@ -425,7 +426,7 @@ void age_scroll_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8
     if (scroll == nullptr) return;
     matrix_both(play);
     furniture_put_call(play, kListOpaque, model_of(s)->lists[0]);
-    furniture_put_segment(play, kListTranslucent, 9, scroll);
+    furniture_put_list_segment(play, kListTranslucent, 9, scroll, kGfxTwoTileScrollCommands);
     furniture_put_call(play, kListTranslucent, model_of(s)->lists[1]);
     furniture_put_call(play, kListTranslucent, model_of(s)->lists[2]);
 }
@@ -462,7 +463,7 @@ void billboard_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_
     GfxCommand* scroll = furniture_tile_scroll_32x32_32x64(0, 0, 0, -8 * static_cast<int32_t>(s->proc_value), play);
     if (scroll == nullptr) return;
     matrix_both(play);
-    furniture_put_segment(play, kListTranslucent, 9, scroll);
+    furniture_put_list_segment(play, kListTranslucent, 9, scroll, kGfxTwoTileScrollCommands);
     furniture_draw_skeleton(s, play, true);
 }
 
@@ -511,8 +512,8 @@ void console_event_move(FurnitureSlot* s, FurnitureManager* m, PlayState*, uint8
 }
 void console_event_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*) {
     furniture_put_matrix(play, kListOpaque);
-    furniture_put_segment(play, kListOpaque, 8, furniture_model_texture(s, 0));
-    furniture_put_segment(play, kListOpaque, 9, model_of(s)->palettes[0]);
+    furniture_put_texture_segment(play, kListOpaque, 8, furniture_model_texture(s, 0));
+    furniture_put_palette_segment(play, kListOpaque, 9, model_of(s)->palettes[0]);
     for (int32_t i = 0; i < 3; i++) furniture_put_call(play, kListOpaque, model_of(s)->lists[i]);
 }
 void empty_bank(uint16_t, uint8_t*, uint8_t*, int32_t) {}

@@ -6,6 +6,7 @@
 
 #include "actor/furniture/furniture_proc_kinds.h"
 #include "game/common_block.h"
+#include "game/gfx_setup.h"
 #include "game/m_field_make.h"
 #include "game/m_lib.h"
 #include "game/m_player.h"
@@ -144,7 +145,8 @@ void slots_move(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*) 
 void slots_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*) {
     furniture_put_matrix(play, kListOpaque);
     const int32_t half = s->anim_frame >= 0 && s->anim_frame <= 241 ? s->anim_frame / 2 : 0;
-    furniture_put_segment(play, kListOpaque, 8, furniture_proc_shared()->small_textures[8 + reel_texture(half)]);
+    furniture_put_texture_segment(play, kListOpaque, 8,
+                                  furniture_proc_shared()->small_textures[8 + reel_texture(half)]);
     furniture_draw_skeleton(s, play, false);
 }
 
@@ -162,7 +164,7 @@ void mower_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*) 
     furniture_put_matrix(play, kListOpaque);
     furniture_put_call(play, kListOpaque, model_of(s)->lists[0]);
     furniture_put_matrix(play, kListTranslucent);
-    furniture_put_segment(play, kListTranslucent, 8, scroll);
+    furniture_put_list_segment(play, kListTranslucent, 8, scroll, kGfxTwoTileScrollCommands);
     const auto alpha = static_cast<uint32_t>(static_cast<int32_t>(s->proc_value * 255.0f));
     furniture_put_colour(play, kListTranslucent, kPrimWhiteLod, rgba(120, 255, 180, alpha));
     furniture_put_call(play, kListTranslucent, model_of(s)->lists[1]);
@@ -180,7 +182,7 @@ void figure_fountain_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, 
     furniture_put_call(play, kListOpaque, model_of(s)->lists[0]);
     const uint32_t alpha = s->in_use == 1 ? static_cast<uint32_t>(static_cast<int32_t>(s->proc_value)) : 255;
     furniture_put_colour(play, kListTranslucent, kPrimWhiteLod, rgba(120, 160, 255, alpha));
-    furniture_put_segment(play, kListTranslucent, 9, scroll);
+    furniture_put_list_segment(play, kListTranslucent, 9, scroll, kGfxTwoTileScrollCommands);
     furniture_put_call(play, kListTranslucent, model_of(s)->lists[1]);
 }
 void lion_ct(FurnitureSlot* s, uint8_t*) { furniture_fade_ct(s, 126.0f); }
@@ -197,7 +199,7 @@ void lion_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*) {
     furniture_put_matrix(play, kListTranslucent);
     const uint32_t lod = s->in_use == 1 ? static_cast<uint32_t>(static_cast<int32_t>(s->proc_value)) & 0xFF : 156;
     furniture_put_colour(play, kListTranslucent, kGfxPrimColour | lod, 0xFFFFFF7Fu);
-    furniture_put_segment(play, kListTranslucent, 8, scroll);
+    furniture_put_list_segment(play, kListTranslucent, 8, scroll, kGfxTwoTileScrollCommands);
     furniture_put_call(play, kListTranslucent, model_of(s)->lists[2]);
 }
 void mode_dt(FurnitureSlot* s, uint8_t*) { s->switch_on = s->proc_mode != 0 ? 1 : 0; }
@@ -211,7 +213,7 @@ void fireplace_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_
     GfxCommand* scroll = furniture_tile_scroll_32x32_32x64(0, 0, 0, -4 * static_cast<int32_t>(s->proc_value), play);
     if (scroll == nullptr) return;
     matrix_both(play);
-    furniture_put_segment(play, kListTranslucent, 9, scroll);
+    furniture_put_list_segment(play, kListTranslucent, 9, scroll, kGfxTwoTileScrollCommands);
     furniture_put_call(play, kListOpaque, model_of(s)->lists[0]);
     furniture_put_call(play, kListTranslucent, model_of(s)->lists[1]);
 }
@@ -219,7 +221,7 @@ void shrine_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*)
     GfxCommand* scroll = furniture_tile_scroll_16_one(3 * static_cast<int32_t>(s->proc_value), 0, play);
     if (scroll == nullptr) return;
     matrix_both(play);
-    furniture_put_segment(play, kListTranslucent, 9, scroll);
+    furniture_put_list_segment(play, kListTranslucent, 9, scroll, kGfxTwoTileScrollCommands);
     for (int32_t i = 0; i < 3; i++) furniture_put_call(play, kListOpaque, model_of(s)->lists[i]);
     furniture_put_call(play, kListTranslucent, model_of(s)->lists[3]);
 }
@@ -244,7 +246,7 @@ void campfire_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t
                                               : furniture_tile_scroll_32x64_64x32(0, -3 * t, -2 * t, 0, play);
     if (scroll == nullptr) return;
     matrix_both(play);
-    furniture_put_segment(play, kListTranslucent, 9, scroll);
+    furniture_put_list_segment(play, kListTranslucent, 9, scroll, kGfxTwoTileScrollCommands);
     furniture_draw_skeleton(s, play, true);
 }
 
@@ -263,7 +265,7 @@ void tv_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*) {
     int32_t shown = screens; // the blank screen follows the screens
     if (s->switch_on == 1 && s->anim_frame >= 0 && s->anim_frame / 2 < screens) shown = s->anim_frame / 2;
     furniture_put_matrix(play, kListOpaque);
-    furniture_put_segment(play, kListOpaque, 8, furniture_model_texture(s, shown));
+    furniture_put_texture_segment(play, kListOpaque, 8, furniture_model_texture(s, shown));
     furniture_put_call(play, kListOpaque, model_of(s)->lists[0]);
     furniture_put_call(play, kListOpaque, model_of(s)->lists[1]);
 }
@@ -273,8 +275,8 @@ void cake_ct(FurnitureSlot* s, uint8_t*) { s->proc_mode = 0; }
 void cake_move(FurnitureSlot* s, FurnitureManager*, PlayState*, uint8_t*) { s->proc_mode++; }
 void cake_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*) {
     const int32_t pair = (s->proc_mode & 1) != 0 ? 0 : 2;
-    furniture_put_segment(play, kListTranslucent, 8, furniture_model_texture(s, pair));
-    furniture_put_segment(play, kListTranslucent, 9, furniture_model_texture(s, pair + 1));
+    furniture_put_texture_segment(play, kListTranslucent, 8, furniture_model_texture(s, pair));
+    furniture_put_texture_segment(play, kListTranslucent, 9, furniture_model_texture(s, pair + 1));
     furniture_put_matrix(play, kListTranslucent);
     for (int32_t i = 0; i < 3; i++) furniture_put_call(play, kListTranslucent, model_of(s)->lists[i]);
 }
@@ -325,7 +327,8 @@ void box_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*) {
         if (lists[i] == nullptr) return;
     }
     furniture_put_matrix(play, kListOpaque);
-    for (int32_t i = 0; i < 3; i++) furniture_put_segment(play, kListOpaque, 8 + i, lists[i]);
+    for (int32_t i = 0; i < 3; i++)
+        furniture_put_list_segment(play, kListOpaque, 8 + i, lists[i], kGfxTwoTileScrollCommands);
     furniture_draw_skeleton(s, play, false);
 }
 
@@ -402,7 +405,7 @@ void mask_move(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*) {
 }
 void mask_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*) {
     furniture_put_matrix(play, kListOpaque);
-    furniture_put_segment(play, kListOpaque, 8, furniture_model_texture(s, s->proc_count & 1));
+    furniture_put_texture_segment(play, kListOpaque, 8, furniture_model_texture(s, s->proc_count & 1));
     furniture_put_call(play, kListOpaque, model_of(s)->lists[0]);
 }
 

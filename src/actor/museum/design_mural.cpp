@@ -29,9 +29,6 @@ const ActorProfile design_mural_profile = {
 
 namespace {
 
-constexpr uint32_t kSegmentPalette = 0xDB060020u; // segment 8
-constexpr uint32_t kSegmentTexture = 0xDB060024u; // segment 9
-
 DesignMural* mural_of(Actor* actor) { return reinterpret_cast<DesignMural*>(actor); }
 uint16_t reg(int n) {
     return static_cast<uint16_t>(debug_reg(n / kDebugRegistersPerGroup, n % kDebugRegistersPerGroup));
@@ -79,8 +76,8 @@ void design_mural_draw(Actor* actor, PlayState* play) {
     for (int32_t j = 0; j < kMuralTiles; j++) {
         const MuralTile& tile = mural->tiles[j];
         design_mural_tile_matrix(mural, j);
-        gfx_list_append(opaque, kSegmentPalette, gfx_addr32(tile.palette), tile.palette);
-        gfx_list_append(opaque, kSegmentTexture, gfx_addr32(tile.texture), tile.texture);
+        gfx_list_append(opaque, gfx_segment(8, tile.palette, kMuralPaletteBytes, GfxShows::data));
+        gfx_list_append(opaque, gfx_segment(9, tile.texture, kMuralTextureBytes, GfxShows::data));
         Q64Mtx* m = mtxstk_alloc_fixed(graph);
         gfx_list_append(opaque, kGfxLoadModelMatrix, gfx_addr32(m), m);
         if (design_mural_tile_list != nullptr)

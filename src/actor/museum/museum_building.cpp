@@ -1,6 +1,7 @@
 #include "actor/museum/museum_building.h"
 
 #include "actor/structure/svc_bg_item.h"
+#include "assets/data_file.h"
 #include "assets/data_tables.h"
 #include "game/common_block.h"
 #include "game/gfx_list.h"
@@ -109,7 +110,8 @@ void museum_building_draw(Actor* actor, PlayState* play) {
         Q64Mtx* m = mtxstk_alloc_fixed(graph);
         gfx_list_append(graph_list(graph, list), kGfxLoadModelMatrix, gfx_addr32(m), m);
     }
-    for (GraphList list : kLists) gfx_list_append(graph_list(graph, list), 0xDB060020u, gfx_addr32(bank), bank);
+    const GfxCommand palette = gfx_segment(8, bank, data_file_bytes_at(bank), GfxShows::data);
+    for (GraphList list : kLists) gfx_list_append(graph_list(graph, list), palette);
     const float level = s->light.value;
     TwoEndArena* opaque = graph_list(graph, kListOpaque);
     gfx_list_append(opaque, kGfxPipeSync, 0, nullptr);

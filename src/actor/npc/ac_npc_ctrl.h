@@ -19,7 +19,8 @@ inline constexpr uint32_t kNpcSlotSize = 3576;
 inline constexpr uint32_t kNpcSlotStride = kNpcSlotSize + 8; // a multiple of 16
 inline constexpr int32_t kNpcClothingEntries = 10;
 inline constexpr uint32_t kNpcClothingBytes = 544; // 512 texture bytes, 32 palette bytes
-inline constexpr uint8_t kNpcExtraRecord = 0xF1;   // the record index -15: the extra villager
+inline constexpr uint32_t kNpcClothingTextureBytes = 512;
+inline constexpr uint8_t kNpcExtraRecord = 0xF1; // the record index -15: the extra villager
 
 // One pending copy from auxiliary memory.
 struct NpcCopyRequest {

@@ -10,7 +10,7 @@ namespace {
 
 constexpr int32_t kTextureResource = 22;
 constexpr int32_t kPaletteResource = 9;
-constexpr uint32_t kTextureBytes = 512;
+constexpr uint32_t kTextureBytes = kNpcClothingTextureBytes;
 constexpr uint32_t kPaletteBytes = 32;
 
 npc_clothing_bank* bank() { return npc_clothing_active; }

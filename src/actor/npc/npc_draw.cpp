@@ -4,9 +4,11 @@
 // window's margins is drawn as it stands: its head does not turn, the places the game reads (feet,
 // hands) are not recorded and its animation makes no effects, as when the game's view leaves it out.
 #include "actor/npc/npc_clothing.h"
+#include "actor/npc/ac_npc_ctrl.h"
 #include "actor/npc/npc_data.h"
 #include "actor/npc/npc_procs.h"
 
+#include "assets/data_file.h"
 #include "game/common_block.h"
 #include "game/gfx_setup.h"
 #include "game/graph.h"
@@ -35,13 +37,16 @@ struct Draw {
 
 void put(TwoEndArena* list, uint32_t w0, const void* data) { gfx_list_append(list, w0, gfx_addr32(data), data); }
 
-void segment(TwoEndArena* list, uint32_t n, const void* data) {
-    if (data != nullptr) put(list, kGfxMoveWordSegment0 | (n * 4), data);
+// Segment n over `bytes` bytes of a texture.
+void segment(TwoEndArena* list, uint32_t n, const void* data, uint64_t bytes) {
+    if (data != nullptr) gfx_list_append(list, gfx_segment(n, data, bytes, GfxShows::data));
 }
+// A texture of the character's data: its record bounds what the file's lists read of it.
+void file_segment(TwoEndArena* list, uint32_t n, const void* data) { segment(list, n, data, data_file_bytes_at(data)); }
 
-void texture_with_palette(TwoEndArena* list, uint32_t n, const void* texture, uint32_t palette_command,
+void texture_with_palette(TwoEndArena* list, uint32_t n, const void* texture, uint64_t bytes, uint32_t palette_command,
                           const void* palette) {
-    segment(list, n, texture);
+    segment(list, n, texture, bytes);
     if (palette != nullptr) put(list, palette_command, palette);
 }
 
@@ -55,20 +60,22 @@ void face(TwoEndArena* list, const npc_actor* npc) {
         const auto* design = reinterpret_cast<const original_design*>(
             reinterpret_cast<const uint8_t*>(&common_data.save) + kExtraDesignAt);
         const uint8_t palette = reinterpret_cast<const uint8_t*>(design)[kDesignBytes];
-        texture_with_palette(list, 8, design->image, kEyePalette, design_palette(palette));
+        texture_with_palette(list, 8, design->image, sizeof design->image, kEyePalette, design_palette(palette));
         return;
     }
-    if (npc->eye.texture < 8) segment(list, 8, npc->textures[2 + npc->eye.texture]);
-    if (npc->mouth.texture < 8) segment(list, 9, npc->textures[10 + npc->mouth.texture]);
+    if (npc->eye.texture < 8) file_segment(list, 8, npc->textures[2 + npc->eye.texture]);
+    if (npc->mouth.texture < 8) file_segment(list, 9, npc->textures[10 + npc->mouth.texture]);
 }
 
 void clothing(TwoEndArena* list, const npc_actor* npc) {
     const uint8_t index = npc->clothing_index;
     if (index == kNpcClothingOwnIndex && npc->design_index < 4) {
         const auto* design = reinterpret_cast<const original_design*>(common_data.save.designs[npc->design_index]);
-        texture_with_palette(list, 10, design->image, kClothingPalette, design_palette(design->palette));
+        texture_with_palette(list, 10, design->image, sizeof design->image, kClothingPalette,
+                             design_palette(design->palette));
     } else if (index >= 1 && index <= 10) {
-        texture_with_palette(list, 10, npc_clothing_texture(index), kClothingPalette, npc_clothing_palette(index));
+        texture_with_palette(list, 10, npc_clothing_texture(index), kNpcClothingTextureBytes, kClothingPalette,
+                             npc_clothing_palette(index));
     }
 }
 
@@ -158,7 +165,8 @@ void npc_main_draw(Actor* actor, PlayState* play) {
     gfx_list_append(d.list, 0xCE000000u, 127, nullptr);
     gfx_list_append(d.list, 0xD5020001u, 0, nullptr);
     face(d.list, npc);
-    texture_with_palette(d.list, 11, npc->textures[0], kBodyPalette, npc->textures[1]);
+    texture_with_palette(d.list, 11, npc->textures[0], data_file_bytes_at(npc->textures[0]), kBodyPalette,
+                         npc->textures[1]);
     clothing(d.list, npc);
     keyframe_draw_skeleton(play, main, matrices, &before_joint, &after_joint, &d);
     gfx_list_append(d.list, 0xCE000000u, 144, nullptr);

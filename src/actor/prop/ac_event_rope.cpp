@@ -51,13 +51,12 @@ void rope_draw(Actor* actor, PlayState* play) {
     if (auto* copy =
             static_cast<GfxVertex*>(two_end_arena_alloc_tail(opaque, sizeof(GfxVertex) * kEventRopeVertices))) {
         event_rope_shifted(copy, model.vertices, event_rope_shift());
-        gfx_lend_data(copy, sizeof(GfxVertex) * kEventRopeVertices);
         vertices = copy;
     }
     mtxstk_set_translate_rotate_yxz(&actor->shape_angle, actor->world.pos.x, actor->world.pos.y, actor->world.pos.z);
     mtxstk_scale(actor->scale.x, actor->scale.y, actor->scale.z, kMtxCompose);
     load_matrix(graph, kListOpaque);
-    gfx_list_append(opaque, kGfxMoveWordSegment0 | 8 * 4, gfx_addr32(vertices), vertices);
+    gfx_list_append(opaque, gfx_segment(8, vertices, sizeof(GfxVertex) * kEventRopeVertices, GfxShows::data));
     gfx_list_append(opaque, kGfxCallList, gfx_addr32(model.list), model.list);
     if (model.shadow == nullptr) return;
     gfx_setup_shadow(graph);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "assets/data_file.h"
 #include "game/common_block.h"
 #include "game/debug_registers.h"
 #include "game/gfx_list.h"
@@ -129,8 +130,8 @@ void both(PlayState* play, GraphList a, GraphList b, uint32_t w0, uint32_t w1) {
     gfx_list_append(graph_list(play->state.graph, b), w0, w1, nullptr);
 }
 
-void set_segment(TwoEndArena* list, uint32_t segment, const void* data) {
-    gfx_list_append(list, kGfxMoveWordSegment0 | segment * 4, gfx_addr32(data), data);
+void set_list_segment(TwoEndArena* list, uint32_t segment, const void* shown, uint64_t commands) {
+    gfx_list_append(list, gfx_segment(segment, shown, commands * sizeof(GfxCommand), GfxShows::list));
 }
 
 void call(TwoEndArena* list, const void* model) { gfx_list_append(list, kGfxCallList, gfx_addr32(model), model); }
@@ -159,27 +160,30 @@ void draw_block(FieldBackground* b, const FieldBackgroundBlock& r, PlayState* pl
     const bool shore = (block->kind_flags & kShoreBlock) != 0;
     bool colour_ready = true;
     if (shore) {
-        auto* colour = static_cast<GfxCommand*>(two_end_arena_alloc_tail(graph_list(graph, kListOpaque), 32));
+        constexpr uint32_t kColourCommands = 2;
+        auto* colour = static_cast<GfxCommand*>(
+            two_end_arena_alloc_tail(graph_list(graph, kListOpaque), kColourCommands * sizeof(GfxCommand)));
         colour_ready = colour != nullptr;
         if (colour_ready) {
             const uint8_t* c = b->wave_colour;
             colour[0] = gfx_command(0xFB000000u,
                                     uint32_t{c[0]} << 24 | uint32_t{c[1]} << 16 | uint32_t{c[2]} << 8 | c[3], nullptr);
             colour[1] = gfx_command(kGfxEndList, 0, nullptr);
-            set_segment(background, 12, colour);
+            set_list_segment(background, 12, colour, kColourCommands);
         }
     }
     const int16_t view = debug_registers != nullptr ? debug_register(3245) : 0;
     if (colour_ready && !(view == 2 || (view == 1 && (block->kind_flags & 0x200000))) && list_a != nullptr) {
-        set_segment(background, 10, list_a);
+        // The block's list of the file: its record bounds the walk.
+        set_list_segment(background, 10, list_a, data_file_bytes_at(list_a) / sizeof(GfxCommand));
         call(background, field_background_cull_wrapper);
     }
     if (shore) {
         GfxCommand* first = gfx_two_tile_scroll(graph, 0, 0, 2 * b->scroll_a, 32, 32, 1, 0, 2 * b->scroll_b, 32, 64);
         GfxCommand* second = gfx_two_tile_scroll(graph, 0, 0, 2 * b->scroll_a, 32, 32, 1, 0, 2 * b->scroll_b, 32, 32);
         if (first == nullptr || second == nullptr) return;
-        set_segment(translucent, 11, first);
-        set_segment(translucent, 13, second);
+        set_list_segment(translucent, 11, first, kGfxTwoTileScrollCommands);
+        set_list_segment(translucent, 13, second, kGfxTwoTileScrollCommands);
     }
     if (view == 3 || list_b == nullptr) return;
     if (field_current_id() == 0x3005) {

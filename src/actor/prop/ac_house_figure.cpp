@@ -6,6 +6,7 @@
 #include "actor/control/ac_arrival_director.h"
 #include "actor/structure/ac_my_house.h"
 #include "actor/structure/structure_actor.h"
+#include "assets/data_file.h"
 #include "assets/data_tables.h"
 #include "game/keyframe.h"
 #include "game/common_block.h"
@@ -561,7 +562,7 @@ void clay_figure_draw(PlayState* play, SkeletonAnime* skeleton, const GfxCommand
     TwoEndArena* opaque = graph_list(graph, kListOpaque);
     gfx_setup_opaque(graph);
     if (const void* t = clay_figure_models.texture)
-        gfx_list_append(opaque, kGfxMoveWordSegment0 | (11 * 4), gfx_addr32(t), t);
+        gfx_list_append(opaque, gfx_segment(11, t, data_file_bytes_at(t), GfxShows::data));
     gfx_list_append(opaque, kGfxPrimColour, 0xFFFFFFFFu, nullptr);
     if (palette != nullptr) gfx_list_append(opaque, kGfxCallList, gfx_addr32(palette), palette);
     keyframe_draw_skeleton(play, skeleton, matrices, nullptr, nullptr, nullptr);

@@ -26,6 +26,9 @@ LighthouseModels lighthouse_models;
 
 namespace {
 
+// The lamp's colour list: its primitive colour and the end.
+constexpr uint32_t kLampColourCommands = 2;
+
 constexpr uint16_t kLampMusic = 201, kLeverSound = 16504, kOffSound = 16505;
 constexpr Vec3f kSwitchStand{167.27208f, 40.0f, 112.72792f};
 constexpr uint16_t kSwitchFacing = 0x6000;
@@ -173,21 +176,20 @@ void part_matrix(GraphContext* graph, const GfxCommand* colour) {
     mtxstk_scale(0.01f, 0.01f, 0.01f, kMtxCompose);
     TwoEndArena* opaque = graph_list(graph, kListOpaque);
     if (Q64Mtx* m = mtxstk_alloc_fixed(graph)) gfx_list_append(opaque, kGfxLoadModelMatrix, gfx_addr32(m), m);
-    gfx_list_append(opaque, kGfxMoveWordSegment0 | 8 * 4, gfx_addr32(colour), colour);
+    gfx_list_append(opaque, gfx_segment(8, colour, kLampColourCommands * sizeof(GfxCommand), GfxShows::list));
 }
 
 void lighthouse_draw(Actor* actor, PlayState* play) {
     LighthouseActor* h = lighthouse_of(actor);
     GraphContext* graph = play->state.graph;
-    auto* colour =
-        static_cast<GfxCommand*>(two_end_arena_alloc_tail(graph_list(graph, kListOpaque), 2 * sizeof(GfxCommand)));
+    auto* colour = static_cast<GfxCommand*>(
+        two_end_arena_alloc_tail(graph_list(graph, kListOpaque), kLampColourCommands * sizeof(GfxCommand)));
     if (colour == nullptr) return;
     uint8_t r = 0, g = 0, b = 0;
     env_room_colour(play, &r, &g, &b);
     colour[0] =
         gfx_command(kGfxPrimColour | 128, uint32_t{r} << 24 | uint32_t{g} << 16 | uint32_t{b} << 8 | 255u, nullptr);
     colour[1] = gfx_command(kGfxEndList, 0, nullptr);
-    gfx_lend_list(colour, 2);
     gfx_setup_opaque(graph);
     gfx_setup_shadow(graph);
     part_matrix(graph, colour);

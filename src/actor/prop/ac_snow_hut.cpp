@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "assets/data_file.h"
 #include "assets/data_tables.h"
 #include "effect/ef_effect.h"
 #include "effect/ef_util.h"
@@ -82,12 +83,17 @@ uint32_t rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     return static_cast<uint32_t>(r) << 24 | static_cast<uint32_t>(g) << 16 | static_cast<uint32_t>(b) << 8 | a;
 }
 
-void set_segment(TwoEndArena* list, uint32_t segment, const void* data) {
-    gfx_list_append(list, kGfxMoveWordSegment0 | segment * 4, gfx_addr32(data), data);
+// A texture of the hut's models: its record of the file bounds what the file's lists read of it.
+void texture_segment(TwoEndArena* list, uint32_t segment, const void* texture) {
+    gfx_list_append(list, gfx_segment(segment, texture, data_file_bytes_at(texture), GfxShows::data));
 }
+void list_segment(TwoEndArena* list, uint32_t segment, const GfxCommand* shown, uint32_t commands) {
+    gfx_list_append(list, gfx_segment(segment, shown, uint64_t{commands} * sizeof(GfxCommand), GfxShows::list));
+}
+constexpr uint32_t kFlameColourCommands = 4;
 
 GfxCommand* flame_colour_list(TwoEndArena* opaque, uint32_t colour) {
-    auto* l = static_cast<GfxCommand*>(two_end_arena_alloc_tail(opaque, 4 * sizeof(GfxCommand)));
+    auto* l = static_cast<GfxCommand*>(two_end_arena_alloc_tail(opaque, kFlameColourCommands * sizeof(GfxCommand)));
     if (l == nullptr) return nullptr;
     l[0] = gfx_command(kGfxPipeSync, 0, nullptr);
     l[1] = gfx_command(0xFA000080u, colour, nullptr);
@@ -113,13 +119,13 @@ void draw_fire_and_room(SnowHut* h, PlayState* play) {
         gfx_list_append(translucent, kGfxLoadModelMatrix, gfx_addr32(m), m);
         gfx_list_append(opaque, kGfxLoadModelMatrix, gfx_addr32(m), m);
     }
-    set_segment(translucent, 9, h->flames[0].texture);
-    set_segment(translucent, 8, colour0);
-    set_segment(translucent, 10, h->flames[1].texture);
-    set_segment(translucent, 12, colour1);
-    set_segment(opaque, 11, snow_hut_models.room_textures[(n / 6) % 2 == 0 ? 0 : 1]);
+    texture_segment(translucent, 9, h->flames[0].texture);
+    list_segment(translucent, 8, colour0, kFlameColourCommands);
+    texture_segment(translucent, 10, h->flames[1].texture);
+    list_segment(translucent, 12, colour1, kFlameColourCommands);
+    texture_segment(opaque, 11, snow_hut_models.room_textures[(n / 6) % 2 == 0 ? 0 : 1]);
     if (GfxCommand* scroll = gfx_two_tile_scroll(graph, 0, 0, -n, 32, 16, 1, n, 2 * n, 32, 16))
-        set_segment(translucent, 13, scroll);
+        list_segment(translucent, 13, scroll, kGfxTwoTileScrollCommands);
     if (snow_hut_models.room != nullptr)
         gfx_list_append(opaque, kGfxCallList, gfx_addr32(snow_hut_models.room), snow_hut_models.room);
     if (snow_hut_models.fire_model != nullptr)

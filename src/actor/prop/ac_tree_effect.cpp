@@ -265,8 +265,11 @@ void both(PlayState* play, uint32_t w0, uint32_t w1, const void* ptr) {
     gfx_list_append(list_of(play, true), w0, w1, ptr);
 }
 
+// A texture of the field's season (a buffer of the field's record).
 void segment_both(PlayState* play, uint32_t segment, const void* texture) {
-    both(play, kGfxMoveWordSegment0 | segment * 4, gfx_addr32(texture), texture);
+    const GfxCommand command = gfx_segment(segment, texture, sizeof field_info::palette_store[0], GfxShows::data);
+    gfx_list_append(list_of(play, false), command);
+    gfx_list_append(list_of(play, true), command);
 }
 
 uint32_t rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {

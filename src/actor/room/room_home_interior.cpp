@@ -53,8 +53,6 @@ uint8_t* room_record(const HomeInteriorActor* room) {
     return field_house_room_record(room_house_no(), room->layer);
 }
 
-uint32_t segment(int32_t n) { return 0xDB060000u + 4u * static_cast<uint32_t>(n); }
-
 // The light colours, then (with a list) the opaque set-up, the room's matrix at 1/16 scale and the
 // segments.
 bool surface_begin(PlayState* play, const GfxCommand* list, const uint8_t* buffer) {
@@ -70,8 +68,8 @@ bool surface_begin(PlayState* play, const GfxCommand* list, const uint8_t* buffe
     gfx_list_append(opaque, kGfxLoadModelMatrix, gfx_addr32(m), m);
     return true;
 }
-void put_segment(PlayState* play, int32_t n, const void* p) {
-    gfx_list_append(graph_list(play->state.graph, kListOpaque), segment(n), gfx_addr32(p), p);
+void put_segments(PlayState* play, const GfxCommand* segments, int32_t count) {
+    for (int32_t i = 0; i < count; i++) gfx_list_append(graph_list(play->state.graph, kListOpaque), segments[i]);
 }
 void call(PlayState* play, const GfxCommand* list) {
     gfx_list_append(graph_list(play->state.graph, kListOpaque), kGfxCallList, gfx_addr32(list), list);
@@ -80,19 +78,17 @@ void call(PlayState* play, const GfxCommand* list) {
 void draw_floor_list(HomeInteriorActor* room, PlayState* play, int32_t set, const GfxCommand* list) {
     const uint8_t* b = room->sets[set].floor;
     if (!surface_begin(play, list, b)) return;
-    put_segment(play, 8, b + 32);
-    put_segment(play, 9, b + 2080);
-    put_segment(play, 10, b + 4128);
-    put_segment(play, 11, b + 6176);
-    put_segment(play, 12, b);
+    GfxCommand segments[kRoomFloorSegments];
+    room_floor_segments(b, segments);
+    put_segments(play, segments, kRoomFloorSegments);
     call(play, list);
 }
 void draw_wall_list(HomeInteriorActor* room, PlayState* play, int32_t set, const GfxCommand* list) {
     const uint8_t* b = room->sets[set].wall;
     if (!surface_begin(play, list, b)) return;
-    put_segment(play, 8, b + 32);
-    put_segment(play, 9, b + 2080);
-    put_segment(play, 10, b);
+    GfxCommand segments[kRoomWallSegments];
+    room_wall_segments(b, segments);
+    put_segments(play, segments, kRoomWallSegments);
     call(play, list);
 }
 const RoomModelRecord& model_of(const HomeInteriorActor* room) {

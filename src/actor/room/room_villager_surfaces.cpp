@@ -90,18 +90,16 @@ void villager_room_draw(Actor* actor, PlayState* play) {
     env_apply_light_colour(play);
     if (const uint8_t* b = room->floor_buffer) {
         begin(play);
-        put(play, 0xDB060020u, b + 32);
-        put(play, 0xDB060024u, b + 2080);
-        put(play, 0xDB060028u, b + 4128);
-        put(play, 0xDB06002Cu, b + 6176);
-        put(play, 0xDB060030u, b);
+        GfxCommand segments[kRoomFloorSegments];
+        room_floor_segments(b, segments);
+        for (const GfxCommand& c : segments) gfx_list_append(graph_list(play->state.graph, kListOpaque), c);
         if (models.villager_floor != nullptr) put(play, kGfxCallList, models.villager_floor);
     }
     if (const uint8_t* b = room->wall_buffer) {
         begin(play);
-        put(play, 0xDB060020u, b + 32);
-        put(play, 0xDB060024u, b + 2080);
-        put(play, 0xDB060028u, b);
+        GfxCommand segments[kRoomWallSegments];
+        room_wall_segments(b, segments);
+        for (const GfxCommand& c : segments) gfx_list_append(graph_list(play->state.graph, kListOpaque), c);
         if (models.villager_wall != nullptr) put(play, kGfxCallList, models.villager_wall);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "assets/data_file.h"
 #include "game/file_models.h"
 #include "actor/shop/shop_goods_control.h"
 #include "assets/data_tables.h"
@@ -195,7 +196,7 @@ void lottery_drum_draw(Actor* actor, PlayState* play) {
     Q64Mtx* m = mtxstk_alloc_fixed(graph);
     gfx_list_append(opaque, kGfxLoadModelMatrix, gfx_addr32(m), m);
     const void* texture = g_models.ball_texture[b.colour & 3];
-    gfx_list_append(opaque, 0xDB060020u, gfx_addr32(texture), texture);
+    gfx_list_append(opaque, gfx_segment(8, texture, data_file_bytes_at(texture), GfxShows::data));
     if (g_models.ball != nullptr) gfx_list_append(opaque, kGfxCallList, gfx_addr32(g_models.ball), g_models.ball);
 }
 

@@ -122,9 +122,9 @@ void draw_walls(ShopRoomActor* room, PlayState* play) {
         } else {
             gfx_setup_translucent(graph);
         }
-        append(l, 0xDB060020u, b + 32);
-        append(l, 0xDB060024u, b + 2080);
-        append(l, 0xDB060028u, b);
+        GfxCommand segments[kRoomWallSegments];
+        room_wall_segments(b, segments);
+        for (const GfxCommand& c : segments) gfx_list_append(l, c);
         room_matrix(play, l);
         env_apply_light_colour(play);
         append(l, kGfxCallList, list);
@@ -143,11 +143,9 @@ void draw_floor(ShopRoomActor* room, PlayState* play) {
         const GfxCommand* list = k == 0 ? model.opaque : model.translucent;
         if (list == nullptr) continue;
         TwoEndArena* l = graph_list(graph, k == 0 ? kListOpaque : kListTranslucent);
-        append(l, 0xDB060020u, b + 32);
-        append(l, 0xDB060024u, b + 2080);
-        append(l, 0xDB060028u, b + 4128);
-        append(l, 0xDB06002Cu, b + 6176);
-        append(l, 0xDB060030u, b);
+        GfxCommand segments[kRoomFloorSegments];
+        room_floor_segments(b, segments);
+        for (const GfxCommand& c : segments) gfx_list_append(l, c);
         room_matrix(play, l);
         append(l, kGfxCallList, list);
     }
@@ -383,8 +381,8 @@ void clothing_display_draw(Actor* actor, PlayState* play) {
         m_actor_lights_opaque(&s.position, play);
         const uint8_t* texture = s.sold ? d->textures + kPatternBytes * d->count : s.texture;
         const uint8_t* palette = s.sold ? d->palettes + kPaletteBytes * d->count : s.palette;
-        append(opaque, 0xDB060020u, texture);
-        append(opaque, 0xDB060024u, palette);
+        gfx_list_append(opaque, gfx_segment(8, texture, kPatternBytes, GfxShows::data));
+        gfx_list_append(opaque, gfx_segment(9, palette, kPaletteBytes, GfxShows::data));
         Q64Mtx* m = mtxstk_alloc_fixed(graph);
         gfx_list_append(opaque, kGfxLoadModelMatrix, gfx_addr32(m), m);
         if (g_models.mannequin != nullptr) append(opaque, kGfxCallList, g_models.mannequin);

@@ -223,8 +223,8 @@ void tailor_displays_draw(Actor* actor, PlayState* play) {
         mtxstk_translate(t->positions[k].x, t->positions[k].y, t->positions[k].z, 0);
         mtxstk_scale(0.01f, 0.01f, 0.01f, kMtxCompose);
         const bool clothes = k < 4;
-        append(opaque, clothes ? 0xDB060020u : 0xDB060024u, b + 32);
-        append(opaque, clothes ? 0xDB060024u : 0xDB060020u, palette);
+        gfx_list_append(opaque, gfx_segment(clothes ? 8 : 9, b + 32, kDesignImageBytes, GfxShows::data));
+        gfx_list_append(opaque, gfx_segment(clothes ? 9 : 8, palette, kDesignPaletteBytes, GfxShows::data));
         Q64Mtx* m = mtxstk_alloc_fixed(graph);
         gfx_list_append(opaque, kGfxLoadModelMatrix, gfx_addr32(m), m);
         const GfxCommand* model = clothes ? g_models.mannequin : g_models.umbrella;
@@ -344,10 +344,10 @@ void sewing_machine_draw(Actor* actor, PlayState* play) {
     const SewingCloth& c = s->cloth;
     if (c.design != nullptr) {
         gfx_setup_opaque(graph);
-        append(opaque, 0xDB060020u, c.design + 32);
+        gfx_list_append(opaque, gfx_segment(8, c.design + 32, kDesignImageBytes, GfxShows::data));
         const void* palette = c.palette != nullptr ? static_cast<const void*>(c.palette)
                                                    : static_cast<const void*>(design_palette(c.design[16]));
-        append(opaque, 0xDB060024u, palette);
+        gfx_list_append(opaque, gfx_segment(9, palette, kDesignPaletteBytes, GfxShows::data));
         mtxstk_translate(c.pivot.x, c.pivot.y, c.pivot.z, 0);
         mtxstk_rotate_y(c.angle, kMtxCompose);
         mtxstk_translate(-c.offset.x, -c.offset.y, -c.offset.z, kMtxCompose);
@@ -365,7 +365,7 @@ void sewing_machine_draw(Actor* actor, PlayState* play) {
     mtxstk_scale(0.01f, 0.01f, 0.01f, kMtxCompose);
     Q64Mtx* m = mtxstk_alloc_fixed(graph);
     gfx_list_append(opaque, kGfxLoadModelMatrix, gfx_addr32(m), m);
-    append(opaque, 0xDB060024u, scroll);
+    gfx_list_append(opaque, gfx_segment(9, scroll, kGfxTwoTileScrollCommands * sizeof(GfxCommand), GfxShows::list));
     if (machine.anime.skeleton != nullptr)
         keyframe_draw_skeleton(play, &machine.anime, machine.matrices[play->frame_counter & 1], before_joint,
                                after_joint, &machine);

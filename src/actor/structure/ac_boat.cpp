@@ -339,7 +339,8 @@ void boat_draw(Actor* actor, PlayState* play) {
     gfx_list_append(opaque, kBoatPaletteLoad, gfx_addr32(palette), palette);
     TwoEndArena* translucent = graph_list(graph, kListTranslucent);
     gfx_list_append(translucent, kGfxPipeSync, 0, nullptr);
-    gfx_list_append(translucent, kGfxMoveWordSegment0 | (9 * 4), gfx_addr32(scroll), scroll);
+    gfx_list_append(translucent,
+                    gfx_segment(9, scroll, kGfxTwoTileScrollCommands * sizeof(GfxCommand), GfxShows::list));
     gfx_list_append(translucent, kBoatPaletteLoad, gfx_addr32(palette), palette);
     gfx_list_append(translucent, kGfxEnvColour, structure_rgba(0x9B, 0x9B, 0xFF, boat_water_alpha(actor->speed)),
                     nullptr);

@@ -1,5 +1,6 @@
 #include "actor/structure/ac_countdown.h"
 
+#include "assets/data_file.h"
 #include "assets/data_tables.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
@@ -102,8 +103,9 @@ void celebration_open(StructureActor* s, PlayState*) {
     }
 }
 
+// A texture or a palette of the file's: its record bounds what the file's lists read of it.
 void set_segment(TwoEndArena* list, uint32_t segment, const void* data) {
-    if (data != nullptr) gfx_list_append(list, kGfxMoveWordSegment0 | (segment * 4), gfx_addr32(data), data);
+    if (data != nullptr) gfx_list_append(list, gfx_segment(segment, data, data_file_bytes_at(data), GfxShows::data));
 }
 
 const void* palette_of(int16_t index) {
@@ -300,7 +302,8 @@ void celebration_draw(Actor* actor, PlayState* play) {
     GfxCommand* tiles = gfx_two_tile_sizes(graph, 0, 16, 0, 16, 16, 1, 72, c->scroll, 16, 16);
     if (tiles == nullptr) return;
     set_segment(graph_list(graph, kListOpaque), 9, palette_of(kCelebrationPalette));
-    set_segment(graph_list(graph, kListTranslucent), 8, tiles);
+    gfx_list_append(graph_list(graph, kListTranslucent),
+                    gfx_segment(8, tiles, kGfxTwoTileSizesCommands * sizeof(GfxCommand), GfxShows::list));
     keyframe_draw_skeleton(play, &s->anime, matrices, &celebration_before_joint, nullptr, c);
     structure_draw_shadow(s, play, 0);
 }

@@ -2,6 +2,7 @@
 
 #include "actor/structure/structure_actor.h"
 #include "actor/structure/svc_bg_item.h"
+#include "assets/data_file.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/graph.h"
@@ -109,7 +110,8 @@ void dump_draw(Actor* actor, PlayState* play) {
     const StructureModels* models = structure_models[kDumpProfile];
     if (Q64Mtx* matrix = structure_light_matrix(play)) {
         TwoEndArena* opaque = graph_list(graph, kListOpaque);
-        if (palette != nullptr) gfx_list_append(opaque, kGfxMoveWordSegment0 | (8 * 4), gfx_addr32(palette), palette);
+        if (palette != nullptr)
+            gfx_list_append(opaque, gfx_segment(8, palette, data_file_bytes_at(palette), GfxShows::data));
         gfx_list_append(opaque, kGfxLoadModelMatrix, gfx_addr32(matrix), matrix);
         const GfxCommand* list = models != nullptr ? models->model_list[d->season == 3 ? 1 : 0] : nullptr;
         if (list != nullptr) gfx_list_append(opaque, kGfxCallList, gfx_addr32(list), list);

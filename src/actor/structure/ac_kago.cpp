@@ -1,6 +1,7 @@
 // The red and white baskets.
 #include "actor/structure/ac_seasonal.h"
 
+#include "assets/data_file.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/graph.h"
@@ -60,7 +61,8 @@ void toss_basket_draw(Actor* actor, PlayState* play) {
     if (matrix == nullptr) return;
     gfx_setup_opaque(graph);
     TwoEndArena* opaque = graph_list(graph, kListOpaque);
-    if (palette != nullptr) gfx_list_append(opaque, kGfxMoveWordSegment0 | (8 * 4), gfx_addr32(palette), palette);
+    if (palette != nullptr)
+        gfx_list_append(opaque, gfx_segment(8, palette, data_file_bytes_at(palette), GfxShows::data));
     gfx_list_append(opaque, kGfxLoadModelMatrix, gfx_addr32(matrix), matrix);
     const GfxCommand* list = seasonal_models.basket[b->kind & 1];
     if (list != nullptr) gfx_list_append(opaque, kGfxCallList, gfx_addr32(list), list);

@@ -1,6 +1,7 @@
 // The carp streamer: a looping skeleton with its own two palettes and a continuous sound.
 #include "actor/structure/ac_seasonal.h"
 
+#include "assets/data_file.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/graph.h"
@@ -14,8 +15,9 @@ StructureActor* streamer_of(Actor* actor) { return reinterpret_cast<StructureAct
 
 void streamer_action_none(StructureActor*, PlayState*) {}
 
+// A palette of the streamers' models: its record of the file bounds what the file's lists read.
 void streamer_segment(TwoEndArena* list, uint32_t n, const void* data) {
-    if (data != nullptr) gfx_list_append(list, kGfxMoveWordSegment0 | (n * 4), gfx_addr32(data), data);
+    if (data != nullptr) gfx_list_append(list, gfx_segment(n, data, data_file_bytes_at(data), GfxShows::data));
 }
 
 } // namespace

@@ -143,7 +143,7 @@ void lotus_draw(Actor* actor, PlayState* play) {
     GraphContext* graph = play->state.graph;
     gfx_setup_opaque(graph);
     const uint16_t* palette = lotus_palettes[l->palette];
-    gfx_list_append(graph_list(graph, kListOpaque), kGfxMoveWordSegment0 | (8 * 4), gfx_addr32(palette), palette);
+    gfx_list_append(graph_list(graph, kListOpaque), gfx_segment(8, palette, sizeof lotus_palettes[0], GfxShows::data));
     keyframe_draw_skeleton(play, &l->structure.anime, matrices, &lotus_before_joint, nullptr, actor);
 }
 

@@ -299,7 +299,7 @@ void mailbox_draw(Actor* actor, PlayState* play) {
         const GfxCommand* wave = mailbox_data->wave_texture_list[season];
         if (wave != nullptr) gfx_list_append(opaque, kGfxCallList, gfx_addr32(wave), wave);
     } else if (const void* still = mailbox_data->still_texture[season]) {
-        gfx_list_append(opaque, kGfxMoveWordSegment0 | (8 * 4), gfx_addr32(still), still);
+        gfx_list_append(opaque, gfx_segment(8, still, data_file_bytes_at(still), GfxShows::data));
     }
     keyframe_draw_skeleton(play, &m->body, matrices, nullptr, &mailbox_flag_joint, m);
 }

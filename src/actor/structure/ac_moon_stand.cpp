@@ -3,6 +3,7 @@
 // is drawn into the shadow list.
 #include "actor/structure/event_structures.h"
 
+#include "assets/data_file.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/m_collision_bg.h"
@@ -64,7 +65,7 @@ int32_t stand_after_joint(PlayState* play, SkeletonAnime*, int32_t joint, const 
     TwoEndArena* shadow = graph_list(graph, kListShadow);
     structure_service_table* table = service_table_pointers().structure;
     if (const void* palette = table != nullptr ? table->model_of(static_cast<int16_t>(moon_stand_palette(s))) : nullptr)
-        gfx_list_append(shadow, kGfxMoveWordSegment0 | (8 * 4), gfx_addr32(palette), palette);
+        gfx_list_append(shadow, gfx_segment(8, palette, data_file_bytes_at(palette), GfxShows::data));
     gfx_list_append(shadow, kGfxLoadModelMatrix, gfx_addr32(matrix), matrix);
     event_structure_call(shadow, event_structure_data[kMemberMoonStand].lists[stand_kind(s)][0]);
     return 1;

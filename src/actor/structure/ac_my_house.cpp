@@ -305,8 +305,8 @@ void my_house_draw(Actor* actor, PlayState* play) {
     const uint16_t* palette = nullptr;
     my_house_design(n, &texture, &palette);
     TwoEndArena* opaque = graph_list(play->state.graph, kListOpaque);
-    if (texture != nullptr) gfx_list_append(opaque, kGfxMoveWordSegment0 | (9 * 4), gfx_addr32(texture), texture);
-    if (palette != nullptr) gfx_list_append(opaque, kGfxMoveWordSegment0 | (10 * 4), gfx_addr32(palette), palette);
+    if (texture != nullptr) gfx_list_append(opaque, gfx_segment(9, texture, kDesignImageBytes, GfxShows::data));
+    if (palette != nullptr) gfx_list_append(opaque, gfx_segment(10, palette, kDesignPaletteBytes, GfxShows::data));
     keyframe_draw_skeleton(play, &s->anime, matrices, nullptr, nullptr, s);
     mtxstk_translate(actor->world.pos.x, actor->world.pos.y, actor->world.pos.z, 0);
     mtxstk_scale(0.01f, 0.01f, 0.01f, kMtxCompose);

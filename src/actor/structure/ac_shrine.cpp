@@ -1,5 +1,6 @@
 #include "actor/structure/ac_shrine.h"
 
+#include "assets/data_file.h"
 #include "assets/data_tables.h"
 #include "effect/ef_service.h"
 #include "game/camera.h"
@@ -195,8 +196,14 @@ void shrine_mode_commands(GraphContext* graph, uint32_t d5, uint32_t ce) {
     }
 }
 
+// A texture or a palette of the shrine's models: its record of the file bounds what the file's
+// lists read of it.
 void shrine_segment(TwoEndArena* list, uint32_t n, const void* data) {
-    if (data != nullptr) gfx_list_append(list, kGfxMoveWordSegment0 | (n * 4), gfx_addr32(data), data);
+    if (data != nullptr) gfx_list_append(list, gfx_segment(n, data, data_file_bytes_at(data), GfxShows::data));
+}
+void shrine_list_segment(TwoEndArena* list, uint32_t n, const GfxCommand* shown, uint32_t commands) {
+    if (shown != nullptr)
+        gfx_list_append(list, gfx_segment(n, shown, uint64_t{commands} * sizeof(GfxCommand), GfxShows::list));
 }
 
 } // namespace
@@ -352,9 +359,9 @@ void shrine_draw(Actor* actor, PlayState* play) {
     TwoEndArena* translucent = graph_list(graph, kListTranslucent);
     for (GraphList list : {kListOpaque, kListTranslucent, kListShadow})
         gfx_list_append(graph_list(graph, list), kGfxLoadModelMatrix, gfx_addr32(matrix), matrix);
-    shrine_segment(translucent, 12, scroll_a);
-    shrine_segment(translucent, 13, scroll_b);
-    shrine_segment(translucent, 11, scroll_c);
+    shrine_list_segment(translucent, 12, scroll_a, kGfxTwoTileScrollCommands);
+    shrine_list_segment(translucent, 13, scroll_b, kGfxTwoTileScrollCommands);
+    shrine_list_segment(translucent, 11, scroll_c, kGfxTileSizeListCommands);
     shrine_segment(opaque, 9, shrine_models.field_texture);
     shrine_segment(opaque, 10, shrine_models.palettes[s->palette_kind & 3]);
     const int32_t model = s->structure.season == 3 ? 1 : 0;

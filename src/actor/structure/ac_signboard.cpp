@@ -230,8 +230,8 @@ bool sb_on_screen(PlayState* play, const Vec3f& point) {
 
 // ---- Draw --------------------------------------------------------------------------------------
 
-void sb_segment(TwoEndArena* list, uint32_t n, const void* data) {
-    if (data != nullptr) gfx_list_append(list, kGfxMoveWordSegment0 | (n * 4), gfx_addr32(data), data);
+void sb_segment(TwoEndArena* list, uint32_t n, const void* data, uint64_t bytes) {
+    if (data != nullptr) gfx_list_append(list, gfx_segment(n, data, bytes, GfxShows::data));
 }
 
 void sb_call(TwoEndArena* list, const GfxCommand* target) {
@@ -259,7 +259,7 @@ void sb_draw_shadow(PlayState* play) {
     const uint8_t alpha = play->env.shadow_strength;
     gfx_list_append(list, kGfxPipeSync, 0, nullptr);
     gfx_list_append(list, kGfxLoadModelMatrix, gfx_addr32(matrix), matrix);
-    sb_segment(list, 10, vertices);
+    sb_segment(list, 10, vertices, 4 * sizeof(GfxVertex));
     gfx_list_append(list, kGfxPrimColour | alpha, structure_rgba(c[0], c[1], c[2], alpha), nullptr);
     sb_call(list, m.shadow_list);
 }
@@ -271,8 +271,8 @@ void sb_draw_sign(const SignboardActor* s, PlayState* play, uint16_t code) {
     Q64Mtx* matrix = structure_light_matrix(play);
     if (matrix == nullptr) return;
     TwoEndArena* opaque = graph_list(play->state.graph, kListOpaque);
-    sb_segment(opaque, 8, palette);
-    sb_segment(opaque, 9, texture);
+    sb_segment(opaque, 8, palette, kDesignPaletteBytes);
+    sb_segment(opaque, 9, texture, kDesignImageBytes);
     gfx_list_append(opaque, kGfxLoadModelMatrix, gfx_addr32(matrix), matrix);
     sb_call(opaque, signboard_models.board);
     sb_call(opaque, signboard_models.frame[s->winter != 0 ? 1 : 0]);

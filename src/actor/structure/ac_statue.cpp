@@ -1,5 +1,6 @@
 #include "actor/structure/ac_statue.h"
 
+#include "assets/data_file.h"
 #include "assets/data_tables.h"
 #include "effect/ef_service.h"
 #include "game/common_block.h"
@@ -156,8 +157,9 @@ int32_t statue_before_joint(PlayState*, SkeletonAnime*, int32_t joint, const Gfx
     return 1;
 }
 
+// A texture or a palette of the file's: its record bounds what the file's lists read of it.
 void set_segment(TwoEndArena* list, uint32_t segment, const void* data) {
-    if (data != nullptr) gfx_list_append(list, kGfxMoveWordSegment0 | (segment * 4), gfx_addr32(data), data);
+    if (data != nullptr) gfx_list_append(list, gfx_segment(segment, data, data_file_bytes_at(data), GfxShows::data));
 }
 
 } // namespace

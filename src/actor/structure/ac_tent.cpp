@@ -114,18 +114,18 @@ void event_tent_draw(Actor* actor, PlayState* play) {
     Q64Mtx* matrix = mtxstk_alloc_fixed(graph);
     if (matrix == nullptr) return;
     TwoEndArena* opaque = graph_list(graph, kListOpaque);
-    auto* colour = static_cast<GfxCommand*>(two_end_arena_take_tail(opaque, 2 * sizeof(GfxCommand)));
+    constexpr uint32_t kColourCommands = 2; // the primitive colour and the end
+    auto* colour = static_cast<GfxCommand*>(two_end_arena_take_tail(opaque, kColourCommands * sizeof(GfxCommand)));
     if (colour == nullptr) return;
     const float level = s->light.value;
     const auto c = static_cast<int32_t>(level * 255.0f);
     const auto d = static_cast<int32_t>(level * 150.0f);
     colour[0] = gfx_command(kGfxPrimColour | 255, structure_rgba(c, c, d, 255), nullptr);
     colour[1] = gfx_command(kGfxEndList, 0, nullptr);
-    gfx_lend_list(colour, 2);
     gfx_setup_opaque_prim(graph);
     gfx_setup_shadow(graph);
     gfx_list_append(opaque, kGfxLoadModelMatrix, gfx_addr32(matrix), matrix);
-    gfx_list_append(opaque, kGfxMoveWordSegment0 | (8 * 4), gfx_addr32(colour), colour);
+    gfx_list_append(opaque, gfx_segment(8, colour, kColourCommands * sizeof(GfxCommand), GfxShows::list));
     const StructureModels* models = structure_models_of(s);
     const GfxCommand* model = models != nullptr ? models->model_list[0] : nullptr;
     if (model != nullptr) gfx_list_append(opaque, kGfxCallList, gfx_addr32(model), model);

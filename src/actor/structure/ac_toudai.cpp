@@ -1,5 +1,6 @@
 #include "actor/structure/ac_toudai.h"
 
+#include "assets/data_file.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/m_bgm.h"
@@ -83,8 +84,9 @@ void fade_beam(LighthouseActor* l) {
     math_ease_f32(&l->beam_alpha, 0.0f, kBeamFade, 50.0f, 0.5f);
 }
 
+// A palette of the file's: its record bounds what the file's lists read of it.
 void set_segment8(TwoEndArena* list, const void* palette) {
-    if (palette != nullptr) gfx_list_append(list, kGfxMoveWordSegment0 | (8 * 4), gfx_addr32(palette), palette);
+    if (palette != nullptr) gfx_list_append(list, gfx_segment(8, palette, data_file_bytes_at(palette), GfxShows::data));
 }
 
 const void* lighthouse_palette() {

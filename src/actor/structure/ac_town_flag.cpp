@@ -274,8 +274,8 @@ void town_flag_draw(Actor* actor, PlayState* play) {
     const void* palette = designed ? design_palette_table[picture.palette & 15] : town_flag_blank_palette;
     const void* texture = designed ? picture.texture : town_flag_blank_texture;
     TwoEndArena* opaque = graph_list(graph, kListOpaque);
-    if (palette != nullptr) gfx_list_append(opaque, kGfxMoveWordSegment0 | (8 * 4), gfx_addr32(palette), palette);
-    if (texture != nullptr) gfx_list_append(opaque, kGfxMoveWordSegment0 | (9 * 4), gfx_addr32(texture), texture);
+    if (palette != nullptr) gfx_list_append(opaque, gfx_segment(8, palette, kDesignPaletteBytes, GfxShows::data));
+    if (texture != nullptr) gfx_list_append(opaque, gfx_segment(9, texture, kDesignImageBytes, GfxShows::data));
     keyframe_draw_skeleton(play, &f->structure.anime, matrices, &flag_before_joint, nullptr, f);
     structure_draw_shadow(&f->structure, play, 0);
 }

@@ -1,5 +1,6 @@
 #include "actor/structure/ac_train.h"
 
+#include "assets/data_file.h"
 #include "assets/data_tables.h"
 #include "effect/ef_service.h"
 #include "game/gfx_list.h"
@@ -395,6 +396,6 @@ void train_window_draw(Actor* actor, PlayState* play) {
     const uint16_t* palette = train_window_palettes[w->term];
     gfx_setup_opaque(play->state.graph);
     if (palette != nullptr)
-        gfx_list_append(graph_list(play->state.graph, kListOpaque), kGfxMoveWordSegment0 | (10 * 4),
-                        gfx_addr32(palette), palette);
+        gfx_list_append(graph_list(play->state.graph, kListOpaque),
+                        gfx_segment(10, palette, data_file_bytes_at(palette), GfxShows::data));
 }

@@ -1,6 +1,7 @@
 #include "actor/structure/structure_actor.h"
 
 #include "actor/structure/svc_bg_item.h"
+#include "assets/data_file.h"
 #include "assets/data_tables.h"
 #include "game/keyframe.h"
 #include "game/gfx_list.h"
@@ -154,7 +155,9 @@ void structure_set_palette(PlayState* play, int16_t palette) {
     structure_service_table* table = service_table_pointers().structure;
     const void* data = table != nullptr ? table->model_of(palette) : nullptr;
     if (data == nullptr) return;
-    gfx_list_append(graph_list(play->state.graph, kListOpaque), kGfxMoveWordSegment0 | (8 * 4), gfx_addr32(data), data);
+    // A palette of the file's: its record bounds what the file's lists read of it.
+    gfx_list_append(graph_list(play->state.graph, kListOpaque),
+                    gfx_segment(8, data, data_file_bytes_at(data), GfxShows::data));
 }
 
 float structure_light_fraction(const StructureActor* structure) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "assets/data_file.h"
 #include "game/file_models.h"
 #include "assets/data_tables.h"
 #include "game/keyframe.h"
@@ -107,7 +108,7 @@ void ball_toss_draw(Actor* actor, PlayState* play) {
     Q64Mtx* m = mtxstk_alloc_fixed(graph);
     gfx_list_append(opaque, kGfxLoadModelMatrix, gfx_addr32(m), m);
     const void* texture = g_models.ball_texture[index - 48][tool->variant - 1];
-    gfx_list_append(opaque, 0xDB060020u, gfx_addr32(texture), texture);
+    gfx_list_append(opaque, gfx_segment(8, texture, data_file_bytes_at(texture), GfxShows::data));
     const GfxCommand* list = g_models.model[index];
     if (list != nullptr) gfx_list_append(opaque, kGfxCallList, gfx_addr32(list), list);
 }

@@ -153,7 +153,7 @@ void held_tool_flag_draw(Actor* actor, PlayState* play) {
     TwoEndArena* translucent = graph_list(graph, kListTranslucent);
     Q64Mtx* m = mtxstk_alloc_fixed(graph);
     gfx_list_append(translucent, kGfxLoadModelMatrix, gfx_addr32(m), m);
-    gfx_list_append(translucent, 0xDB060028u, gfx_addr32(cloth), cloth);
+    gfx_list_append(translucent, gfx_segment(10, cloth, kFlagVertexBytes, GfxShows::data));
     if (models.flag_cloth != nullptr)
         gfx_list_append(translucent, kGfxCallList, gfx_addr32(models.flag_cloth), models.flag_cloth);
 }

@@ -114,8 +114,8 @@ void held_tool_umbrella_draw(Actor* actor, PlayState* play) {
     if (index >= 32 && index < kUmbrellaTools) {
         if (const original_design* d = canopy_design(actor->parent, index)) {
             const uint16_t* palette = design_palette(d->palette);
-            gfx_list_append(opaque, 0xDB060020u, gfx_addr32(palette), palette);
-            gfx_list_append(opaque, 0xDB060024u, gfx_addr32(d->image), d->image);
+            gfx_list_append(opaque, gfx_segment(8, palette, kDesignPaletteBytes, GfxShows::data));
+            gfx_list_append(opaque, gfx_segment(9, d->image, sizeof d->image, GfxShows::data));
         }
     }
     const GfxCommand* canopy = index >= 0 && index < kUmbrellaTools ? models.canopy[index] : nullptr;

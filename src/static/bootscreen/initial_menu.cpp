@@ -87,8 +87,8 @@ uint8_t* trademark_logo_images(void) { return g_logo_images; }
 
 GfxCommand* trademark_logo_push(GfxCommand* c, uint8_t alpha) {
     const LogoData& d = logo();
-    *c++ = cmd_at(0xDB060020u, 0, d.render);
-    *c++ = cmd_at(0xDB060024u, 0, d.texture);
+    *c++ = gfx_segment(8, d.render, sizeof d.render, GfxShows::list);
+    *c++ = gfx_segment(9, d.texture, sizeof d.texture, GfxShows::list);
     *c++ = cmd_at(0xDE000000u, 0x08000000u, nullptr);
     *c++ = cmd_at(0xDE000000u, 0x09000000u, nullptr);
     *c++ = cmd_at(0xDA380002u, 0, &d.matrix);

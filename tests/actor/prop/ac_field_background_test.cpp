@@ -7,6 +7,7 @@
 #include "game/m_clock.h"
 #include "game/m_collision_bg.h"
 #include "game/m_field_info.h"
+#include "support/game/segment_words.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -158,8 +159,8 @@ TEST_F(FieldBackgroundTest, DrawBracketsTheBlocksInBothLists) {
     }
     bool segment11 = false, segment13 = false;
     for (const GfxCommand& c : list(kListTranslucent)) {
-        segment11 |= c.w0 == (kGfxMoveWordSegment0 | 11 * 4) && c.ptr != 0;
-        segment13 |= c.w0 == (kGfxMoveWordSegment0 | 13 * 4);
+        segment11 |= c.w0 == (kSegmentCommand | 11 * 4) && c.ptr != 0;
+        segment13 |= c.w0 == (kSegmentCommand | 13 * 4);
     }
     EXPECT_TRUE(segment11);
     EXPECT_TRUE(segment13) << "the shore block's scrolls";

@@ -6,6 +6,7 @@
 
 #include "actor/structure/ac_countdown.h"
 #include "game/m_field_info.h"
+#include "support/game/segment_words.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,8 @@ protected:
     // The digits whose textures segment `n` of the opaque list was given, in order.
     std::vector<int> segment_digits(uint32_t segment) {
         std::vector<int> out;
-        for (const GfxCommand& c : with_opcode(list(kListOpaque), kGfxMoveWordSegment0))
-            if (c.w0 == (kGfxMoveWordSegment0 | (segment * 4)))
+        for (const GfxCommand& c : with_opcode(list(kListOpaque), kSegmentCommand))
+            if (c.w0 == (kSegmentCommand | (segment * 4)))
                 for (int i = 0; i < 10; i++)
                     if (reinterpret_cast<const void*>(c.ptr) == textures[i]) out.push_back(i);
         return out;
@@ -278,8 +279,8 @@ end
     // The plates, minutes tens first, show 0 1 3 9 on both sides.
     for (uint32_t segment : {9u, 10u}) {
         std::vector<int> shown;
-        for (const GfxCommand& c : with_opcode(list(kListOpaque), kGfxMoveWordSegment0))
-            if (c.w0 == (kGfxMoveWordSegment0 | (segment * 4)) && c.ptr != 0)
+        for (const GfxCommand& c : with_opcode(list(kListOpaque), kSegmentCommand))
+            if (c.w0 == (kSegmentCommand | (segment * 4)) && c.ptr != 0)
                 shown.push_back(*reinterpret_cast<const uint8_t*>(c.ptr));
         EXPECT_EQ(shown, (std::vector<int>{0, 1, 3, 9})) << segment;
     }

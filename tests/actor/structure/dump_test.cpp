@@ -14,6 +14,7 @@
 #include "game/m_island.h"
 #include "game/m_player_lib.h"
 #include "game/villager_record.h"
+#include "support/game/segment_words.h"
 
 #include <algorithm>
 #include <map>
@@ -215,7 +216,7 @@ TEST_F(DumpTest, ADumpMadeInWinterKeepsItsWinterModelWithTheOriginAtTheYardsCent
     std::vector<const void*> calls, segments;
     for (const GfxCommand& c : opaque) {
         if (c.w0 == kGfxCallList) calls.push_back(reinterpret_cast<const void*>(c.ptr));
-        if (c.w0 == (kGfxMoveWordSegment0 | 32)) segments.push_back(reinterpret_cast<const void*>(c.ptr));
+        if (c.w0 == (kSegmentCommand | 32)) segments.push_back(reinterpret_cast<const void*>(c.ptr));
     }
     EXPECT_NE(std::find(calls.begin(), calls.end(), world.model_lists[1]), calls.end());
     EXPECT_EQ(std::find(calls.begin(), calls.end(), world.model_lists[0]), calls.end());
@@ -235,7 +236,7 @@ TEST_F(DumpTest, ADumpMadeInWinterKeepsItsWinterModelWithTheOriginAtTheYardsCent
         EXPECT_NE(c->w0, kGfxLoadModelMatrix);
         EXPECT_FALSE(c->w0 == kGfxCallList && (c->ptr == reinterpret_cast<uintptr_t>(world.model_lists[0]) ||
                                                c->ptr == reinterpret_cast<uintptr_t>(world.model_lists[1])));
-        EXPECT_NE(c->w0, kGfxMoveWordSegment0 | 32);
+        EXPECT_NE(c->w0, kSegmentCommand | 32);
     }
     EXPECT_EQ(fakes.log.count("draw_shadow(0)"), 1);
     structure_models[kDumpProfile] = nullptr;

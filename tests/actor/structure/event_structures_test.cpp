@@ -18,6 +18,7 @@
 #include "game/m_npc_record.h"
 #include "game/m_string.h"
 #include "game/svc_messages.h"
+#include "support/game/segment_words.h"
 
 #include <gtest/gtest.h>
 
@@ -437,7 +438,7 @@ TEST_F(EventStructures, TheBasketTheStallAndTheStandDrawTheirKindsModels) {
             bool palette = false;
             for (const GfxCommand& cmd : commands(kListOpaque))
                 palette =
-                    palette || (cmd.w0 == (kGfxMoveWordSegment0 | 32) &&
+                    palette || (cmd.w0 == (kSegmentCommand | 32) &&
                                 reinterpret_cast<const void*>(cmd.ptr) == StructureWorld::palette(0, c.item - 0x57E8));
             EXPECT_TRUE(palette) << std::hex << c.item;
         }

@@ -9,6 +9,7 @@
 #include "game/m_field_info.h"
 #include "game/m_scene.h"
 #include "game/play.h"
+#include "support/game/segment_words.h"
 
 #include <gtest/gtest.h>
 
@@ -158,7 +159,7 @@ TEST_F(EventTent, ItDrawsItsModelThroughAColourListOfItsGlow) {
     for (const auto& c : cases) {
         tent->light.value = c.light;
         world.draw(&tent->actor);
-        const std::vector<GfxCommand> segments = with_opcode(list(kListOpaque), kGfxMoveWordSegment0);
+        const std::vector<GfxCommand> segments = with_opcode(list(kListOpaque), kSegmentCommand);
         ASSERT_FALSE(segments.empty());
         const auto* colour = reinterpret_cast<const GfxCommand*>(segments.back().ptr);
         EXPECT_EQ(colour[0].w0, kGfxPrimColour | 255) << c.light;

@@ -11,6 +11,7 @@
 #include "game/m_scene.h"
 #include "game/m_snowman.h"
 #include "game/play.h"
+#include "support/game/segment_words.h"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +148,7 @@ TEST_F(Lighthouse, TheBeamIsDrawnWithItsLevelOnlyWhileItsAlphaReachesOne) {
         // The beam list of the season after the common set-up; the palette in segment 8.
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(reinterpret_cast<const GfxCommand*>(calls.back().ptr), world.light_lists[0]);
-        const std::vector<GfxCommand> segments = with_opcode(list(kListLate), kGfxMoveWordSegment0);
+        const std::vector<GfxCommand> segments = with_opcode(list(kListLate), kSegmentCommand);
         ASSERT_FALSE(segments.empty());
         EXPECT_EQ(reinterpret_cast<const void*>(segments.back().ptr), StructureWorld::palette(0, kLighthousePalette));
     }

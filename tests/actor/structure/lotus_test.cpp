@@ -11,6 +11,7 @@
 #include "game/m_clock.h"
 #include "game/m_player.h"
 #include "game/play.h"
+#include "support/game/segment_words.h"
 
 #include <gtest/gtest.h>
 
@@ -150,7 +151,7 @@ TEST_F(Lotus, TheDrawPutsTheTermsPaletteInSegmentEight) {
     std::vector<const void*> palettes;
     for (const auto* c = reinterpret_cast<const GfxCommand*>(opaque->base);
          c < reinterpret_cast<const GfxCommand*>(opaque->head); ++c)
-        if (c->w0 == (kGfxMoveWordSegment0 | 32)) palettes.push_back(reinterpret_cast<const void*>(c->ptr));
+        if (c->w0 == (kSegmentCommand | 32)) palettes.push_back(reinterpret_cast<const void*>(c->ptr));
     ASSERT_EQ(palettes.size(), 1u);
     EXPECT_EQ(palettes[0], lotus_palettes[4]);
 }

@@ -14,6 +14,7 @@
 #include "game/m_tag_stall.h"
 #include "game/play.h"
 #include "static/gamemath/gamemath.h"
+#include "support/game/segment_words.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +129,7 @@ TEST_F(Mikanbox, TheCrateDrawsItsModelWithPalette88InEverySeasonAndNoShadow) {
         bool model = false;
         for (const auto* c = reinterpret_cast<const GfxCommand*>(opaque->base);
              c < reinterpret_cast<const GfxCommand*>(opaque->head); ++c) {
-            if (c->w0 == (kGfxMoveWordSegment0 | 32)) palettes.push_back(reinterpret_cast<const void*>(c->ptr));
+            if (c->w0 == (kSegmentCommand | 32)) palettes.push_back(reinterpret_cast<const void*>(c->ptr));
             // The texel-centre mode in the command word (kind 2), the edge alpha in the value.
             if ((c->w0 >> 16) == 0xD502) modes.push_back(c->w0 & 0xFF);
             if ((c->w0 >> 24) == 0xCE) modes.push_back(c->w1);

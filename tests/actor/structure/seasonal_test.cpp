@@ -11,6 +11,7 @@
 #include "game/m_field_info.h"
 #include "game/play.h"
 #include "port/core/globals.h"
+#include "support/game/segment_words.h"
 
 #include <string>
 
@@ -65,7 +66,7 @@ protected:
     static std::vector<const void*> segment(const std::vector<GfxCommand>& list, int n) {
         std::vector<const void*> out;
         for (const GfxCommand& c : list)
-            if (c.w0 == (kGfxMoveWordSegment0 | static_cast<uint32_t>(n * 4)))
+            if (c.w0 == (kSegmentCommand | static_cast<uint32_t>(n * 4)))
                 out.push_back(reinterpret_cast<const void*>(c.ptr));
         return out;
     }

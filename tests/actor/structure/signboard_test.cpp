@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "structure_test_support.h"
+#include "support/game/segment_words.h"
 #include "support/log_capture.h"
 
 #include "actor/structure/ac_signboard.h"
@@ -359,10 +360,9 @@ TEST_F(SignboardDraw, EachMarkedSignIsDrawnWithItsDesignBoardFrameAndShadow) {
         const GfxCommand& c = opaque[i];
         if (c.w0 == 0xD5020001u) mode_on = static_cast<int>(i);
         if (c.w0 == 0xD5020000u) mode_off = static_cast<int>(i);
-        if (c.w0 == (kGfxMoveWordSegment0 | 32))
-            drawn.push_back({reinterpret_cast<const void*>(c.ptr), nullptr, {}, 0});
+        if (c.w0 == (kSegmentCommand | 32)) drawn.push_back({reinterpret_cast<const void*>(c.ptr), nullptr, {}, 0});
         if (drawn.empty()) continue;
-        if (c.w0 == (kGfxMoveWordSegment0 | 36)) drawn.back().texture = reinterpret_cast<const void*>(c.ptr);
+        if (c.w0 == (kSegmentCommand | 36)) drawn.back().texture = reinterpret_cast<const void*>(c.ptr);
         if (c.w0 == kGfxLoadModelMatrix) drawn.back().matrix = matrix_of(c);
         if (c.w0 == kGfxCallList &&
             (c.ptr == reinterpret_cast<uintptr_t>(board) || c.ptr == reinterpret_cast<uintptr_t>(frames[0])))
@@ -394,7 +394,7 @@ TEST_F(SignboardDraw, EachMarkedSignIsDrawnWithItsDesignBoardFrameAndShadow) {
         shadows++;
         const Matrix4f m = matrix_of(shadow[i + 1]);
         EXPECT_NEAR(m.m[3][2], at_unit(21, 22).z - 1.0f, 0.01f);
-        ASSERT_EQ(shadow[i + 2].w0, kGfxMoveWordSegment0 | 40);
+        ASSERT_EQ(shadow[i + 2].w0, kSegmentCommand | 40);
         const auto* v = reinterpret_cast<const GfxVertex*>(shadow[i + 2].ptr);
         EXPECT_EQ(v[0].x, 35);
         EXPECT_EQ(v[1].x, 10);

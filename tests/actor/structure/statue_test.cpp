@@ -16,6 +16,7 @@
 #include "game/m_lib.h"
 #include "game/play.h"
 #include "game/player_records.h"
+#include "support/game/segment_words.h"
 
 #include <gtest/gtest.h>
 
@@ -275,11 +276,11 @@ TEST_F(Statue, EachStatueIsDrawnWithItsModelTexturesAndItsRanksColours) {
     ASSERT_NE(s, nullptr);
     world.draw(&s->structure.actor);
     std::vector<const void*> seg8, seg9, seg10;
-    for (const GfxCommand& cmd : with_opcode(list(kListOpaque), kGfxMoveWordSegment0)) {
+    for (const GfxCommand& cmd : with_opcode(list(kListOpaque), kSegmentCommand)) {
         const auto* p = reinterpret_cast<const void*>(cmd.ptr);
-        if (cmd.w0 == (kGfxMoveWordSegment0 | 32)) seg8.push_back(p);
-        if (cmd.w0 == (kGfxMoveWordSegment0 | 36)) seg9.push_back(p);
-        if (cmd.w0 == (kGfxMoveWordSegment0 | 40)) seg10.push_back(p);
+        if (cmd.w0 == (kSegmentCommand | 32)) seg8.push_back(p);
+        if (cmd.w0 == (kSegmentCommand | 36)) seg9.push_back(p);
+        if (cmd.w0 == (kSegmentCommand | 40)) seg10.push_back(p);
     }
     EXPECT_EQ(seg8, (std::vector<const void*>{textures[0][13], textures[0][2]}));
     EXPECT_EQ(seg9, (std::vector<const void*>{textures[1][13], textures[1][2]}));
@@ -338,8 +339,8 @@ TEST_F(Statue, InWinterTheWinterModelsAreDrawn) {
     game_clock().season = 0;
     world.draw(&s->structure.actor);
     std::vector<const void*> seg8;
-    for (const GfxCommand& cmd : with_opcode(list(kListOpaque), kGfxMoveWordSegment0))
-        if (cmd.w0 == (kGfxMoveWordSegment0 | 32)) seg8.push_back(reinterpret_cast<const void*>(cmd.ptr));
+    for (const GfxCommand& cmd : with_opcode(list(kListOpaque), kSegmentCommand))
+        if (cmd.w0 == (kSegmentCommand | 32)) seg8.push_back(reinterpret_cast<const void*>(cmd.ptr));
     EXPECT_EQ(seg8, (std::vector<const void*>{textures[0][29], textures[0][18]}));
 }
 
@@ -373,10 +374,10 @@ end
     ASSERT_NE(s, nullptr);
     world.draw(&s->structure.actor);
     std::vector<int> seg8, seg9;
-    for (const GfxCommand& cmd : with_opcode(list(kListOpaque), kGfxMoveWordSegment0)) {
+    for (const GfxCommand& cmd : with_opcode(list(kListOpaque), kSegmentCommand)) {
         const auto* p = reinterpret_cast<const uint8_t*>(cmd.ptr);
-        if (cmd.w0 == (kGfxMoveWordSegment0 | 32)) seg8.push_back(p != nullptr ? *p : -1);
-        if (cmd.w0 == (kGfxMoveWordSegment0 | 36)) seg9.push_back(p != nullptr ? *p : -1);
+        if (cmd.w0 == (kSegmentCommand | 32)) seg8.push_back(p != nullptr ? *p : -1);
+        if (cmd.w0 == (kSegmentCommand | 36)) seg9.push_back(p != nullptr ? *p : -1);
     }
     EXPECT_EQ(seg8, (std::vector<int>{13, 2}));
     EXPECT_EQ(seg9, (std::vector<int>{0x8D, 0x82}));

@@ -10,6 +10,7 @@
 #include "game/m_clock.h"
 #include "game/m_field_info.h"
 #include "game/m_scene.h"
+#include "support/game/segment_words.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ std::vector<const void*> segment8_addresses(const TwoEndArena* list) {
     std::vector<const void*> out;
     for (const auto* c = reinterpret_cast<const GfxCommand*>(list->base);
          c < reinterpret_cast<const GfxCommand*>(list->head); ++c)
-        if (c->w0 == (kGfxMoveWordSegment0 | 32)) out.push_back(reinterpret_cast<const void*>(c->ptr));
+        if (c->w0 == (kSegmentCommand | 32)) out.push_back(reinterpret_cast<const void*>(c->ptr));
     return out;
 }
 // The display lists called from a list.

@@ -3,6 +3,7 @@
 // building; game data files written by the tests; the segments and lists a draw gave.
 #pragma once
 
+#include "support/game/segment_words.h"
 #include "support/game/structure_world.h"
 
 #include "game/gfx_list.h"
@@ -25,7 +26,7 @@ inline std::vector<GfxCommand> written_commands(const TwoEndArena* list) {
 inline std::vector<const void*> segment_addresses(const TwoEndArena* list, uint32_t n) {
     std::vector<const void*> out;
     for (const GfxCommand& c : written_commands(list))
-        if (c.w0 == (kGfxMoveWordSegment0 | (n * 4))) out.push_back(reinterpret_cast<const void*>(c.ptr));
+        if (c.w0 == (kSegmentCommand | (n * 4))) out.push_back(reinterpret_cast<const void*>(c.ptr));
     return out;
 }
 // The display lists a frame's list called so far, in order.

@@ -13,6 +13,7 @@
 #include "game/original_design.h"
 #include "game/play.h"
 #include "game/player_records.h"
+#include "support/game/segment_words.h"
 
 #include <gtest/gtest.h>
 
@@ -180,8 +181,8 @@ TEST_F(TownFlag, TheChosenDesignIsCopiedIntoTheTownsFlag) {
     const void *segment8 = nullptr, *segment9 = nullptr;
     for (const auto* c = reinterpret_cast<const GfxCommand*>(opaque->base);
          c < reinterpret_cast<const GfxCommand*>(opaque->head); ++c) {
-        if (c->w0 == (kGfxMoveWordSegment0 | 32)) segment8 = reinterpret_cast<const void*>(c->ptr);
-        if (c->w0 == (kGfxMoveWordSegment0 | 36)) segment9 = reinterpret_cast<const void*>(c->ptr);
+        if (c->w0 == (kSegmentCommand | 32)) segment8 = reinterpret_cast<const void*>(c->ptr);
+        if (c->w0 == (kSegmentCommand | 36)) segment9 = reinterpret_cast<const void*>(c->ptr);
     }
     EXPECT_EQ(segment8, design_palette_table[9]);
     EXPECT_EQ(segment9, picture.texture);

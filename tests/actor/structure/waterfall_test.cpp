@@ -9,6 +9,7 @@
 #include "actor/structure/ac_waterfall.h"
 #include "game/m_weather.h"
 #include "game/play.h"
+#include "support/game/segment_words.h"
 
 #include <cmath>
 #include <string>
@@ -96,7 +97,7 @@ TEST_F(Waterfall, WithoutTheAfterRainLevelOnlyTheScrollingFallIsDrawn) {
     size_t fall_at = 0;
     std::vector<int> segments;
     for (size_t i = 0; i < list.size(); i++) {
-        if ((list[i].w0 & 0xFFFF0000u) == kGfxMoveWordSegment0) segments.push_back((list[i].w0 & 0xFF) / 4);
+        if ((list[i].w0 & 0xFFFF0000u) == kSegmentCommand) segments.push_back((list[i].w0 & 0xFF) / 4);
         if (list[i].w0 == kGfxCallList && fall_at == 0) fall_at = i;
     }
     EXPECT_EQ(segments, (std::vector<int>{8, 9, 10, 11}));

@@ -1,4 +1,5 @@
 // The pocket window: its modes, the first label, the page jump, the debug keys and the picture.
+#include "support/game/segment_words.h"
 #include "game/game_arena.h"
 #include "game/graph.h"
 #include "game/m_player_anime.h"
@@ -296,7 +297,7 @@ protected:
     static const void* bound(const std::vector<GfxCommand>& cmds, uint32_t segment) {
         const void* at = nullptr;
         for (const GfxCommand& c : cmds)
-            if (c.w0 == (kGfxMoveWordSegment0 | segment * 4)) at = reinterpret_cast<const void*>(c.ptr);
+            if (c.w0 == (kSegmentCommand | segment * 4)) at = reinterpret_cast<const void*>(c.ptr);
         return at;
     }
 

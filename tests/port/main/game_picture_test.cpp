@@ -281,7 +281,9 @@ TEST_F(GamePicture, ThePlayedTownOnScreen) {
     const Rgb grass = rgb(fx::kWorldGrass), hill = rgb(fx::kWorldHillGrass), step = rgb(fx::kWorldHillSide),
               water = rgb(fx::kWorldWater);
     const std::vector<Rgb> ground = {grass, hill, step, water};
-    const std::vector<Rgb> player = {rgb(fx::kWorldPlayerBody), rgb(fx::kWorldPlayerHead)};
+    // The player's body and head show the colours of the clothes and the face the program shows
+    // them through segments 8 to 12, which their faces' colours never are.
+    const std::vector<Rgb> player = {rgb(fx::kWorldPattern), rgb(fx::kWorldFace)};
     const std::vector<Rgb> villager = {rgb(fx::kWorldVillagerBody), rgb(fx::kWorldVillagerHead)};
     const Box screen{0, 0, 640, 480};
 
@@ -303,14 +305,24 @@ TEST_F(GamePicture, ThePlayedTownOnScreen) {
     // The head's middle, and the body below the head's reach (the camera looks down past the
     // head): its front 6 above the ground, 10 units before its middle (it is 28 by 20 across).
     const auto head = camera.project(px, 37.0, pz), body = camera.project(px, 6.0, pz + 10.0);
-    EXPECT_GT(share(town, around(head[0], head[1], 8), {rgb(fx::kWorldPlayerHead)}), 0.8) << "the player's head";
-    EXPECT_GT(share(town, around(body[0], body[1], 6), {rgb(fx::kWorldPlayerBody)}), 0.8) << "the player's body";
+    EXPECT_GT(share(town, around(head[0], head[1], 8), {rgb(fx::kWorldFace)}), 0.8) << "the player's head";
+    EXPECT_GT(share(town, around(body[0], body[1], 6), {rgb(fx::kWorldPattern)}), 0.8) << "the player's body";
     const double house_x = fx::world_unit_centre(fx::kWorldHousesColumn * 16 + fx::kWorldHouseUnits[0] % 16) + 20.0;
     const double house_z = fx::world_unit_centre(fx::kWorldHousesRow * 16 + fx::kWorldHouseUnits[0] / 16);
     const auto wall = camera.project(house_x, 25.0, house_z + 40.0),
                roof = camera.project(house_x, 70.0, house_z + 20.0);
     EXPECT_GT(share(town, around(wall[0], wall[1], 10), {rgb(fx::kWorldPlayerHouseWall)}), 0.8) << "house 0's wall";
     EXPECT_GT(share(town, around(roof[0], roof[1], 8), {rgb(fx::kWorldPlayerHouseRoof)}), 0.8) << "house 0's roof";
+    // The billboard of the houses' block: 30 units square over unit (8, 6), 25 above the ground,
+    // its corners 100 before its plane, which the billboard matrix of segment 7 turns toward the
+    // camera: its middle 100 along the camera's axis (up and south by 100 / sqrt 2) from there.
+    const double toward = fx::kWorldBillboardToward / std::sqrt(2.0);
+    const auto billboard =
+        camera.project(fx::world_unit_centre(fx::kWorldHousesColumn * 16 + fx::kWorldBillboardUnit % 16),
+                       fx::kWorldBillboardHeight + toward,
+                       fx::world_unit_centre(fx::kWorldHousesRow * 16 + fx::kWorldBillboardUnit / 16) + toward);
+    EXPECT_GT(share(town, around(billboard[0], billboard[1], 10), {rgb(fx::kWorldBillboard)}), 0.8)
+        << "the billboard at (" << billboard[0] << ", " << billboard[1] << ")";
     const auto front = camera.project(px, 0.0, pz + 80.0);
     EXPECT_GT(share(town, around(front[0], front[1], 20), {grass}), 0.95) << "grass in front of the player";
     EXPECT_GT(share(town, screen, ground), 0.5) << "the town's ground";
@@ -320,7 +332,8 @@ TEST_F(GamePicture, ThePlayedTownOnScreen) {
     // The pockets open over the captured town: the pockets' window (240 x 176 game units at the
     // centre, 480 x 352 console pixels) over the middle of the screen with its pockets' plates,
     // and round it the town as the town's picture (taken before with the player standing still)
-    // shows it, within the steps of the capture's RGB565.
+    // shows it, within the steps of the capture's RGB565. A villager walks on between the two
+    // pictures: where either shows a villager's colours, nothing is compared.
     const Picture pockets = picture("pockets");
     ASSERT_GT(pockets.width, 0u) << out;
     EXPECT_GT(share(pockets, {100, 70, 540, 100}, {rgb(fx::kWorldPocketWindow)}), 0.5) << "the window's top band";
@@ -331,6 +344,15 @@ TEST_F(GamePicture, ThePlayedTownOnScreen) {
         for (int y = int(b.y0); y < int(b.y1); ++y)
             for (int x = int(b.x0); x < int(b.x1); ++x) {
                 const size_t at = (size_t(y) * town.width + size_t(x)) * 3;
+                const auto walker = [&](const Picture& p) {
+                    for (const Rgb& c : villager) {
+                        bool near = true;
+                        for (int k = 0; k < 3; ++k) near = near && std::abs(p.rgb[at + k] - c[k]) <= 8;
+                        if (near) return true;
+                    }
+                    return false;
+                };
+                if (walker(town) || walker(pockets)) continue;
                 bool near = true;
                 for (int c = 0; c < 3; ++c) near = near && std::abs(pockets.rgb[at + c] - town.rgb[at + c]) <= 8;
                 same += near;
@@ -352,8 +374,8 @@ TEST_F(GamePicture, ThePlayedTownOnScreen) {
     // right of the screen's centre (console x 104 to 360, y -16 to 240), the player at its own
     // scale 600 away under a 20-degree field of view, looked at 30 above its feet: its feet at
     // console y 148, the top of its head (50 up) at 88, across x 215 to 249 (28 wide).
-    EXPECT_GT(share(pockets, around(232, 104, 8), {rgb(fx::kWorldPlayerHead)}), 0.8) << "the picture's head";
-    EXPECT_GT(share(pockets, around(232, 136, 8), {rgb(fx::kWorldPlayerBody)}), 0.8) << "the picture's body";
+    EXPECT_GT(share(pockets, around(232, 104, 8), {rgb(fx::kWorldFace)}), 0.8) << "the picture's head";
+    EXPECT_GT(share(pockets, around(232, 136, 8), {rgb(fx::kWorldPattern)}), 0.8) << "the picture's body";
 
     // The start-up host's room: the host before the camera, the room's floor and walls, the
     // message window with the host's first line ("Welcome back.", about 80 game units long) in the
@@ -393,11 +415,12 @@ TEST_F(GamePicture, ThePlayedTownOnScreen) {
     EXPECT_LT(share(shop, screen, {{0, 0, 0}}, 2), 0.01) << "nothing shows the clear colour";
 }
 
-// The new player's script with a picture kept after each of the given steps, once the frames
-// after it have passed.
+// The new player's script with a picture kept after each of the given steps (in the script's
+// order), once the frames after it have passed; the script quits after the last.
 // A name ending in "-wide" also keeps the picture of a 16:9 window there, as NAME-wide, and goes
 // back to the 4:3 window.
 std::string with_captures(std::string script, const std::vector<std::array<std::string, 2>>& after) {
+    size_t end = script.size();
     for (const auto& [step, name] : after) {
         const size_t at = script.find(step + "\n");
         if (at == std::string::npos) return {};
@@ -409,15 +432,18 @@ std::string with_captures(std::string script, const std::vector<std::array<std::
             steps +=
                 "window 854 480\nwait frames 30\ncapture " + name + "\nwait frames 2\nwindow 640 480\nwait frames 30\n";
         script.insert(at + step.size() + 1, steps);
+        end = at + step.size() + 1 + steps.size();
     }
-    return script + "quit\n";
+    // The run quits once the last picture is kept.
+    return script.substr(0, end) + "quit\n";
 }
 
 TEST_F(GamePicture, ANewPlayersFirstStartOnScreen) {
     const std::string script = with_captures(fx::new_player_pad_script(), {{"log first start", "first-start"},
                                                                            {"log train", "train"},
                                                                            {"log name window", "name-window"},
-                                                                           {"log at the houses", "new-town-wide"}});
+                                                                           {"log at the houses", "new-town-wide"},
+                                                                           {"log in the house", "house"}});
     ASSERT_FALSE(script.empty());
     int status = 0;
     const bool ended = run(script, false, &status);
@@ -484,14 +510,22 @@ TEST_F(GamePicture, ANewPlayersFirstStartOnScreen) {
     ASSERT_TRUE(player_at(out, "at the houses", &px, &pz)) << out;
     const TownCamera camera(px, pz);
     const auto head = camera.project(px, 37.0, pz), body = camera.project(px, 6.0, pz + 10.0);
-    EXPECT_GT(share(town, around(head[0], head[1], 8), {rgb(fx::kWorldPlayerHead)}), 0.8) << "the player's head";
-    EXPECT_GT(share(town, around(body[0], body[1], 6), {rgb(fx::kWorldPlayerBody)}), 0.8) << "the player's body";
+    EXPECT_GT(share(town, around(head[0], head[1], 8), {rgb(fx::kWorldFace)}), 0.8) << "the player's head";
+    EXPECT_GT(share(town, around(body[0], body[1], 6), {rgb(fx::kWorldPattern)}), 0.8) << "the player's body";
     EXPECT_GT(share(town, screen, {rgb(fx::kWorldPlayerHouseRoof)}), 0.02) << "the player houses' roofs";
     EXPECT_GT(share(town, screen, {rgb(fx::kWorldPlayerHouseWall)}), 0.02) << "the player houses' walls";
     EXPECT_LT(share(town, screen, {black}, 2), 0.01) << "nothing shows the clear colour";
     expect_wide_picture(
         picture("new-town-wide"), town,
         {rgb(fx::kWorldGrass), rgb(fx::kWorldHillGrass), rgb(fx::kWorldHillSide), rgb(fx::kWorldWater)});
+
+    // In the house's room: the mannequin in its design's colour from its bank and the player's
+    // clothes and face; none of the room's surfaces in their flat colours.
+    const Picture house = picture("house");
+    ASSERT_GT(house.width, 0u) << out;
+    EXPECT_LT(share(house, screen, {floor, wall}), 0.01) << "no surface without its texture";
+    EXPECT_GT(share(house, screen, {rgb(fx::kWorldPattern)}), 0.005) << "the mannequin and the player's clothes";
+    EXPECT_GT(share(house, screen, {rgb(fx::kWorldFace)}), 0.001) << "the player's face";
 }
 
 } // namespace

@@ -253,6 +253,11 @@ TEST(GamePlay, ANewPlayersFirstStartFoundsATownMovesInAndSaves) {
     EXPECT_GT(saved, out.find("[PC] scene 34 starts")) << out;
     EXPECT_FALSE(has(out, "[ERROR")) << out;
     EXPECT_FALSE(has(out, "[FATAL")) << out;
+    // The census of the segments the program sets: in the town, in the house with its furniture,
+    // with the player in view and over the pockets, the world's lists read their textures,
+    // palettes and matrices through segments the program lent, and the program lent every one
+    // it set; no read refused, no segment set over memory it did not lend.
+    for (const ProgramRun* run : {&square.first, &wide.first}) EXPECT_FALSE(has(run->out, "did not lend")) << run->out;
     ASSERT_TRUE(wide.first.ended) << "the script did not end the 16:9 run\n" << wide.first.out;
     expect_same_states(out, wide.first.out);
     if (HasFailure()) return;
@@ -273,6 +278,7 @@ TEST(GamePlay, ANewPlayersFirstStartFoundsATownMovesInAndSaves) {
     EXPECT_FALSE(has(again.out, "player no --")) << again.out;
     EXPECT_FALSE(has(again.out, "[ERROR")) << again.out;
     EXPECT_FALSE(has(again.out, "[FATAL")) << again.out;
+    for (const ProgramRun* run : {&square.again, &wide.again}) EXPECT_FALSE(has(run->out, "did not lend")) << run->out;
     ASSERT_TRUE(wide.again.ended) << "the script did not end the 16:9 run\n" << wide.again.out;
     expect_same_states(again.out, wide.again.out);
 }
@@ -442,9 +448,10 @@ TEST(GamePlay, ProgramPlaysTheSyntheticTown) {
     second.replace(0x28, 4, first, 0x28, 4);
     EXPECT_TRUE(first == second) << "the reloaded save differs";
 
-    // No error.
+    // No error, and every segment the program set lent what the world's lists read through it.
     EXPECT_FALSE(has(out, "[ERROR")) << out;
     EXPECT_FALSE(has(out, "[FATAL")) << out;
+    EXPECT_FALSE(has(out, "did not lend")) << out;
 }
 
 } // namespace

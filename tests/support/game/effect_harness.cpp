@@ -2,6 +2,7 @@
 
 #include "game/m_field_info.h"
 #include "game/service_tables.h"
+#include "support/game/segment_words.h"
 
 #include <algorithm>
 #include <cstring>
@@ -170,7 +171,7 @@ int calls_of(const std::vector<GfxCommand>& commands, const void* model_list) {
 const void* segment_pointer(const std::vector<GfxCommand>& commands, int segment) {
     const void* found = nullptr;
     for (const GfxCommand& c : commands)
-        if (c.w0 == (kGfxMoveWordSegment0 | static_cast<uint32_t>(segment) * 4))
+        if (c.w0 == (kSegmentCommand | static_cast<uint32_t>(segment) * 4))
             found = reinterpret_cast<const void*>(c.ptr);
     return found;
 }

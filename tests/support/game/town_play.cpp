@@ -144,7 +144,7 @@ bool TownPlay::start_from_game_data(const std::string& text, std::span<const Tow
     }
     from_game_data_ = true;
     fakes_.data_resources.erase(24);
-    for (const auto& [resource, bytes] : fx::world_layout_resources(world())) fakes_.data_resources[resource] = bytes;
+    for (const auto& [resource, bytes] : fx::world_resources(world())) fakes_.data_resources[resource] = bytes;
     fieldmake_decode_town_blocks();
     begin(placers);
     return true;

@@ -21,3 +21,14 @@ static_assert(sizeof(GfxVertex) == 16);
 constexpr uint32_t gfx_opcode_word(uint8_t opcode, uint32_t operands) {
     return uint32_t{opcode} << 24 | (operands & 0xFFFFFF);
 }
+
+// What a segment the program sets shows: bytes of data, or a display list that lists may call at
+// its start.
+enum class GfxShows : uint8_t { data, list };
+
+// The one way the program sets a segment: the command that sets `segment` (1-15) over `bytes`
+// bytes of what `at` shows. Memory of the program's own is lent to the game data file's lists for
+// the frame being built (memory of the file keeps the file's rule); a null `at` sets the segment
+// to nothing. Segment 0, which is never translated, shows the console's address space
+// (0x80000000) whatever is given.
+GfxCommand gfx_segment(uint32_t segment, const void* at, uint64_t bytes, GfxShows shows);

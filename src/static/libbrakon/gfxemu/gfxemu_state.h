@@ -229,6 +229,10 @@ bool gfxemu_lent_fits(uintptr_t address, uint64_t offset, uint64_t bytes, uint64
 // start a lent piece (a call: a lent list, at its start; the offset is bounded by the piece as the
 // resolution reads it). A refusal counts an error and is logged once for each base.
 bool gfxemu_segment_use_allowed(GfxEmuState* s, uint64_t value, uintptr_t base);
+// A list of the program's set `segment` to `base`: over memory of the program's own that it did not
+// lend for the frame (a segment command made by hand, or a piece lent over by another), a warning
+// is logged once for each segment.
+void gfxemu_segment_set(GfxEmuState* s, int segment, uintptr_t base);
 
 // --- Messages (debug_print.cpp): standard output, only with the port's verbose flag ---
 void gfxemu_print(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -78,12 +78,41 @@ void gfxemu_lend(const void* base, uint64_t bytes, bool list) {
 
 void gfxemu_lent_frame_begun() { ++g_frames_begun; }
 
+namespace {
+constexpr uint32_t kGfxMoveWordSegment0 = 0xDB060000u;
+constexpr uint32_t kConsoleAddressSpace = 0x80000000u;
+} // namespace
+
+GfxCommand gfx_segment(uint32_t segment, const void* at, uint64_t bytes, GfxShows shows) {
+    const uint32_t w0 = kGfxMoveWordSegment0 | (segment & 0xFu) << 2;
+    if ((segment & 0xFu) == 0) return {w0, kConsoleAddressSpace, 0};
+    if (at != nullptr && data_file_readable(at) == kDataNotInFile) gfxemu_lend(at, bytes, shows == GfxShows::list);
+    const auto address = reinterpret_cast<uintptr_t>(at);
+    return {w0, static_cast<uint32_t>(address), address};
+}
+
 bool gfxemu_lent_fits(uintptr_t address, uint64_t offset, uint64_t bytes, uint64_t* room) {
     const LentPiece* p = piece_at(address);
     if (p == nullptr) return true;
     const uint64_t left = p->bytes - (address - p->start);
     if (room != nullptr) *room = left;
     return offset <= left && bytes <= left - offset;
+}
+
+void gfxemu_segment_set(GfxEmuState* s, int segment, uintptr_t base) {
+    // Segment 0 is never translated; a file's list that sets one is refused when the file loads.
+    if (segment == 0 || base == 0 || s->list_end != nullptr) return;
+    if (data_file_readable(reinterpret_cast<const void*>(base)) != kDataNotInFile) return;
+    const LentPiece* p = piece_at(base);
+    if (p != nullptr && p->start == base) return;
+    static bool logged[kGfxSegmentCount];
+    if (segment < kGfxSegmentCount && !logged[segment]) {
+        logged[segment] = true;
+        nimbrel::log::log("hmts::gfxemu", nimbrel::log::Level::warning,
+                          "The program set segment {} over memory of its own that it did not lend ({}); the game "
+                          "data file's lists cannot read through it",
+                          segment, reinterpret_cast<const void*>(base));
+    }
 }
 
 bool gfxemu_segment_use_allowed(GfxEmuState* s, uint64_t value, uintptr_t base) {

@@ -62,6 +62,7 @@ void gfxemu_cmd_move_word(GfxEmuState* s) {
             return;
         }
         s->segments[segment] = s->cmd.ptr != 0 ? static_cast<uintptr_t>(s->cmd.ptr) : w1;
+        gfxemu_segment_set(s, static_cast<int>(segment), s->segments[segment]);
         break;
     }
     case 8:

@@ -87,7 +87,7 @@ const GfxEmuState* draw_frame(PlayShell& shell, Before before, int32_t* errors) 
         gfx_list_append(opaque, kGfxCallList, gfx_addr32(g_effect_model.list), g_effect_model.list);
         break;
     case Before::lent_texture:
-        gfx_lend_data(g_lent_texture, sizeof g_lent_texture);
+        gfxemu_lend(g_lent_texture, sizeof g_lent_texture, false);
         gfx_list_append(opaque, 0xFD10000Fu, gfx_addr32(g_lent_texture), g_lent_texture);
         break;
     case Before::file_texture: {
