@@ -581,6 +581,7 @@ void play_cleanup(GameState* state) {
     submenu_release_overlay(&play->submenu);
     player_lib_scene_cleanup();
     house_select_current();
+    house_luck_update(common_data.rt.player_no);
     field_release();
     toNextLand();
     link_image_free();

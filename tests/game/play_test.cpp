@@ -5,10 +5,12 @@
 #include "game/game_arena.h"
 #include "game/graph.h"
 #include "game/m_clock.h"
+#include "game/m_house.h"
 #include "game/m_time.h"
 #include "game/m_turnip.h"
 #include "game/m_rumble.h"
 #include "game/play.h"
+#include "game/player_records.h"
 #include "game/svc_port.h"
 #include "support/gx_double/gx_double.h"
 #include "support/log_capture.h"
@@ -224,6 +226,26 @@ TEST_F(PlayStateTest, InitAndCleanupRunTheirStepsInOrder) {
     game_ct(&play_.state, play_init, graph_context());
     EXPECT_EQ(common_data.rt.growth_hold, 0);
     EXPECT_EQ(common_data.rt.event_scene, 0);
+}
+
+// Leaving a scene rates the current player's house again: a piece that brings luck wherever it
+// stands (rating kind 5: 4 score, 8 luck) counts as soon as the player leaves the room.
+TEST_F(PlayStateTest, CleanupRatesTheCurrentPlayersHouse) {
+    auto data = std::make_unique<HouseData>();
+    data->rating[12][0] = 5;
+    house_install_data(data.get());
+    house_reset_map();
+    common_data.rt.player_no = 1;
+    house_room_layer(house_record(1), 0, 0)[2 * 16 + 2] = 0x1000 + 4 * 12;
+    house_luck_update(4); // nothing rated yet
+    EXPECT_EQ(player_bonus_b(), 0);
+    game_dt(&play_.state);
+    EXPECT_EQ(house_score(), 4);
+    EXPECT_EQ(house_luck(), 4);
+    EXPECT_EQ(player_bonus_a(), 4);
+    EXPECT_EQ(player_bonus_b(), 4);
+    house_install_data(nullptr);
+    game_ct(&play_.state, play_init, graph_context()); // for the fixture's TearDown
 }
 
 // The fortune told (player record 0x10A2) lasts for the day of its talk stamp (0x109A): the
