@@ -157,5 +157,8 @@ inline constexpr uint32_t kGfxSegment13 = 0xDB060034u;
 inline constexpr uint32_t kGfxLoadModelMatrix = 0xDA380003u;
 void keyframe_draw_skeleton(PlayState* play, SkeletonAnime* anime, Q64Mtx* matrices, KeyframeJointCallback before,
                             KeyframeJointCallback after, void* arg);
+// The same with every joint's list in one list (a model drawn among the menus' pieces).
+void keyframe_draw_skeleton_into(PlayState* play, SkeletonAnime* anime, Q64Mtx* matrices, KeyframeJointCallback before,
+                                 KeyframeJointCallback after, void* arg, TwoEndArena* list);
 void keyframe_draw_joint(PlayState* play, SkeletonAnime* anime, int32_t* joint, KeyframeJointCallback before,
                          KeyframeJointCallback after, void* arg, Q64Mtx** slot);

@@ -516,6 +516,8 @@ bool m_actor_drawn_in_view(const Actor* actor) {
     return (actor->flags & kActorDrawAlways) != 0 && ((actor->flags & kActorInView) != 0 || actor->in_wide_view != 0);
 }
 
+bool m_actor_in_game_view(const Actor* actor) { return (actor->flags & (kActorDrawAlways | kActorInView)) != 0; }
+
 void m_actor_out_of_range(Actor* actor, PlayState* play) {
     if (actor->flags & (kActorMoveAlways | kActorDrawAlways | kActorInView)) return;
     if (actor->name_id == 0 || actor->block_x < 0 || actor->block_z < 0) return;

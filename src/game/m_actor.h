@@ -251,6 +251,10 @@ int32_t m_actor_in_wide_view(const Actor* actor, const Vec3f* p, float w);
 void m_actor_update_in_view(Actor* actor);
 // Drawn by its owner's own draw: flag 0x20 with the game's view or the wide view.
 bool m_actor_drawn_in_view(const Actor* actor);
+// Whether the game's own 4:3 view draws this actor of the actor lists (drawn always, or flag
+// 0x40). A draw changes the game's state (effects, random numbers, timers, places the game reads)
+// only then: an actor drawn only in a wider window's margins is drawn as it stands.
+bool m_actor_in_game_view(const Actor* actor);
 void m_actor_out_of_range(Actor* actor, PlayState* play);
 
 // Helpers for actor classes.

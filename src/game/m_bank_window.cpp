@@ -311,9 +311,9 @@ void mBK_draw(submenu_manager* manager, PlayState* play) {
     GfxCommand commands[kBankCommands];
     GfxCommand* c = commands;
     mBK_draw_commands(bank, &c);
-    menu_append_commands(play, commands, c);
-    submenu_ovl_font_setup(manager, play);
     const float x = window->position_x, y = window->position_y;
+    menu_append_commands(play, x, y, commands, c);
+    submenu_ovl_font_setup(manager, play);
     static const uint8_t kTitle[12] = {'Y', 'o', 'u', 'r', ' ', 'A', 'c', 'c', 'o', 'u', 'n', 't'};
     font_draw_text(play, kTitle, 12, x + 145.0f, 65.0f - y, 255, 255, 255, 255, 0, 1, 0.875f, 0.875f, 1);
     auto right_aligned = [&](int32_t value, int32_t digits, int32_t n, float top, uint8_t r, uint8_t g, uint8_t b) {

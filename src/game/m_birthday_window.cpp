@@ -206,9 +206,9 @@ void mBD_draw(submenu_manager* manager, PlayState* play) {
     GfxCommand commands[kBirthdayCommands];
     GfxCommand* c = commands;
     mBD_draw_commands(bd, &c);
-    menu_append_commands(play, commands, c);
-    submenu_ovl_font_setup(manager, play);
     const float x = window->position_x, y = window->position_y;
+    menu_append_commands(play, x, y, commands, c);
+    submenu_ovl_font_setup(manager, play);
     auto colour = [&](int32_t field, uint8_t* rgb) {
         const bool on = bd->cursor == field;
         rgb[0] = on ? 195 : 70;

@@ -586,7 +586,7 @@ void catalogue_draw(submenu_manager* manager, PlayState* play) {
         GfxCommand commands[kCatalogueCommands];
         GfxCommand* c = commands;
         catalogue_draw_commands(w, &c);
-        menu_append_commands(play, commands, c);
+        menu_append_commands(play, window->position_x, window->position_y, commands, c);
     }
     if (play != nullptr && w->turn_timer == 0)
         draw_page_texts(manager, play, w, window->position_x, window->position_y);

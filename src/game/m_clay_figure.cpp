@@ -5,6 +5,7 @@
 #include "game/m_house.h"
 #include "game/m_item_tag.h"
 #include "game/m_keyboard.h"
+#include "game/m_submenu_ovl.h"
 #include "game/menu_draw.h"
 #include "game/menu_runtime.h"
 #include "game/play.h"
@@ -55,6 +56,8 @@ void portrait_picture(submenu_manager* m, PlayState* play, float x, float y) {
     TwoEndArena* list = menu_list(play);
     menu_runtime().submenu_ovl_set_model_view(list, 600.0f, 0.0f, static_cast<int32_t>(x * 4.0f),
                                               static_cast<int32_t>(y * 4.0f), 0, 128, 128);
+    // The figure in its model's own units in the 3-D view (not under the window pieces' 2-D matrix).
+    submenu_ovl_load_identity(list);
     menu_call_asset(list, "assets/hnw_tmem_txt.bin");
     menu_call_asset(list, "assets/hnw_model.bin");
     submenu_ovl_set_view(m, list, 0);

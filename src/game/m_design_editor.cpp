@@ -19,6 +19,7 @@
 #include "game/play.h"
 #include "game/gfx_list.h"
 #include "game/menu_commands.h"
+#include "game/menu_draw.h"
 
 namespace {
 
@@ -1020,10 +1021,12 @@ void design_editor_draw_commands(const design_editor_work* w, GfxCommand** c) {
         menu_prim(c, w->remembered_colour == 0 ? 0xB93232FFu : 0xFF5050FFu);
         menu_env(c, 0x1E1E1EFFu);
     }
-    if (w->mode == kModeCanvas) {
-        if (w->preview_on && w->cursor_kind != 9) menu_prim(c, 0x5A5A5AFFu);
-        menu_call(c, g.cursors[w->cursor_kind % 15]);
-    }
+    if (w->mode == kModeCanvas && w->preview_on && w->cursor_kind != 9) menu_prim(c, 0x5A5A5AFFu);
+}
+
+const GfxCommand* design_editor_cursor_list(const design_editor_work* w) {
+    if (w->mode != kModeCanvas || g_graphics == nullptr) return nullptr;
+    return g_graphics->cursors[w->cursor_kind % 15];
 }
 
 void design_editor_draw(submenu_manager* manager, PlayState* play) {
@@ -1032,11 +1035,18 @@ void design_editor_draw(submenu_manager* manager, PlayState* play) {
     if (window == nullptr || work == nullptr) return;
     if (window->parent_draw != nullptr) window->parent_draw(manager, play);
     if (play == nullptr || play->state.graph == nullptr) return;
-    TwoEndArena* list = graph_list(play->state.graph, kListOverlay);
+    TwoEndArena* list = menu_list(play);
     submenu_ovl_setup_2d(manager, list);
     GfxCommand commands[kDesignEditorCommands];
     GfxCommand* c = commands;
     design_editor_draw_commands(work, &c);
-    for (GfxCommand* p = commands; p < c; ++p)
-        gfx_list_append(list, p->w0, p->w1, reinterpret_cast<const void*>(p->ptr));
+    const float x = window->position_x, y = window->position_y;
+    menu_append_commands(play, x, y, commands, c);
+    // The cursor picture stands on the cursor's pixel: (5 x column, -5 x row) from the canvas's
+    // top left corner (-75, 75).
+    if (const GfxCommand* cursor = design_editor_cursor_list(work)) {
+        menu_piece(play, list, x + static_cast<float>(work->cursor_x) - 75.0f,
+                   y + static_cast<float>(work->cursor_y) + 75.0f);
+        menu_call(list, cursor);
+    }
 }

@@ -111,6 +111,8 @@ void design_editor_data_tables(void);
 // Writes the editor's commands at the cursor (at most kDesignEditorCommands of them).
 inline constexpr int32_t kDesignEditorCommands = 96;
 void design_editor_draw_commands(const design_editor_work* work, GfxCommand** cursor);
+// The cursor picture of the cursor kind, drawn at the cursor (canvas mode only; null otherwise).
+const GfxCommand* design_editor_cursor_list(const design_editor_work* work);
 
 // Window-table procedures.
 void design_editor_construct(submenu_manager* manager);

@@ -13,6 +13,7 @@
 #include "game/module_entry_points.h"
 #include "game/m_design_window.h"
 #include "game/m_font.h"
+#include "game/m_item_tag.h"
 #include "game/m_message.h"
 #include "game/m_sound.h"
 #include "game/menu_commands.h"
@@ -313,6 +314,45 @@ int32_t design_storage_name_layout(const uint8_t* name, float x, float* left) {
     return length;
 }
 
+namespace {
+
+// The top drawer's twelve designs on the cells of the stored-designs grid where the cursor and
+// the hand find them (4 rows of 3: columns 0, 32 and 64, rows 29 apart from 44 down), moved with
+// the window, each picture on its own palette over the drawer's design quad; hidden slots (the
+// hand holds their design) are skipped, marked ones get the design window's mark.
+void draw_drawer_designs(submenu_manager* m, PlayState* play, TwoEndArena* list, const design_storage_work* w, float x,
+                         float y) {
+    const int32_t drawer = w->drawer_order[0];
+    const auto place = [&](int32_t slot, float* px, float* py) {
+        item_tag_cell_position_in(m, kGridStoredDesigns, slot, px, py);
+        *px += x;
+        *py += y;
+    };
+    for (int32_t slot = 0; slot < kStorageSlots; slot++) {
+        if (design_storage_slot_hidden(drawer, slot)) continue;
+        const int32_t position = 8 + drawer * kStorageSlots + slot;
+        GfxCommand* c = gfx_list_cursor(list);
+        menu_segment(&c, 8, design_palette(design_storage_palette_number(position)));
+        menu_segment(&c, 9, design_storage_picture(position));
+        menu_prim(&c, menu_rgba(255, 255, 255));
+        list->head = reinterpret_cast<uint8_t*>(c);
+        float px, py;
+        place(slot, &px, &py);
+        menu_piece(play, list, px, py);
+        menu_call_asset(list, "assets/sav_v.bin");
+    }
+    if ((w->marked_slots & 0xFFF) == 0) return;
+    design_mark_glow(list);
+    for (int32_t slot = 0; slot < kStorageSlots; slot++) {
+        if (!design_storage_slot_marked(slot)) continue;
+        float px, py;
+        place(slot, &px, &py);
+        design_draw_mark(list, px, py);
+    }
+}
+
+} // namespace
+
 void design_storage_draw(submenu_manager* manager, PlayState* play) {
     submenu_window_state* window = submenu_window(manager, kSubmenuDesignStorage);
     design_storage_work* w = live();
@@ -322,9 +362,10 @@ void design_storage_draw(submenu_manager* manager, PlayState* play) {
         GfxCommand commands[kStorageCommands];
         GfxCommand* c = commands;
         design_storage_draw_commands(w, &c);
-        menu_append_commands(play, commands, c);
+        menu_append_commands(play, window->position_x, window->position_y, commands, c);
     }
     if (w->turn_timer != 0) return;
+    if (play != nullptr) draw_drawer_designs(manager, play, menu_list(play), w, window->position_x, window->position_y);
     if (play != nullptr && submenu_keyboard(manager) == nullptr) {
         submenu_ovl_font_setup(manager, play);
         const uint8_t* name = design_storage_drawer_name(w->drawer_order[0]);

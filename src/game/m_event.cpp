@@ -624,10 +624,6 @@ int32_t event_guest_weekday(void) {
 
 namespace least {
 void event_player_flags_advance(void) { LEAST_FORM_REACHED(); }
-int32_t event_guest_due(void) {
-    LEAST_FORM_REACHED();
-    return 0;
-}
 uint16_t event_guest_record(uint8_t* clothing) {
     LEAST_FORM_REACHED();
     *clothing = 0;
@@ -635,5 +631,4 @@ uint16_t event_guest_record(uint8_t* clothing) {
 }
 } // namespace least
 LEAST_FORM_SLOT(15, event_player_flags_advance);
-LEAST_FORM_SLOT(15, event_guest_due);
 LEAST_FORM_SLOT(15, event_guest_record);

@@ -226,6 +226,10 @@ int32_t event_pending_running(void);
 // and the mark of a player who has met its villager.
 int32_t event_pending_days(void);
 void event_pending_mark_player(int32_t player);
+// The pending record's villager (0 none), and whether it comes to the current player: the record
+// is 7 days old or more and that player has not met it yet.
+uint16_t event_pending_villager(void);
+int32_t event_pending_guest_due(void);
 void event_pending_expire(void);
 int32_t event_timer_running(void);
 void event_timer_expire(void);
@@ -250,10 +254,9 @@ void event_services(MessageServices& s);
 // The guest day: today's weekday is 2, 4, or 6 and above.
 int32_t event_guest_weekday(void);
 // Least forms of the calendar's calls that no record gives: the per-player step of flag word 1
-// (nothing), and the day-counting guest's due test and its record's villager and clothing, fields
-// no record of the common block holds (no guest due, no villager).
+// (nothing), and the design commenter's villager and clothing byte, which the train design's
+// record does not name (no villager).
 namespace least {
 void event_player_flags_advance(void);
-int32_t event_guest_due(void);
 uint16_t event_guest_record(uint8_t* clothing);
 } // namespace least

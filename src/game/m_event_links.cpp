@@ -8,6 +8,7 @@
 #include "game/m_event_local.h"
 #include "game/m_field_info.h"
 #include "game/m_player_lib.h"
+#include "game/m_npc_memory.h"
 #include "game/m_npc_record.h"
 #include "game/m_npc_schedule.h"
 #include "game/m_growth.h"
@@ -55,6 +56,15 @@ int32_t special_register(uint16_t name_id, uint16_t villager_id) {
     return npc_guest_register_in(name_id, villager_id, 0);
 }
 
+// A player's birthday brings the letters of the villagers who hold that player closest; 14
+// February the friendship round; 25 December a gift letter from a villager of the town.
+void birthday_letters(int32_t player) { npc_best_friend_letters(player); }
+void feb14_letters() { npc_friend_letters(); }
+void year_end_letter(int32_t player) {
+    const uint8_t* sender = npc_pick_random_other(nullptr, 0);
+    if (sender != nullptr) npc_gift_letter(sender, player);
+}
+
 } // namespace
 
 EventLinkHooks event_link_program_hooks(void) {
@@ -70,7 +80,7 @@ EventLinkHooks event_link_program_hooks(void) {
     // The dated visitor comes once the day's growth has run on a Sunday.
     h.town_dated_condition = &growth_sunday_done;
     h.event_guest_day = &event_guest_weekday;
-    h.event_guest_due = &least::event_guest_due;
+    h.event_guest_due = &event_pending_guest_due;
     h.event_guest_present = &guest_present;
     h.event_snow_season = &snow_season;
     // The calendar chooses the next visit at once.
@@ -78,10 +88,9 @@ EventLinkHooks event_link_program_hooks(void) {
     h.event_guest_record = &least::event_guest_record;
     h.npc_special_slot_by_id = &npc_guest_slot_by_id;
     h.npc_special_register = &special_register;
-    h.npc_special_record_init = &least::npc_special_record_init;
-    h.npc_birthday_letters = &least::npc_birthday_letters;
-    h.npc_year_end_letter = &least::npc_year_end_letter;
-    h.npc_feb14_letters = &least::npc_feb14_letters;
+    h.npc_birthday_letters = &birthday_letters;
+    h.npc_year_end_letter = &year_end_letter;
+    h.npc_feb14_letters = &feb14_letters;
     return h;
 }
 
@@ -129,20 +138,6 @@ int32_t event_manager_blocked(PlayState* play) {
 int32_t event_forced_refresh(void) { return event_countdown() != 0 ? 1 : 0; }
 void event_pending_types_clear(void) { event_state.change_bits = 0; }
 
-void npc_list_house_units(EventHouseUnit* list, int32_t capacity, int32_t* count, int32_t columns, int32_t rows) {
-    int32_t n = 0;
-    for (int32_t row = 0; row < rows; row++)
-        for (int32_t column = 0; column < columns; column++) {
-            const uint16_t* items = field_block_items(column, row);
-            if (items == nullptr) continue;
-            for (int32_t u = 0; u < 256 && n < capacity; u++)
-                if (event_is_house_plot(items[u]))
-                    list[n++] = EventHouseUnit{0, static_cast<uint8_t>(column), static_cast<uint8_t>(row),
-                                               static_cast<uint8_t>(u & 15), static_cast<uint8_t>(u >> 4)};
-        }
-    *count = n;
-}
-
 void event_player_flags_advance(void) { event_link_hooks.event_player_flags_advance(); }
 int32_t field_block_is_excluded(int32_t column, int32_t row) {
     return event_link_hooks.field_block_is_excluded(column, row);
@@ -173,7 +168,6 @@ int32_t npc_special_slot_by_id(uint16_t name_id) { return event_link_hooks.npc_s
 int32_t npc_special_register(uint16_t name_id, uint16_t villager_id) {
     return event_link_hooks.npc_special_register(name_id, villager_id);
 }
-void npc_special_record_init(uint8_t* record, int32_t type) { event_link_hooks.npc_special_record_init(record, type); }
 
 void npc_birthday_letters(int32_t player) { event_link_hooks.npc_birthday_letters(player); }
 void npc_year_end_letter(int32_t player) { event_link_hooks.npc_year_end_letter(player); }

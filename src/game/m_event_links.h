@@ -97,7 +97,6 @@ struct EventHouseUnit {
     uint8_t unit_x, unit_z;
 };
 static_assert(sizeof(EventHouseUnit) == 5);
-void npc_list_house_units(EventHouseUnit* list, int32_t capacity, int32_t* count, int32_t columns, int32_t rows);
 inline bool event_is_house_plot(uint16_t item) { return item >= 0x5810 && item <= 0x5824; }
 
 // The neighbour calls.
@@ -118,14 +117,13 @@ int32_t event_snow_season(void);
 // The calendar chooses the next visit at once; its new-period byte asks the manager to prepare
 // the day.
 void event_calendar_refresh(void);
-// The guest record's villager id (0 none) and clothing byte.
+// The villager id (0 none) and clothing byte the design commenter is registered with.
 uint16_t event_guest_record(uint8_t* clothing);
 // The special villager slots, which are the guest slots: the slot of a name id (-1 none), a
 // villager registered under a name id (its clothing its record's), and a first-set record filled
 // for a type.
 int32_t npc_special_slot_by_id(uint16_t name_id);
 int32_t npc_special_register(uint16_t name_id, uint16_t villager_id);
-void npc_special_record_init(uint8_t* record, int32_t type);
 void npc_birthday_letters(int32_t player);
 void npc_year_end_letter(int32_t player);
 void npc_feb14_letters(void);
@@ -148,7 +146,6 @@ struct EventLinkHooks {
     uint16_t (*event_guest_record)(uint8_t* clothing);
     int32_t (*npc_special_slot_by_id)(uint16_t name_id);
     int32_t (*npc_special_register)(uint16_t name_id, uint16_t villager_id);
-    void (*npc_special_record_init)(uint8_t* record, int32_t type);
     void (*npc_birthday_letters)(int32_t player);
     void (*npc_year_end_letter)(int32_t player);
     void (*npc_feb14_letters)();

@@ -261,6 +261,19 @@ int32_t event_pending_days(void) {
     return days > 0 ? days : 0;
 }
 
+uint16_t event_pending_villager(void) {
+    uint16_t id = 0;
+    std::memcpy(&id, common_data.save.pending, 2);
+    return id;
+}
+
+int32_t event_pending_guest_due(void) {
+    const int32_t player = common_data.rt.player_no;
+    if (player >= 4 || !pending_set() || !rtc_is_valid(pending_date())) return 0;
+    if ((pending_seen() >> player) & 1) return 0;
+    return rtc_days_between(pending_date(), &game_clock().now) >= 7 ? 1 : 0;
+}
+
 void event_pending_mark_player(int32_t player) {
     if (player < 0 || player >= 4) return;
     const uint16_t seen = static_cast<uint16_t>(pending_seen() | (1u << player));

@@ -10,6 +10,7 @@
 #include "game/m_clock.h"
 #include "game/m_message.h"
 #include "game/m_room.h"
+#include "game/m_shop.h"
 #include "game/m_string.h"
 #include "game/m_time.h"
 #include "game/player_records.h"
@@ -194,7 +195,7 @@ int32_t event_talk_index(void) {
 uint16_t event_gift_item(int32_t index) {
     switch (index) {
     case 0: return static_cast<uint16_t>(0x2B00 + draw(16));
-    case 4: return ftr_index_to_item(1066 + draw(15), 0);
+    case 4: return random_furniture_1066_1080();
     case 13: return ftr_index_to_item(1246 + draw(9), 0);
     case 25: {
         const uint8_t* record = player_current();

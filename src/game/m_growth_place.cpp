@@ -7,6 +7,7 @@
 #include "game/m_field_item.h"
 #include "game/m_goods.h"
 #include "game/m_lib.h"
+#include "game/m_snowman.h"
 #include "game/m_time.h"
 #include "static/debug/gfxprint.h"
 #include "static/gamemath/gamemath.h"
@@ -326,6 +327,8 @@ void drop_off_clear_if_due(const DropOffArea* area, const RtcDateTime& boundary,
     uint16_t* flags = field_unit_flag_bits(area->column, area->row);
     for (int32_t z = area->z - 4; z < area->z; z++)
         for (int32_t x = area->x - 4; x < area->x; x++) {
+            // A snowman standing there gives its record back.
+            snowman_record_clear_for_item(&area->items[z * 16 + x]);
             area->items[z * 16 + x] = 0;
             field_unit_flag_clear_in(flags, x, z);
         }

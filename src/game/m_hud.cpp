@@ -196,8 +196,8 @@ void item_balloon_step(PlayState* play) {
         }
     }
     const bool outdoor = (field_current_id() & 0xF000) == 0;
-    b.draw =
-        b.step != 0 && ((outdoor && !event_player_flag_b()) || (common_data.rt.place_kind == 1 && (item >> 12) != 1));
+    const bool furniture = (item >> 12) == 1 || (item >> 12) == 3;
+    b.draw = b.step != 0 && ((outdoor && !event_player_flag_b()) || (common_data.rt.place_kind == 1 && !furniture));
 }
 
 void prim_alpha(GfxCommand** c, float alpha) {

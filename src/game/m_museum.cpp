@@ -393,14 +393,17 @@ int32_t field_place_item_random(uint16_t code, int32_t column, int32_t row) {
     int32_t pick = random_below(n);
     for (int32_t u = 0; u < 256; u++) {
         if (!candidate(column, row, u, nullptr) || pick-- > 0) continue;
-        uint16_t& unit = common_data.save.town_items[(row - 1) * 5 + (column - 1)][u];
+        const int32_t block = (row - 1) * 5 + (column - 1);
+        uint16_t& unit = common_data.save.town_items[block][u];
         if (code != 0x2512) {
             unit = code;
-            return 1;
+        } else {
+            const int32_t shape = m_collision_bg_unit_shape_at_block(column, row, u % 16, u / 16);
+            if (shape < 0) return 0;
+            unit = static_cast<uint16_t>(42 + shape);
         }
-        const int32_t shape = m_collision_bg_unit_shape_at_block(column, row, u % 16, u / 16);
-        if (shape < 0) return 0;
-        unit = static_cast<uint16_t>(42 + shape);
+        // The item is buried: its unit flag hides it from the ground.
+        field_unit_flag_op(common_data.save.unit_flags[block], u % 16, u / 16, 0);
         return 1;
     }
     return 0;

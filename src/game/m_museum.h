@@ -45,6 +45,6 @@ void museum_scene_setup(PlayState* play);
 void museum_player_clear(uint8_t* record);
 
 // Units of stored town block (column 1-5, row 1-6) that hold no item and whose ground takes items,
-// and the placement of an item at a random one of them (1 when placed).
+// and the burying of an item at a random one of them, its unit flag set (1 when placed).
 int32_t field_count_free_units(int32_t column, int32_t row);
 int32_t field_place_item_random(uint16_t code, int32_t column, int32_t row);

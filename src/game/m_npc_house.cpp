@@ -3,6 +3,7 @@
 #include "game/m_lib.h"
 #include "game/module_entry_points.h"
 #include "game/m_errand.h"
+#include "game/m_field_info.h"
 #include "game/m_field_item.h"
 #include "game/m_npc_fields.h"
 #include "game/m_npc_pop.h"
@@ -19,13 +20,17 @@ uint16_t* town_block(int32_t block_column, int32_t block_row) {
     return common_data.save.town_items[block_row * 5 + block_column];
 }
 
-int32_t scan_block(NpcHouseSite* sites, int32_t n, int32_t limit, int32_t column, int32_t row) {
-    const uint16_t* items = town_block(column - 1, row - 1);
+int32_t scan_items(NpcHouseSite* sites, int32_t n, int32_t limit, const uint16_t* items, int32_t column, int32_t row) {
+    if (items == nullptr) return n;
     for (int32_t u = 0; u < 256 && n < limit; u++)
         if (is_site_item(items[u]))
             sites[n++] = {static_cast<uint8_t>(column), static_cast<uint8_t>(row), static_cast<uint8_t>(u & 15),
                           static_cast<uint8_t>(u >> 4)};
     return n;
+}
+
+int32_t scan_block(NpcHouseSite* sites, int32_t n, int32_t limit, int32_t column, int32_t row) {
+    return scan_items(sites, n, limit, town_block(column - 1, row - 1), column, row);
 }
 
 } // namespace
@@ -50,7 +55,7 @@ int32_t npc_collect_house_sites_field(NpcHouseSite* sites, int32_t limit, const 
     int32_t n = 0;
     for (int32_t b = 0; b < block_count && blocks != nullptr; b++) {
         const int32_t column = blocks[2 * b], row = blocks[2 * b + 1];
-        if (column >= 1 && column <= 5 && row >= 1 && row <= 6) n = scan_block(sites, n, limit, column, row);
+        n = scan_items(sites, n, limit, field_block_items(column, row), column, row);
     }
     return n;
 }

@@ -41,6 +41,7 @@ void npc_forget_departed(void);
 
 // Houses. Placing and removal take the block as column 0-4 and row 0-5 and the centre unit.
 int32_t npc_collect_house_sites(NpcHouseSite* sites, int32_t limit);
+// The same scan over given blocks of the built field ({column, row} byte pairs), up to limit sites.
 int32_t npc_collect_house_sites_field(NpcHouseSite* sites, int32_t limit, const uint8_t* blocks, int32_t block_count);
 void npc_place_houses(void);
 void npc_house_place(uint16_t villager_id, int32_t block_column, int32_t block_row, int32_t unit_x, int32_t unit_z);

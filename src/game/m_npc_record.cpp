@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "game/common_block.h"
-#include "game/least_forms.h"
 #include "game/mail_letter.h"
 #include "game/m_errand.h"
 #include "game/m_npc_schedule.h"
@@ -405,14 +404,3 @@ void npc_record_services(MessageServices& s) {
     s.npc_work_record = work_record;
     s.npc_work_record_clear = work_record_clear;
 }
-
-namespace least {
-void npc_special_record_init(uint8_t*, int32_t) { LEAST_FORM_REACHED(); }
-void npc_birthday_letters(int32_t) { LEAST_FORM_REACHED(); }
-void npc_year_end_letter(int32_t) { LEAST_FORM_REACHED(); }
-void npc_feb14_letters(void) { LEAST_FORM_REACHED(); }
-} // namespace least
-LEAST_FORM_SLOT(15, npc_special_record_init);
-LEAST_FORM_SLOT(15, npc_birthday_letters);
-LEAST_FORM_SLOT(15, npc_year_end_letter);
-LEAST_FORM_SLOT(15, npc_feb14_letters);

@@ -108,13 +108,3 @@ void npc_name_of_home_at(uint8_t* name, const Vec3f* position);
 
 // Installs the record operations into the message table.
 void npc_record_services(MessageServices& s);
-
-// Least forms of the villager module's calls whose working no record gives: the fill of a special
-// villager record (left as it is) and the villagers' letters for a player's birthday, the year-end
-// letter and the letters of 14 February (none sent).
-namespace least {
-void npc_special_record_init(uint8_t* record, int32_t type);
-void npc_birthday_letters(int32_t player);
-void npc_year_end_letter(int32_t player);
-void npc_feb14_letters(void);
-} // namespace least

@@ -21,9 +21,10 @@ int32_t slot_of(const uint8_t* id) {
     return -1;
 }
 
+// The villager the tent event of type 24 brings, named by its first-set record.
 bool held_by_event(const uint8_t* id) {
-    const uint8_t* data = event_slot_data(24, 15);
-    return data != nullptr && npc_id_equal(data, id);
+    const uint8_t* data = event_slot_data(24, 0);
+    return data != nullptr && u16_at(data) == npc_record_id(id);
 }
 
 } // namespace

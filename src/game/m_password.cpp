@@ -238,7 +238,7 @@ bool kind4_item_allowed(uint16_t item) {
     const int32_t cls = item >> 12;
     if (cls == 1 || cls == 3) {
         if (in_range(item, 0x17AC, 0x1BA7)) return sold_in_group(item_to_catalog_code(item), 2);
-        const int32_t index = (item - 0x1000) >> 2;
+        const int32_t index = ftr_item_to_index(item);
         const bool special = in_range(item, 0x1D08, 0x1D87) || in_range(item, 0x30FC, 0x313B) ||
                              in_range(static_cast<uint16_t>(index), 1020, 1027) ||
                              in_range(static_cast<uint16_t>(index), 1103, 1126);

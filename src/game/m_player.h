@@ -488,6 +488,10 @@ PlayerActor* m_player_of(PlayState* play);
 // ---- Collision, drawing and placement used across the module -------------------------------
 void m_player_collider_update(PlayerActor* player, PlayState* play);
 void m_player_body_draw(PlayerActor* player, PlayState* play);
+// The body's face and clothing textures on segments 8-12 of a list: the eyes and the mouth of
+// those indices, the worn cloth and its palette and the face palette (the body's lists read them
+// there, in the world and in the pockets' picture).
+void m_player_bind_body_segments(PlayState* play, TwoEndArena* list, int32_t eye, int32_t mouth);
 // The glow's colour and fog range of this frame by the glow timer's phase and the camera.
 uint8_t m_player_forced_placement(PlayState* play, Vec3f* pos, RotAngles* angles);
 void m_player_door_request_point(PlayerActor* player, Vec3f* pos, uint16_t* angle);

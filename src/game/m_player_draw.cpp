@@ -19,10 +19,9 @@
 
 namespace {
 
-void bind_segment(PlayState* play, uint32_t segment, const void* address) {
+void bind_segment(TwoEndArena* list, uint32_t segment, const void* address) {
     if (address == nullptr) return;
-    gfx_list_append(graph_list(play->state.graph, kListOpaque), kGfxMoveWordSegment0 | (segment * 4),
-                    gfx_addr32(address), address);
+    gfx_list_append(list, kGfxMoveWordSegment0 | (segment * 4), gfx_addr32(address), address);
 }
 
 void foot(Vec3f* position, RotAngles* angles) {
@@ -98,12 +97,16 @@ void put_fog(PlayState* play, const int32_t colour[3], int32_t near_z, int32_t f
 
 } // namespace
 
+void m_player_bind_body_segments(PlayState* play, TwoEndArena* list, int32_t eye, int32_t mouth) {
+    bind_segment(list, 8, player_lib_eye_texture(play, eye));
+    bind_segment(list, 9, player_lib_mouth_texture(play, mouth));
+    bind_segment(list, 10, player_lib_cloth_data(play));
+    bind_segment(list, 11, player_lib_cloth_palette_data(play));
+    bind_segment(list, 12, player_lib_face_palette_data(play));
+}
+
 void m_player_body_draw(PlayerActor* p, PlayState* play) {
-    bind_segment(play, 8, player_lib_eye_texture(play, p->eye_texture));
-    bind_segment(play, 9, player_lib_mouth_texture(play, p->mouth_texture));
-    bind_segment(play, 10, player_lib_cloth_data(play));
-    bind_segment(play, 11, player_lib_cloth_palette_data(play));
-    bind_segment(play, 12, player_lib_face_palette_data(play));
+    m_player_bind_body_segments(play, graph_list(play->state.graph, kListOpaque), p->eye_texture, p->mouth_texture);
     int16_t roll = 0;
     const bool rolled = ride_roll(p, &roll);
     if (rolled) {

@@ -43,8 +43,7 @@ void present_look(uint8_t state, int16_t t, float* scale, int32_t* variant) {
     }
 }
 
-void draw_pocket_page(submenu_manager* m, PlayState* play, TwoEndArena* list, const pocket_window* p, float x,
-                      float y) {
+void draw_pocket_page(submenu_manager* m, PlayState* play, TwoEndArena* list, pocket_window* p, float x, float y) {
     const tag_grid* items = item_tag_grid(kGridPocketItems);
     const tag_grid* letters = item_tag_grid(kGridLetters);
     for (int32_t n = 0; n < kPockets; ++n) {
@@ -89,7 +88,7 @@ void draw_pocket_page(submenu_manager* m, PlayState* play, TwoEndArena* list, co
         const int32_t sx = static_cast<int32_t>((x + 20.0f + 160.0f) * 4.0f),
                       sy = static_cast<int32_t>((120.0f - y) * 4.0f);
         submenu_ovl_set_model_view(list, 600.0f, 30.0f, sx, sy, 0, 256, 256);
-        menu_call_asset(list, "assets/ef_shadow_in_0.bin");
+        pocket_picture_draw(m, play, list, p);
         submenu_ovl_set_view(m, list, 0);
     }
     // Name plates and wallet (text x from the left, y down).
@@ -119,7 +118,7 @@ void draw_collection_page(PlayState* play, TwoEndArena* list, const pocket_windo
     (void)play;
 }
 
-void draw_page(submenu_manager* m, PlayState* play, const submenu_window_state* w, const pocket_window* p, int32_t page,
+void draw_page(submenu_manager* m, PlayState* play, const submenu_window_state* w, pocket_window* p, int32_t page,
                float y) {
     TwoEndArena* list = menu_list(play);
     const float x = w->position_x + (w->arg_a == 14 ? -155.0f : 0.0f);
@@ -149,7 +148,7 @@ void draw_page(submenu_manager* m, PlayState* play, const submenu_window_state* 
 void pocket_window_draw(submenu_manager* m, PlayState* play) {
     submenu_window_state* w = submenu_window(m, kSubmenuPocket);
     if (w->parent_draw != nullptr) w->parent_draw(m, play);
-    const pocket_window* p = pocket_record(m);
+    pocket_window* p = pocket_record(m);
     if (p == nullptr) return;
     const float saved = w->position_y;
     if (p->page_timer > 0) w->position_y = pocket_page_jump(std::max(0.0f, p->page_timer - p->page_fraction));

@@ -213,6 +213,7 @@ void paired_state(submenu_manager* m, submenu_window_state* w) {
 } // namespace
 
 void pocket_set_picture_data(const pocket_picture_data* data) { g_picture_data = data; }
+const pocket_picture_data* pocket_picture_data_in_use(void) { return g_picture_data; }
 
 namespace {
 
@@ -225,7 +226,8 @@ void pocket_file_picture_loaded() {
 } // namespace
 
 void pocket_window_data_tables(void) {
-    data_type<pocket_picture_data>("pocket_picture_data", "ref:KeyAnimation[40][4][2] ref:GfxCommand[40]");
+    data_type<pocket_picture_data>("pocket_picture_data",
+                                   "ref:KeyAnimation[40][4][2] ref:GfxCommand[40] ref:GfxCommand[9]");
     data_table("pocket_picture", "pocket_picture_data", g_pocket_file_picture, pocket_file_picture_loaded);
 }
 

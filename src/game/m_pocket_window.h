@@ -25,6 +25,9 @@ struct pocket_window {
     SkeletonAnime body[2];
     RotAngles body_joints[2][kPocketPictureJoints];
     RotAngles body_morph[2][kPocketPictureJoints];
+    // The placements of the held item (at the picture's hand) and of the item animation 3 shows.
+    Q64Mtx held_matrix;
+    Q64Mtx shown_matrix;
     uint16_t allowed_items;
     uint16_t allowed_letters;
     int32_t wallet_shown;
@@ -53,13 +56,19 @@ struct pocket_window {
     uint16_t (*collection_item)(int32_t cell, int32_t page);
 };
 
-// The picture's animations per held tool (4 animations, the two body halves each); game data,
-// registered by the data set (none: the picture counts its frames without a model).
+inline constexpr int32_t kPocketShownItems = 9;
+
+// The picture's animations per held tool (4 animations, the two body halves each), the held
+// tools' models and the models of the items animation 3 shows (the eight of sub-class 8 by their
+// low byte, then the one of sub-class 15); game data, registered by the data set (none: the
+// picture counts its frames without a model).
 struct pocket_picture_data {
     const KeyAnimation* animations[kPocketNoTool][4][2];
     const GfxCommand* tools[kPocketNoTool];
+    const GfxCommand* shown[kPocketShownItems];
 };
 void pocket_set_picture_data(const pocket_picture_data* data);
+const pocket_picture_data* pocket_picture_data_in_use(void);
 // Declares the picture's animations and tool models as game data.
 void pocket_window_data_tables(void);
 
@@ -84,6 +93,9 @@ void pocket_picture_frame(submenu_manager* manager, pocket_window* pocket);
 float pocket_picture_frame_now(const pocket_window* pocket);
 // The height of the page jump at a timer value (100 x sin(t x pi / 40)).
 float pocket_page_jump(float t);
+// The player picture's draw into a list under the picture's 3-D view: the shadow, the player's
+// body with its face and clothes, the held item, the shown item and the sparkles.
+void pocket_picture_draw(submenu_manager* manager, PlayState* play, TwoEndArena* list, pocket_window* pocket);
 // Where the shown item is at a frame of animation 3 (false outside frames 3-45).
 bool pocket_shown_item_place(float frame, Vec3f* out, float* scale);
 

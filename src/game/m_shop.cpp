@@ -382,11 +382,10 @@ void shop_advert_letter(int32_t player) {
         if (t.hour < 6 || t.hour > shop_closing_hour()) return;
         const ShopRecord* shop = shop_record();
         uint16_t item = 0;
-        if (shop->special_item != 0 && shop_sells_item(shop->special_item, 0, goods_list_of_rarity(0, 2)))
-            item = shop->special_item;
+        // List type 2 is the list that serves rarity 2, whichever of the three the map names.
+        if (shop->special_item != 0 && shop_sells_item(shop->special_item, 0, 2)) item = shop->special_item;
         for (int32_t i = 0; item == 0 && i < kShopStockSlots; i++)
-            if (shop_goods_kind(shop->stock[i]) == 0 && shop_sells_item(shop->stock[i], 0, goods_list_of_rarity(0, 2)))
-                item = shop->stock[i];
+            if (shop_goods_kind(shop->stock[i]) == 0 && shop_sells_item(shop->stock[i], 0, 2)) item = shop->stock[i];
         if (item == 0) return;
         shop_send_letter(house, shop_level(), item, 1, 1);
     }
@@ -551,6 +550,11 @@ uint16_t random_furniture_of_category(int32_t category) {
 uint16_t random_furniture_1066_1080(void) { return ftr_index_to_item(1066 + random_below(15), 0); }
 
 uint16_t island_realize_unit(uint16_t item, const Vec3f* position) {
+    const auto one_code = [](void (*codes)(uint16_t*, int32_t)) {
+        uint16_t out = 0;
+        codes(&out, 1);
+        return out;
+    };
     const auto one = [](int32_t kind, int32_t list_type) {
         uint16_t out = 0;
         shop_pick_items(&out, 1, nullptr, 0, kind, list_type, 0);
@@ -567,9 +571,9 @@ uint16_t island_realize_unit(uint16_t item, const Vec3f* position) {
     case 0xFEA4: return one(0, 20);
     case 0xFEA5: return one(0, 16);
     case 0xFEA6: return random_furniture_of_category(random_below(2) == 0 ? 12 : 13);
-    case 0xFEA7: return static_cast<uint16_t>(0x2A00 + random_below(0x34));
-    case 0xFEA8: return static_cast<uint16_t>(0x15B0 + 4 * random_below(127));
-    case 0xFEA9: return static_cast<uint16_t>(0x2204 + random_below(0x20));
+    case 0xFEA7: return one_code(random_music_codes);
+    case 0xFEA8: return one_code(random_furniture_codes);
+    case 0xFEA9: return one_code(random_tool_codes);
     case 0xFEAA: return one(3, 0);
     case 0xFEAB: return one(3, 2);
     case 0xFEAC: return one(4, 0);

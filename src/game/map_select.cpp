@@ -325,7 +325,7 @@ void map_select_goto_scene(MapSelectState* select, int32_t scene) {
     common_data.save.header.scene = static_cast<uint32_t>(scene);
     game_end_state(&select->state, play_init, kPlayStateSize);
     house_select_current();
-    turnip_week_update();
+    turnip_new_week();
 }
 
 void map_select_step(MapSelectState* s) {

@@ -2,6 +2,7 @@
 
 #include "game/gfx_list.h"
 #include "game/graph.h"
+#include "game/menu_draw.h"
 #include "game/menu_runtime.h"
 #include "game/play.h"
 
@@ -21,9 +22,10 @@ void menu_segment(GfxCommand** cursor, int32_t n, const void* data) {
     menu_put(cursor, kGfxMoveWordSegment0 | static_cast<uint32_t>(n * 4), gfx_addr32(data), data);
 }
 
-void menu_append_commands(PlayState* play, const GfxCommand* begin, const GfxCommand* end) {
+void menu_append_commands(PlayState* play, float x, float y, const GfxCommand* begin, const GfxCommand* end) {
     if (play == nullptr || play->state.graph == nullptr) return;
-    TwoEndArena* list = graph_list(play->state.graph, kListOverlay);
+    TwoEndArena* list = menu_list(play);
+    menu_piece(play, list, x, y);
     for (const GfxCommand* p = begin; p < end; ++p)
         gfx_list_append(list, p->w0, p->w1, reinterpret_cast<const void*>(p->ptr));
 }

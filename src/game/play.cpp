@@ -496,7 +496,8 @@ void play_init(GameState* state) {
     player_lib_scene_reset();
     submenu_pre_init();
     demo_reset();
-    event_setup_start(play->event_record);
+    // The scene start: no full set-up in the start-of-play scenes (15, 16, 19, 27, 28, 34, 49).
+    event_setup_new_town(play->event_record);
     view_ct(&play->view, state->graph);
     camera_ct(play);
     collider_check_list_ct(play, &play->collision_check);
@@ -541,6 +542,8 @@ void play_init(GameState* state) {
     field_make(play);
     play_env_init(state);
     museum_scene_setup(play);
+    // Entering the island cottage: its pests are reckoned from today on.
+    cottage_pest_date_now(play->scene);
     m_actor_lists_ct(play, &play->actors, play->placement.player);
     scene_bank_regions_split(play);
     scene_pending.scene_plus_1 = 0;
@@ -581,6 +584,7 @@ void play_cleanup(GameState* state) {
     submenu_release_overlay(&play->submenu);
     player_lib_scene_cleanup();
     house_select_current();
+    // Furniture moved in this scene counts towards the player's luck from now on.
     house_luck_update(common_data.rt.player_no);
     field_release();
     toNextLand();

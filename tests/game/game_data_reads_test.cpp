@@ -38,12 +38,6 @@ std::string bytes_record(const std::string& name, int bytes) {
     return "record " + name + " u8 " + std::to_string(bytes) + " hex\n" + std::string(2 * bytes, '0') + "\nend\n";
 }
 
-std::string list_record(const std::string& name, const std::vector<std::string>& commands) {
-    std::string text = "record " + name + " GfxCommand " + std::to_string(commands.size()) + "\n";
-    for (const std::string& c : commands) text += "  " + c + "\n";
-    return text + "end\n";
-}
-
 // Texturing on tile 0, three vertices of the file and a triangle: the tile is bound as it draws.
 const std::vector<std::string> kDraw = {"0xD7000001 0x80008000 -", "0x01003006 0 @vtx3", "0x05000204 0 -",
                                         "0xDF000000 0 -"};
@@ -71,28 +65,28 @@ struct Case {
 bool tile_unbound(const GfxEmuState* s) { return s->texture.tiles[0].info.width == 0; }
 
 TEST(GameDataReads, ReadsPastARecordAreNotMadeAndAreLoggedOnce) {
-    const std::string common = bytes_record("img16", 16) + bytes_record("img64", 64) + bytes_record("img256", 256) +
-                               bytes_record("small4", 4) + bytes_record("m64", 64) +
-                               "record vtx1 GfxVertex 1\n 0 0 0 0 0 0 x00000000\nend\n"
-                               "record vtx3 GfxVertex 3\n 0 0 0 0 0 0 x00000000 10 0 0 0 0 0 x00000000 "
-                               "0 10 0 0 0 0 x00000000\nend\n"
-                               "record pal u16 1\n 0x1234\nend\n" +
-                               list_record("empty", {"0xDF000000 0 -"}) +
-                               list_record("tail2", {"0xDF000000 0 -", "0xFB000000 0x55 -"}) +
-                               // Commands whose addresses the program takes as segment bases.
-                               list_record("holder", {"0x01001002 0 @vtx1", "0xDA380003 0 @m64", "0xF0800001 0 @pal",
-                                                      "0xFD100000 0 @small4", "0xDE000000 0 @tail2", "0xDF000000 0 -"});
+    const std::string common =
+        bytes_record("img16", 16) + bytes_record("img64", 64) + bytes_record("img256", 256) +
+        bytes_record("small4", 4) + bytes_record("m64", 64) +
+        "record vtx1 GfxVertex 1\n 0 0 0 0 0 0 x00000000\nend\n"
+        "record vtx3 GfxVertex 3\n 0 0 0 0 0 0 x00000000 10 0 0 0 0 0 x00000000 "
+        "0 10 0 0 0 0 x00000000\nend\n"
+        "record pal u16 1\n 0x1234\nend\n" +
+        data_commands("empty", {"0xDF000000 0 -"}) + data_commands("tail2", {"0xDF000000 0 -", "0xFB000000 0x55 -"}) +
+        // Commands whose addresses the program takes as segment bases.
+        data_commands("holder", {"0x01001002 0 @vtx1", "0xDA380003 0 @m64", "0xF0800001 0 @pal", "0xFD100000 0 @small4",
+                                 "0xDE000000 0 @tail2", "0xDF000000 0 -"});
     const Case cases[] = {
         // Load tile (0, 0)-(63, 3) of a 32-texel image: rows of 64 texels reach 320 bytes of 256.
         {"a tile load wider than its image",
          "texture",
-         common + list_record("a", with_draw({
-                                       "0xFD10001F 0 @img256",
-                                       "0xF5100000 0x07000000 -",
-                                       "0xF4000000 0x070FC00C -",
-                                       "0xF5102000 0 -",
-                                       "0xF2000000 0x000FC00C -",
-                                   })),
+         common + data_commands("a", with_draw({
+                                         "0xFD10001F 0 @img256",
+                                         "0xF5100000 0x07000000 -",
+                                         "0xF4000000 0x070FC00C -",
+                                         "0xF5102000 0 -",
+                                         "0xF2000000 0x000FC00C -",
+                                     })),
          {"a"},
          -1,
          "",
@@ -100,13 +94,13 @@ TEST(GameDataReads, ReadsPastARecordAreNotMadeAndAreLoggedOnce) {
         // A block of 32 texels (64 bytes) on lines 0 and 1; tile 0 reads 8 x 4 texels from line 1.
         {"a tile on the second line of a block",
          "texture",
-         common + list_record("a", with_draw({
-                                       "0xFD100000 0 @img64",
-                                       "0xF5100000 0x07000000 -",
-                                       "0xF3000000 0x0701F000 -",
-                                       "0xF5100404 0 -",
-                                       "0xF2000000 0x0001C00C -",
-                                   })),
+         common + data_commands("a", with_draw({
+                                         "0xFD100000 0 @img64",
+                                         "0xF5100000 0x07000000 -",
+                                         "0xF3000000 0x0701F000 -",
+                                         "0xF5100404 0 -",
+                                         "0xF2000000 0x0001C00C -",
+                                     })),
          {"a"},
          -1,
          "",
@@ -114,18 +108,19 @@ TEST(GameDataReads, ReadsPastARecordAreNotMadeAndAreLoggedOnce) {
         // The image of 16 bytes is named by the list before; the block reads 512.
         {"a load whose image came from an earlier list",
          "texture",
-         common + list_record("a", {"0xFD100000 0 @img16", "0xDF000000 0 -"}) + list_record("b", with_draw(kBlock256)),
+         common + data_commands("a", {"0xFD100000 0 @img16", "0xDF000000 0 -"}) +
+             data_commands("b", with_draw(kBlock256)),
          {"a", "b"},
          -1,
          "",
          tile_unbound},
         {"a load after a call",
          "texture",
-         common + list_record("a", with_draw([] {
-                                  std::vector<std::string> c{"0xFD100000 0 @img16", "0xDE000000 0 @empty"};
-                                  c.insert(c.end(), kBlock256.begin(), kBlock256.end());
-                                  return c;
-                              }())),
+         common + data_commands("a", with_draw([] {
+                                    std::vector<std::string> c{"0xFD100000 0 @img16", "0xDE000000 0 @empty"};
+                                    c.insert(c.end(), kBlock256.begin(), kBlock256.end());
+                                    return c;
+                                }())),
          {"a"},
          -1,
          "",
@@ -133,8 +128,8 @@ TEST(GameDataReads, ReadsPastARecordAreNotMadeAndAreLoggedOnce) {
         // A native 32 x 32 16-bit image takes 2048 bytes; its record has 64.
         {"a native tile larger than its image",
          "texture",
-         common + list_record("a", {"0xFD141C1F 0 @img64", "0xDF000000 0 -"}) +
-             list_record("b", with_draw({"0xD2000000 0 -"})),
+         common + data_commands("a", {"0xFD141C1F 0 @img64", "0xDF000000 0 -"}) +
+             data_commands("b", with_draw({"0xD2000000 0 -"})),
          {"a", "b"},
          -1,
          "",
@@ -142,7 +137,7 @@ TEST(GameDataReads, ReadsPastARecordAreNotMadeAndAreLoggedOnce) {
         // Sixteen palette entries (32 bytes) through segment 10 over a palette of one entry.
         {"a palette through a segment over a 2-byte record",
          "palette",
-         common + list_record("a", {"0xF0800010 0x0A000000 -", "0xDF000000 0 -"}),
+         common + data_commands("a", {"0xF0800010 0x0A000000 -", "0xDF000000 0 -"}),
          {"a"},
          10,
          "pal",
@@ -150,7 +145,7 @@ TEST(GameDataReads, ReadsPastARecordAreNotMadeAndAreLoggedOnce) {
         // Four vertices (64 bytes) through segment 10 over a record of one.
         {"four vertices from a record of one",
          "vertex",
-         common + list_record("a", {"0x01004008 0x0A000000 -", "0xDF000000 0 -"}),
+         common + data_commands("a", {"0x01004008 0x0A000000 -", "0xDF000000 0 -"}),
          {"a"},
          10,
          "vtx1",
@@ -158,7 +153,7 @@ TEST(GameDataReads, ReadsPastARecordAreNotMadeAndAreLoggedOnce) {
         // A matrix at byte 32 of a 64-byte record.
         {"a matrix at an offset of its record",
          "matrix",
-         common + list_record("a", {"0xDA380003 0x0D000020 -", "0xDF000000 0 -"}),
+         common + data_commands("a", {"0xDA380003 0x0D000020 -", "0xDF000000 0 -"}),
          {"a"},
          13,
          "m64",
@@ -166,7 +161,7 @@ TEST(GameDataReads, ReadsPastARecordAreNotMadeAndAreLoggedOnce) {
         // An offset past the segment's record resolves to nothing.
         {"a segment offset past its record",
          "segment",
-         common + list_record("a", {"0x01001002 0x0A000100 -", "0xDF000000 0 -"}),
+         common + data_commands("a", {"0x01001002 0x0A000100 -", "0xDF000000 0 -"}),
          {"a"},
          10,
          "vtx1",
@@ -174,7 +169,7 @@ TEST(GameDataReads, ReadsPastARecordAreNotMadeAndAreLoggedOnce) {
         // A call into a 4-byte record, and a viewport of 16 bytes from it.
         {"a call into a record shorter than a command",
          "called list",
-         common + list_record("a", {"0xDE000000 0x0A000000 -", "0xDF000000 0 -"}),
+         common + data_commands("a", {"0xDE000000 0x0A000000 -", "0xDF000000 0 -"}),
          {"a"},
          10,
          "small4",
@@ -183,14 +178,14 @@ TEST(GameDataReads, ReadsPastARecordAreNotMadeAndAreLoggedOnce) {
         // reaches the record's end; the called list stops and its caller goes on.
         {"a call into a list past where it ends",
          "command",
-         common + list_record("a", {"0xDE000000 0x0A000010 -", "0xFA000000 0x12345678 -", "0xDF000000 0 -"}),
+         common + data_commands("a", {"0xDE000000 0x0A000010 -", "0xFA000000 0x12345678 -", "0xDF000000 0 -"}),
          {"a"},
          10,
          "tail2",
          [](const GfxEmuState* s) { return s->prim_color == 0x12345678u && s->env_color == 0x55u; }},
         {"a viewport from a 4-byte record",
          "viewport or light",
-         common + list_record("a", {"0xDC080008 0x0A000000 -", "0xDF000000 0 -"}),
+         common + data_commands("a", {"0xDC080008 0x0A000000 -", "0xDF000000 0 -"}),
          {"a"},
          10,
          "small4",
@@ -247,9 +242,9 @@ TEST(GameDataReads, ACallThroughASegmentEntersOnlyADisplayListsCommands) {
     for (const Call& c : calls) {
         GameDataFile file(
             "record bytes u8 16 hex\n000000DE000000004041414100000000\nend\n" +
-            list_record("list", {"0xFA000000 0x11 -", "0xDF000000 0 -"}) +
-            list_record("a", {std::string("0xDE000000 ") + c.through + " -", "0xFB000000 0x55 -", "0xDF000000 0 -"}) +
-            list_record("holder", {"0xFD100000 0 @bytes", "0xDE000000 0 @list", "0xDF000000 0 -"}) +
+            data_commands("list", {"0xFA000000 0x11 -", "0xDF000000 0 -"}) +
+            data_commands("a", {std::string("0xDE000000 ") + c.through + " -", "0xFB000000 0x55 -", "0xDF000000 0 -"}) +
+            data_commands("holder", {"0xFD100000 0 @bytes", "0xDE000000 0 @list", "0xDF000000 0 -"}) +
             "table fish_kind_models 0 2\n @holder @a\nend\n");
         ASSERT_TRUE(file.applied()) << c.what << ": " << file.error();
         const GfxCommand* holder = fish_kind_models[0][0];
@@ -277,12 +272,12 @@ TEST(GameDataReads, ReadsThatEndAtTheirRecordsEndAreMade) {
         bytes_record("img256", 256) + bytes_record("img64", 64) + bytes_record("m64", 64) +
         "record vtx3 GfxVertex 3\n 0 0 0 0 0 0 x00000000 10 0 0 0 0 0 x00000000 "
         "0 10 0 0 0 0 x00000000\nend\n" +
-        list_record("tile", with_draw({"0xFD10001F 0 @img256", "0xF5100000 0x07000000 -", "0xF4000000 0x0707C00C -",
-                                       "0xF5101000 0 -", "0xF2000000 0x0007C00C -"})) +
-        list_record("block", with_draw({"0xFD100000 0 @img64", "0xF5100000 0x07000000 -", "0xF3000000 0x0701F000 -",
-                                        "0xF5100400 0 -", "0xF2000000 0x0001C00C -"})) +
-        list_record("through", {"0xF0800001 0x0A000000 -", "0x01001002 0x0B000020 -", "0xDA380003 0x0D000000 -",
-                                "0xDF000000 0 -"}) +
+        data_commands("tile", with_draw({"0xFD10001F 0 @img256", "0xF5100000 0x07000000 -", "0xF4000000 0x0707C00C -",
+                                         "0xF5101000 0 -", "0xF2000000 0x0007C00C -"})) +
+        data_commands("block", with_draw({"0xFD100000 0 @img64", "0xF5100000 0x07000000 -", "0xF3000000 0x0701F000 -",
+                                          "0xF5100400 0 -", "0xF2000000 0x0001C00C -"})) +
+        data_commands("through", {"0xF0800001 0x0A000000 -", "0x01001002 0x0B000020 -", "0xDA380003 0x0D000000 -",
+                                  "0xDF000000 0 -"}) +
         "record pal u16 1\n 0x1234\nend\n"
         "table fish_kind_models 0 3\n @tile @block @through\nend\n"
         "table train_window_palettes 0 1\n @pal\nend\n");
@@ -324,7 +319,7 @@ TEST(GameDataReads, ACallPastTheDisplayListDepthIsNotMadeAndIsLoggedOnce) {
     std::string text;
     for (int n = 0; n <= 19; ++n) {
         const std::string next = n < 19 ? "0xDE000000 0 @l" + std::to_string(n + 1) : "0xFB000000 0x55 -";
-        text += list_record("l" + std::to_string(n), {next, "0xDF000000 0 -"});
+        text += data_commands("l" + std::to_string(n), {next, "0xDF000000 0 -"});
     }
     GameDataFile file(text + "table fish_kind_models 0 1\n @l0\nend\n");
     ASSERT_TRUE(file.applied()) << file.error();
@@ -457,7 +452,7 @@ TEST(GameDataReads, AFilesListReachesTheProgramsMemoryOnlyThroughWhatItLent) {
         if (commands.back() != "0xDF000000 0 -") commands.push_back("0xDF000000 0 -");
         GameDataFile file("record vtx3 GfxVertex 3\n 0 0 0 0 0 0 x00000000 10 0 0 0 0 0 x00000000 "
                           "0 10 0 0 0 0 x00000000\nend\n" +
-                          list_record("a", commands) + "table fish_kind_models 0 1\n @a\nend\n");
+                          data_commands("a", commands) + "table fish_kind_models 0 1\n @a\nend\n");
         ASSERT_TRUE(file.applied()) << c.what << ": " << file.error();
         reset_game_core();
         PlayShell shell;
@@ -471,7 +466,7 @@ TEST(GameDataReads, AFilesListReachesTheProgramsMemoryOnlyThroughWhatItLent) {
         EXPECT_EQ(log.count(c.logged), 1) << c.what;
     }
     // Inside the lent bytes: one vertex at byte 16 of the list.
-    GameDataFile file(list_record("a", {"0x01001002 0x08000010 -", "0xDF000000 0 -"}) +
+    GameDataFile file(data_commands("a", {"0x01001002 0x08000010 -", "0xDF000000 0 -"}) +
                       "table fish_kind_models 0 1\n @a\nend\n");
     ASSERT_TRUE(file.applied()) << file.error();
     reset_game_core();

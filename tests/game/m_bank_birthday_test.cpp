@@ -11,11 +11,17 @@
 #include "assets/data_file.h"
 #include "game/player_records.h"
 #include "game/menu_window_table_designs.h"
+#include "game/graph.h"
+#include "game/keyframe.h"
+#include "game/menus/menu_window_fixture.h"
+#include "static/gamemath/gamemath.h"
+#include "game/m_submenu.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -524,6 +530,53 @@ TEST(BankWindowDraw, TheDataFileGivesTheWindowsTheirListsAndTakingItBackDrawsNon
     cursor = cmds.data();
     mBK_draw_commands(&bank, &cursor);
     for (GfxCommand* k = cmds.data(); k != cursor; k++) EXPECT_NE(k->w0, kGfxCallList);
+}
+
+// The bank and the birthday window as the overlay draws them while they slide in: their lists in
+// the windows' list, after a matrix that puts them where the window stands (scale 16, at 16 times
+// the window's position), so that they slide with it and their texts, drawn after them in the same
+// list, show over them; nothing of theirs on the frame's overlay list, which is drawn after every
+// window's text.
+TEST_F(SubmenuTest, TheBankAndTheBirthdayWindowDrawAtTheirPlaceInTheWindowsList) {
+    static GfxCommand frame[1] = {{kGfxEndList, 0xB001, 0}}, deposit[1] = {{kGfxEndList, 0xB002, 0}};
+    static GfxCommand withdraw[1] = {{kGfxEndList, 0xB003, 0}}, month[1] = {{kGfxEndList, 0xB004, 0}};
+    static const uint8_t name[8] = {};
+    BankWindowGraphics bank{frame, deposit, withdraw};
+    BirthdayWindowGraphics birthday{frame, month, {}};
+    for (const void*& n : birthday.month_names) n = name;
+    mBK_set_graphics(&bank);
+    mBD_set_graphics(&birthday);
+    const auto commands = [&](GraphList which) {
+        GraphContext* graph = play()->state.graph;
+        return std::vector<GfxCommand>(graph->list_start[which],
+                                       reinterpret_cast<GfxCommand*>(graph->lists[which].head));
+    };
+    for (const int32_t kind : {kSubmenuBank, kSubmenuBirthday}) {
+        SCOPED_TRACE(kind);
+        submenu_manager_clear(&manager());
+        ASSERT_TRUE(rig->open(kind));
+        const submenu_window_state* w = rig->window(kind);
+        ASSERT_EQ(w->state, 0);
+        ASSERT_NE(w->position_y, 0.0f);
+        const std::vector<GfxCommand> menu = commands(kListFont);
+        size_t at = menu.size();
+        for (size_t i = 0; i < menu.size() && at == menu.size(); ++i)
+            if (menu[i].w0 == kGfxCallList && reinterpret_cast<const GfxCommand*>(menu[i].ptr) == frame) at = i;
+        ASSERT_LT(at, menu.size()) << "the frame in the windows' list";
+        ASSERT_GT(at, 0u);
+        EXPECT_EQ(menu[at - 1].w0, kGfxLoadModelMatrix);
+        Matrix4f m{};
+        mtx_fixed_to_float(reinterpret_cast<const Q64Mtx*>(menu[at - 1].ptr), &m);
+        EXPECT_NEAR(m.m[0][0], 16.0f, 0.01f);
+        EXPECT_NEAR(m.m[3][0], 16.0f * w->position_x, 0.1f);
+        EXPECT_NEAR(m.m[3][1], 16.0f * w->position_y, 0.1f);
+        for (const GfxCommand& c : commands(kListOverlay))
+            EXPECT_FALSE(c.w0 == kGfxCallList && reinterpret_cast<const GfxCommand*>(c.ptr) == frame);
+        submenu_release_overlay(&manager());
+        submenu_pre_init();
+    }
+    mBK_set_graphics(nullptr);
+    mBD_set_graphics(nullptr);
 }
 
 } // namespace

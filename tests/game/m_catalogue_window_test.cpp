@@ -3,6 +3,7 @@
 // a window that cannot get its memory, and the page and tabs its draw puts on the overlay.
 #include "assets/data_file.h"
 #include "support/game/game_data_file.h"
+#include "game/menu_draw.h"
 #include "support/game/game_harness.h"
 #include "support/game/menu_harness.h"
 
@@ -427,9 +428,9 @@ TEST_F(CatalogueWindow, ListChangesAndTurnsShowEntries) {
     EXPECT_EQ(menu.window(kSubmenuCatalogue)->position_y, 0.0f);
 }
 
-// The window's draw puts the top page's pieces and the nine tabs on the overlay list, the top
+// The window's draw puts the top page's pieces and the nine tabs on the windows' list, the top
 // category's tab once and last, also while a page turns.
-TEST_F(CatalogueWindow, TheDrawPutsThePageAndTheTabsOnTheOverlay) {
+TEST_F(CatalogueWindow, TheDrawPutsThePageAndTheTabsOnTheWindowsList) {
     static GfxCommand page[1], icon[1], tabs[kCatalogueCategories][1];
     CatalogueGraphics g{};
     g.page = page;
@@ -443,13 +444,20 @@ TEST_F(CatalogueWindow, TheDrawPutsThePageAndTheTabsOnTheOverlay) {
     menu.frame();
     menu.frame();
     PlayShell shell;
-    TwoEndArena* list = graph_list(shell.play()->state.graph, kListOverlay);
+    TwoEndArena* list = menu_list(shell.play());
     const auto drawn = [&] {
         auto* from = reinterpret_cast<const GfxCommand*>(list->head);
         menu.draw(shell.play());
+        // The calls of the window's own graphics (the texts' and the tags' lists follow them).
         std::vector<uintptr_t> calls;
+        const auto own = [&](uintptr_t p) {
+            if (p == reinterpret_cast<uintptr_t>(page) || p == reinterpret_cast<uintptr_t>(icon)) return true;
+            for (const auto& tab : tabs)
+                if (p == reinterpret_cast<uintptr_t>(tab)) return true;
+            return false;
+        };
         for (auto* c = from; c < reinterpret_cast<const GfxCommand*>(list->head); ++c)
-            if (c->w0 == kGfxCallList) calls.push_back(c->ptr);
+            if (c->w0 == kGfxCallList && own(c->ptr)) calls.push_back(c->ptr);
         return calls;
     };
     const auto as_ptr = [](const GfxCommand* p) { return reinterpret_cast<uintptr_t>(p); };

@@ -3,6 +3,7 @@
 // rectangles, the step timer and saving through the confirmation.
 #include "assets/data_file.h"
 #include "support/game/game_data_file.h"
+#include "game/menu_draw.h"
 #include "support/game/game_harness.h"
 #include "support/game/menu_harness.h"
 
@@ -16,10 +17,14 @@
 #include "game/player_records.h"
 #include "game/svc_menus.h"
 #include "port/input/game_pointer.h"
+#include "game/keyframe.h"
+#include "game/menus/menu_window_fixture.h"
+#include "static/gamemath/gamemath.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -614,7 +619,7 @@ TEST_F(DesignEditor, DrawShowsModeCanvasSwatchesAndGrid) {
     EXPECT_EQ(prim_before(cmds, g.swatches[12]), 0x6A6A6AFFu);
     EXPECT_EQ(prim_before(cmds, g.swatches[13]), 0x000000FFu);
     EXPECT_EQ(calls(cmds, g.grid), 1);
-    EXPECT_EQ(calls(cmds, g.cursors[0]), 1);
+    EXPECT_EQ(design_editor_cursor_list(w), g.cursors[0]);
     bool canvas_segments = false;
     for (size_t i = 2; i < cmds.size(); i++)
         if (cmds[i].ptr == reinterpret_cast<uintptr_t>(g.canvas))
@@ -626,11 +631,11 @@ TEST_F(DesignEditor, DrawShowsModeCanvasSwatchesAndGrid) {
     cmds = draw();
     EXPECT_EQ(calls(cmds, g.grid), 0);
     EXPECT_EQ(prim_before(cmds, g.panels[3]), 0x28EBA0B4u);
-    EXPECT_EQ(calls(cmds, g.cursors[0]), 0); // the cursor only in canvas mode
+    EXPECT_EQ(design_editor_cursor_list(w), nullptr); // the cursor only in canvas mode
     design_editor_set_graphics(nullptr);
 }
 
-TEST_F(DesignEditor, MoveReadsThePadAndDrawWritesTheOverlayList) {
+TEST_F(DesignEditor, MoveReadsThePadAndDrawWritesTheWindowsList) {
     PlayShell shell;
     GameState* saved = game_current_state;
     game_current_state = &shell.play()->state;
@@ -657,8 +662,8 @@ TEST_F(DesignEditor, MoveReadsThePadAndDrawWritesTheOverlayList) {
     design_editor_move(&menu.manager);
     EXPECT_TRUE(menu.log.has("set_request(15,4,0,0)"));
     menu.overlay.repeat_buttons = 0;
-    // Drawing appends the editor's commands to the overlay list.
-    TwoEndArena* list = graph_list(shell.play()->state.graph, kListOverlay);
+    // Drawing appends the editor's commands to the windows' list.
+    TwoEndArena* list = menu_list(shell.play());
     shell.new_frame();
     const auto before = list->head;
     design_editor_draw(&menu.manager, shell.play());
@@ -716,6 +721,52 @@ TEST_F(DesignEditor, TheDataFileGivesTheEditorsLists) {
         EXPECT_EQ(panel_prim, 0x28EBA0B4u);
     }
     for (const GfxCommand& c : draw()) EXPECT_NE(c.w0, kGfxCallList);
+}
+
+// The editor as the overlay draws it: its body at the window's place and the cursor picture on
+// the cursor's pixel, (5 x column, -5 x row) from the canvas's top left corner (-75, 75), both in
+// the windows' list; nothing of the editor on the frame's overlay list.
+TEST_F(SubmenuTest, TheEditorDrawsItsCursorOnTheCursorsPixel) {
+    static GfxCommand body[1] = {{kGfxEndList, 1, 0}}, pen[1] = {{kGfxEndList, 2, 0}};
+    DesignEditorGraphics g{};
+    g.body = body;
+    g.cursors[0] = pen;
+    design_editor_set_graphics(&g);
+    ASSERT_TRUE(rig->open(kSubmenuDesignEditor, 0, 0));
+    ASSERT_TRUE(rig->settle());
+    design_editor_work* w = design_editor_record();
+    const submenu_window_state* window = rig->window(kSubmenuDesignEditor);
+    const auto placed = [&](GraphList which, const GfxCommand* list, Matrix4f* m) {
+        GraphContext* graph = play()->state.graph;
+        const std::vector<GfxCommand> cmds(graph->list_start[which],
+                                           reinterpret_cast<GfxCommand*>(graph->lists[which].head));
+        for (size_t i = 1; i < cmds.size(); ++i)
+            if (cmds[i].w0 == kGfxCallList && reinterpret_cast<const GfxCommand*>(cmds[i].ptr) == list) {
+                if (cmds[i - 1].w0 != kGfxLoadModelMatrix) return false;
+                mtx_fixed_to_float(reinterpret_cast<const Q64Mtx*>(cmds[i - 1].ptr), m);
+                return true;
+            }
+        return false;
+    };
+    struct Case {
+        int32_t column, row;
+    };
+    for (const Case c : {Case{15, 15}, Case{0, 0}, Case{31, 7}}) {
+        SCOPED_TRACE(c.column);
+        w->column = c.column;
+        w->row = c.row;
+        w->cursor_x = 5 * c.column;
+        w->cursor_y = -5 * c.row;
+        rig->frame();
+        Matrix4f m{};
+        ASSERT_TRUE(placed(kListFont, pen, &m));
+        EXPECT_NEAR(m.m[3][0], 16.0f * (window->position_x + 5.0f * c.column - 75.0f), 0.1f);
+        EXPECT_NEAR(m.m[3][1], 16.0f * (window->position_y - 5.0f * c.row + 75.0f), 0.1f);
+        ASSERT_TRUE(placed(kListFont, body, &m));
+        EXPECT_NEAR(m.m[3][0], 16.0f * window->position_x, 0.1f);
+        EXPECT_FALSE(placed(kListOverlay, pen, &m));
+    }
+    design_editor_set_graphics(nullptr);
 }
 
 } // namespace

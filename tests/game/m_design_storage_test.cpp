@@ -18,6 +18,10 @@
 #include "game/player_records.h"
 #include "port/save/home_town.h"
 #include "support/log_capture.h"
+#include "game/keyframe.h"
+#include "game/menu_draw.h"
+#include "game/menus/menu_window_fixture.h"
+#include "static/gamemath/gamemath.h"
 
 #include <gtest/gtest.h>
 
@@ -393,6 +397,76 @@ TEST_F(DesignStorage, TagSwapEvensTheMarksAndExchangesPairs) {
     EXPECT_EQ(own.held_bits, 0);
     menu.overlay.window_data[kSubmenuDesignChoice] = nullptr;
     menu.overlay.window_data[kSubmenuItemTag] = nullptr;
+}
+
+// The storage as the overlay draws it over the design window: the top drawer's twelve designs,
+// each its own picture on its own palette over the drawer's design quad, on the cells of the
+// stored-designs grid where the cursor and the hand find them (columns 0, 32 and 64, rows 44, 15,
+// -14 and -43, moved with the window); a slot the hand holds is not drawn, a marked one gets the
+// mark.
+TEST_F(SubmenuTest, TheStorageDrawsTheTopDrawersDesignsOnTheirCells) {
+    std::vector<uint8_t> region(256 * 1024);
+    game_arena_init(region.data(), static_cast<uint32_t>(region.size()));
+    pc_keep_blocks_alloc();
+    uint8_t* kept = hmts::save::keep_block(0);
+    for (int s = 0; s < 12; s++) {
+        uint8_t* design = kept + 128 + 544 * s;
+        design[16] = static_cast<uint8_t>(s);
+        std::memset(design + 32, s, 512);
+    }
+    static GfxCommand quad[1] = {{kGfxEndList, 1, 0}}, mark[1] = {{kGfxEndList, 2, 0}};
+    menu_asset_register("assets/sav_v.bin", quad);
+    menu_asset_register("assets/sav_mark_v.bin", mark);
+    ASSERT_TRUE(rig->open(kSubmenuDesignChoice, 0, 0));
+    submenu_request_window(&manager(), kSubmenuDesignStorage, 2, 0);
+    for (int i = 0;
+         i < 60 && (manager().current_kind != kSubmenuDesignStorage || rig->window(kSubmenuDesignStorage)->state != 1);
+         ++i)
+        rig->frame();
+    ASSERT_EQ(manager().current_kind, kSubmenuDesignStorage);
+    design_storage_hide_slot(0, 4);
+    design_storage_record()->marked_slots = 1u << 7;
+    rig->frame();
+    const submenu_window_state* w = rig->window(kSubmenuDesignStorage);
+    GraphContext* graph = play()->state.graph;
+    const std::vector<GfxCommand> cmds(graph->list_start[kListFont],
+                                       reinterpret_cast<GfxCommand*>(graph->lists[kListFont].head));
+    // Each design drawn: its picture on segment 9 and its palette on segment 8, the piece at its
+    // cell, the quad.
+    std::vector<int> pictures;
+    for (size_t i = 4; i < cmds.size(); ++i) {
+        if (cmds[i].w0 != kGfxCallList || reinterpret_cast<const GfxCommand*>(cmds[i].ptr) != quad) continue;
+        ASSERT_EQ(cmds[i - 1].w0, kGfxLoadModelMatrix);
+        ASSERT_EQ(cmds[i - 3].w0, kGfxMoveWordSegment0 | 9 * 4);
+        ASSERT_EQ(cmds[i - 4].w0, kGfxMoveWordSegment0 | 8 * 4);
+        const int s = *reinterpret_cast<const uint8_t*>(cmds[i - 3].ptr);
+        pictures.push_back(s);
+        EXPECT_EQ(reinterpret_cast<const uint16_t*>(cmds[i - 4].ptr), design_palette(s)) << s;
+        float x = 0, y = 0;
+        item_tag_cell_position_in(&manager(), kGridStoredDesigns, s, &x, &y);
+        EXPECT_FLOAT_EQ(x - item_tag_grid_offset(&manager(), kGridStoredDesigns), 32.0f * (s % 3)) << s;
+        EXPECT_FLOAT_EQ(y, 44.0f - 29.0f * (s / 3)) << s;
+        Matrix4f m{};
+        mtx_fixed_to_float(reinterpret_cast<const Q64Mtx*>(cmds[i - 1].ptr), &m);
+        EXPECT_NEAR(m.m[3][0], 16.0f * (w->position_x + x), 0.1f) << s;
+        EXPECT_NEAR(m.m[3][1], 16.0f * (w->position_y + y), 0.1f) << s;
+    }
+    EXPECT_EQ(pictures, (std::vector<int>{0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11}));
+    int marks = 0;
+    for (size_t i = 1; i < cmds.size(); ++i)
+        if (cmds[i].w0 == kGfxCallList && reinterpret_cast<const GfxCommand*>(cmds[i].ptr) == mark) {
+            Matrix4f m{};
+            mtx_fixed_to_float(reinterpret_cast<const Q64Mtx*>(cmds[i - 1].ptr), &m);
+            float x = 0, y = 0;
+            item_tag_cell_position_in(&manager(), kGridStoredDesigns, 7, &x, &y);
+            EXPECT_NEAR(m.m[3][0], 16.0f * (w->position_x + x), 0.1f);
+            ++marks;
+        }
+    EXPECT_EQ(marks, 1);
+    submenu_release_overlay(&manager());
+    submenu_pre_init();
+    game_arena_cleanup();
+    hmts::save::reset_save_layer();
 }
 
 } // namespace

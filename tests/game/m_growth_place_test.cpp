@@ -2,7 +2,9 @@
 #include "support/game/game_harness.h"
 
 #include "game/m_clock.h"
+#include "game/m_growth.h"
 #include "game/m_growth_place.h"
+#include "game/m_snowman.h"
 #include "game/m_time.h"
 
 #include <gtest/gtest.h>
@@ -226,6 +228,27 @@ TEST_F(Placements, DropOffAreaEmptiesOnMondayOrThursdayMorning) {
     EXPECT_EQ(items[4 * 16 + 4], 0x2200);
     drop_off_clear_if_due(&area, rtc_at(2001, 7, 13, 6), rtc_at(2001, 7, 16, 6));
     EXPECT_EQ(items[4 * 16 + 4], 0);
+}
+
+// A snowman standing in the drop-off area when the Monday morning pass empties it gives its
+// record back, so three such snowmen do not use up the town's snowman records.
+TEST_F(Placements, EmptyingTheDropOffAreaFreesASnowmansRecord) {
+    GrowthTown town;
+    town.drop_off_block(2, 3);
+    uint16_t* items = GrowthTown::items(2, 3);
+    items[8 * 16 + 8] = 0x583B; // the marker: the area is units 4-7 of rows 4-7
+    items[5 * 16 + 5] = 0xA008; // the snowman of record 0, stage 0
+    const uint8_t record[4] = {1, 200, 150, 3};
+    std::memcpy(common_data.save.snowmen[0], record, 4);
+    // Winter; the last pass on Sunday 14 January 2001, this one on Monday morning.
+    game_clock().season = 3;
+    game_clock().now = rtc_at(2001, 1, 15, 7);
+    common_data.save.last_growth = rtc_at(2001, 1, 14, 10);
+    uint8_t hide = 0;
+    town_growth_update(&game_clock().now, &hide);
+    EXPECT_EQ(count_in_block(2, 3, 0xA008, 0xA010), 0); // the refill after it puts goods only
+    EXPECT_EQ(common_data.save.snowmen[0][0], 0);
+    EXPECT_EQ(snowman_free_record(), 0);
 }
 
 TEST_F(Placements, NewTownTreesAndTheSundayTest) {

@@ -425,6 +425,28 @@ TEST_F(HudTest, BalloonFlipsLeftAndBelowInTheUpperRight) {
     EXPECT_EQ(hud_state().balloon.step, 0);
 }
 
+// In the player's own house (place kind 1, an indoor field) the balloon names only what is not
+// furniture: neither a class-1 nor a class-3 furniture item gets one, a tool does.
+TEST_F(HudTest, InTheOwnHouseTheBalloonNamesNoFurniture) {
+    field_info room{};
+    room.id = 0x6000;
+    field_current = &room;
+    common_data.rt.place_kind = 1;
+    const struct {
+        uint16_t item;
+        bool drawn;
+    } cases[] = {{0x1234, false}, {0x30F8, false}, {0x2200, true}};
+    for (const auto& c : cases) {
+        fakes.shown_item = c.item;
+        fakes.item_names[c.item] = "thing";
+        hud_init(shell.play());
+        frames(1);
+        ASSERT_EQ(hud_state().balloon.step, 1);
+        EXPECT_EQ(hud_state().balloon.draw != 0, c.drawn) << std::hex << c.item;
+    }
+    field_current = nullptr;
+}
+
 TEST_F(HudTest, TheDataFileGivesTheMoneyWindowItsList) {
     std::string text = "orvelan-game-data 1\n"
                        "record money GfxCommand 2\n  0xE0000000 0x30E1 -  0xDF000000 0 -\nend\n"

@@ -181,6 +181,10 @@ TEST_F(NoticeTest, HiddenItemNoticeWordsAndBlock) {
     EXPECT_TRUE(fakes.log.has("text_set_letter_word(4,5)"));
     EXPECT_TRUE(fakes.log.has("text_set_letter_word(5,ELMWOOD )"));
     EXPECT_EQ(hidden_item_day().day, 5);
+    // The item is buried in block F5's first free unit: it lies there with its unit flag set.
+    const int f5 = (6 - 1) * 5 + (5 - 1);
+    EXPECT_NE(common_data.save.town_items[f5][0], 0);
+    EXPECT_EQ(common_data.save.unit_flags[f5][0] & 1, 1);
     // Not again within three days, nor on a day the board already ran.
     board_runtime_reset();
     random.queue({0.1f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f});

@@ -446,17 +446,23 @@ TEST_F(Travel, MovingIntoTheVisitedTown) {
         int n;
         bool moved_away;
         bool last_leaver;
+        uint16_t tent_villager; // the villager the tent event's record names (its first u16)
         bool moves_in;
     };
     const Case cases[] = {
-        {"already moved away", 80, true, false, false},
-        {"the town's last travelling leaver", 80, false, true, false},
-        {"moves in", 80, false, false, true},
+        {"already moved away", 80, true, false, 0, false},
+        {"the town's last travelling leaver", 80, false, true, 0, false},
+        {"the villager the tent event brings", 80, false, false, 0xE000 + 80, false},
+        {"the tent event brings another villager", 80, false, false, 0xE000 + 81, true},
     };
+    uint8_t tent_record[44] = {};
     for (const Case& c : cases) {
         traveller(c.n, c.moved_away);
         npc_id_clear(save_at(kDepartedVillagerAt));
         if (c.last_leaver) std::memcpy(save_at(kDepartedVillagerAt), travel(), 14);
+        std::memcpy(tent_record, &c.tent_villager, 2);
+        fakes_.event_slots.erase({24, 0});
+        if (c.tent_villager != 0) fakes_.event_slots[{24, 0}] = tent_record;
         save().npc_work_record_prepare_return(save().npc_work_record(), 0);
         EXPECT_EQ(u16_at(villager_rec(6)) == 0xE000 + c.n, c.moves_in) << c.name;
     }

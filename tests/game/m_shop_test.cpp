@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -272,6 +273,25 @@ TEST_F(Shop, AdvertLetterOncePerDayToTheOwner) {
     EXPECT_EQ(std::memcmp(box + kMailAddressee, ::player_record(0), 20), 0);
     shop_advert_letter(0);
     EXPECT_EQ(box[kMailLetterBytes + kMailStatus], 255);
+}
+
+// The day's advertising letter names the furniture of the rarest list, whichever of the three
+// lists the shop's rarity map gives that rarity: with the map byte 24 list 1 serves rarity 2 (the
+// special item's list) and list 2 rarity 1.
+TEST_F(Shop, TheAdvertNamesTheRarestFurnitureWhicheverListServesIt) {
+    ASSERT_EQ(house_assign(0, 0), 1);
+    shop_record()->rarity_map[0] = 24;
+    for (uint16_t code : GoodsFixture::run(0x1200, 8, 4)) fakes.item_names[code] = "Rare";
+    for (uint16_t code : GoodsFixture::run(0x1300, 8, 4)) fakes.item_names[code] = "Common";
+    at(2001, 7, 10, 12);
+    level(2);
+    shop_daily_update();
+    const uint16_t special = shop_record()->special_item;
+    EXPECT_EQ(special & 0xFF00, 0x1200);
+    ASSERT_EQ(house_mailbox(0)[kMailStatus], 0);
+    const std::vector<std::string> words = fakes.log.starting("text_set_letter_word(7,");
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words[0].rfind("text_set_letter_word(7,Rare", 0), 0u) << words[0];
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "support/game/game_harness.h"
 
 #include "game/m_clock.h"
+#include "game/m_turnip.h"
 #include "game/map_select.h"
 #include "game/padmgr.h"
 #include "game/player_records.h"
@@ -228,6 +229,21 @@ TEST_F(MapSelect, ChoosingASceneStartsPlay) {
     step(0);
     EXPECT_EQ(common_data.save.header.scene, 30u);
     EXPECT_EQ(map_select_pending, -1);
+}
+
+// Choosing a scene starts a new turnip week, even in the middle of the stored one: a new base
+// price, the week set to this week's Sunday.
+TEST_F(MapSelect, ChoosingASceneDrawsANewTurnipWeek) {
+    TurnipRecord& t = turnip_record();
+    std::memset(&t, 0, sizeof t);
+    set_game_now(rtc_at(2004, 1, 31, 23, 55, 0, 6));
+    t.week = rtc_at(2004, 1, 25, 0, 0, 0, 0); // this week's Sunday
+    ScriptedRandom random;
+    random.queue({0.5f}); // base price ((0.5 - 0.5) x 0.6 + 1) x 100
+    step(kPadA);
+    EXPECT_EQ(t.price[0], 100);
+    EXPECT_EQ(t.week.day, 25);
+    EXPECT_EQ(t.week.month, 1);
 }
 
 } // namespace

@@ -359,6 +359,28 @@ TEST_F(CodeLetters, AnswersByKind) {
     password_item_data = PasswordItemData{};
 }
 
+// Kind 4: furniture of the special index ranges is allowed by the price of its catalogue code
+// (a tool), whichever furniture class holds it: indexes 1020-1023 are class 1, 1024 and up class 3.
+TEST_F(CodeLetters, Kind4FurnitureOfTheSpecialIndexesIsThankedWhenItsCatalogueCodeHasAPrice) {
+    std::vector<uint16_t> tools(0x60, 100);
+    goods_install_category_prices(2, tools.data(), 0x60);
+    using Answer = std::pair<int, uint16_t>;
+    struct {
+        uint16_t item;
+        const char* what;
+    } cases[] = {
+        {0x1FF0, "index 1020 (class 1): tool 0x2244"},
+        {0x3004, "index 1025 (class 3): tool 0x2249"},
+        {0x3140, "index 1104 (class 3): tool 0x223A"},
+        {0x3190, "index 1124 (class 3): tool 0x2201"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(answer(4, 0, c.item, 0, 0), Answer(5 + 976, 0)) << c.what;
+    // Without the tool's price the code fails its item check.
+    tools[0x49] = 0;
+    EXPECT_EQ(answer(4, 0, 0x3004, 0, 0), Answer(5 + 958, 0));
+    goods_install_category_prices(2, nullptr, 0);
+}
+
 TEST_F(CodeLetters, FailedSumGetsThePlainAnswerAndEntriesClearPerPlayer) {
     // A kind-5 entry whose check bits are wrong, written as received.
     uint8_t raw[kPasswordRawBytes];

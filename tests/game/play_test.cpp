@@ -6,11 +6,11 @@
 #include "game/graph.h"
 #include "game/m_clock.h"
 #include "game/m_house.h"
+#include "game/m_room.h"
 #include "game/m_time.h"
 #include "game/m_turnip.h"
 #include "game/m_rumble.h"
 #include "game/play.h"
-#include "game/player_records.h"
 #include "game/svc_port.h"
 #include "support/gx_double/gx_double.h"
 #include "support/log_capture.h"
@@ -18,6 +18,8 @@
 #include "static/gamemath/matrix.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <algorithm>
 #include <cstring>
@@ -192,9 +194,10 @@ TEST_F(PlayStateTest, ASceneMissingFromTheGameDataIsAnErrorSaidOnce) {
 }
 
 TEST_F(PlayStateTest, InitAndCleanupRunTheirStepsInOrder) {
-    // The event step runs once, right after the message window's set-up.
+    // The event manager's scene start is its play set-up (none in the start-of-play scenes); the
+    // event step runs once, right after the message window's set-up.
     const std::vector<std::string> order = {"player_lib_scene_reset", "submenu_pre_init",      "demo_reset",
-                                            "event_setup_start",      "submenu_manager_clear", "mMsg_play_init",
+                                            "event_setup_new_town",   "submenu_manager_clear", "mMsg_play_init",
                                             "event_manager_frame"};
     std::vector<std::string> seen;
     for (const std::string& call : fakes_.log.all())
@@ -228,23 +231,44 @@ TEST_F(PlayStateTest, InitAndCleanupRunTheirStepsInOrder) {
     EXPECT_EQ(common_data.rt.event_scene, 0);
 }
 
-// Leaving a scene rates the current player's house again: a piece that brings luck wherever it
-// stands (rating kind 5: 4 score, 8 luck) counts as soon as the player leaves the room.
-TEST_F(PlayStateTest, CleanupRatesTheCurrentPlayersHouse) {
+// Entering the island cottage (scene 47) takes today as the date its pests are reckoned from, so
+// the next start counts only the days since this visit; another scene leaves the date alone.
+TEST_F(PlayStateTest, EnteringTheCottageTakesTodayAsItsPestDate) {
+    RtcDateTime* cottage = reinterpret_cast<RtcDateTime*>(common_data.save.island + (0x23208 - 0x22540));
+    const RtcDateTime long_ago = rtc_at(2001, 3, 1, 10, 0, 0, 4);
+    game_dt(&play_.state);
+    set_game_now(rtc_at(2001, 3, 20, 9, 30, 0, 2));
+    *cottage = long_ago;
+    game_ct(&play_.state, play_init, graph_context()); // scene 5
+    EXPECT_EQ(std::memcmp(cottage, &long_ago, sizeof long_ago), 0);
+    game_dt(&play_.state);
+    play_scene_table[47] = &row_;
+    common_data.save.header.scene = 47;
+    game_ct(&play_.state, play_init, graph_context());
+    EXPECT_EQ(cottage->year, 2001);
+    EXPECT_EQ(cottage->month, 3);
+    EXPECT_EQ(cottage->day, 20);
+    game_dt(&play_.state);
+    play_scene_table[47] = nullptr;
+    common_data.save.header.scene = 5;
+    game_ct(&play_.state, play_init, graph_context()); // for the fixture's TearDown
+}
+
+// A scene's end rates the current player's house again, so furniture placed during the scene
+// counts towards the player's luck: a piece of rating kind 5 gives 4 score and 4 luck.
+TEST_F(PlayStateTest, ASceneEndRatesThePlayersHouse) {
     auto data = std::make_unique<HouseData>();
-    data->rating[12][0] = 5;
+    constexpr int kLucky = 12;
+    data->rating[kLucky][0] = 5;
     house_install_data(data.get());
-    house_reset_map();
-    common_data.rt.player_no = 1;
-    house_room_layer(house_record(1), 0, 0)[2 * 16 + 2] = 0x1000 + 4 * 12;
-    house_luck_update(4); // nothing rated yet
-    EXPECT_EQ(player_bonus_b(), 0);
+    common_data.rt.player_no = 0;
+    common_data.rt.player_record = common_data.save.players[0];
+    house_room_layer(house_record(house_of_player(0)), 0, 0)[2 * 16 + 2] = ftr_index_to_item(kLucky, 0);
     game_dt(&play_.state);
     EXPECT_EQ(house_score(), 4);
     EXPECT_EQ(house_luck(), 4);
-    EXPECT_EQ(player_bonus_a(), 4);
-    EXPECT_EQ(player_bonus_b(), 4);
     house_install_data(nullptr);
+    common_data.rt.player_record = nullptr;
     game_ct(&play_.state, play_init, graph_context()); // for the fixture's TearDown
 }
 

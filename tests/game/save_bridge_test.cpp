@@ -874,6 +874,62 @@ TEST_F(SaveBridge, ASaveTakesBackTheDaysMoneyItemAndRockAndKeepsThemOnlyWhileUnu
     }
 }
 
+// The save request of the characters (kind 1, a town already loaded) and the save of the home town
+// as its player leaves by train write the town without the day's money item and picked rock too.
+TEST_F(SaveBridge, TheSaveRequestAndTheTrainDepartureWriteTheTownWithoutTheDaysMoneyItemAndRock) {
+    constexpr GrowthSpot kMoney{2, 3, 4, 5}, kRock{4, 2, 6, 7};
+    constexpr uint16_t kPlainRock = 101, kPickedRock = 108, kMoneyItem = 92;
+    for (const bool departure : {false, true}) {
+        SCOPED_TRACE(departure ? "train departure" : "save request");
+        SaveFolder folder("money_and_rock_writes");
+        install_save_bridge();
+        pc_keep_blocks_alloc();
+        hmts::save::home_state().save_allowed = true;
+        // The other town on the second card, the destination of the train.
+        town();
+        std::memcpy(common_data.save.town.name, "FARAWAY ", 8);
+        common_data.save.town.town_id = 0x3052;
+        common_data.save.header.town_id = 0x3052;
+        ASSERT_TRUE(pc_save_town_to(folder.data("save/card_b/QHW-far.tsi").c_str()));
+
+        std::memset(&common_data.save, 0, sizeof(SaveArea));
+        town();
+        make_town_player(0, "ALICE   ", "ELMWOOD ", 0x3001);
+        std::memcpy(common_data.save.town.name, "ELMWOOD ", 8);
+        common_data.save.town.town_id = 0x3001;
+        if (!departure) {
+            // The request of kind 1 saves a town that was loaded.
+            ASSERT_TRUE(pc_save_home_town());
+            ASSERT_TRUE(pc_load_home_town());
+            hmts::save::home_state().save_allowed = true;
+        }
+        common_data.rt.player_no = 0;
+        common_data.rt.player_record = common_data.save.players[0];
+        GrowthSpot* spots = growth_spots();
+        spots[0] = kMoney;
+        spots[5] = kRock;
+        town_unit(kMoney.column, kMoney.row, kMoney.x, kMoney.z) = kMoneyItem;
+        town_unit(kRock.column, kRock.row, kRock.x, kRock.z) = kPickedRock;
+
+        int32_t out = -1;
+        if (departure) {
+            ASSERT_EQ(CheckStation(&out), 1);
+            ASSERT_EQ(SaveStation_NextLand(&out), 0);
+        } else {
+            ASSERT_EQ(pc_card_save_step(0, 0, 1, &out), 0);
+            ASSERT_EQ(out, 0);
+        }
+
+        std::memset(&common_data.save, 0, sizeof(SaveArea));
+        ASSERT_TRUE(pc_load_home_town());
+        EXPECT_EQ(town_unit(kMoney.column, kMoney.row, kMoney.x, kMoney.z), 0);
+        EXPECT_EQ(town_unit(kRock.column, kRock.row, kRock.x, kRock.z), kPlainRock);
+        // Both were still there: the player's records stay for the next start.
+        EXPECT_TRUE(growth_spot_valid(growth_spots()[0]));
+        EXPECT_TRUE(growth_spot_valid(growth_spots()[5]));
+    }
+}
+
 Bytes read_file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});

@@ -8,6 +8,7 @@
 #include "game/m_field_info.h"
 #include "game/m_field_item.h"
 #include "game/m_fieldgen.h"
+#include "game/m_npc_pop.h"
 #include "game/player_records.h"
 #include "game/svc_messages.h"
 #include "port/core/globals.h"
@@ -420,8 +421,10 @@ int32_t evh_house_site_start(EventManagerActor* m, event_type_record* r) {
     if (type == 0x18) {
         uint8_t* special = event_slot_data(24, 0);
         if (special == nullptr) {
+            // A new record names the villager the event brings: one that may move in.
             special = event_slot_open(24, 0);
-            if (special != nullptr) npc_special_record_init(special, 24);
+            uint16_t villager = 0;
+            if (special != nullptr && npc_pick_new_villager(&villager)) put_u16(special, villager);
         }
         if (special != nullptr) {
             const uint16_t villager = u16_at(special);
@@ -629,12 +632,14 @@ int32_t evh_guest_start(EventManagerActor* m, event_type_record* r) {
 }
 int32_t evh_guest_finish(EventManagerActor*, event_type_record* r) { return event_keep_finish(type_of(r)); }
 int32_t evh_guest_place(EventManagerActor* m, event_type_record* r) {
-    uint8_t clothing = 0;
-    const uint16_t id = event_guest_record(&clothing);
     if (event_manager_words().guest_choice != 0) {
+        // The day-counting guest comes for the villager of the pending record.
+        const uint16_t id = event_pending_villager();
         if (id == 0) return 2;
         if (id != 0xD073 && id != 0xD074 && id != 0xD075 && npc_guest_register(0xD077, id, 0) == 0) return 2;
     } else {
+        uint8_t clothing = 0;
+        const uint16_t id = event_guest_record(&clothing);
         if (!event_guest_present()) return 2;
         if (npc_guest_register(0xD075, id, static_cast<uint16_t>(0x2400 + clothing)) == 0) return 2;
     }

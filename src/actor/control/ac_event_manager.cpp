@@ -11,6 +11,7 @@
 #include "game/m_event.h"
 #include "game/m_field_info.h"
 #include "game/m_field_near.h"
+#include "game/m_npc_pop.h"
 #include "game/m_scene.h"
 #include "game/play.h"
 #include "game/svc_engine.h"
@@ -152,6 +153,25 @@ void event_manager_init_state(EventManagerActor* m) {
     }
 }
 
+namespace {
+
+// The town house list: every house site of the built field, block by block, row by row.
+uint32_t event_list_house_sites(EventHouseUnit* list, uint32_t capacity, int32_t columns, int32_t rows) {
+    uint32_t count = 0;
+    NpcHouseSite sites[256];
+    for (int32_t row = 0; row < rows; row++)
+        for (int32_t column = 0; column < columns && count < capacity; column++) {
+            const uint8_t block[2] = {static_cast<uint8_t>(column), static_cast<uint8_t>(row)};
+            const int32_t room = static_cast<int32_t>(capacity - count < 256 ? capacity - count : 256);
+            const int32_t n = npc_collect_house_sites_field(sites, room, block, 1);
+            for (int32_t i = 0; i < n; i++)
+                list[count++] = EventHouseUnit{0, sites[i].column, sites[i].row, sites[i].unit_x, sites[i].unit_z};
+        }
+    return count;
+}
+
+} // namespace
+
 void event_manager_ct(Actor* actor, PlayState*) {
     EventManagerActor* m = of(actor);
     for (const void*& d : event_manager_statics.debug) d = nullptr;
@@ -164,11 +184,7 @@ void event_manager_ct(Actor* actor, PlayState*) {
     const uint32_t capacity = m->house_rows * m->house_columns;
     m->houses =
         capacity != 0 ? static_cast<EventHouseUnit*>(game_arena_alloc(capacity * sizeof(EventHouseUnit))) : nullptr;
-    if (m->houses != nullptr) {
-        int32_t count = 0;
-        npc_list_house_units(m->houses, static_cast<int32_t>(capacity), &count, columns, rows);
-        m->house_count = static_cast<uint32_t>(count);
-    }
+    if (m->houses != nullptr) m->house_count = event_list_house_sites(m->houses, capacity, columns, rows);
     event_manager_init_state(m);
     m->service.owner = actor;
     m->service.goto_event_scene = &event_manager_goto_event_scene;

@@ -428,7 +428,8 @@ void draw_overlay(PlayState* play) {
     gfxprint_move_to_cell(&printer, 30, 3);
     message_window* w = window();
     gfxprint_format(&printer, "%5d", w != nullptr ? mMsg_current_message_no(w) : 0);
-    if (const uint8_t* data = event_slot_data(55, 0x72)) {
+    // The hunt's five blocks (event 0x72's second-set record): columns, then rows.
+    if (const uint8_t* data = event_slot_b_data(0x72, 55)) {
         gfxprint_set_rgba(&printer, 45, 250, 50, 255);
         for (int32_t i = 0; i < 5; i++) {
             gfxprint_move_to_cell(&printer, 30, 19 + i);

@@ -18,6 +18,7 @@
 #include "game/m_npc_memory.h"
 #include "game/m_npc_record.h"
 #include "game/m_npc_schedule.h"
+#include "game/m_npc_spot.h"
 #include "game/m_time.h"
 #include "game/player_records.h"
 #include "game/svc_menus.h"
@@ -52,7 +53,9 @@ constexpr int32_t kCharacterB[6] = {16002, 16032, 16063, 16093, 16123, 16153};
 // The announce bits of the two collection lists in the player record.
 constexpr uint32_t kPrCollectionNews = 4354;
 constexpr uint8_t kNewsA = 0x01, kNewsB = 0x04;
-constexpr uint8_t kGreetBit = 0x01, kToldA = 0x02, kToldB = 0x04;
+constexpr uint8_t kGreetBit = 0x01;
+// The talk-flag bits of the two collection news.
+constexpr int32_t kToldABit = 1, kToldBBit = 2;
 constexpr uint32_t kPlayerNameBytes = 8;
 
 struct Greeting {
@@ -118,9 +121,10 @@ void insert_number(int32_t slot, int32_t value) {
 int32_t place_greeting(Greeting& g, int32_t base, bool town) {
     const int32_t result = pick(g, base, 3);
     int32_t column = 0, row = 0;
-    if (const uint8_t* data = event_slot_data(81, 0x6C)) {
-        column = data[0] >= 1 && data[0] <= 7 ? data[0] : 0;
-        row = data[1] >= 1 && data[1] <= 6 ? data[1] : 0;
+    // Where the wandering visitor of event 0x6C was placed: its main placement record.
+    if (const EventPlace* place = event_slot_c_data(0x6C, 81)) {
+        column = place->block_x >= 1 && place->block_x <= 7 ? static_cast<int32_t>(place->block_x) : 0;
+        row = place->block_z >= 1 && place->block_z <= 6 ? static_cast<int32_t>(place->block_z) : 0;
     }
     if (town && g.slot != nullptr) {
         if (column == static_cast<int32_t>(g.slot->current[0] / 640.0f)) column = 0;
@@ -208,14 +212,14 @@ int32_t news_greeting(Greeting& g) {
     if (player == nullptr || g.slot == nullptr) return -1;
     const bool a = player_list_a_complete() && (player[kPrCollectionNews] & kNewsA) != 0;
     const bool b = player_list_b_complete() && (player[kPrCollectionNews] & kNewsB) != 0;
-    const bool told_a = (g.slot->talk_flags & kToldA) != 0, told_b = (g.slot->talk_flags & kToldB) != 0;
+    const bool told_a = npc_talk_flag_test(g.slot, kToldABit), told_b = npc_talk_flag_test(g.slot, kToldBBit);
     const auto tell_a = [&] {
-        g.slot->talk_flags |= kToldA;
+        npc_talk_flag_set(g.slot, kToldABit);
         player[kPrCollectionNews] = static_cast<uint8_t>(player[kPrCollectionNews] & ~kNewsA);
         return pick(g, 10718, 3);
     };
     const auto tell_b = [&] {
-        g.slot->talk_flags |= kToldB;
+        npc_talk_flag_set(g.slot, kToldBBit);
         player[kPrCollectionNews] = static_cast<uint8_t>(player[kPrCollectionNews] & ~kNewsB);
         return pick(g, 10700, 3);
     };

@@ -86,15 +86,20 @@ void record_frame(FishControl* c, FishRecord& r, PlayState* play) {
     }
 }
 
+// The tail and the turns step (with their random draws) only for a fish the game's own view draws;
+// one drawn only in a wider window's margins is drawn as it stands.
 void model_draw(FishRecord& r, PlayState* play) {
     GraphContext* graph = play->state.graph;
     Actor& a = r.actor;
     const int32_t kind = r.kind >= 0 && r.kind < kFishKinds ? r.kind : 0;
     const int32_t type = fish_swim_type[kind];
-    r.tail_accumulator += static_cast<float>(graph->frame_factor);
-    int32_t k = static_cast<int32_t>(r.tail_accumulator);
-    r.tail_accumulator -= static_cast<float>(k);
-    if (k > 4) k = 4;
+    int32_t k = 0;
+    if ((a.flags & kActorInView) != 0) {
+        r.tail_accumulator += static_cast<float>(graph->frame_factor);
+        k = static_cast<int32_t>(r.tail_accumulator);
+        r.tail_accumulator -= static_cast<float>(k);
+        if (k > 4) k = 4;
+    }
     mtxstk_translate(a.world.pos.x, a.world.pos.y - fish_model_y_offset[kind], a.world.pos.z, 0);
     mtxstk_multiply(&play->billboard, kMtxCompose);
     const bool flapping = (r.fish_flags & kFishFlapping) != 0;

@@ -251,7 +251,8 @@ void insect_manager_draw(Actor* actor, PlayState* play) {
             emit_part(&r, play, frame + 1, alpha);
         }
         shadow_circle_range(&a, play, 1.0f);
-        r.held = 0;
+        // Let go only by a draw of the game's own view (not one in a wider window's margins).
+        if ((a.flags & kActorInView) != 0) r.held = 0;
     }
     mtxstk_pop();
 }

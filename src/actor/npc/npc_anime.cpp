@@ -167,8 +167,9 @@ void npc_anime_update(npc_actor* npc, PlayState* play) {
     sound_events(npc);
 }
 
-// From the draw's joint pass: an effect list makes its effect at each of its frames within its
-// period, else the effect type is made when its frame passes.
+// From the draw's joint pass, for a villager the game's own view draws: an effect list makes its
+// effect at each of its frames within its period, else the effect type is made when its frame
+// passes.
 void npc_anime_effects(npc_actor* npc, PlayState* play) {
     effect_service_table* effects = service_table_pointers().effect_service;
     Actor* a = npc_base(npc);

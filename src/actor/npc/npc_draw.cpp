@@ -1,6 +1,8 @@
 // The standard villager draw: body, clothing, eye and mouth textures bound to their segments, the
 // skeleton with the joint callbacks that place the root, turn the head, record the feet and hand
-// matrices to attached actors, and the shadow's position.
+// matrices to attached actors, and the shadow's position. A villager drawn only in a wider
+// window's margins is drawn as it stands: its head does not turn, the places the game reads (feet,
+// hands) are not recorded and its animation makes no effects, as when the game's view leaves it out.
 #include "actor/npc/npc_clothing.h"
 #include "actor/npc/npc_data.h"
 #include "actor/npc/npc_procs.h"
@@ -8,6 +10,7 @@
 #include "game/common_block.h"
 #include "game/gfx_setup.h"
 #include "game/graph.h"
+#include "game/m_actor.h"
 #include "game/m_npc_schedule.h"
 #include "game/original_design.h"
 #include "game/play.h"
@@ -27,6 +30,7 @@ struct Draw {
     npc_actor* npc;
     TwoEndArena* list;
     bool translucent;
+    bool game_view; // the game's own view draws the villager: the draw may change the game's state
 };
 
 void put(TwoEndArena* list, uint32_t w0, const void* data) { gfx_list_append(list, w0, gfx_addr32(data), data); }
@@ -91,7 +95,7 @@ int32_t before_joint(PlayState* play, SkeletonAnime*, int32_t joint, const GfxCo
         mtxstk_scale(a->scale.x * 100.0f, 1.0f, a->scale.z * 100.0f, kMtxCompose);
         *translation = {0.0f, 0.0f, 0.0f};
     } else if (joint == 21) {
-        npc_head_turn(npc, play);
+        if (d->game_view) npc_head_turn(npc, play);
         rotation->x = static_cast<int16_t>(rotation->x + npc->head_y);
         rotation->y = static_cast<int16_t>(rotation->y + npc->head_x);
     }
@@ -100,21 +104,28 @@ int32_t before_joint(PlayState* play, SkeletonAnime*, int32_t joint, const GfxCo
 
 int32_t after_joint(PlayState* play, SkeletonAnime*, int32_t joint, const GfxCommand**, uint8_t*, void* arg, RotAngles*,
                     Vec3f*) {
-    npc_actor* npc = static_cast<const Draw*>(arg)->npc;
+    const Draw* d = static_cast<const Draw*>(arg);
+    npc_actor* npc = d->npc;
     const float attach = 1.0f / (100.0f * npc_base(npc)->scale.x);
     switch (joint) {
     case 3: mtxstk_translation(&npc->shadow_position); break;
-    case 5: mtxstk_translation(&npc->feet[0]); break;
-    case 9: mtxstk_translation(&npc->feet[1]); break;
+    case 5:
+        if (d->game_view) mtxstk_translation(&npc->feet[0]);
+        break;
+    case 9:
+        if (d->game_view) mtxstk_translation(&npc->feet[1]);
+        break;
     case 16:
-        mtxstk_translation(&npc->handover_position);
+        if (d->game_view) mtxstk_translation(&npc->handover_position);
         if (npc->handover_actor != nullptr) hand_matrix(&npc->handover_matrix, 0.01f);
         break;
     case 20:
-        mtxstk_translation(&npc->umbrella_position);
+        if (d->game_view) mtxstk_translation(&npc->umbrella_position);
         if (npc->umbrella_actor != nullptr) hand_matrix(&npc->umbrella_matrix, attach);
         break;
-    case 25: npc_anime_effects(npc, play); break;
+    case 25:
+        if (d->game_view) npc_anime_effects(npc, play);
+        break;
     default: break;
     }
     if (npc->held_tool_actor != nullptr && joint == npc->held_tool_attach) hand_matrix(&npc->tool_matrix, attach);
@@ -131,7 +142,7 @@ void npc_main_draw(Actor* actor, PlayState* play) {
     GraphContext* g = play->state.graph;
     auto* matrices = static_cast<Q64Mtx*>(
         two_end_arena_alloc_tail(graph_list(g, kListOpaque), sizeof(Q64Mtx) * main->skeleton->joint_count));
-    Draw d{npc, nullptr, actor->name_id == kTranslucentVillager};
+    Draw d{npc, nullptr, actor->name_id == kTranslucentVillager, m_actor_in_game_view(actor)};
     if (d.translucent) {
         d.list = graph_list(g, kListTranslucent);
         if (npc_model_data.translucent_setup != nullptr) put(d.list, kGfxCallList, npc_model_data.translucent_setup);

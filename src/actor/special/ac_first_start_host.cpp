@@ -9,6 +9,7 @@
 #include "game/common_block.h"
 #include "game/m_bgm.h"
 #include "game/m_demo.h"
+#include "game/m_event_talk.h"
 #include "game/m_lib.h"
 #include "game/m_message.h"
 #include "game/m_player_lib.h"
@@ -130,7 +131,7 @@ void host_move(Actor* actor, PlayState* play) {
         sound_three_channel_switch(beat[0] != 4 ? 1 : 0);
     }
     if (npc_service_table* t = service_table_pointers().npc) t->main_move(actor, play);
-    player_hold_in_action_74(play);
+    event_talk_player_wait(play);
 }
 
 const npc_ct_record kRecord = {&host_move,  &special_main_draw,   5, &special_draw_nothing,

@@ -607,7 +607,7 @@ void host_move(Actor* actor, PlayState* play) {
     startup_host* h = startup_host_of(actor);
     if (npc_service_table* t = service_table_pointers().npc) t->main_move(actor, play);
     if (h->leave == 1 && startup_host_leave(h, play)) h->leave = 0;
-    player_hold_in_action_74(play);
+    event_talk_player_wait(play);
 }
 
 const npc_ct_record kRecord = {&host_move,  &special_main_draw,    5, &special_draw_nothing,
@@ -749,11 +749,6 @@ bool startup_visit_gift_due(int32_t player) {
 void startup_hold_player(PlayState* play) {
     player_lib_request_74(play, 0, nullptr);
     if (Actor* player = play->actors.lists[kPartPlayer].head) player->flags |= 0x80;
-}
-
-void player_hold_in_action_74(PlayState* play) {
-    const PlayerActor* p = m_player_of(play);
-    if (p == nullptr || p->action != 74) player_lib_request_74(play, 0, nullptr);
 }
 
 void startup_fixed_camera(PlayState* play) {

@@ -112,8 +112,6 @@ bool startup_visit_gift_due(int32_t player);
 // What both hosts do at construction: the player held in action 74 (flags 0x80), the fixed
 // camera, the sound output mode and environment level from the saved options.
 void startup_hold_player(PlayState* play);
-// Asks for the player's action 74 without a target when the player is not in it.
-void player_hold_in_action_74(PlayState* play);
 void startup_fixed_camera(PlayState* play);
 void startup_restore_sound_options(void);
 

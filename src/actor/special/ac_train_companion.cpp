@@ -12,6 +12,7 @@
 #include "game/m_bgm.h"
 #include "game/m_calendar.h"
 #include "game/m_demo.h"
+#include "game/m_event_talk.h"
 #include "game/m_growth.h"
 #include "game/m_lib.h"
 #include "game/m_message.h"
@@ -867,7 +868,7 @@ void companion_move(Actor* actor, PlayState* play) {
     t->behaviour_end(actor, play);
     train_camera_step(tc, play, math_frame_factor());
     look_step(tc);
-    player_hold_in_action_74(play);
+    event_talk_player_wait(play);
 }
 
 const npc_ct_record kRecord = {&companion_move, &special_main_draw, 0, nullptr, nullptr, nullptr};

@@ -7,6 +7,7 @@
 #include "game/common_block.h"
 #include "game/m_event.h"
 #include "game/m_house.h"
+#include "game/m_lighthouse.h"
 #include "game/m_mail.h"
 #include "game/m_post_office.h"
 #include "game/m_message.h"
@@ -137,6 +138,7 @@ void startup_delete_player(int32_t player) {
         for (int32_t m = 0; m < kVillagerMemories; m++)
             if (remembers(v, m, record)) npc_memory_clear(reinterpret_cast<uint8_t*>(memory_of(v, m)), 1);
     museum_player_left(player);
+    lighthouse_forget_player(player);
     for (uint32_t bit : kPlayerFlagBits) event_flag_clear((1u << 29) | (bit + static_cast<uint32_t>(player)));
     player_record_init(record);
     if (house >= 0 && house <= 3) house_init(house);

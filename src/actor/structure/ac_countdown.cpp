@@ -3,6 +3,7 @@
 #include "assets/data_tables.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
+#include "game/m_actor.h"
 #include "game/m_clock.h"
 #include "game/m_collision_bg.h"
 #include "game/m_lib.h"
@@ -235,7 +236,9 @@ void countdown_digit_draw(Actor* actor, PlayState* play) {
         keyframe_draw_skeleton(play, &d->structure.anime, matrices, &digit_before_joint, nullptr, d);
         mtxstk_pop();
     }
-    if (d->current != d->shown) {
+    // The flip, which holds the count back while it runs, steps only in draws of the game's own
+    // view, not in a wider window's margins.
+    if (d->current != d->shown && m_actor_in_game_view(actor)) {
         if (d->flip_timer >= kCountdownFlipTime) {
             d->shown = d->current;
             d->flip_mask = 0;

@@ -8,6 +8,7 @@
 #include "game/game_data_tables.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
+#include "game/m_actor.h"
 #include "game/m_clock.h"
 #include "game/m_field_info.h"
 #include "game/m_house.h"
@@ -278,13 +279,15 @@ void mailbox_move(Actor* actor, PlayState* play) {
 void mailbox_draw(Actor* actor, PlayState* play) {
     MailboxActor* m = mailbox_of(actor);
     const int32_t season = mailbox_season();
-    if (m->flag_state == kFlagUp) {
-        if (mailbox_owner_is_current(m->house) && ++m->wave_sound_clock >= kMailboxWavePeriod) {
+    // The flag's wave sound counts only in draws of the game's own view, not in a wider window's
+    // margins.
+    if (m_actor_in_game_view(actor)) {
+        if (m->flag_state != kFlagUp) {
+            m->wave_sound_clock = 0;
+        } else if (mailbox_owner_is_current(m->house) && ++m->wave_sound_clock >= kMailboxWavePeriod) {
             m->wave_sound_clock = 0;
             sound_source_se_start(1083, &m->actor.world.pos);
         }
-    } else {
-        m->wave_sound_clock = 0;
     }
     if (mailbox_data == nullptr || m->body.skeleton == nullptr) return;
     Q64Mtx* matrices = structure_joint_matrices(play, &m->body);

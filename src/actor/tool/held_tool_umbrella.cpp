@@ -6,6 +6,7 @@
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/graph.h"
+#include "game/m_actor.h"
 #include "game/m_sound.h"
 #include "game/original_design.h"
 #include "game/play.h"
@@ -96,7 +97,9 @@ void held_tool_umbrella_draw(Actor* actor, PlayState* play) {
     // Drawn only with a holder drawn this frame (an umbrella whose holder is gone draws nothing).
     if (actor->parent == nullptr || actor->parent->drawn == 0) return;
     if (!held_tool_take_hand(&u->tool, true)) return;
-    u->tool.drawn_once = 1;
+    // Its first draw by the game's own view opens it (a holder drawn only in a wider window's
+    // margins leaves it waiting).
+    if (m_actor_in_game_view(actor->parent)) u->tool.drawn_once = 1;
     const int32_t index = u->tool.head.tool_index;
     const HeldToolModels& models = held_tool_models();
     mtxstk_rotate_zyx(0, static_cast<int16_t>(0xC000), 0, kMtxCompose);

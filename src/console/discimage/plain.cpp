@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -151,6 +152,7 @@ std::unique_ptr<Image> open_tts(std::shared_ptr<Stream> stream) {
     const uint64_t count = load_be32(&fst[8]);
     if (count > fst.size() / 12)
         fail_format("TTS file-system table of {} bytes cannot hold its {} entries", fst.size(), count);
+    uint64_t lowest = UINT64_MAX;
     for (uint64_t i = 1; i < count; ++i) {
         uint8_t* e = &fst[i * 12];
         if (e[0] != 0) continue;
@@ -159,8 +161,15 @@ std::unique_ptr<Image> open_tts(std::shared_ptr<Stream> stream) {
             fail_format("TTS file entry {} at {:#x} lies before the file area at {:#x}", i, stored, file_virtual);
         if (uint64_t(offset) + length > disc_size)
             fail_format("TTS file entry {} ({:#x} bytes at {:#x}) lies outside the disc", i, length, offset);
+        lowest = std::min<uint64_t>(lowest, stored);
         store_be32(e + 4, offset);
     }
+    // The file area starts with its first file: the header's two offsets of the area (0x24 in the
+    // file, 0x34 in the table's terms) then place that file where the table does. Were there a gap,
+    // one of the two offsets would have moved, and every file would read from the wrong place.
+    if (lowest != UINT64_MAX && lowest != file_virtual)
+        fail_format("TTS file area at {:#x} does not start with its first file, which lies at {:#x}", file_virtual,
+                    lowest);
     return image;
 }
 

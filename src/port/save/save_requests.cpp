@@ -29,6 +29,8 @@ void stamp_live_save() {
 
 int32_t run_request_save() {
     HomeState& h = home_state();
+    // The town is written without the day's money item and picked rock; a retry finds them gone.
+    if (h.save_step != 2) game().rocks_and_money_revert_for_save();
     stamp_live_save();
     h.save_step = 2;
     // A visitor saves the visited town to its card-B file, as the background save does.

@@ -309,6 +309,7 @@ int32_t SaveStation_NextLand(int32_t* out) {
             player[kPlayerTravelByte] = 0;
             set_u32(player + kPlayerResetWord, 0);
         }
+        g.rocks_and_money_revert_for_save();
         if (pc_save_home_town()) {
             home_state().start_cond = 3;
             if (out != nullptr) *out = 1;
@@ -332,6 +333,7 @@ int32_t SaveStation_NextLand(int32_t* out) {
         std::memcpy(t.travel + kTravelVillager, spare, kVillagerRecordSize);
         seal_travel_record();
     }
+    g.rocks_and_money_revert_for_save();
     if (!pc_save_town_to(t.destination)) {
         OSReport("[PC] SaveStation_NextLand(return): failed to save visited town\n");
         return 2;

@@ -17,6 +17,9 @@
 #include "game/m_event.h"
 #include "game/m_event_links.h"
 #include "game/m_goods.h"
+#include "game/m_house.h"
+#include "game/m_npc_memory.h"
+#include "game/m_npc_record.h"
 #include "game/m_post_office.h"
 #include "game/m_shop.h"
 #include "game/mail_letter.h"
@@ -418,6 +421,98 @@ TEST_F(EventDayTest, AVisitEndingMakesTheCalendarChooseTheNextDayAndTheManagerPr
     EXPECT_EQ(post_office_record()->broadcast_b_done, 0);
     EXPECT_EQ(post_office_record()->broadcast_b[kMailSenderKind], 54);
     EXPECT_EQ(post_office_record()->broadcast_b[kMailType], 3);
+}
+
+// With the program's letter calls the day checks fill the players' mailboxes: on a player's
+// birthday the villager who holds that player closest writes (template kind x 3 + floor(r x 3) +
+// 234), on 25 December every player gets the gift letter (template 215, present 0x1DAC, paper
+// 22) from a villager of the town, and at 10:00 on 14 February the friendship round writes
+// (template level + kind x 3 + 96).
+class EventDayLettersTest : public ::testing::Test {
+protected:
+    FakeNeighbours fakes;
+    ScriptedRandom random{7};
+    LetterArchives archives;
+    EventManagerWords& words = event_manager_words();
+
+    void SetUp() override {
+        letter_town(2);
+        event_link_hooks = event_link_program_hooks();
+        // Slot 0: villager 10 (kind 5); slot 1: villager 2 (kind 0).
+        npc_record_fill(villager(0), 0xE00A);
+        npc_record_fill(villager(1), 0xE002);
+        for (int n : {98, 111, 215, 234, 235, 236}) archives.body[n] = "T" + std::to_string(n);
+        archives.install(fakes);
+        // Player 0 a girl, player 1 a boy. Villager 2 holds player 0 closest (40, player 1 20);
+        // villager 10 holds player 1 at 90.
+        ::player_record(0)[kPlayerSex] = 1;
+        ::player_record(1)[kPlayerSex] = 0;
+        remember(1, 0, 0, 40);
+        remember(1, 1, 1, 20);
+        remember(0, 0, 1, 90);
+    }
+    void TearDown() override { clock_setting_pending() = {}; }
+    static uint8_t* villager(int slot) { return common_data.save.villagers[slot]; }
+    static void remember(int slot, int memory, int player, int friendship) {
+        npc_memory_start(villager(slot), memory, ::player_record(player));
+        npc_memory(villager(slot), memory)[kPmFriendship] = static_cast<uint8_t>(friendship);
+    }
+    static void birthday(int p, int month, int day) {
+        ::player_record(p)[kPrBirthMonth] = static_cast<uint8_t>(month);
+        ::player_record(p)[kPrBirthDay] = static_cast<uint8_t>(day);
+    }
+    void daily(uint32_t last, int year, int month, int day, int hour = 0) {
+        words.check_stamp = last;
+        set_game_now(rtc_at(year, month, day, hour));
+        event_daily_check();
+    }
+    // The bodies of a player's mailbox and the sender of each ("T235 from 2;").
+    static std::string mailbox(int player) {
+        std::string out;
+        const uint8_t* box = house_mailbox(house_of_player(player));
+        for (int i = 0; i < 10; i++) {
+            const uint8_t* l = box + i * kMailLetterBytes;
+            if (l[kMailStatus] == kMailStatusEmpty) continue;
+            const std::string body = field_text(l + kMailBody, 8);
+            out += body.substr(0, body.find('\xCD')) + " from " +
+                   std::to_string(l[kMailSender + kPersonVillagerNumber]) + ";";
+        }
+        return out;
+    }
+};
+
+TEST_F(EventDayLettersTest, BirthdaysTheYearsEndAndValentinesDayBringTheVillagersLetters) {
+    // Player 0's birthday, 12 May, passes between 10 May and 15 May: villager 2 writes
+    // (floor(0.5 x 3) = 1: template 235); player 1, without a birthday, gets nothing.
+    birthday(0, 5, 12);
+    random.queue({0.0f, 0.5f});
+    daily(event_stamp(2003, 5, 10, 12), 2003, 5, 15);
+    EXPECT_EQ(mailbox(0), "T235 from 2;");
+    EXPECT_EQ(mailbox(1), "");
+    EXPECT_EQ(u16_at(::player_record(0) + kPlayerBestFriendVillager), 0xE002);
+
+    // 25 December passes: each player's gift letter from a villager of the town, the first
+    // drawn (0.0) villager 10, the second (0.9) villager 2.
+    random.queue({0.0f, 0.9f});
+    daily(event_stamp(2003, 12, 20, 9), 2003, 12, 26);
+    EXPECT_EQ(mailbox(0), "T235 from 2;T215 from 10;");
+    EXPECT_EQ(mailbox(1), "T215 from 2;");
+    const uint8_t* gift = house_mailbox(house_of_player(1));
+    EXPECT_EQ(u16_at(gift + kMailPresent), 0x1DAC);
+    EXPECT_EQ(gift[kMailPaper], 22);
+    EXPECT_EQ(gift[kMailType], 1);
+
+    // 14 February: scheduled by the daily check, written at 10:00. Villager 10 (kind 5) holds
+    // the boy at 90, its best friend and best boy: level 0, template 0 + 15 + 96; villager 2
+    // (kind 0) holds the boy at 20 only: level 2, template 2 + 0 + 96. Both go to player 1.
+    daily(event_stamp(2004, 2, 13, 23), 2004, 2, 14);
+    set_game_now(rtc_at(2004, 2, 14, 9));
+    event_hourly_check();
+    EXPECT_EQ(mailbox(1), "T215 from 2;");
+    set_game_now(rtc_at(2004, 2, 14, 10));
+    event_hourly_check();
+    EXPECT_EQ(mailbox(1), "T215 from 2;T111 from 10;T98 from 2;");
+    EXPECT_EQ(mailbox(0), "T235 from 2;T215 from 10;");
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "game/m_police.h"
 #include "game/m_time.h"
 #include "game/player_records.h"
+#include "game/villager_record.h"
 #include "game/service_tables.h"
 #include "game/svc_messages.h"
 
@@ -355,6 +356,46 @@ TEST_F(EventHandlersTest, TheHouseSiteRegistersItsSpecialVillagerForTheRecordsVi
     npc_guest_slots_clear();
 }
 
+// Without a first-set record the type-0x18 start opens one and names in it a villager that may
+// move in (outside the town and the arrival bitmap, the first kind of a shuffled order), marks it
+// in the bitmap and registers 0xD08F for it; the tent stands on the town's house site.
+TEST_F(EventHandlersTest, TheTentEventBringsANewVillagerAndPitchesOnAHouseSite) {
+    town.delete_manager();
+    town.field.item(3 * 16 + 6, 2 * 16 + 9, 0x5813);
+    town.make_manager();
+    ASSERT_EQ(m()->house_count, 1u);
+    fakes.npc_kind = 3; // every villager of kind 3: the kinds before it in the order have none
+    uint8_t* bitmap = reinterpret_cast<uint8_t*>(&common_data.save) + kArrivalBitmapAt;
+    std::memset(bitmap, 0, 32);
+    bitmap[0] = 0x0F; // villagers 0-3 have lived here
+    const uint16_t resident = 0xE004;
+    std::memcpy(common_data.save.villagers[0], &resident, 2);
+    npc_guest_slots_clear();
+    ScriptedRandom random;
+    random.queue_repeat(0.0f, 12); // six swaps of kind 0 with itself: kinds 0, 1, ..., 5
+    random.queue({0.0f});          // the first candidate: 5 (not 0-3, not the resident 4)
+    town.activate(0x18);
+    ASSERT_EQ(event_slot_data(24, 0), nullptr);
+    EXPECT_EQ(start(0x18), 1);
+    const uint8_t* record = event_slot_data(24, 0);
+    ASSERT_NE(record, nullptr);
+    uint16_t villager = 0;
+    std::memcpy(&villager, record, 2);
+    EXPECT_EQ(villager, 0xE005);
+    EXPECT_EQ(bitmap[0], 0x2F);
+    const int32_t slot = npc_guest_slot_by_id(0xD08F);
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(npc_runtime().guests[slot].villager_id, 0xE005);
+    const EventPlace* tent = event_slot_c_data(0x18, 81);
+    ASSERT_NE(tent, nullptr);
+    EXPECT_EQ(block_of(tent), std::make_pair(3, 2));
+    EXPECT_EQ(tent->unit_x, 6u);
+    EXPECT_EQ(tent->unit_z, 9u);
+    finish(0x18);
+    event_slot_release(24, 0);
+    npc_guest_slots_clear();
+}
+
 TEST_F(EventHandlersTest, TheRiverVisitorWalksThePathOfMarkedBlocksByItsCounter) {
     int south = -1, east = -1, stop = -1;
     for (int k = 0; k < 108; k++) {
@@ -597,6 +638,72 @@ TEST_F(EventHandlersTest, TheCommentersPlacementFailsWhenItsGuestRegistrationFai
             EXPECT_EQ(npc_guest_slot_by_id(0xD075), -1);
         }
     }
+    npc_guest_slots_clear();
+    services.npc_guest_register = fake_register;
+}
+
+// With the program's calls the day-counting guest (0xD077) comes on a day that is no guest
+// weekday, while the train record remembers nobody, when the pending record is 7 days old or more
+// and the current player has not met it; placing it registers it as guest for the record's
+// villager.
+TEST_F(EventHandlersTest, TheDayCountingGuestComesForThePendingRecordsVillager) {
+    const EventLinkHooks program = event_link_program_hooks();
+    event_link_hooks.event_guest_day = program.event_guest_day;
+    event_link_hooks.event_guest_due = program.event_guest_due;
+    event_link_hooks.event_guest_present = program.event_guest_present;
+    MessageServices& services = message_services();
+    const auto fake_register = services.npc_guest_register;
+    services.npc_guest_register = message_program_table().npc_guest_register;
+    make_town_player(0, "BEN", 0xF001, true);
+    train_design_record_of(false, 0);
+    town.activate(0x73);
+    // Monday 5 May 2003.
+    set_game_now(RtcDateTime{0, 0, 12, 5, 1, 5, 2003});
+    struct Case {
+        const char* name;
+        bool set;
+        uint8_t day; // of April
+        uint16_t seen;
+        bool comes;
+    };
+    const Case cases[] = {
+        {"no record", false, 28, 0, false},
+        {"6 days", true, 29, 0, false},
+        {"7 days", true, 28, 0, true},
+        {"8 days, another player met it", true, 27, 0x2, true},
+        {"8 days, this player met it", true, 27, 0x1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::memset(common_data.save.pending, 0, 12);
+        if (c.set) {
+            const uint16_t villager = 0xE00A;
+            std::memcpy(common_data.save.pending, &villager, 2);
+            std::memcpy(common_data.save.pending + 2, &c.seen, 2);
+            const RtcDateTime date{0, 0, 9, c.day, 1, 4, 2003};
+            std::memcpy(common_data.save.pending + 4, &date, sizeof date);
+        }
+        npc_guest_slots_clear();
+        event_slot_c_release(0x73, 81);
+        event_keep_clear(0x73);
+        ASSERT_EQ(start(0x73), 1);
+        const EventPlace* p = event_slot_c_data(0x73, 81);
+        if (!c.comes) {
+            EXPECT_EQ(p, nullptr);
+            continue;
+        }
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(static_cast<uint16_t>(p->id), 0xD077);
+        EXPECT_EQ(event_manager_words().guest_choice, 1);
+        town.put_player(static_cast<int>(p->block_x), static_cast<int>(p->block_z), 8, 8);
+        town.frame();
+        m()->walk_row = m()->walk_column = -1;
+        EXPECT_NE(place(0x73), 2);
+        const int32_t slot = npc_guest_slot_by_id(0xD077);
+        ASSERT_GE(slot, 0);
+        EXPECT_EQ(npc_runtime().guests[slot].villager_id, 0xE00A);
+    }
+    std::memset(common_data.save.pending, 0, 12);
     npc_guest_slots_clear();
     services.npc_guest_register = fake_register;
 }

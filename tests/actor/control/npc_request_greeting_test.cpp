@@ -6,6 +6,7 @@
 #include "actor/control/ac_npc_request_control.h"
 #include "game/common_block.h"
 #include "game/m_demo.h"
+#include "game/m_event.h"
 #include "game/m_field_info.h"
 #include "game/m_npc_schedule.h"
 #include "game/m_time.h"
@@ -185,15 +186,23 @@ TEST(Greeting, TownGreetingsInTheirOrder) {
     EXPECT_EQ(g.memory()[kPmFlags] & kPmPresentWorn, 0);
     EXPECT_EQ(g.record[kVrPresentClothing], 0);
     EXPECT_EQ(g.words()[13].substr(0, 8), "ALICE   ");
-    // The place greeting: column 4 and row 2, the column the villager stands in dropped.
-    uint8_t place[44] = {4, 2};
-    g.rig.fakes.event_slots[{81, 0x6C}] = place;
+    // The place greeting: the wandering visitor of event 0x6C placed in column 4, row 2 (its main
+    // placement record); the column the villager stands in is dropped.
+    EventPlace* place = event_slot_c_open(0x6C, 81);
+    ASSERT_NE(place, nullptr);
+    place->block_z = 2;
+    place->block_x = 4;
     g.rig.fakes.strings = {{1902, "COLUMN0"}, {1906, "COLUMN4"}, {1909, "ROW0"}, {1911, "ROW2"}};
     g.slot().current[0] = 4 * 640.0f + 100.0f;
     g.slot().current[2] = 5 * 640.0f + 100.0f;
     EXPECT_EQ(g.message(), 15200 + kKind * 3);
     EXPECT_EQ(g.words()[0].substr(0, 7), "COLUMN0");
     EXPECT_EQ(g.words()[1].substr(0, 4), "ROW2");
+    // Standing elsewhere the villager names the column too.
+    g.slot().current[0] = 1 * 640.0f + 100.0f;
+    EXPECT_EQ(g.message(), 15200 + kKind * 3);
+    EXPECT_EQ(g.words()[0].substr(0, 7), "COLUMN4");
+    event_slot_c_release(0x6C, 81);
     g.rig.fakes.event_flags.erase(108);
     g.record[kVrTalkState] = 1;
     g.rig.fakes.event_flags[22] = 1;

@@ -9,6 +9,7 @@
 #include "game/graph.h"
 #include "game/m_clock.h"
 #include "game/m_demo.h"
+#include "game/m_event.h"
 #include "game/m_message.h"
 #include "game/m_npc_record.h"
 #include "game/mail_letter.h"
@@ -451,6 +452,30 @@ TEST(NpcRequestControl, DemoPlaySuspendsTheStatesNotTheOverlay) {
     before = overlay->head;
     rig.move();
     EXPECT_EQ(overlay->head, before);
+}
+
+// The overlay's green lines show the hunt's five blocks, kept in event 0x72's second-set record:
+// the printed text grows by them while that record exists.
+TEST(NpcRequestControl, TheOverlayShowsTheHuntsBlocks) {
+    RequestRig rig;
+    const auto saved_flag = zazivuve_flag;
+    zazivuve_flag = 2;
+    const auto printed = [&rig] {
+        rig.shell.new_frame();
+        TwoEndArena* opaque = graph_list(rig.shell.play()->state.graph, kListOpaque);
+        uint8_t* before = opaque->head;
+        rig.move();
+        return opaque->head - before;
+    };
+    event_slot_b_release(0x72, 55);
+    const auto without = printed();
+    uint8_t* hunt = event_slot_b_open(0x72, 55);
+    ASSERT_NE(hunt, nullptr);
+    const uint8_t blocks[10] = {1, 2, 3, 4, 5, 2, 3, 4, 5, 2};
+    std::memcpy(hunt, blocks, sizeof blocks);
+    EXPECT_GT(printed(), without);
+    event_slot_b_release(0x72, 55);
+    zazivuve_flag = saved_flag;
 }
 
 } // namespace

@@ -189,6 +189,15 @@ TEST(FishControl, TheDrawShowsTheWaterShadowThenTheCaughtModel) {
     for (int i = 0; i < 3; ++i) fish_kind_models[0][i] = lists[i];
     r->draw_mode = 1;
     TwoEndArena* opaque = graph_list(graph_context(), kListOpaque);
+    // Drawn only in a wider window's margins (outside the game's 4:3 view) the model shows as it
+    // stands: its swim cycle does not step.
+    r->actor.flags &= ~kActorInView;
+    r->actor.in_wide_view = 1;
+    GfxCommand* margin_at = gfx_list_cursor(opaque);
+    fish_control_draw(&rig.fish->actor, rig.play());
+    EXPECT_NE(margin_at, gfx_list_cursor(opaque)) << "the model in the margin";
+    EXPECT_EQ(r->cycle_step, 0);
+    r->actor.flags |= kActorInView;
     GfxCommand* model_at = gfx_list_cursor(opaque);
     fish_control_draw(&rig.fish->actor, rig.play());
     int calls = 0;

@@ -328,9 +328,18 @@ TEST(InsectManager, TheDrawCallsBothPartsOfAVisibleRecordAndClearsTheHeldFlag) {
     ASSERT_EQ(called.size(), 2u);
     EXPECT_EQ(called[0], frames[2]);
     EXPECT_EQ(called[1], frames[3]);
-    // Held in the net: frame 0 at the held point, and the flag is cleared by the draw.
+    // Held in the net: frame 0 at the held point, and the flag is cleared by the draw; not by a
+    // draw only in a wider window's margins (outside the game's 4:3 view), which a 4:3 window
+    // does not make.
     r->held = 1;
     mtxf_translate(&r->held_matrix, 5, 6, 7);
+    r->actor.flags &= ~kActorInView;
+    r->actor.in_wide_view = 1;
+    GfxCommand* margin = gfx_list_cursor(graph_list(graph_context(), kListTranslucent));
+    insect_manager_draw(&rig.insects->actor, rig.play());
+    EXPECT_NE(margin, gfx_list_cursor(graph_list(graph_context(), kListTranslucent))) << "drawn in the margin";
+    EXPECT_EQ(r->held, 1);
+    r->actor.flags |= kActorInView;
     insect_manager_draw(&rig.insects->actor, rig.play());
     EXPECT_EQ(r->held, 0);
     EXPECT_EQ(r->actor.world.pos.y, 6.0f);

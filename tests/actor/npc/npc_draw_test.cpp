@@ -4,8 +4,11 @@
 #include "actor/npc/npc_clothing.h"
 #include "actor/npc/npc_data.h"
 #include "actor/npc/npc_procs.h"
+#include "console/os/port_globals.h"
 #include "game/common_block.h"
+#include "game/m_actor.h"
 #include "game/original_design.h"
+#include "static/gamemath/matrix.h"
 #include "support/game/game_harness.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +212,7 @@ TEST(NpcDraw, TheJointsPlaceTheFeetAndShadowAndMakeTheAnimationsEffect) {
     Actor* v = npc_base(npc);
     v->world.pos = {900, 0, 905};
     npc_set_animation(v, 60, 0);
+    v->flags |= kActorInView; // drawn by the game's view
     npc->anime[0].frame.current = 4.75f;
     npc_anime_update(npc, world.play()); // passes frame 5
     fakes.log.clear();
@@ -224,6 +228,53 @@ TEST(NpcDraw, TheJointsPlaceTheFeetAndShadowAndMakeTheAnimationsEffect) {
         EXPECT_NEAR(p.x, v->world.pos.x, 0.01f);
         EXPECT_NEAR(p.z, v->world.pos.z, 0.01f);
     }
+}
+
+// On a 16:9 window the actor lists also draw a villager in the picture's margins, outside the
+// game's 4:3 view, where a 4:3 window draws nothing: drawn as it stands, with its model, it makes
+// no effect of its animation's effect list, whose timer stays, leaves its feet where they were and
+// keeps its look target for later. In the game's view the same draw does all of that.
+TEST(NpcDraw, AVillagerOnlyInAWideWindowsMarginIsDrawnAsItStands) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    const int16_t frames[] = {20};
+    const NpcEffectList hum{40, 1, frames, 32};
+    world.animations[60].effect_list = &hum;
+    npc_actor* npc = villager(world, 5, 0x2402);
+    Actor* v = npc_base(npc);
+    npc_set_animation(v, 60, 0);
+    hmts_render_size[0] = 854; // 16:9: the margins reach 1.335 where the game's view ends at 1
+    hmts_render_size[1] = 480;
+    for (const bool in_view : {false, true}) {
+        SCOPED_TRACE(in_view ? "in the game's view" : "in the margin");
+        npc->effect_timer = 19.5f;
+        npc->feet[0] = npc->feet[1] = {1.0f, 2.0f, 3.0f};
+        npc->look_priority = 0;
+        const Vec3f look{40.0f, 0.0f, 40.0f};
+        ASSERT_EQ(npc_set_target(v, 2, 1, nullptr, &look), 1);
+        world.new_frame();
+        PlayState* play = world.play();
+        mtxf_identity(&play->view_projection[0]);
+        play->player_block_x = v->block_x; // near the player: kept while out of the game's view
+        play->player_block_z = v->block_z;
+        v->world.pos = {v->cull_width + (in_view ? 0.5f : 1.2f), 0.0f, 0.0f};
+        uint8_t* opaque = graph_list(graph_context(), kListOpaque)->head;
+        fakes.log.clear();
+        m_actor_draw_all(play, &play->actors);
+        EXPECT_EQ((v->flags & kActorInView) != 0, in_view);
+        EXPECT_EQ(v->drawn, 1);
+        EXPECT_FALSE(walk_from(kListOpaque, opaque, nullptr).empty()) << "the villager's model";
+        EXPECT_EQ(fakes.log.count("effect_make(32,0)"), in_view ? 1 : 0);
+        EXPECT_FLOAT_EQ(npc->effect_timer, in_view ? 20.5f : 19.5f);
+        EXPECT_EQ(npc->look_priority, in_view ? 0 : 1);
+        if (in_view) {
+            EXPECT_NEAR(npc->feet[0].x, v->world.pos.x, 0.01f);
+        } else {
+            EXPECT_EQ(npc->feet[0].x, 1.0f);
+            EXPECT_EQ(npc->feet[1].z, 3.0f);
+        }
+    }
+    hmts_render_size[0] = hmts_render_size[1] = 0;
 }
 
 } // namespace

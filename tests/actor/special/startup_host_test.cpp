@@ -10,6 +10,7 @@
 #include "game/m_demo.h"
 #include "game/m_errand.h"
 #include "game/m_event.h"
+#include "game/m_lighthouse.h"
 #include "game/m_message.h"
 #include "game/m_rumble.h"
 #include "game/m_scene.h"
@@ -143,11 +144,11 @@ TEST(StartupHost, ThePlayerIsAskedForActionSeventyFourOnlyWhenNotInIt) {
     HostRig r(1);
     ASSERT_NE(r.host, nullptr);
     PlayerActor* p = r.rig.player();
-    p->action = 74;
+    p->action = r.rig.fakes.player_action = 74; // the actor and the player library's report
     const int asked = HostRig::holds;
     for (int i = 0; i < 5; i++) r.rig.world.frame();
     EXPECT_EQ(HostRig::holds, asked);
-    p->action = 7;
+    p->action = r.rig.fakes.player_action = 7;
     r.rig.world.frame();
     EXPECT_EQ(HostRig::holds, asked + 1);
 }
@@ -299,6 +300,10 @@ TEST(StartupHost, DeletionChoices) {
 
 TEST(StartupHost, DeletingAPlayerClearsItsRecordAndLowersTheCount) {
     HostRig r(3);
+    // Players 0 and 1 took this week's lighthouse task and lit it.
+    lighthouse_week_clear();
+    lighthouse_week()[3] = 5;
+    lighthouse_week()[5] = 0x33;
     r.state(9);
     r.step(4, 1);
     ASSERT_EQ(r.host->state, 10);
@@ -306,6 +311,9 @@ TEST(StartupHost, DeletingAPlayerClearsItsRecordAndLowersTheCount) {
     EXPECT_EQ(r.host->state, 15);
     EXPECT_TRUE(player_id_is_empty(::player_record(1)));
     EXPECT_FALSE(player_id_is_empty(::player_record(0)));
+    // The deleted player no longer counts as one who lit the lighthouse.
+    EXPECT_EQ(lighthouse_week()[5], 0x13);
+    lighthouse_week_clear();
     r.step(1);
     EXPECT_EQ(demo_board_get(4, 9), 2);
     r.step(2);

@@ -138,6 +138,7 @@ TEST(TrainCompanion, ThePlayerIsAskedForAction74OnlyOutsideIt) {
     for (const auto& [action, expected] : {std::pair{74, 0}, std::pair{0, 1}}) {
         requests = 0;
         r.rig.player()->action = action;
+        r.rig.fakes.player_action = action; // as the player library reports it
         r.rig.world.frame();
         EXPECT_EQ(requests, expected) << action;
     }

@@ -96,6 +96,16 @@ TEST_F(Countdown, ANewCountShowsOnlyOnceItsPlatesHaveFlippedForEightUnits) {
     // Each plate shows the old digit on one side and the new one on the other.
     EXPECT_EQ(segment_digits(10), (std::vector<int>{0, 1, 4, 0}));
     EXPECT_EQ(segment_digits(9), (std::vector<int>{0, 1, 3, 9}));
+    // Drawn only in a wider window's margins (outside the game's 4:3 view, where a 4:3 window
+    // draws nothing) the plates show but do not turn.
+    const uint32_t in_view = d->structure.actor.flags & (kActorInView | kActorDrawAlways);
+    ASSERT_NE(in_view, 0u) << "drawn in the game's view so far";
+    d->structure.actor.flags &= ~in_view;
+    d->structure.actor.in_wide_view = 1;
+    world.draw(&d->structure.actor);
+    EXPECT_EQ(segment_digits(9), (std::vector<int>{0, 1, 3, 9}));
+    EXPECT_FLOAT_EQ(d->flip_timer, 1.0f);
+    d->structure.actor.flags |= in_view;
     // While the plates turn the count is not read again.
     world.set_time(23, 58, 25, 12, 31);
     for (int n = 1; n < 8; n++) {

@@ -126,11 +126,23 @@ TEST_F(Mailbox, WavingFlagSoundsEverySixtyDrawsForTheOwnerOnly) {
     ASSERT_NE(m, nullptr);
     world.frame();
     sounds();
+    m->actor.flags |= kActorInView; // drawn by the game's view
     for (int i = 0; i < 120; i++) mailbox_draw(&m->actor, world.play());
     EXPECT_EQ(count(sounds(), 1083), 0) << "player 0 does not own house 1";
     common_data.rt.player_no = 1;
     for (int i = 0; i < 120; i++) mailbox_draw(&m->actor, world.play());
     EXPECT_EQ(count(sounds(), 1083), 2);
+    // Drawn only in a wider window's margins (outside the game's 4:3 view, where a 4:3 window
+    // draws nothing) the draws count no waves: silent, and the count goes on where it stood.
+    for (int i = 0; i < 30; i++) mailbox_draw(&m->actor, world.play());
+    m->actor.flags &= ~kActorInView;
+    m->actor.in_wide_view = 1;
+    for (int i = 0; i < 120; i++) mailbox_draw(&m->actor, world.play());
+    EXPECT_EQ(count(sounds(), 1083), 0);
+    EXPECT_EQ(m->wave_sound_clock, 30);
+    m->actor.flags |= kActorInView;
+    for (int i = 0; i < 30; i++) mailbox_draw(&m->actor, world.play());
+    EXPECT_EQ(count(sounds(), 1083), 1);
 }
 
 TEST_F(Mailbox, OnlyTheFacingOwnerInTheAngleWindowIsNoticed) {

@@ -47,6 +47,7 @@ struct HeldToolRig {
         list.end = banks.data() + banks.size();
         shell.player()->part = kPartPlayer;
         villager.part = kPartVillagers;
+        villager.flags = kActorInView; // in the game's view
         tool_maker_profile.construct(&maker, play());
         for (int i = 0; i < kToolIndices; ++i) models.model[i] = lists[i];
         for (int i = 0; i < kUmbrellaTools; ++i) models.canopy[i] = canopies[i];
@@ -204,7 +205,16 @@ TEST(HeldTools, AnUmbrellaInStateZeroOpensAfterItsFirstDraw) {
     rig.villager.drawn = 0;
     EXPECT_TRUE(rig.draw(&u->tool).empty());
     EXPECT_EQ(u->tool.drawn_once, 0);
+    // Drawn with a holder drawn only in a wider window's margins (outside the game's 4:3 view),
+    // but not yet opened: a 4:3 window draws neither.
     rig.villager.drawn = 1;
+    rig.villager.flags &= ~(kActorInView | kActorDrawAlways);
+    rig.villager.in_wide_view = 1;
+    EXPECT_FALSE(rig.draw(&u->tool).empty());
+    EXPECT_EQ(u->tool.drawn_once, 0);
+    rig.move(&u->tool);
+    EXPECT_EQ(u->tool.state, 0);
+    rig.villager.flags |= kActorInView;
     const std::vector<GfxCommand> cmds = rig.draw(&u->tool);
     EXPECT_EQ(u->tool.drawn_once, 1);
     EXPECT_EQ(u->tool.matrix_written, 0);

@@ -76,10 +76,20 @@ Bytes iso_with(const std::function<void(Bytes&)>& edit) {
     return b;
 }
 
-// The disc in a TTS wrapper of the default header size, edited.
+// The disc with 64 KiB free after its last file.
+const Bytes& padded_iso() {
+    static const Bytes b = [] {
+        Bytes padded = iso();
+        padded.resize(iso().size() + 0x10000, 0);
+        return padded;
+    }();
+    return b;
+}
+
+// The disc (or the padded one) in a TTS wrapper of the default header size, edited.
 constexpr uint32_t kTtsHeader = 0x8000;
-Bytes tts_with(const std::function<void(Bytes&)>& edit) {
-    Bytes b = fx::write_tts(iso(), kTtsHeader);
+Bytes tts_with(const std::function<void(Bytes&)>& edit, const Bytes& disc = iso()) {
+    Bytes b = fx::write_tts(disc, kTtsHeader);
     edit(b);
     return b;
 }
@@ -309,6 +319,9 @@ std::vector<Case> cases() {
         {"tts_virtual_file_area_moved_up",
          [] { return tts_with([](Bytes& b) { fx::put_be32(b, 0x34, fx::get_be32(b, 0x34) + 0x40); }); }, Phase::open,
          damaged, "lies before the file area at 0x100040"},
+        {"tts_virtual_file_area_moved_down",
+         [] { return tts_with([](Bytes& b) { fx::put_be32(b, 0x34, fx::get_be32(b, 0x34) - 0x40); }, padded_iso()); },
+         Phase::open, damaged, "file area at 0xfffc0 does not start with its first file, which lies at 0x100000"},
         // The file area (header 0x24) lies between the header's end and the file's end; the table
         // holds its entries; every file, moved from the virtual file area, lies inside the disc.
         {"tts_file_area_past_the_end", [] { return tts_with([](Bytes& b) { fx::put_be32(b, 0x24, 0xFFFFFFFF); }); },
@@ -441,44 +454,54 @@ TEST(Malformed, EveryHeaderBitFlipIsRefusedOrReadsTheDisc) {
 
 // Each field of a TTS header changed alone, by a few bytes, by a sector or more, or to 0 or
 // all ones: the open refuses the image as not a disc or as damaged, or it reads as the disc it
-// holds; never as other bytes (a header size moved by 0x40 once shifted every read by 0x40).
+// holds; never as other bytes (a header size moved by 0x40 once shifted every read by 0x40). The
+// disc as built (its last file ends the disc) and the same disc with 64 KiB free after its last
+// file, where a moved file area once kept every file inside the disc and read them all wrong.
 TEST(Malformed, EveryTtsHeaderFieldChangeIsRefusedOrReadsTheDisc) {
-    const Bytes image = fx::write_tts(iso(), kTtsHeader);
-    const int64_t deltas[] = {1, -1, 4, -4, 0x20, -0x20, 0x40, -0x40, 0x800, -0x800, 0x8000, -0x8000};
-    const uint32_t fst_end = fx::get_be32(image, 0x10) + fx::get_be32(image, 0x14);
-    Bytes got(iso().size());
-    int opened = 0, refused = 0;
-    for (size_t field = 0; field < 0x38; field += 4) {
-        const uint32_t good = fx::get_be32(image, field);
-        std::vector<uint32_t> values = {0, 0xFFFFFFFF};
-        for (int64_t d : deltas) values.push_back(uint32_t(int64_t(good) + d));
-        for (uint32_t value : values) {
-            if (value == good) continue;
-            // The file area's own offset has no repeat in the header: moved down into the gap
-            // between the file-system table and the first file it agrees with everything else.
-            if (field == 0x24 && value < good && value >= fst_end) continue;
-            SCOPED_TRACE(fmt::format("field {:#x}: {:#x} -> {:#x}", field, good, value));
-            Bytes damaged = image;
-            fx::put_be32(damaged, field, value);
-            NodHandle* disc = nullptr;
-            const NodResult rc = orv::test::open_bytes(std::move(damaged), &disc);
-            if (rc != NOD_RESULT_OK) {
-                ++refused;
-                EXPECT_TRUE(rc == NOD_RESULT_ERR_DAMAGED || (field == 0 && rc == NOD_RESULT_ERR_FORMAT))
-                    << rc << ": " << nod_error_message();
-                continue;
+    for (const Bytes* disc : std::vector<const Bytes*>{&iso(), &padded_iso()}) {
+        SCOPED_TRACE(fmt::format("disc of {:#x} bytes", disc->size()));
+        const Bytes image = fx::write_tts(*disc, kTtsHeader);
+        const int64_t deltas[] = {1, -1, 4, -4, 0x20, -0x20, 0x40, -0x40, 0x800, -0x800, 0x8000, -0x8000};
+        const uint32_t fst_end = fx::get_be32(image, 0x10) + fx::get_be32(image, 0x14);
+        const uint32_t free_after = uint32_t(disc->size() - iso().size());
+        Bytes got(disc->size());
+        int opened = 0, refused = 0;
+        for (size_t field = 0; field < 0x38; field += 4) {
+            const uint32_t good = fx::get_be32(image, field);
+            std::vector<uint32_t> values = {0, 0xFFFFFFFF};
+            for (int64_t d : deltas) values.push_back(uint32_t(int64_t(good) + d));
+            for (uint32_t value : values) {
+                if (value == good) continue;
+                // The file area's offset in the file (0x24) has no repeat in the header, and every
+                // file moves with it: moved down into the gap between the file-system table and the
+                // first file, or up into the free space after the last one, it agrees with
+                // everything else.
+                if (field == 0x24 &&
+                    ((value < good && value >= fst_end) || (value > good && value - good <= free_after)))
+                    continue;
+                SCOPED_TRACE(fmt::format("field {:#x}: {:#x} -> {:#x}", field, good, value));
+                Bytes damaged = image;
+                fx::put_be32(damaged, field, value);
+                NodHandle* handle = nullptr;
+                const NodResult rc = orv::test::open_bytes(std::move(damaged), &handle);
+                if (rc != NOD_RESULT_OK) {
+                    ++refused;
+                    EXPECT_TRUE(rc == NOD_RESULT_ERR_DAMAGED || (field == 0 && rc == NOD_RESULT_ERR_FORMAT))
+                        << rc << ": " << nod_error_message();
+                    continue;
+                }
+                ++opened;
+                EXPECT_EQ(nod_disc_size(handle), disc->size());
+                std::fill(got.begin(), got.end(), 0);
+                const int64_t n = nod_read_at(handle, 0, got.data(), got.size());
+                EXPECT_TRUE(n < 0 || (n == int64_t(got.size()) && got == *disc)) << "read wrong bytes";
+                nod_free(handle);
             }
-            ++opened;
-            EXPECT_EQ(nod_disc_size(disc), iso().size());
-            std::fill(got.begin(), got.end(), 0);
-            const int64_t n = nod_read_at(disc, 0, got.data(), got.size());
-            EXPECT_TRUE(n < 0 || (n == int64_t(got.size()) && got == iso())) << "read wrong bytes";
-            nod_free(disc);
         }
+        // The fields no read depends on (version, sizes of areas not used) open and read the disc.
+        EXPECT_GT(opened, 0);
+        EXPECT_GT(refused, 0);
     }
-    // The fields no read depends on (version, sizes of areas not used) open and read the disc.
-    EXPECT_GT(opened, 0);
-    EXPECT_GT(refused, 0);
 }
 
 TEST(Malformed, FailingStreamIsAnIoError) {

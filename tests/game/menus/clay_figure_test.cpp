@@ -5,7 +5,11 @@
 #include "game/m_house.h"
 #include "game/m_item_tag.h"
 #include "game/m_keyboard.h"
+#include "game/graph.h"
+#include "game/keyframe.h"
+#include "game/view.h"
 #include "menu_window_fixture.h"
+#include "static/gamemath/gamemath.h"
 
 #include <cstring>
 
@@ -182,6 +186,40 @@ TEST_F(ClayFigureTest, TheTextBoardEditsTheHouseMessageAndClosesWithTheKeyboard)
     EXPECT_EQ(menu.window(kSubmenuTextBoard)->next_state, 4);
     EXPECT_EQ(menu.window(kSubmenuTextBoard)->slide_flags, 4);
     menu.link_keyboard(false);
+}
+
+// The figure's portrait as the overlay draws it in the text board: its model in the 3-D view of
+// the portrait under a model matrix of its own, the identity, loaded after that view (not the
+// board's 2-D piece matrix, 16 times larger and 140 units nearer the eye).
+TEST_F(SubmenuTest, TheTextBoardDrawsTheFiguresModelInItsOwnUnits) {
+    static GfxCommand model[1] = {{kGfxEndList, 1, 0}}, frame[1] = {{kGfxEndList, 2, 0}};
+    menu_asset_register("assets/hnw_model.bin", model);
+    menu_asset_register("assets/hni_den_2ul_tex.bin", frame);
+    submenu_request_window(&manager(), kSubmenuTextBoard, 0, 1);
+    // The board slides in from above while the keyboard opens over it.
+    for (int i = 0;
+         i < 60 && (manager().current_kind != kSubmenuKeyboard || rig->window(kSubmenuTextBoard)->position_y != 0.0f);
+         ++i)
+        rig->frame();
+    ASSERT_EQ(manager().current_kind, kSubmenuKeyboard);
+    ASSERT_EQ(rig->window(kSubmenuTextBoard)->position_y, 0.0f);
+    GraphContext* graph = play()->state.graph;
+    const std::vector<GfxCommand> cmds(graph->list_start[kListFont],
+                                       reinterpret_cast<GfxCommand*>(graph->lists[kListFont].head));
+    size_t view = cmds.size(), load = cmds.size(), call = cmds.size();
+    for (size_t i = 0; i < cmds.size() && call == cmds.size(); ++i) {
+        if (cmds[i].w0 == kGfxMulProjection) view = i;
+        if (cmds[i].w0 == kGfxLoadModelMatrix) load = i;
+        if (cmds[i].w0 == kGfxCallList && reinterpret_cast<const GfxCommand*>(cmds[i].ptr) == model) call = i;
+    }
+    ASSERT_LT(call, cmds.size()) << "the figure drawn";
+    ASSERT_LT(view, call);
+    ASSERT_LT(load, call);
+    EXPECT_GT(load, view) << "a model matrix of the figure's own in its view";
+    Matrix4f m{};
+    mtx_fixed_to_float(reinterpret_cast<const Q64Mtx*>(cmds[load].ptr), &m);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_NEAR(m.m[r][c], r == c ? 1.0f : 0.0f, 0.001f) << r << c;
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 // The pocket window: its modes, the first label, the page jump, the debug keys and the picture.
 #include "game/game_arena.h"
+#include "game/graph.h"
+#include "game/m_player_anime.h"
+#include "game/m_player_lib.h"
 #include "game/m_hand_window.h"
 #include "game/m_item_tag.h"
 #include "game/m_pocket_window.h"
@@ -12,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -239,6 +244,125 @@ TEST_F(SubmenuTest, CollectionCellsShowTheCaughtOnes) {
     EXPECT_EQ(pocket_collection_item(39, kPageInsects), 0x2D27);
     EXPECT_EQ(pocket_collection_item(4, kPageInsects), 0);
     EXPECT_EQ(pocket_collection_item(40, kPageFish), 0);
+}
+
+// The player picture as the pockets draw it over the real player: a body of 21 joints, the root and
+// its 20 children (the hand is joint 20), each joint with a list of its own; the tool model of the shovel, the
+// model of shown item 3, the shadow's and the sparkle's lists; the player's face and clothing
+// banks registered.
+class PocketPictureTest : public SubmenuPlayerTest {
+protected:
+    static constexpr int kJoints = 21;
+    void SetUp() override {
+        SubmenuPlayerTest::SetUp();
+        for (int j = 0; j < kJoints; ++j) {
+            joint_lists[j][0] = GfxCommand{kGfxEndList, static_cast<uint32_t>(j), 0};
+            joints[j] = {joint_lists[j], static_cast<uint8_t>(j == 0 ? kJoints - 1 : 0), 0, 0, 100, 0};
+        }
+        m_player_skeletons[0] = m_player_skeletons[1] = &skeleton;
+        banks.assign(40960, 0);
+        SceneBankList& list = play()->bank_list;
+        list.current = banks.data();
+        list.end = banks.data() + banks.size();
+        list.count = 0;
+        player_lib_banks_reset();
+        player_lib_register_banks(play());
+        data.tools[1] = tool;
+        data.shown[3] = shown;
+        pocket_set_picture_data(&data);
+        menu_asset_register("assets/ef_shadow_in_0.bin", shadow);
+        menu_asset_register("assets/ef_takurami01_1.bin", sparkle);
+        for (int32_t n = 0; n < kPockets; ++n) menu_pocket_write(n, 0, 0);
+        menu_set_tool(0x2200);
+    }
+    void TearDown() override {
+        pocket_set_picture_data(nullptr);
+        m_player_skeletons[0] = m_player_skeletons[1] = nullptr;
+        SubmenuPlayerTest::TearDown();
+    }
+    // The commands of the last frame's menu drawing.
+    std::vector<GfxCommand> drawn() {
+        GraphContext* graph = play()->state.graph;
+        auto* first = graph->list_start[kListFont];
+        auto* end = reinterpret_cast<GfxCommand*>(graph->lists[kListFont].head);
+        return {first, end};
+    }
+    static int calls(const std::vector<GfxCommand>& cmds, const GfxCommand* list) {
+        return static_cast<int>(std::count_if(cmds.begin(), cmds.end(), [&](const GfxCommand& c) {
+            return c.w0 == kGfxCallList && reinterpret_cast<const GfxCommand*>(c.ptr) == list;
+        }));
+    }
+    // The data bound to a segment by the last command that binds it (null: never bound).
+    static const void* bound(const std::vector<GfxCommand>& cmds, uint32_t segment) {
+        const void* at = nullptr;
+        for (const GfxCommand& c : cmds)
+            if (c.w0 == (kGfxMoveWordSegment0 | segment * 4)) at = reinterpret_cast<const void*>(c.ptr);
+        return at;
+    }
+
+    GfxCommand joint_lists[kJoints][1];
+    SkeletonJoint joints[kJoints];
+    Skeleton skeleton{kJoints, 0, joints};
+    std::vector<uint8_t> banks;
+    GfxCommand tool[1] = {{kGfxEndList, 100, 0}}, shown[1] = {{kGfxEndList, 101, 0}};
+    GfxCommand shadow[1] = {{kGfxEndList, 102, 0}}, sparkle[1] = {{kGfxEndList, 103, 0}};
+    pocket_picture_data data{};
+};
+
+TEST_F(PocketPictureTest, TheOpenedPocketsDrawThePlayerWithTheToolTheShownItemAndTheSparkles) {
+    ASSERT_NE(player_lib_cloth_data(play()), nullptr);
+    ASSERT_NE(player_lib_eye_texture(play(), 0), nullptr);
+    rig->frame(kPadStart);
+    ASSERT_TRUE(rig->settle());
+    ASSERT_EQ(manager().current_kind, kSubmenuPocket);
+    rig->frame();
+    std::vector<GfxCommand> cmds = drawn();
+    // The round shadow, every joint of the body and the shovel at the hand.
+    EXPECT_EQ(calls(cmds, shadow), 1);
+    for (int j = 0; j < kJoints; ++j) EXPECT_EQ(calls(cmds, joint_lists[j]), 1) << "joint " << j;
+    EXPECT_EQ(calls(cmds, tool), 1);
+    EXPECT_EQ(calls(cmds, shown), 0);
+    EXPECT_EQ(calls(cmds, sparkle), 0);
+    // The body reads the player's own face and clothes on the segments the world's body reads.
+    const PlayerActor* p = actor();
+    const void* expected[5] = {player_lib_eye_texture(play(), p->eye_texture),
+                               player_lib_mouth_texture(play(), p->mouth_texture), player_lib_cloth_data(play()),
+                               player_lib_cloth_palette_data(play()), player_lib_face_palette_data(play())};
+    for (uint32_t segment = 8; segment <= 12; ++segment) {
+        ASSERT_NE(expected[segment - 8], nullptr) << segment;
+        EXPECT_EQ(bound(cmds, segment), expected[segment - 8]) << segment;
+    }
+
+    // The clothes change throws sparkles, one drawn for each one alive.
+    pocket_window* pocket = pocket_record(&manager());
+    pocket_picture_state& pic = manager().overlay->picture;
+    pic.request = 2;
+    rig->frames(4);
+    cmds = drawn();
+    const int live = static_cast<int>(std::count_if(std::begin(pocket->sparkles), std::end(pocket->sparkles),
+                                                    [](const pocket_sparkle& s) { return s.life > 0.0f; }));
+    EXPECT_GT(live, 0);
+    EXPECT_EQ(calls(cmds, sparkle), live);
+    for (int i = 0; i < 200 && pic.anim != 0; ++i) rig->frame();
+    ASSERT_EQ(pic.anim, 0);
+
+    // Animation 3 shows item 3 during its frames 3-45, not before.
+    pocket->shown_item = 3;
+    pic.request = 3;
+    bool before = false, during = false;
+    for (int i = 0; i < 200 && (pic.anim == 3 || pic.request == 3); ++i) {
+        rig->frame();
+        if (pic.anim != 3) continue;
+        const float frame = pocket_picture_frame_now(pocket);
+        const int drawn_shown = calls(drawn(), shown);
+        if (frame < 3.0f) before = before || drawn_shown != 0;
+        if (frame >= 3.0f && frame <= 45.0f) {
+            EXPECT_EQ(drawn_shown, 1) << frame;
+            during = true;
+        }
+    }
+    EXPECT_FALSE(before);
+    EXPECT_TRUE(during);
 }
 
 } // namespace

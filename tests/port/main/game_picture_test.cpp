@@ -2,11 +2,11 @@
 // server (Xvfb; the Vulkan driver there is lavapipe), on the synthetic disc with its asset rows,
 // the synthetic world's game data and a save of its town, played by a pad script that keeps the
 // frame's picture at chosen points: the title demo, the start-up host's room with his talk, the
-// town after a few steps, the pockets open over the town, and the shop's inside; and, without a
-// save, a new player's first start: the first-start host's room, the train, its name window and
-// the founded town. The town and the founded town are kept on a 16:9 window too. Each picture is
-// kept in the test's output folder and probed where the synthetic world's layout and the game's
-// camera put what stands there.
+// town after a few steps, the pockets open over the town (with the player's picture), and the
+// shop's inside; and, without a save, a new player's first start: the first-start host's room,
+// the train, its name window and the founded town. The town and the founded town are kept on a
+// 16:9 window too. Each picture is kept in the test's output folder and probed where the synthetic
+// world's layout and the game's camera put what stands there.
 #include "fixtures/new_player_script.h"
 #include "fixtures/town_world.h"
 #include "fixtures/world_models.h"
@@ -348,6 +348,12 @@ TEST_F(GamePicture, ThePlayedTownOnScreen) {
     // centred in 90) and the wallet's figures ending at 176.5 across, 102 down, in orange.
     EXPECT_GT(share(pockets, {200, 96, 400, 160}, {{60, 80, 110}, {70, 70, 100}}, 40), 0.02) << "the names";
     EXPECT_GT(share(pockets, {300, 200, 360, 240}, {{255, 60, 0}}, 40), 0.01) << "the wallet";
+    // The player's picture on the pockets page: a view 128 game units square whose right edge is 20
+    // right of the screen's centre (console x 104 to 360, y -16 to 240), the player at its own
+    // scale 600 away under a 20-degree field of view, looked at 30 above its feet: its feet at
+    // console y 148, the top of its head (50 up) at 88, across x 215 to 249 (28 wide).
+    EXPECT_GT(share(pockets, around(232, 104, 8), {rgb(fx::kWorldPlayerHead)}), 0.8) << "the picture's head";
+    EXPECT_GT(share(pockets, around(232, 136, 8), {rgb(fx::kWorldPlayerBody)}), 0.8) << "the picture's body";
 
     // The start-up host's room: the host before the camera, the room's floor and walls, the
     // message window with the host's first line ("Welcome back.", about 80 game units long) in the

@@ -144,21 +144,34 @@ TEST_F(Smoke, AReadOnlyDataFolderIsToldOnScreen) {
     use_null_renderer();
     for (const char* folder : {"logs", "save/card_a", "save/card_b", "texture_pack", "qvn_roms"})
         stdfs::create_directories(home / "data" / folder);
-    // Immutable: not even root may add a file to it (a mode would not stop root).
-    const int fd = ::open((home / "data").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Unwritable: for a user without root its mode alone says so; root passes modes by, so for
+    // root it is made immutable. Either way a file it is then given must fail to appear.
+    const stdfs::path data = home / "data";
+    const int fd = ::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int flags = 0, immutable = 0;
-    const bool sealed = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+    const bool sealed = fd >= 0 && ::geteuid() == 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
                         ::ioctl(fd, FS_IOC_SETFLAGS, &(immutable = flags | FS_IMMUTABLE_FL)) == 0;
+    const stdfs::perms mode = stdfs::status(data).permissions();
+    if (!sealed) stdfs::permissions(data, stdfs::perms::owner_read | stdfs::perms::owner_exec);
     struct Unseal {
         int fd, flags;
+        bool sealed;
+        stdfs::path data;
+        stdfs::perms mode;
         ~Unseal() {
-            if (fd >= 0) {
-                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-                ::close(fd);
-            }
+            if (sealed) ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            if (fd >= 0) ::close(fd);
+            std::error_code ec;
+            stdfs::permissions(data, mode, ec);
         }
-    } unseal{fd, flags};
-    if (!sealed) GTEST_SKIP() << "this file system cannot make a folder immutable here";
+    } unseal{fd, flags, sealed, data, mode};
+    const bool writable = std::ofstream(data / "probe").is_open();
+    if (writable) {
+        std::error_code ec;
+        stdfs::remove(data / "probe", ec);
+        GTEST_SKIP() << "the data folder cannot be made unwritable here (root, on a file system without the "
+                        "immutable flag)";
+    }
     Outcome o = run(user_dir(), "SDL_VIDEODRIVER=x11", "wait=5;quit");
     EXPECT_EQ(o.exit_code, 0) << o.out << o.err;
     const std::string all = o.out + o.err;

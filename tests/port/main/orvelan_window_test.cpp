@@ -83,10 +83,16 @@ protected:
     // server is held while each picture is read, so the window cannot go away half-read. With
     // `interrupt_after`, a program still running then is interrupted as a user's Ctrl+C would;
     // so is one for which `stop_when_` answers true. A program still running after `limit_` is
-    // killed.
+    // killed. A run that reaches the pre-launch screen quits there once a picture of its window
+    // has been read (by default), or as the test scripts it; the mark of `quit_once_seen` is made
+    // once a picture for which `seen_when_` answers true (any, when unset) has been read.
     Outcome run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
                 const std::string& shot_name, std::chrono::seconds interrupt_after = std::chrono::seconds(0)) {
         const stdfs::path out_file = home_ / (shot_name + ".out"), err_file = home_ / (shot_name + ".err");
+        std::error_code ec;
+        stdfs::remove(seen_mark(), ec);
+        pictures_read_ = 0;
+        const std::string quit_when_seen = quit_once_seen();
         pid_t child = fork();
         if (child == 0) {
             setpgid(0, 0); // what the program starts (a file picker) is ended with it
@@ -94,8 +100,9 @@ protected:
             setenv("XDG_DATA_HOME", (home_ / "xdg").c_str(), 1);
             setenv("SDL_VIDEODRIVER", "x11", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
-            // A run that reaches the pre-launch screen quits there unless the test scripts it.
-            setenv("ORVELAN_PRELAUNCH_SCRIPT", "quit", 1);
+            // A run that reaches the pre-launch screen quits there, once its window has been seen,
+            // unless the test scripts it.
+            setenv("ORVELAN_PRELAUNCH_SCRIPT", quit_when_seen.c_str(), 1);
             setenv("ORVELAN_NO_UPDATE_CHECK", "1", 1);
             for (const auto& [key, value] : env) setenv(key.c_str(), value.c_str(), 1);
             int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -156,9 +163,14 @@ protected:
                 orv::test::WindowPixels shot = orv::test::read_x11_window(display_, window);
                 XUngrabServer(display_);
                 XFlush(display_);
-                if (shot.width != 0) last_read = std::chrono::steady_clock::now();
-                if (shot.width != 0 && on_shot_) on_shot_(shot);
-                if (shot.width != 0) o.shot = std::move(shot);
+                if (shot.width != 0) {
+                    last_read = std::chrono::steady_clock::now();
+                    ++pictures_read_;
+                    if (on_shot_) on_shot_(shot);
+                    if (!stdfs::exists(seen_mark(), ec) && (!seen_when_ || seen_when_(shot)))
+                        std::ofstream(seen_mark()).put('\n');
+                    o.shot = std::move(shot);
+                }
             }
             pid_t done = waitpid(child, &status, WNOHANG);
             if (done == child) break;
@@ -187,6 +199,13 @@ protected:
     }
 
     std::vector<std::string> user_dir() const { return {"--user-dir", (home_ / "data").string()}; }
+
+    // The mark a run makes once it has read the picture it waits for, and the pre-launch steps
+    // that wait for it and quit: the program quits when the test has seen its window, however
+    // slowly the machine draws it.
+    stdfs::path seen_mark() const { return home_ / "seen"; }
+    std::string await_seen() const { return "await=" + seen_mark().string(); }
+    std::string quit_once_seen() const { return await_seen() + ";quit"; }
 
     // A key pressed and released on the program's window, as a user types it.
     void press_key(KeySym key) {
@@ -217,6 +236,9 @@ protected:
     // When set, windows of other programs are handed here (window, program name) and not read.
     std::function<void(Window, const std::string&)> on_other_window_;
     std::function<bool()> stop_when_;
+    // The picture a run waits for before its pre-launch script goes on past `await_seen`.
+    std::function<bool(const orv::test::WindowPixels&)> seen_when_;
+    int pictures_read_ = 0; // pictures of the program's window read in the current run
     std::chrono::seconds limit_{120};
     bool line_buffered_ = false; // the run's output, in "NAME.out" and "NAME.err", is written line by line
     orv::test::TempDir home_{"program-window"};
@@ -251,8 +273,8 @@ std::map<std::string, std::string> game_run(const stdfs::path& folder, const std
 }
 
 TEST_F(ProgramWindow, WithoutADiscItSaysSoAndEnds) {
-    // The window maps with its first frame: a few frames before quitting, so that it is seen.
-    Outcome o = run(user_dir(), {{"ORVELAN_PRELAUNCH_SCRIPT", "wait=5;quit"}}, "no-disc");
+    // The window maps with its first frame; the run quits once a picture of it has been read.
+    Outcome o = run(user_dir(), {}, "no-disc");
     expect_clean_run(o);
     EXPECT_EQ(o.exit_code, 0);
     const std::string all = o.out + o.err;
@@ -285,7 +307,7 @@ TEST_F(ProgramWindow, AnAcceptedDiscOpensAndStartUpLoadsTheAssets) {
     stop_when_ = [&] {
         if (std::chrono::steady_clock::now() < next_look) return false;
         next_look = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-        return has(read_file(home_ / "accepted-disc.out"), "[PC] game state 0 starts");
+        return pictures_read_ > 0 && has(read_file(home_ / "accepted-disc.out"), "[PC] game state 0 starts");
     };
     Outcome o = run(args, env, "accepted-disc");
     stop_when_ = nullptr;
@@ -382,15 +404,17 @@ TEST_F(ProgramWindow, WithoutADiscThePrelaunchScreenShowsUntilQuit) {
             screen = shot;
         }
     };
+    seen_when_ = [&](const orv::test::WindowPixels&) { return bad_box > 300 && focused > 300; };
     Outcome o =
-        run(user_dir(), {{"ORVELAN_PRELAUNCH_SCRIPT", "wait=120;quit"}, {"ORVELAN_ALLOW_SOFTWARE_ADAPTER", "1"}},
+        run(user_dir(), {{"ORVELAN_PRELAUNCH_SCRIPT", quit_once_seen()}, {"ORVELAN_ALLOW_SOFTWARE_ADAPTER", "1"}},
             "prelaunch-no-disc");
     on_shot_ = nullptr;
+    seen_when_ = nullptr;
     if (screen.width != 0) save_ppm(screen, output_ / "prelaunch-screen.ppm");
     expect_clean_run(o);
     EXPECT_EQ(o.exit_code, 0);
     const std::string all = o.out + o.err;
-    EXPECT_TRUE(has(all, "Pre-launch script step: wait=120")) << all;
+    EXPECT_TRUE(has(all, "Pre-launch script step: " + await_seen())) << all;
     EXPECT_TRUE(has(all, "Pre-launch script step: quit")) << all;
     EXPECT_GT(bad_box, 300) << "the disc box in its \"bad\" colour";
     EXPECT_GT(focused, 300) << "the focused first button";
@@ -500,8 +524,10 @@ TEST_F(ProgramWindow, OnlyACpuAdapterStillGivesAPicture) {
     on_shot_ = [&](const orv::test::WindowPixels& shot) {
         bad_box = std::max(bad_box, pixels_near(shot, kBadDiscBox));
     };
-    Outcome o = run(user_dir(), {{"ORVELAN_PRELAUNCH_SCRIPT", "wait=20;quit"}}, "cpu-adapter");
+    seen_when_ = [&](const orv::test::WindowPixels&) { return bad_box > 300; };
+    Outcome o = run(user_dir(), {}, "cpu-adapter");
     on_shot_ = nullptr;
+    seen_when_ = nullptr;
     expect_clean_run(o);
     const std::string all = o.out + o.err;
     EXPECT_TRUE(has(all, "Ignoring CPU adapter")) << all;
@@ -521,12 +547,14 @@ TEST_F(ProgramWindow, WithNoAdapterLeftTheWindowSaysSo) {
             background = pixels_near(shot, 0x1b2230, 4);
         }
     };
-    Outcome o = run(user_dir(),
-                    {{"ORVELAN_PRELAUNCH_SCRIPT", "wait=20;quit"},
-                     {"VK_ICD_FILENAMES", "/nonexistent/icd.json"},
-                     {"VK_DRIVER_FILES", "/nonexistent/icd.json"}},
-                    "no-adapter");
+    seen_when_ = [&](const orv::test::WindowPixels& shot) {
+        return text > 500 && background > int(shot.width * shot.height / 2);
+    };
+    Outcome o =
+        run(user_dir(), {{"VK_ICD_FILENAMES", "/nonexistent/icd.json"}, {"VK_DRIVER_FILES", "/nonexistent/icd.json"}},
+            "no-adapter");
     on_shot_ = nullptr;
+    seen_when_ = nullptr;
     const std::string all = o.out + o.err;
     EXPECT_EQ(o.signal, 0) << all;
     EXPECT_EQ(o.exit_code, 0) << all;
@@ -613,8 +641,15 @@ TEST_F(ProgramWindow, ARefusedDiscIsExplainedInAReadableDialog) {
         std::vector<std::string> args = user_dir();
         for (const char* a : {"--cvar", "video.theme=day"}) args.push_back(a);
         args.push_back(c.disc.string());
-        Outcome o = run(args, {{"ORVELAN_PRELAUNCH_SCRIPT", "wait=20;quit"}}, "refused-dialog-" + c.name);
+        seen_when_ = [&](const orv::test::WindowPixels&) {
+            if (panel <= 40000) return false;
+            const auto [x0, y0, x1, y1] = box_of(best, kDayPanel, 3);
+            return box_pixels_near(best, kDayText, x0, y0, x1, y1, 40) > 400 &&
+                   buttons_on_a_row(best, kDayButton, kDayPanel, 40) == c.buttons;
+        };
+        Outcome o = run(args, {}, "refused-dialog-" + c.name);
         on_shot_ = nullptr;
+        seen_when_ = nullptr;
         if (best.width != 0) save_ppm(best, output_ / ("refused-dialog-" + c.name + "-best.ppm"));
         expect_clean_run(o);
         const std::string all = o.out + o.err;
@@ -627,8 +662,9 @@ TEST_F(ProgramWindow, ARefusedDiscIsExplainedInAReadableDialog) {
         const auto [x0, y0, x1, y1] = box_of(best, kDayPanel, 3);
         EXPECT_GT(box_pixels_near(best, kDayText, x0, y0, x1, y1, 40), 400) << c.name << ": its text";
         EXPECT_EQ(buttons_on_a_row(best, kDayButton, kDayPanel, 40), c.buttons) << c.name << ": its buttons, apart";
-        if (c.danger)
+        if (c.danger) {
             EXPECT_GT(box_pixels_near(best, kDangerTitle, x0, y0, x1, y1, 24), 100) << c.name << ": the warning title";
+        }
     }
 }
 
@@ -665,14 +701,17 @@ TEST_F(ProgramWindow, ADiscThatNoLongerOpensBringsThePrelaunchScreenBack) {
             dialog = shot;
         }
     };
+    // The dialog that names the cause, over the screen come back, is what the script waits for.
+    seen_when_ = [&](const orv::test::WindowPixels&) { return cut && panel > 40000; };
     std::vector<std::string> args = user_dir();
     for (const char* a : {"--cvar", "video.theme=day"}) args.push_back(a);
     Outcome o = run(args,
                     {{"ORVELAN_PRELAUNCH_SCRIPT",
-                      "select=" + disc.string() + ";continue;await=" + cut_mark.string() + ";play;wait=60;quit"},
+                      "select=" + disc.string() + ";continue;await=" + cut_mark.string() + ";play;" + quit_once_seen()},
                      {"ORVELAN_ALLOW_SOFTWARE_ADAPTER", "1"}},
                     "unopened-disc");
     on_shot_ = nullptr;
+    seen_when_ = nullptr;
     if (dialog.width != 0) save_ppm(dialog, output_ / "unopened-disc-dialog.ppm");
     std::string all = o.out + o.err;
     ASSERT_TRUE(cut) << "the image was never accepted\n" << all;
@@ -687,7 +726,7 @@ TEST_F(ProgramWindow, ADiscThatNoLongerOpensBringsThePrelaunchScreenBack) {
     for (const auto& entry : stdfs::directory_iterator(home_ / "data" / "logs")) log += read_file(entry.path());
     const std::size_t failed = log.find("Could not open disc image");
     ASSERT_NE(failed, std::string::npos) << log;
-    EXPECT_NE(log.find("Pre-launch script step: wait=60", failed), std::string::npos) << log;
+    EXPECT_NE(log.find("Pre-launch script step: " + await_seen(), failed), std::string::npos) << log;
     EXPECT_NE(log.find("Pre-launch script step: quit", failed), std::string::npos) << log;
     EXPECT_FALSE(has(all, "No ROM data found")) << all;
     // The cause is told in a dialog of its own, with one button.
@@ -842,27 +881,40 @@ TEST_F(ProgramWindow, SettingsAndControlsWindowsOverThePrelaunchScreen) {
     const std::uint32_t kLogo[] = {0x5e9936, 0xf2c24f, 0x2e78b5, 0xc2631a};
     std::vector<std::string> args = user_dir();
     for (const char* a : {"--cvar", "video.theme=night"}) args.push_back(a);
-    for (const char* which : {"settings", "controls"}) {
-        orv::test::WindowPixels shot;
-        on_shot_ = [&](const orv::test::WindowPixels& s) { shot = s; };
-        Outcome o = run(args, {{"ORVELAN_PRELAUNCH_SCRIPT", std::string("wait=5;") + which + ";wait=20;quit"}},
-                        std::string("window-") + which);
-        on_shot_ = nullptr;
-        expect_clean_run(o);
-        ASSERT_GT(shot.width, 0u) << which;
-        // The window's margin: 64 density-independent pixels on a display taller than 640.
+    // The window's margin: 64 density-independent pixels on a display taller than 640.
+    const auto logo_above_tabs = [&](const orv::test::WindowPixels& shot) {
         const std::uint32_t margin = shot.height > 640 ? 64 : 16;
         int logo = 0;
         for (std::uint32_t colour : kLogo) logo += box_pixels_near(shot, colour, 0, 0, shot.width, margin + 40);
-        EXPECT_EQ(logo, 0) << which << ": the logo shows above the tab bar";
-        // Inside the right pane's empty lower part: the pattern's lighter spots over its colour (the
-        // night look's raised surface).
+        return logo;
+    };
+    // Inside the right pane's empty lower part: the pane's colour (the night look's raised surface)
+    // and the pattern's lighter spots over it; the pixels of that part and those of the pane's colour.
+    const auto right_pane = [](const orv::test::WindowPixels& shot) {
         const std::uint32_t x0 = shot.width * 8 / 10, x1 = shot.width * 9 / 10;
         const std::uint32_t y0 = shot.height * 45 / 100, y1 = shot.height * 85 / 100;
-        const int area = int((x1 - x0) * (y1 - y0));
-        const int flat = box_pixels_near(shot, 0x2f384a, x0, y0, x1, y1, 2);
-        EXPECT_GT(flat, area / 3) << which << ": the right pane is there";
-        EXPECT_GT(area - flat, area / 50) << which << ": the pattern reaches the right pane";
+        return std::pair{int((x1 - x0) * (y1 - y0)), box_pixels_near(shot, 0x2f384a, x0, y0, x1, y1, 2)};
+    };
+    line_buffered_ = true;
+    for (const char* which : {"settings", "controls"}) {
+        // The picture looked at: one read after the window was asked for, in which its right pane
+        // shows with the pattern (which may come a few frames after the pane).
+        const std::string name = std::string("window-") + which;
+        orv::test::WindowPixels shot;
+        seen_when_ = [&](const orv::test::WindowPixels& s) {
+            const auto [area, flat] = right_pane(s);
+            if (!has(read_file(home_ / (name + ".out")), std::string("Pre-launch script step: ") + which) ||
+                flat <= area / 3 || area - flat <= area / 50)
+                return false;
+            shot = s;
+            return true;
+        };
+        Outcome o =
+            run(args, {{"ORVELAN_PRELAUNCH_SCRIPT", std::string("wait=5;") + which + ";" + quit_once_seen()}}, name);
+        seen_when_ = nullptr;
+        expect_clean_run(o);
+        ASSERT_GT(shot.width, 0u) << which << ": the right pane never showed with the pattern reaching it";
+        EXPECT_EQ(logo_above_tabs(shot), 0) << which << ": the logo shows above the tab bar";
     }
 }
 
@@ -877,9 +929,11 @@ TEST_F(ProgramWindow, SelectDiscOpensTheFilePicker) {
     // The program is stopped once the picker has shown, so a picker slow to start never outlives
     // the run and covers the next test's window.
     stop_when_ = [&] { return !pickers.empty(); };
-    Outcome o = run(user_dir(), {{"ORVELAN_PRELAUNCH_SCRIPT", "wait=5;select;wait=900;quit"}}, "file-picker");
+    seen_when_ = [&](const orv::test::WindowPixels&) { return !pickers.empty(); };
+    Outcome o = run(user_dir(), {{"ORVELAN_PRELAUNCH_SCRIPT", "wait=5;select;" + quit_once_seen()}}, "file-picker");
     on_other_window_ = nullptr;
     stop_when_ = nullptr;
+    seen_when_ = nullptr;
     const std::string all = o.out + o.err;
     EXPECT_EQ(o.signal, 0) << all;
     EXPECT_TRUE(has(all, "Pre-launch script step: select")) << all;
@@ -981,7 +1035,9 @@ TEST_F(ProgramWindow, ANewPlayersStartPlayedWithTheKeyboard) {
         {"Game text window opened", {XK_space}, true, false},
         {"Game text window closed", {XK_A, XK_n, XK_n, XK_Return}, false, false},
         {"Game text window opened", {XK_space}, true, true},
-        {"Game text window closed", {XK_space, XK_Return}, false, false},
+        // Played on the window's own keyboard, whose keys the game reads once a frame: a press lost
+        // between two frames of a slow machine is pressed again.
+        {"Game text window closed", {XK_space, XK_Return}, true, false},
         {"[PC] scene 7 starts", {XK_space}, true, false},
     };
     KeyTyping keys(display_, window_);
@@ -989,7 +1045,9 @@ TEST_F(ProgramWindow, ANewPlayersStartPlayedWithTheKeyboard) {
     auto next_press = std::chrono::steady_clock::now();
     bool started = false;
     line_buffered_ = true;
-    limit_ = std::chrono::seconds(180);
+    // The steps wait for the log; the limit only ends a run that hangs (on a loaded machine the
+    // start takes minutes).
+    limit_ = std::chrono::seconds(600);
     on_other_window_ = [](Window, const std::string&) {}; // the hand-off's own window is not followed
     stop_when_ = [&] {
         keys.step();

@@ -42,6 +42,12 @@ std::string data_list(const std::string& name, uint32_t marker) {
     return "record " + name + " GfxCommand 1\n  0xDF000000 " + std::to_string(marker) + " -\nend\n";
 }
 
+std::string data_commands(const std::string& name, const std::vector<std::string>& commands) {
+    std::string text = "record " + name + " GfxCommand " + std::to_string(commands.size()) + "\n";
+    for (const std::string& c : commands) text += "  " + c + "\n";
+    return text + "end\n";
+}
+
 std::string data_skeleton(const std::string& name, int joints) {
     std::string text = data_list(name + "_part", 0);
     text += "record " + name + "_joints SkeletonJoint " + std::to_string(joints) + "\n";

@@ -36,6 +36,9 @@ private:
 
 // A display list record `name`: one end-list command whose word 1 is `marker`.
 std::string data_list(const std::string& name, uint32_t marker);
+// A display list record `name` of the given commands, each written as the file writes one ("w0 w1
+// reference").
+std::string data_commands(const std::string& name, const std::vector<std::string>& commands);
 // A skeleton record `name` of `joints` joints in a chain, each drawing the list `<name>_part`.
 std::string data_skeleton(const std::string& name, int joints);
 // An animation record `name` of `frames` frames over `joints` joints that holds every joint still.

@@ -1330,6 +1330,10 @@ uint16_t* GrowthTown::island(int b) { return reinterpret_cast<uint16_t*>(common_
 void GrowthTown::set_attr(int column, int row, int ux, int uz, uint32_t attribute) {
     blocks_[column + 7 * row].attrs[uz * 16 + ux] = attribute << 26;
 }
+void GrowthTown::drop_off_block(int column, int row) {
+    field_town_kind_flags[column + 7 * row] |= 0x10000;
+    blocks_[column + 7 * row].items = items(column, row);
+}
 
 uint8_t* use_fresh_player(int n) {
     common_block_clear();

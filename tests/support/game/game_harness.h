@@ -439,6 +439,9 @@ public:
     static uint16_t* island(int b);
     // Sets one unit's ground attribute (bits 26-31).
     void set_attr(int column, int row, int ux, int uz, uint32_t attribute);
+    // Town block (column, row) becomes the drop-off block: its grid cell takes kind 0x10000 and the
+    // built block holds the stored layout's items, as field make binds them.
+    void drop_off_block(int column, int row);
 
 private:
     field_info field_{};

@@ -1,5 +1,7 @@
 #include <cstdio>
 
+#include "assets/data_file.h"
+#include "framework/log/log.h"
 #include "static/libbrakon/gfxemu/gfxemu.h"
 #include "static/libbrakon/gfxemu/gfxemu_state.h"
 
@@ -18,6 +20,16 @@ constexpr uint64_t kSegmentedHigh = 0x0FFFFFFF;
 bool segmented(uint64_t value) { return value >= kSegmentedLow && value <= kSegmentedHigh; }
 int segment_of(uint64_t value) { return static_cast<int>((value >> 24) & 0xF); }
 
+// A command's address through a segment that no list set: logged once for each segment.
+void tell_unset_segment(const GfxEmuState* s, uint64_t value) {
+    static const char kUnset = 0;
+    const int segment = segment_of(value);
+    if (data_file_first_notice(reinterpret_cast<const void*>(static_cast<uintptr_t>(segment)), &kUnset))
+        nimbrel::log::log("hmts::gfxemu", nimbrel::log::Level::warning,
+                          "A display list {} segment {} at offset {}, which no list set; it is not made",
+                          (s->cmd.w0 >> 24) == 0xDE ? "calls through" : "reads through", segment, value & 0xFFFFFF);
+}
+
 } // namespace
 
 uintptr_t gfxemu_resolve_address(const GfxEmuState* s, uint64_t value) {
@@ -33,6 +45,7 @@ uintptr_t gfxemu_resolve_address(const GfxEmuState* s, uint64_t value) {
 uintptr_t gfxemu_command_address(GfxEmuState* s) {
     const uint64_t value = s->cmd.ptr != 0 ? s->cmd.ptr : s->cmd.w1;
     uintptr_t address = gfxemu_resolve_address(s, value);
+    if (segmented(value) && s->segments[segment_of(value)] == 0) tell_unset_segment(s, value);
     // A list of the game data file reaches the program's memory only through what it lent.
     if (address != 0 && segmented(value) && !gfxemu_segment_use_allowed(s, value, s->segments[segment_of(value)])) {
         s->last_address = nullptr;

@@ -97,6 +97,7 @@ struct GfxEmuTileInfo {
 struct GfxEmuTile {
     uint32_t w0, w1;      // the set-tile command
     uint8_t kind;         // 0 loaded from texture memory, 1 native
+    uint8_t by_file;      // the set-tile command came from a list of the game data file
     uint32_t native_word; // command 0xD2's w0
     GfxEmuTileInfo info;
 };
@@ -108,12 +109,13 @@ struct GfxEmuTileSize {
 };
 
 // One 32-byte line of texture memory: where its bytes came from, and the address of the texture
-// image they were loaded from (what a read of them is bounded by).
+// image they were loaded from with the bytes it holds (what a read of them is bounded by).
 struct GfxEmuTmemEntry {
     uintptr_t source;
     uint32_t load_w0, load_w1;
     uint32_t image_w0, image_w1;
     uintptr_t image;
+    uint64_t image_bytes;
 };
 
 constexpr int kGfxTmemEntries = 128;
@@ -124,6 +126,7 @@ struct GfxEmuTextureState {
     GXPaletteObject palettes[16];
     uint32_t image_w0, image_w1; // the current texture image command
     uintptr_t image_address;
+    uint64_t image_bytes; // what the image holds, as gfxemu_image_bytes tells
     GfxEmuTile tiles[8];
     GfxEmuTileSize sizes[8];
     GfxEmuTmemEntry tmem[kGfxTmemEntries];

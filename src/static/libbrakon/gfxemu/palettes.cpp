@@ -105,6 +105,7 @@ void gfxemu_cmd_load_palette(GfxEmuState* s) {
         gfxemu_error(s);
         return;
     }
+    if (!gfxemu_image_loadable(s, "a palette")) return;
     if (!gfxemu_read_fits(s, GfxEmuRead::palette, source, 0, count * 2u)) return;
     const uint64_t hash = XXH3_64bits(reinterpret_cast<const void*>(source), count * 2u);
     // Whole groups of 16 from the first slot; groups that would pass slot 15 are dropped.

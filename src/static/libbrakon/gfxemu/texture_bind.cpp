@@ -2,7 +2,9 @@
 // texture matrices that map the game's texture coordinates onto them.
 #include <cstring>
 
+#include "assets/data_file.h"
 #include "console/gx/gx.h"
+#include "framework/log/log.h"
 #include "static/libbrakon/gfxemu/gx_values.h"
 #include "static/libbrakon/gfxemu/textures.h"
 
@@ -53,6 +55,44 @@ Axis axis(int origin, float half, float scale, float shift, uint32_t extent) {
     return {start, static_cast<float>(extent) * (scale * shift) + start};
 }
 
+// The bytes from its image's start that a load put in texture memory: a block's texels, or the
+// image's rows down to a tile's last.
+uint64_t loaded_bytes(const GfxEmuTmemEntry& e) {
+    const uint32_t image_size = (e.image_w0 >> 19) & 3;
+    if ((e.load_w0 >> 24) == 0xF3) return uint64_t{((e.load_w1 >> 12) & 0xFFF) + 1} * (image_size == 3 ? 4 : 2);
+    const uint64_t width = (e.image_w0 & 0x3FF) + 1, rows = ((e.load_w1 >> 2) & 0x3FF) + 1;
+    return (rows * width << image_size) / 2;
+}
+
+// A tile that a list of the game data file set over what the program loaded from memory of its own
+// that it did not lend reads no further than that load.
+bool inside_load(GfxEmuState* s, const GfxEmuTmemEntry& e, uint64_t offset, uint64_t reach) {
+    const uint64_t loaded = loaded_bytes(e);
+    if (offset <= loaded && reach <= loaded - offset) return true;
+    static const char kPastLoad = 0;
+    const auto* image = reinterpret_cast<const void*>(e.image);
+    if (data_file_first_notice(image, &kPastLoad))
+        nimbrel::log::log("hmts::gfxemu", nimbrel::log::Level::warning,
+                          "A tile that a display list of the game data file set reads {} bytes at offset {} of the "
+                          "texture image at {}, past the {} bytes the program loaded from it; it is not bound",
+                          reach, offset, image, loaded);
+    gfxemu_error(s);
+    return false;
+}
+
+// A region too large for the whole conversion room is never drawn, whatever the cache holds.
+void tell_too_large(const GfxEmuTextureRegion& r) {
+    const uint64_t bytes = gfxemu_converted_size(r.width, r.height, r.size);
+    if (bytes <= kGfxTextureArenaSize) return;
+    static const char kTooLarge = 0;
+    const auto* source = reinterpret_cast<const void*>(r.source);
+    if (data_file_first_notice(source, &kTooLarge))
+        nimbrel::log::log("hmts::gfxemu", nimbrel::log::Level::warning,
+                          "The texture at {} read as {} x {} texels converts to {} bytes, more than the {} bytes of "
+                          "room for converted textures; its tile is not drawn",
+                          source, r.width, r.height, bytes, kGfxTextureArenaSize);
+}
+
 } // namespace
 
 bool gfxemu_bind_tile(GfxEmuState* s, int a) {
@@ -94,11 +134,14 @@ bool gfxemu_bind_tile(GfxEmuState* s, int a) {
         gfxemu_error(s);
         return false;
     }
+    const uint64_t offset = e.source - e.image, reach = gfxemu_region_reach(r);
+    if (t.by_file && e.image_bytes == kGfxImageBytesUnknown && !inside_load(s, e, offset, reach)) return false;
     // The region is read from where the load put it in the texture image, corner and all.
-    if (!gfxemu_read_fits(s, GfxEmuRead::texture, e.image, e.source - e.image, gfxemu_region_reach(r))) return false;
+    if (!gfxemu_read_fits(s, GfxEmuRead::texture, e.image, offset, reach)) return false;
     const void* data = gfxemu_convert_texture(r);
     if (data == nullptr) {
         gfxemu_print("TEXTURE OVER!!\n");
+        tell_too_large(r);
         gfxemu_error(s);
         return false;
     }

@@ -56,6 +56,16 @@ void gfxemu_convert_texels(const GfxEmuTextureRegion& region, uint8_t* out);
 void gfxemu_texture_frame_start();
 
 bool gfxemu_bind_tile(GfxEmuState* s, int tile);
+
+// How many bytes a texture image at `address` holds: to the end of the game data record or of the
+// lent piece that holds it; kGfxImageBytesUnknown for the program's own memory that it did not lend
+// (what it set there is its own to read).
+inline constexpr uint64_t kGfxImageBytesUnknown = UINT64_MAX;
+uint64_t gfxemu_image_bytes(uintptr_t address);
+// Whether a load of the current list may read the current texture image: a list of the game data
+// file reads only an image whose size is known (its own, or what the program lent it). A refusal
+// counts an error and is logged once for each image and kind of load (`what`).
+bool gfxemu_image_loadable(GfxEmuState* s, const char* what);
 void gfxemu_build_texture_matrices(GfxEmuState* s);
 void gfxemu_texgen_matrix(GfxEmuState* s, int tile);
 
