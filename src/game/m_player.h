@@ -348,6 +348,8 @@ int32_t m_player_request_push_furniture(PlayState* play, int32_t value, uint16_t
 int32_t m_player_request_close_furniture(PlayState* play, int32_t priority);
 int32_t m_player_request_get_in_bed(PlayState* play, int32_t direction, const Vec3f* pos, int32_t a, int32_t b,
                                     int32_t priority);
+int32_t m_player_request_lie_in_bed(PlayState* play, int32_t priority);
+int32_t m_player_request_turn_in_bed(PlayState* play, int32_t side, int32_t priority);
 int32_t m_player_request_get_out_bed(PlayState* play, int32_t side, int32_t priority);
 int32_t m_player_request_pick_up(PlayState* play, uint16_t item, const Vec3f* a, const Vec3f* b, int32_t slot,
                                  int32_t mark);

@@ -238,7 +238,11 @@ void setup_get_in(PlayerActor* p, PlayState* play) {
                    kRootMoveXZAngle);
 }
 
-void main_get_in(PlayerActor* p, PlayState* play) { act_path_then(p, play, 27, 21); }
+void main_get_in(PlayerActor* p, PlayState* play) {
+    if (!act_path_frame(p, play)) return;
+    m_player_lower_priority(p);
+    m_player_request_lie_in_bed(play, 21);
+}
 
 void leave_get_in(PlayerActor* p, PlayState*) {
     act_path_end(p);
@@ -283,7 +287,7 @@ void main_lie(PlayerActor* p, PlayState* play) {
     const int32_t answer =
         player_act_neighbours.furniture_present() ? player_act_neighbours.furniture_unit_ahead_kind(d) : 1;
     if (answer == 1)
-        act_request(play, 28, 22, &d, sizeof d);
+        m_player_request_turn_in_bed(play, d, 22);
     else if (answer == 2)
         m_player_request_get_out_bed(play, d, 22);
 }
@@ -295,7 +299,11 @@ void setup_turn_over(PlayerActor* p, PlayState* play) {
     m_player_change_action(p, play);
 }
 
-void main_turn_over(PlayerActor* p, PlayState* play) { act_path_then(p, play, 27, 26); }
+void main_turn_over(PlayerActor* p, PlayState* play) {
+    if (!act_path_frame(p, play)) return;
+    m_player_lower_priority(p);
+    m_player_request_lie_in_bed(play, 26);
+}
 
 void setup_get_out(PlayerActor* p, PlayState* play) {
     const int32_t d = act_get<int32_t>(p->request_data.bytes, 0);

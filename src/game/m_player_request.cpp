@@ -243,6 +243,23 @@ int32_t m_player_request_get_in_bed(PlayState* play, int32_t direction, const Ve
     return 1;
 }
 
+int32_t m_player_request_lie_in_bed(PlayState* play, int32_t priority) {
+    PlayerActor* p = m_player_of(play);
+    if (p == nullptr || !m_player_request_allowed(play, 27, priority)) return 0;
+    if (!m_player_in_bed_move(p)) return 0;
+    m_player_request_action(play, 27, priority);
+    return 1;
+}
+
+int32_t m_player_request_turn_in_bed(PlayState* play, int32_t side, int32_t priority) {
+    PlayerActor* p = m_player_of(play);
+    if (p == nullptr || !m_player_request_allowed(play, 28, priority)) return 0;
+    if (!m_player_in_lie(p)) return 0;
+    data_of(p).put(side);
+    m_player_request_action(play, 28, priority);
+    return 1;
+}
+
 int32_t m_player_request_get_out_bed(PlayState* play, int32_t side, int32_t priority) {
     PlayerActor* p = m_player_of(play);
     if (p == nullptr || !m_player_request_allowed(play, 29, priority)) return 0;

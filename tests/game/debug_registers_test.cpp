@@ -341,6 +341,37 @@ TEST_F(DebugRegisters, TheFrameOverlayShowsTownFieldPlayerHouseAndRoomDataByThei
     town_luck_a = town_luck_b = 0;
 }
 
+TEST_F(DebugRegisters, TheTownToggleShowsTheFieldUnderThePlayer) {
+    // The player stands on unit (3, 5) of block (1, 0): field unit (19, 5), ground attribute 6,
+    // item 0x2A0B. The field line at cell (3, 8) and the block's model at (3, 7) follow the town
+    // toggle; cell (3, 26) holds a level 2 display (the last house line with the shop toggle).
+    CollisionField field(2, 2);
+    PlayShell shell;
+    shell.place_player(640.0f + 3 * 40 + 20, 0.0f, 5 * 40 + 20);
+    field.flat(19, 5, 6, 0);
+    field.item(19, 5, 0x2A0B);
+    for (int level : {1, 2})
+        for (bool town : {false, true})
+            for (bool shop : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "level " << level << " town " << town << " shop " << shop);
+                zazivuve_flag = level;
+                debug_toggles = {};
+                debug_toggles.town = town;
+                debug_toggles.shop = shop;
+                RecordingPrinter printer;
+                debug_part_displays(printer.get());
+                const auto unit_line =
+                    std::find_if(printer.lines.begin(), printer.lines.end(), [](const std::string& l) {
+                        return l.rfind("3,8,c8c8faff:3,5 - 2a0b - 6 - ", 0) == 0;
+                    });
+                EXPECT_EQ(unit_line != printer.lines.end(), town);
+                EXPECT_EQ(printed_at(printer.lines, "3,8"), town);
+                EXPECT_EQ(printed_at(printer.lines, "3,7"), town);
+                EXPECT_EQ(printed_at(printer.lines, "3,26"), level == 2 && shop);
+            }
+    debug_toggles = {};
+}
+
 TEST_F(DebugRegisters, TheDebugPassRunsTheItemToolOfTheThirdControllerOnlyInDebugMode) {
     StateShell shell;
     item_debug_tool() = {};

@@ -152,10 +152,10 @@ TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsEightTables) {
         EXPECT_EQ(body->joints[0].child_count, 1);
     }
     // The town, the shop, the host's room, the demo and save scenes, the new player's first start,
-    // the train ride and the room of the house the new player moves into.
-    const std::vector<int32_t> scenes = {fx::kWorldTownScene,  fx::kWorldShopScene,     fx::kWorldHostScene,
-                                         fx::kWorldDemoScene,  fx::kWorldSaveScene,     fx::kWorldFirstStartScene,
-                                         fx::kWorldTrainScene, fx::kWorldHouseRoomScene};
+    // the train ride, the room of the house the new player moves into and the start-of-play room.
+    const std::vector<int32_t> scenes = {fx::kWorldTownScene,  fx::kWorldShopScene,      fx::kWorldHostScene,
+                                         fx::kWorldDemoScene,  fx::kWorldSaveScene,      fx::kWorldFirstStartScene,
+                                         fx::kWorldTrainScene, fx::kWorldHouseRoomScene, fx::kWorldStartPlayScene};
     for (int s = 0; s < kSceneCount; s++)
         EXPECT_EQ(play_scene_table[s] != nullptr, std::count(scenes.begin(), scenes.end(), s) == 1) << "scene " << s;
     ASSERT_NE(field_game_data(), nullptr);

@@ -1439,3 +1439,27 @@ TEST_F(PlayerActions, NetCatchTalkLocksTheAdvanceAndPicksItsMessage) {
 }
 
 } // namespace
+
+TEST_F(PlayerActions, GettingIntoBedAndTurningOverEndLyingDown) {
+    // The furniture manager's get-in request walks the player onto the bed (26), which ends in the
+    // lie (27); a stick push across the bed turns over (28), which lies down again.
+    start_standing();
+    const Vec3f bed = {340.0f, 0.0f, 320.0f};
+    p->request_priority = 0;
+    ASSERT_EQ(m_player_request_get_in_bed(play, 4, &bed, 0, 0, 45), 1);
+    frame();
+    ASSERT_EQ(p->action, 26);
+    for (int i = 0; i < 120 && p->action == 26; ++i) frame();
+    ASSERT_EQ(p->action, 27);
+    p->actor.shape_angle.y = 0; // facing +z: a push toward +x is side 1
+    stick(0.0f, 0);
+    frame(); // arms the push
+    stick(1.0f, 0x4000);
+    frame();
+    frame();
+    ASSERT_EQ(p->action, 28);
+    EXPECT_EQ(act_get<int32_t>(p->request_data.bytes, 0), 1);
+    stick(0.0f, 0);
+    for (int i = 0; i < 120 && p->action == 28; ++i) frame();
+    EXPECT_EQ(p->action, 27);
+}

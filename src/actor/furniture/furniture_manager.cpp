@@ -111,9 +111,6 @@ uint8_t* bank_of_number(int32_t number) {
 
 const FurnitureRecord* record_of(const FurnitureSlot* slot) { return furniture_record(slot->furniture); }
 
-// The four default switch values of the field module for rooms without a record.
-constexpr uint8_t kDefaultSwitchValues[4] = {0, 0, 0, 0};
-
 void switch_state_at_creation(FurnitureManager* m, FurnitureSlot* s, int32_t ux, int32_t uz, int32_t argument) {
     const FurnitureRecord* r = record_of(s);
     const FurnitureRoomRecords room = furniture_room_of_scene(m->scene);
@@ -135,7 +132,9 @@ void switch_state_at_creation(FurnitureManager* m, FurnitureSlot* s, int32_t ux,
             if (layer != nullptr) {
                 if (inner_8(ux, uz)) s->switch_value = (switch_word(layer, uz) >> (4 * (ux - 1))) & 15;
             } else if (m->switch_default_index < 4) {
-                s->switch_value = kDefaultSwitchValues[m->switch_default_index++];
+                // Rooms without a record take the layout bytes of the room's one block in turn.
+                const uint8_t* defaults = field_block_layout_bytes(0, 0);
+                if (defaults != nullptr) s->switch_value = defaults[m->switch_default_index++];
             }
         }
         return;

@@ -145,6 +145,22 @@ TEST(FurnitureManager, SwitchBitsAndValuesOfTheRoomRecord) {
     EXPECT_EQ(switch_bits(record), (uint64_t{1} << 0) | (uint64_t{1} << 63));
 }
 
+TEST(FurnitureManager, WithoutARoomRecordTheFirstFourLampsTakeTheBlocksLayoutBytes) {
+    // Scene 9 has no house room: the switch values come from the room block's four layout bytes,
+    // one per kept-switch piece in row order; the fifth gets none.
+    FakeNeighbours fakes;
+    FurnishedRoom room(fakes, 9);
+    const uint8_t bytes[4] = {4, 9, 2, 7};
+    std::memcpy(room.field.block(0, 0).layout_bytes, bytes, 4);
+    for (int x = 1; x <= 5; x++) room.put(0, x, 3, code(kLamp));
+    room.put(0, 6, 2, code(kPlain)); // not a kept switch: takes no byte
+    room.construct();
+    EXPECT_EQ(room.slot_at(6, 2)->switch_value, 255);
+    for (int x = 1; x <= 4; x++) EXPECT_EQ(room.slot_at(x, 3)->switch_value, bytes[x - 1]) << x;
+    EXPECT_EQ(room.slot_at(5, 3)->switch_value, 255);
+    EXPECT_EQ(room.manager()->switch_default_index, 4);
+}
+
 TEST(FurnitureManager, LeavingTheIslandHouseWritesItsRoomIntoTheIslandRecordAndStoresItsRuntimeBytes) {
     // Scene 47: the room's layers are the cottage room of the island record (island + 0x418 + 8);
     // the destruction writes the switch bits there (step 1) and then asks for the island house's

@@ -124,6 +124,7 @@ TEST(PoolWatchers, HoldTheirPoseAndLookAheadButTheLastMember) {
         SCOPED_TRACE(c.id);
         Actor* a = t.spawn(c.profile, c.id, 200.0f + 60.0f * (c.id - 0xD03E));
         ASSERT_NE(a, nullptr);
+        a->flags |= kActorDrawAlways; // drawn by the game's view, where a draw turns the head
         t.rig.world.frames(3);
         npc_actor* npc = npc_of(a);
         EXPECT_EQ(npc->action_kind, 22);
