@@ -496,8 +496,3 @@ int32_t g_music_menu_state = 0;
 }
 void music_set_menu_state(int32_t state) { g_music_menu_state = state; }
 int32_t music_menu_state(void) { return g_music_menu_state; }
-
-namespace least {
-void music_door_step(PlayState*) { LEAST_FORM_REACHED(); }
-} // namespace least
-LEAST_FORM_SLOT(14, music_door_step);

@@ -126,9 +126,3 @@ uint32_t bgm_pack_time(int32_t month, int32_t day, int32_t hour, int32_t minute,
 // construction, 5 after its destruction).
 void music_set_menu_state(int32_t state);
 int32_t music_menu_state(void);
-
-// Least form of the music manager's step at a door, a step the music manager does not have: does
-// nothing.
-namespace least {
-void music_door_step(PlayState* play);
-} // namespace least

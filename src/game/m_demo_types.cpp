@@ -174,6 +174,7 @@ bool request_exit_scene() {
     play_running->transition_type = wipe;
     common_data.rt.next_transition = wipe;
     bgm_scene_change();
+    bgm_play_mode_end();
     return true;
 }
 

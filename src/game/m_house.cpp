@@ -302,7 +302,7 @@ void houses_daily_update(void) {
         uint8_t* word = player_record(p) + kPrWord2348;
         uint32_t v;
         std::memcpy(&v, word, 4);
-        v &= ~0x200u;
+        v &= ~kPrHouseLookKeptBit;
         std::memcpy(word, &v, 4);
     }
 }

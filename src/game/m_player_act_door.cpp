@@ -104,6 +104,7 @@ void setup_exit_music(PlayerActor* p, PlayState* play) {
 }
 
 void main_exit_music(PlayerActor* p, PlayState* play) {
+    m_player_move_face_front(&p->actor);
     const bool end = act_plain_frame(p, play);
     const int32_t done = act_get<int32_t>(p->action_work, 8);
     if (done) {

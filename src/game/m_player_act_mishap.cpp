@@ -156,7 +156,7 @@ void setup_hit_end(PlayerActor* p, PlayState* play) {
 }
 
 void main_hit_end(PlayerActor* p, PlayState* play) {
-    act_brake(p, kPlayerDecelerate);
+    m_player_move_face_front(&p->actor);
     m_player_apply_place_override(p, play);
     m_player_anime_step(p, nullptr);
     m_player_turn_smoothing(p);

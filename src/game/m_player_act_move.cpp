@@ -319,10 +319,14 @@ void setup_fall(PlayerActor* p, PlayState* play) {
     m_player_change_action(p, play);
 }
 
+// A change of the held item while falling falls again at once with the new item's pose.
 void main_fall(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
     act_plain_frame(p, play);
-    if (act_on_ground(p)) m_player_request_walk(play, nullptr, -5.0f, 4, 1);
+    if (act_on_ground(p))
+        m_player_request_walk(play, nullptr, -5.0f, 4, 1);
+    else if (p->tool_kind_set != static_cast<int8_t>(m_player_tool_kind(p, p->action)))
+        act_request_fall(play, 0.0f, 0, 1);
 }
 
 } // namespace

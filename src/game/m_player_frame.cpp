@@ -70,7 +70,7 @@ void m_player_door_demo_start(Actor* actor, PlayState* play) {
     const int32_t next = play->next_scene;
     if (next == 30 || (next >= 36 && next <= 40)) {
         play->transition_type = 12;
-        player_neighbours.music_door_step(play);
+        bgm_play_mode_count();
     } else {
         bgm_start_kind1(585);
     }

@@ -120,9 +120,17 @@ void setup_break(PlayerActor* p, PlayState* play) {
     act_put(p->action_work, kBreakTalkEnded, 0);
 }
 
+// The breaking swing turns toward its target early in the swing, then to the front.
 void main_break(PlayerActor* p, PlayState* play) {
+    if (p->anime_main_index == 141 && p->anime_main.frame.current < 15.0f) {
+        const Vec3f target = player_action_work<PlayerAxeWork>(p).point;
+        m_player_move_turn_to(&p->actor, &target);
+    } else {
+        m_player_move_face_front(&p->actor);
+    }
+    p->actor.world.angle.y = p->actor.shape_angle.y;
     // The breaking swing ends in the holding of the broken handle.
-    if (act_tool_frame(p, play) && p->anime_main_index == 141)
+    if (act_plain_frame(p, play) && p->anime_main_index == 141)
         m_player_anime_set_pair(p, play, 142, 142, 1.0f, 1.0f, 1.0f, 0.5f, 0, 0);
     stage_change_at_hit(p);
     if (act_get<int32_t>(p->action_work, kBreakTalkEnded)) {

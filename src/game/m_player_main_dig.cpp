@@ -121,19 +121,24 @@ void setup_dig(PlayerActor* p, PlayState* play) {
 }
 
 void main_dig(PlayerActor* p, PlayState* play) {
-    const bool end = act_tool_frame(p, play);
+    const bool end = act_tool_turn_frame(p, play);
     const bool plant = p->anime_main_index == 88;
     act_tool_follow(p, play, end, plant ? 54.5f : 34.5f, plant ? 55.0f : 35.0f, &m_player_shovel_use);
 }
 
 void setup_fill(PlayerActor* p, PlayState* play) { setup_dig_work(p, play, 79); }
 void main_fill(PlayerActor* p, PlayState* play) {
-    act_tool_follow(p, play, act_tool_frame(p, play), 44.5f, 45.0f, &m_player_shovel_use);
+    act_tool_follow(p, play, act_tool_turn_frame(p, play), 44.5f, 45.0f, &m_player_shovel_use);
 }
 
 void setup_strike(PlayerActor* p, PlayState* play) { setup_dig_work(p, play, 80); }
+// The strike turns toward the struck spot; the walking direction follows only before frame 13.
 void main_strike(PlayerActor* p, PlayState* play) {
-    act_tool_follow(p, play, act_tool_frame(p, play), 29.5f, 30.0f, &m_player_shovel_use);
+    const bool early = p->anime_main.frame.current < 13.0f;
+    const Vec3f target = player_action_work<PlayerDigWork>(p).point;
+    m_player_move_turn_to(&p->actor, &target);
+    if (early) p->actor.world.angle.y = p->actor.shape_angle.y;
+    act_tool_follow(p, play, act_plain_frame(p, play), 29.5f, 30.0f, &m_player_shovel_use);
 }
 void leave_strike(PlayerActor* p, PlayState*) { p->actor.speed = 0.0f; }
 
@@ -210,8 +215,15 @@ void dig_up_pose(PlayerActor* p, PlayerDigUpWork* w) {
         w->scale = 0.01f;
 }
 
+// Digging up turns toward the spot until the talk is due, then to the front.
 void main_dig_up(PlayerActor* p, PlayState* play) {
-    act_brake(p, kPlayerDecelerate);
+    if (load_up(p).talk_timer < kDigUpTalkDelay) {
+        const Vec3f target = load_up(p).point;
+        m_player_move_turn_to(&p->actor, &target);
+        p->actor.world.angle.y = p->actor.shape_angle.y;
+    } else {
+        m_player_move_face_front(&p->actor);
+    }
     const float before = p->anime_main.frame.current;
     m_player_apply_place_override(p, play);
     const bool end = m_player_anime_step(p, nullptr);
@@ -330,7 +342,7 @@ void setup_bury(PlayerActor* p, PlayState* play) {
 }
 
 void main_bury(PlayerActor* p, PlayState* play) {
-    const bool end = act_tool_frame(p, play);
+    const bool end = act_tool_turn_frame(p, play);
     BuryWork w;
     std::memcpy(&w, p->action_work, sizeof w);
     if (!w.fanfare) {

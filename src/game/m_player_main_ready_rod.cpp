@@ -250,7 +250,7 @@ void setup_land(PlayerActor* p, PlayState* play) {
 }
 
 void main_land(PlayerActor* p, PlayState* play) {
-    act_brake(p, kPlayerDecelerate);
+    m_player_move_face_front(&p->actor);
     const bool ended = act_plain_frame(p, play);
     if (act_count(p, kTimer) + act_frame_factor() < 42.0f) return;
     CatchTalkWork w = land_work(p);

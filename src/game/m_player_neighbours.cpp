@@ -41,7 +41,6 @@ PlayerNeighbours player_neighbours_program_table(void) {
     n.sound_ground_kind_to_se = &least::sound_ground_kind_to_se;
     n.axe_stage_sound = &least::axe_stage_sound;
     n.pinwheel_sound = &least::pinwheel_sound;
-    n.music_door_step = &least::music_door_step;
     // The player's slots carry only the position: the running play state goes with it.
     n.signboard_update_slots = [](const Vec3f* point) { signboard_update_slots(play_running, point); };
     n.signboard_touch = [](const Vec3f* point) { signboard_touch(play_running, point); };

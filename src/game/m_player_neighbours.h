@@ -123,11 +123,10 @@ struct PlayerNeighbours {
     // The global wind: strength and direction.
     float (*wind_strength)();
     int16_t (*wind_direction)();
-    // Scene changes of the front probe: the furniture manager's hook, the scene's exit record (null
-    // none) and the music manager's door step.
+    // Scene changes of the front probe: the furniture manager's hook and the scene's exit record
+    // (null none).
     void (*furniture_before_scene_change)();
     const SceneExit* (*scene_exit_record)(PlayState* play);
-    void (*music_door_step)(PlayState* play);
     // A villager actor's player memories (null: not a villager record), its own flag word, and the
     // count of a hit on it (its hit counter raised and its hit flag set).
     const uint8_t* (*npc_actor_memories)(Actor* actor);

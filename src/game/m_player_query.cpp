@@ -31,11 +31,6 @@ float work_f32(const PlayerActor* p) {
     std::memcpy(&f, p->action_work, sizeof f);
     return f;
 }
-int32_t work_i32(const PlayerActor* p) {
-    int32_t v;
-    std::memcpy(&v, p->action_work, sizeof v);
-    return v;
-}
 
 bool frame_passed(PlayerActor* p, float frame) { return m_player_anime_frame_passed(&p->anime_main.frame, frame); }
 
@@ -190,7 +185,8 @@ int32_t ask_talk_close(PlayState* play) {
     return p != nullptr && p->action == 86 && p->anime_main.frame.current >= 9.0f ? 1 : 0;
 }
 
-int32_t ask_not_stung(PlayerActor* p) { return p->action == 96 && work_i32(p) <= 162 ? 0 : 1; }
+// The sting keeps its frame timer as the first f32 of its work.
+int32_t ask_not_stung(PlayerActor* p) { return p->action == 96 && work_f32(p) <= 162.0f ? 0 : 1; }
 int32_t ask_action_flag(PlayerActor* p) { return p->action_flag_b; }
 
 int32_t touched_unit(PlayerActor* p, const Vec3f* pos, int32_t* bumped) {

@@ -472,7 +472,7 @@ int32_t player_house_look_kept(void) {
     const uint8_t* r = player_current();
     uint32_t flags = 0;
     if (r != nullptr) std::memcpy(&flags, r + kPrWord2348, 4);
-    return (flags & 0x200u) != 0 ? 1 : 0;
+    return (flags & kPrHouseLookKeptBit) != 0 ? 1 : 0;
 }
 
 // The player's own call, not a stand-in: the record holds no group of its own, so the group is -1

@@ -11,6 +11,7 @@ inline constexpr int kRememberedTowns = 8;
 inline constexpr int kTownEntryBytes = 10;
 inline constexpr int kDayMarkMax = 366;
 inline constexpr int32_t kWalletMax = 99'999;
+inline constexpr uint32_t kPrHouseLookKeptBit = 0x200;
 
 // Offsets within a record.
 enum PlayerRecordOffset : uint32_t {
@@ -53,7 +54,7 @@ enum PlayerRecordOffset : uint32_t {
     kPrDesignOrder = 0x2340,
     kPrExchangeDate = 0x23BE,    // the last exchange step: u16 year, u8 month, u8 day
     kPrExchangeCounter = 0x23C2, // exchange steps taken, 0-13
-    kPrWord2348 = 0x2348,
+    kPrWord2348 = 0x2348,        // flags word; bit 0x200: a house colour was bought today (kept look stays)
     kPrLastMarkDay = 0x23E0,
     kPrDayMarks = 0x23E4,
 };

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "game/camera.h"
 #include "game/common_block.h"
@@ -430,6 +432,33 @@ TEST_F(DemoTest, SceneExitMessagesColourAndDelay) {
     EXPECT_EQ(shell.play()->transition_type, 7);
     EXPECT_EQ(shell.play()->next_scene, 5);
     EXPECT_EQ(common_data.rt.next_transition, 7);
+}
+
+// Leaving the event place by its exit demo, the town's hour song plays on: neither the event
+// place's end stops it nor the town's start asks for it again, so it is not cut and restarted.
+TEST_F(DemoTest, TheHourSongPlaysOnFromTheEventPlaceBackIntoTheTown) {
+    CollisionField town(2, 2, 0x0000);
+    bgm_boot();
+    bgm_state_start(); // the town at 15:30: song 16
+    bgm_main();
+    bgm_play_mode_start(); // the event manager takes the player into the event place
+    bgm_main();
+    bgm_state_end();
+    bgm_state_start();
+    bgm_main();
+    ASSERT_EQ(bgm_current_song(), 16);
+    pend_exit(13, 99, 1); // no message: the scene change goes out 30 frames after the start
+    demo_reset();
+    frame();
+    for (int n = 0; n < 29; n++) ASSERT_EQ(frame(), kDemoRunning) << n;
+    ASSERT_EQ(frame(), kDemoEnding);
+    fakes.log.clear();
+    bgm_main();
+    bgm_state_end();   // the event place ends
+    bgm_state_start(); // the town starts
+    for (int i = 0; i < 400; i++) bgm_main();
+    EXPECT_EQ(fakes.log.starting("Vx_MusicRequest"), std::vector<std::string>{});
+    EXPECT_EQ(bgm_current_song(), 16);
 }
 
 TEST_F(DemoTest, ResumableExitIsInterruptedByASpecialTalkAndComesBack) {

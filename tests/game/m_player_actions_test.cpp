@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -366,6 +367,30 @@ TEST_F(PlayerActions, OffTheGroundFallsAtOnceAndLandingWalks) {
     EXPECT_EQ(p->action, 8); // landing walks even with the stick centred
     for (int i = 0; i < 3; ++i) frame();
     EXPECT_EQ(p->action, 7);
+}
+
+// A falling player whose held item changes asks to fall again with blend 0, so the new item's
+// pose is taken while still in the air.
+TEST_F(PlayerActions, AFallTakesTheNewHeldItemsPoseByFallingAgain) {
+    shell->tool_kind = -1; // nothing in hand
+    start_standing();
+    p->actor.world.pos.y = 200.0f;
+    p->actor.bg.flags = 0;
+    frame();
+    frame();
+    ASSERT_EQ(p->action, 14);
+    const int8_t before = p->tool_kind_set;
+    frame();
+    EXPECT_FALSE(p->request_pending); // nothing changed: the fall goes on
+    shell->tool_kind = 0;             // an axe comes into the hand
+    frame();
+    ASSERT_TRUE(p->request_pending);
+    EXPECT_EQ(p->requested_action, 14);
+    EXPECT_EQ(act_get<float>(p->request_data.bytes, 0), 0.0f);
+    frame();
+    EXPECT_EQ(p->action, 14);
+    EXPECT_NE(p->tool_kind_set, before);
+    EXPECT_EQ(p->tool_kind_set, 0);
 }
 
 // ---- Timed stands ----------------------------------------------------------------------------
@@ -1210,6 +1235,43 @@ TEST_F(PlayerActions, StingLastsUntilTheTimerPasses252) {
     frame();
     ASSERT_EQ(p->action, 97);
     EXPECT_GE(fakes.log.count("demo_queue_request(9)"), 1); // the talk starts at once
+}
+
+// The bee asks the stung player (service slot 58) whether the sting is over: not while the sting's
+// timer, which counts one a frame from 0, is 162 or less.
+TEST_F(PlayerActions, AStungPlayerAnswersNotStungOnlyOnceTheTimerPasses162) {
+    start_standing();
+    m_player_request_stung(play, 45);
+    frame(); // the timer is 1
+    ASSERT_EQ(p->action, 96);
+    EXPECT_EQ(p->service_table.ask_not_stung(p), 0);
+    for (int i = 2; i <= 162; ++i) {
+        frame();
+        ASSERT_EQ(p->service_table.ask_not_stung(p), 0) << i;
+    }
+    frame(); // 163
+    EXPECT_EQ(p->service_table.ask_not_stung(p), 1);
+}
+
+// The fish landing (56), the music pose after a door (105) and the end of an insect bite (108)
+// turn the player to the front (facing 0) by the facing ease, the walking direction following.
+TEST_F(PlayerActions, LandingAFishTheMusicPoseAndTheBiteEndTurnToTheFront) {
+    for (const int32_t action : {56, 105, 108}) {
+        SCOPED_TRACE(action);
+        start_standing();
+        p->actor.shape_angle.y = p->actor.world.angle.y = -0x6000;
+        start_in(action);
+        int16_t expected = p->actor.shape_angle.y;
+        EXPECT_NE(expected, -0x6000); // the first frame turned already
+        for (int i = 0; i < 25; ++i) {
+            expected = player_facing_eased(expected, 0);
+            frame();
+            ASSERT_EQ(p->action, action);
+            ASSERT_EQ(p->actor.shape_angle.y, expected) << "frame " << i;
+            ASSERT_EQ(p->actor.world.angle.y, expected) << "frame " << i;
+        }
+        EXPECT_EQ(p->actor.shape_angle.y, 0);
+    }
 }
 
 TEST_F(PlayerActions, ClosingTheMailboxBecomesCancellableBelow16) {

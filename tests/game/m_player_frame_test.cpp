@@ -6,6 +6,7 @@
 #include "game/common_block.h"
 #include "game/gfx_list.h"
 #include "game/graph.h"
+#include "game/m_bgm.h"
 #include "game/m_clock.h"
 #include "game/m_player.h"
 #include "game/m_player_act.h"
@@ -85,6 +86,46 @@ TEST_F(FrameServices, DoorAndExitCodesAheadQueueTheirDemos) {
     EXPECT_TRUE(fakes.log.has("Vx_SetSceneMode(14)"));
 }
 
+class ShopFrame : public FrameServices {
+protected:
+    void SetUp() override {
+        field_id = 0x3002; // a shop whose song is 25
+        FrameServices::SetUp();
+    }
+};
+
+// Through a door to scene 30 the music manager counts the change: the next scene, a shop again,
+// does not start its song anew, and until its first frame no category-1 silence is taken.
+TEST_F(ShopFrame, ADoorToScene30KeepsTheNextShopFromStartingItsSongAnew) {
+    SceneExit doors[2] = {};
+    doors[1].scene = 30;
+    play->doors = doors;
+    play->door_count = 2;
+    struct Case {
+        bool door;
+        bool song;
+    } cases[] = {{true, false}, {false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.door);
+        bgm_boot();
+        play->transition_state = 0;
+        if (c.door) {
+            p->front_item = 0x4001;
+            m_player_door_demo_start(&p->actor, play);
+            ASSERT_EQ(play->next_scene, 30);
+        }
+        bgm_main();
+        bgm_state_end();
+        bgm_state_start();
+        bgm_start_kind1(405);
+        EXPECT_EQ(bgm_find(1, kBgmNoSong, 0, 0) >= 0, !c.door);
+        bgm_main();
+        EXPECT_EQ(bgm_find(6, 25, 0, 0) >= 0, c.song);
+    }
+    play->doors = nullptr;
+    play->door_count = 0;
+}
+
 class HouseFrame : public FrameServices {
 protected:
     void SetUp() override {
@@ -104,9 +145,6 @@ TEST_F(HouseFrame, InsideTheHouseTheDoorDemoStartsOnlyFromASlope) {
 }
 
 TEST_F(FrameServices, TheDoorDemoStartChangesSceneThroughTheDoorAhead) {
-    static int door_steps = 0;
-    door_steps = 0;
-    player_neighbours.music_door_step = [](PlayState*) { ++door_steps; };
     SceneExit doors[3] = {};
     doors[1].scene = 30;
     doors[2].scene = 5;
@@ -116,17 +154,21 @@ TEST_F(FrameServices, TheDoorDemoStartChangesSceneThroughTheDoorAhead) {
         uint16_t code;
         int next;
         uint8_t transition;
-        int steps;
-    } cases[] = {{0x4001, 30, 12, 1}, {0x4002, 5, 3, 0}};
+        int counter;
+        bool silence; // the category-1 silence of song 585
+    } cases[] = {{0x4001, 30, 12, 1, false}, {0x4002, 5, 3, 0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.next);
-        door_steps = 0;
+        bgm_boot();
         play->transition_state = 0;
         p->front_item = c.code;
         m_player_door_demo_start(&p->actor, play);
         EXPECT_EQ(play->next_scene, c.next);
         EXPECT_EQ(play->transition_type, c.transition);
-        EXPECT_EQ(door_steps, c.steps);
+        EXPECT_EQ(bgm_play_mode_counter(), c.counter);
+        const int32_t silence = bgm_find(1, kBgmNoSong, 0, 0);
+        EXPECT_EQ(silence >= 0, c.silence);
+        if (c.silence) EXPECT_EQ(bgm_entry_at(silence)->cut_fade, 585);
     }
     // A door number beyond the scene's doors is refused: the player stays.
     play->next_scene = -1;

@@ -290,10 +290,10 @@ TEST_F(PlayerLib, SceneTableAllowsToolsOutsideTheListedScenes) {
 
 TEST_F(PlayerLib, SmallQuerySlots) {
     go_to(96);
-    int32_t timer = 162;
+    float timer = 162.0f;
     std::memcpy(p->action_work, &timer, sizeof timer);
     EXPECT_EQ(p->service_table.ask_not_stung(p), 0);
-    timer = 163;
+    timer = 162.5f;
     std::memcpy(p->action_work, &timer, sizeof timer);
     EXPECT_EQ(p->service_table.ask_not_stung(p), 1);
 

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -446,6 +447,109 @@ TEST_F(PlayerTools, AxeSwingsWalkOnAStickOnlyFromTheirChainFrame) {
         EXPECT_EQ(p->requested_action, 8);
         EXPECT_FLOAT_EQ(p->anime_main.frame.current, c.window);
         stick(0.0f);
+    }
+}
+
+// The shovel strike (60) turns toward the struck spot east of the player, starting from a facing
+// to the south: the facing eases by 0.29289323 of the difference (at most 2500, at least 50 a
+// frame) all through the strike; the walking direction follows it only while the strike's frame
+// is below 13 (from then on the strike's recoil owns it).
+TEST_F(PlayerTools, TheShovelStrikeTurnsTowardTheSpotAndSteersOnlyBeforeFrame13) {
+    start_standing();
+    p->actor.world.pos = {350.0f, 0.0f, 340.0f};
+    face(0);
+    start_with(60, PlayerDigWork{{380.0f, 0.0f, 340.0f}, 0, nullptr}); // the spot lies due east
+    // Expected facing, frame by frame, from the easing rule.
+    int32_t expected = p->actor.shape_angle.y;
+    int early_frames = 0;
+    for (int i = 0; i < 40 && p->action == 60; ++i) {
+        const bool early = p->anime_main.frame.current < 13.0f;
+        const int32_t left = 0x4000 - expected;
+        const int32_t step = std::clamp(static_cast<int32_t>(left * 0.29289323f), 50, 2500);
+        expected = left <= step ? 0x4000 : expected + step;
+        frame();
+        EXPECT_EQ(p->actor.shape_angle.y, expected) << "frame " << i;
+        // The recoil at frame 13 takes the walking direction over in the frame that reaches it.
+        if (!early || p->anime_main.frame.current >= 13.0f) continue;
+        ++early_frames;
+        EXPECT_EQ(p->actor.world.angle.y, expected) << "frame " << i;
+    }
+    EXPECT_GT(early_frames, 5);
+    EXPECT_EQ(p->action, 60);
+    EXPECT_EQ(p->actor.shape_angle.y, 0x4000);
+    EXPECT_NE(p->actor.world.angle.y, 0x4000);
+}
+
+// The breaking swing (40) turns toward its target while its swing is below frame 15, then to the
+// front; the digging up (62) turns toward the spot until its talk is due after 86 frames, then to
+// the front. The walking direction follows the facing.
+TEST_F(PlayerTools, TheBreakingSwingAndTheDigUpTurnToTheTargetThenToTheFront) {
+    struct Case {
+        int32_t action;
+        int frames;
+    } cases[] = {{40, 70}, {62, 110}};
+    const Vec3f spot{380.0f, 0.0f, 340.0f}; // due east of the player: 0x4000
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        start_standing();
+        p->actor.world.pos = {350.0f, 0.0f, 340.0f};
+        face(0x7000);
+        if (c.action == 40) {
+            PlayerAxeWork w{};
+            w.point = spot;
+            w.item = 2049;
+            w.target.unit = {9, 8};
+            start_with(40, w);
+        } else {
+            field->item(9, 8, 92);
+            start_with(62, PlayerDigWork{spot, 0x2A10, nullptr});
+        }
+        int16_t expected = p->actor.shape_angle.y;
+        int toward_spot = 0, toward_front = 0;
+        for (int i = 0; i < c.frames && p->action == c.action; ++i) {
+            const bool early = c.action == 40 ? p->anime_main_index == 141 && p->anime_main.frame.current < 15.0f
+                                              : i + 1 < 86; // the talk timer counted i + 1 frames so far
+            (early ? toward_spot : toward_front)++;
+            expected = player_facing_eased(expected, early ? 0x4000 : 0);
+            frame();
+            ASSERT_EQ(p->actor.shape_angle.y, expected) << "frame " << i;
+            // The swing's recoil cue may take the walking direction over in its frame (40).
+            if (c.action == 62) ASSERT_EQ(p->actor.world.angle.y, expected) << "frame " << i;
+        }
+        EXPECT_EQ(p->actor.world.angle.y, 0);
+        EXPECT_GT(toward_spot, 5);
+        EXPECT_GT(toward_front, 15);
+        EXPECT_EQ(p->actor.shape_angle.y, 0);
+    }
+}
+
+// Digging (58), filling (59) and burying (64) turn the player toward the spot by the facing ease,
+// the walking direction following.
+TEST_F(PlayerTools, DiggingFillingAndBuryingTurnTowardTheSpot) {
+    struct BuryRequest {
+        Vec3f point;
+        uint16_t item;
+        int32_t fanfare;
+    };
+    const Vec3f spot{380.0f, 0.0f, 340.0f}; // due east of the player: 0x4000
+    for (const int32_t action : {58, 59, 64}) {
+        SCOPED_TRACE(action);
+        start_standing();
+        p->actor.world.pos = {350.0f, 0.0f, 340.0f};
+        face(0x6000);
+        if (action == 64)
+            start_with(64, BuryRequest{spot, 0, 0});
+        else
+            start_with(action, PlayerDigWork{spot, 0, nullptr});
+        int16_t expected = p->actor.shape_angle.y;
+        EXPECT_NE(expected, 0x6000); // the first frame turned already
+        for (int i = 0; i < 20 && p->action == action; ++i) {
+            expected = player_facing_eased(expected, 0x4000);
+            frame();
+            ASSERT_EQ(p->actor.shape_angle.y, expected) << "frame " << i;
+            ASSERT_EQ(p->actor.world.angle.y, expected) << "frame " << i;
+        }
+        EXPECT_EQ(p->actor.shape_angle.y, 0x4000);
     }
 }
 

@@ -346,5 +346,6 @@ int32_t event_manager_goto_event_scene(Actor* actor, int32_t event_type, int32_t
     furniture_before_scene_change();
     player_lib_mark_event_scene();
     bgm_scene_change();
+    bgm_play_mode_start();
     return 1;
 }

@@ -88,9 +88,9 @@ int32_t shop_purchase_row(shop_counter_actor* shop, uint8_t* record, int32_t mon
     if (g >= 8749 && g <= 8760) {
         house_record(house_of_player(common_data.rt.player_no))[kHouseLookOrdered] = static_cast<uint8_t>(g - 8749);
         uint32_t flags;
-        std::memcpy(&flags, record + kPrFlagWord, 4);
-        flags |= 0x200;
-        std::memcpy(record + kPrFlagWord, &flags, 4);
+        std::memcpy(&flags, record + kPrWord2348, 4);
+        flags |= kPrHouseLookKeptBit;
+        std::memcpy(record + kPrWord2348, &flags, 4);
         return 9;
     }
     if (!player_pocket_add(record, g, 0)) return 4;

@@ -10,8 +10,7 @@
 
 inline constexpr uint32_t kPrCatalogueOrders = 0x10A8; // five {u16 item; u8 value; u8}
 inline constexpr int32_t kShopOrders = 5;
-inline constexpr uint32_t kPrFlagWord = 0x10D4; // bit 0x200: the house colour was bought
-inline constexpr uint32_t kHouseOption = 0x25;  // the house record's option byte (after the room flags)
+inline constexpr uint32_t kHouseOption = 0x25; // the house record's option byte (after the room flags)
 inline constexpr int32_t kShopCodeMakeWindow = 29;
 inline constexpr int32_t kShopCodeEntryWindow = 30;
 

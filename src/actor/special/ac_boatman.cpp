@@ -385,8 +385,8 @@ void own_mode(Actor* actor, PlayState* play, int32_t phase) {
         b->npc.chat_cooldown = -1.0f;
         b->npc.override_20 = b->npc.override_21 = 124;
         actor->talk_range = 60.0f;
-        b->collision_mode = 1;
-        b->shadow_on = 0;
+        b->npc.ground_check_mode = 1;
+        actor->shadow_on = 0; // he sits in the boat: no shadow of his own
         actor->collision.weight = 254;
         b->keep_draw_matrix = 1;
     }

@@ -27,9 +27,7 @@ struct boatman_actor {
     SpecialProc talk_proc;
     // Villager-record settings the port's record does not carry.
     RotAngles base_angle;
-    uint8_t shadow_on;
     uint8_t keep_draw_matrix;
-    uint8_t collision_mode;
 };
 static_assert(sizeof(boatman_actor) <= kNpcSlotSize, "the boatman must fit a villager instance slot");
 

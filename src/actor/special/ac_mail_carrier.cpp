@@ -286,6 +286,8 @@ void carrier_ct(Actor* actor, PlayState* play) {
     if (t == nullptr || t->ct_begin(actor, play) != 1) return;
     t->ct(actor, play, &kCarrierRecord);
     mail_carrier_actor* c = carrier_of(actor);
+    c->npc.ground_check_mode = 2; // he lands in the houses' block from the one next to it
+    c->npc.chat_cooldown = -1.0f; // never paired with a villager for a chat
     c->npc.hidden = 0;
     c->npc.flags = 0x83;
     c->current_node = kCarrierLandingNode;

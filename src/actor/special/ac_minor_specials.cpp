@@ -40,6 +40,7 @@ void plain_ct(Actor* actor, PlayState* play) {
     actor->world.angle.y = actor->shape_angle.y = 0x4000;
     npc->target_facing = 0x4000;
     npc->requested_hidden = 0;
+    npc->chat_cooldown = -1.0f; // never paired with a villager for a chat
     actor->collision.weight = 254;
     special_write_request(actor, 4, 0, 0, 0, 0, 0);
 }
@@ -119,6 +120,7 @@ void shrine_talk(Actor* actor, PlayState* play, int32_t mode) {
     shrine_visitor* v = shrine_of(actor);
     if (mode == 0) {
         v->npc.own_think = reinterpret_cast<void*>(&shrine_think);
+        v->npc.chat_cooldown = -1.0f;
         v->npc.flags = 311;
         v->npc.ground_check_mode = 1;
         v->talk_countdown = 90;
@@ -192,6 +194,7 @@ void still_ct(Actor* actor, PlayState* play) {
     npc_actor* npc = npc_of(actor);
     actor->world.pos.x = actor->home.pos.x - 80.0f;
     actor->world.pos.z = actor->home.pos.z + 480.0f;
+    npc->chat_cooldown = -1.0f;
     npc->ground_check_mode = 0;
     npc->flags = 0xFFFFFFFFu;
     if (effect_service_table* e = service_table_pointers().effect_service)

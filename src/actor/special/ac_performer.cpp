@@ -355,6 +355,10 @@ void performer_ct(Actor* actor, PlayState* play) {
     actor->world.pos.y = m_collision_bg_ground_height_flat(&actor->world.pos, 0.0f);
     actor->speed = 0.0f;
     actor->velocity.y = 0.0f;
+    p->npc.chat_cooldown = -1.0f; // never paired with a villager for a chat
+    p->npc.ground_check_mode = 0;
+    p->npc.override_21 = 64;   // his talk animation
+    p->npc.talk_pose_mode = 2; // he keeps facing his audience while he talks
     write_idle_request(actor);
     p->skip = 0;
     p->think = {};

@@ -145,7 +145,7 @@ void step_6(Actor* a, PlayState* play) {
     if (handover_state() == 2) to(a, play, 7);
 }
 void start_7(Actor* a, PlayState*) {
-    clerk_of(a)->talk_animation = 44;
+    clerk_of(a)->npc.override_21 = 44; // his talk animation while the letter is handed over
     demo_board_set(4, 1, 9);
 }
 void step_7(Actor* a, PlayState* play) {
@@ -159,7 +159,7 @@ void start_8(Actor* a, PlayState*) {
     const int32_t r = c->returned_reason;
     if (r >= 1 && r <= 3) show(c, kReminder[r]);
     mMsg_unlock_advance(window());
-    c->talk_animation = -1;
+    c->npc.override_21 = -1;
 }
 void step_8(Actor* a, PlayState* play) {
     if (demo_board_get(4, 1) == 13) to(a, play, 9);
@@ -361,7 +361,6 @@ void clerk_ct(Actor* actor, PlayState* play) {
     c->set_talk_proc = &post_clerk_set_talk_proc;
     c->display = find_display(play);
     c->house_offer = offers_house() ? 1 : 0;
-    c->talk_animation = -1;
 }
 
 } // namespace

@@ -34,8 +34,6 @@ struct post_clerk_actor {
     int32_t awaited;
     // 0 for the first clerk, 1 for the other; added to every message number.
     int32_t message_offset;
-    // The talk animation the clerk holds while handing a letter back (-1 none).
-    int32_t talk_animation;
 };
 static_assert(sizeof(post_clerk_actor) <= kNpcSlotSize, "the clerk must fit a villager instance slot");
 

@@ -357,6 +357,7 @@ void attendant_ct(Actor* actor, PlayState* play) {
     a->talk = {};
     a->talk.actor = actor;
     a->saved_melody = 0;
+    a->npc.chat_cooldown = -1.0f; // never paired with a villager for a chat
 }
 
 void attendant_dt(Actor* actor, PlayState* play) {

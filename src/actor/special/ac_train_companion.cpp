@@ -882,6 +882,7 @@ void companion_ct(Actor* actor, PlayState* play) {
     tc->camera_mode = 0;
     tc->eye_height = 30.0f;
     tc->sway_index = 1;
+    tc->npc.chat_cooldown = -1.0f; // never paired with a villager for a chat
     tc->prop = m_actor_find_name(&play->actors, kTrainPropId, 5);
     startup_hold_player(play);
     if (is_traveller(tc)) {

@@ -165,6 +165,7 @@ void passenger_ct(Actor* actor, PlayState* play) {
     special_self_ct(actor, play, &kRecord);
     TrainPassenger* p = passenger(actor);
     p->npc.flags = 0x3FF;
+    p->npc.chat_cooldown = -1.0f; // never paired with a villager for a chat
     p->npc.hidden = 0;
     actor->shadow_on = 1;
     p->door = m_actor_find_name(&play->actors, kTrainDoorItem, kPartObjects);

@@ -8,6 +8,7 @@
 #include "actor/control/ac_event_manager.h"
 #include "game/common_block.h"
 #include "game/debug_registers.h"
+#include "game/m_bgm.h"
 #include "game/m_event_links.h"
 #include "game/svc_engine.h"
 #include "game/m_event_local.h"
@@ -378,6 +379,25 @@ TEST_F(EventManagerTest, SceneRebuildRequestsTheEventSceneAndKeepsTheWayBack) {
     town.in_transition = true;
     town.frame();
     EXPECT_EQ(count("place(78)"), 0);
+}
+
+// The hour's song of the town plays on into the event place: the town scene's end does not stop
+// it and the event place's start does not ask for it again, so it is not cut and restarted.
+TEST_F(EventManagerTest, TheHourSongPlaysOnIntoTheEventPlace) {
+    town.set_time(2003, 5, 10, 14, 30);
+    town.make_manager();
+    bgm_boot();
+    bgm_state_start();
+    bgm_main();
+    ASSERT_EQ(bgm_current_song(), 15);
+    fakes.log.clear();
+    ASSERT_EQ(town.manager->service.goto_event_scene(&town.manager->actor, 0x1D, 1, 0x8000), 1);
+    bgm_main();
+    bgm_state_end();   // the town scene ends
+    bgm_state_start(); // the event place, scene 7, starts
+    for (int i = 0; i < 400; i++) bgm_main();
+    EXPECT_EQ(fakes.log.starting("Vx_MusicRequest"), std::vector<std::string>{});
+    EXPECT_EQ(bgm_current_song(), 15);
 }
 
 TEST_F(EventManagerTest, TheMorningGatheringEntersAtItsLandmark) {

@@ -187,9 +187,7 @@ TEST(ShopTalk, PurchaseRows) {
         }
         if (c.row == 9) {
             EXPECT_EQ(house_record(house_of_player(0))[kHouseLookOrdered], 3);
-            uint32_t flags;
-            std::memcpy(&flags, player_current() + kPrFlagWord, 4);
-            EXPECT_EQ(flags & 0x200, 0x200u);
+            EXPECT_EQ(player_house_look_kept(), 1);
         }
         goods_install_category_prices(5, nullptr, 0);
     }

@@ -130,6 +130,13 @@ TEST(Boatman, RideMatrixFromTheBoatsPlaceAndAngles) {
     }
 }
 
+// Sitting in the boat he casts no shadow of his own: the shadow drawer finds it off.
+TEST(Boatman, NoShadowOfHisOwn) {
+    BoatmanRig rig;
+    ASSERT_TRUE(rig.make());
+    EXPECT_EQ(rig.a->shadow_on & 1, 0);
+}
+
 TEST(Boatman, MessageRule) {
     struct Case {
         int32_t n, island, form, director, expected;

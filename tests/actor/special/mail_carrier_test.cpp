@@ -5,6 +5,7 @@
 #include "actor/special/ac_post_clerk.h"
 #include "actor/structure/ac_mailbox.h"
 #include "game/common_block.h"
+#include "game/m_field_info.h"
 #include "game/m_house.h"
 #include "game/m_post_office.h"
 #include "game/m_mail.h"
@@ -28,7 +29,8 @@ struct CarrierRig : ShopFloorRig {
     mail_carrier_actor* carrier = nullptr;
     Actor* a = nullptr;
 
-    CarrierRig() { install_post_actors(); }
+    // A town of 5 by 4 blocks: the landing point (2240, 1620) lies in block (3, 2).
+    CarrierRig() : ShopFloorRig(false, -1, 5, 4) { install_post_actors(); }
     // The town's players owning the houses of their numbers, the rig's world left as it is.
     static void players(int n) {
         static const char* const kNames[4] = {"Maren", "Ilka", "Cy", "Dee"};
@@ -203,6 +205,69 @@ TEST(MailCarrier, LetterFromTheClerkReachesTheMailboxAndRaisesItsFlag) {
     house_mailbox(1)[kMailStatus] = kMailStatusEmpty;
     for (int i = 0; i < 400 && m->flag_state != kFlagLowering; i++) rig.world.frame();
     EXPECT_EQ(m->flag_state, kFlagLowering);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MailCarrier, CalledToThePlayerHeFliesIntoTheHousesBlockAndComesDown) {
+    CarrierRig rig;
+    CarrierRig::players(2);
+    rig.specials_delivered();
+    CarrierRig::post_for(1);
+    PlayState* play = rig.world.play();
+    // The player houses in block (3, 2), the post office's block (kind 16) two columns left of it:
+    // he is made in block (2, 2), on its edge next to the player.
+    uint32_t saved_kinds[70];
+    std::memcpy(saved_kinds, field_town_kind_flags, sizeof saved_kinds);
+    std::memset(field_town_kind_flags, 0, sizeof field_town_kind_flags);
+    field_town_kind_flags[3 + 2 * 7] = 1;
+    field_town_kind_flags[1 + 2 * 7] = 16;
+    rig.world.field.kind_flags(3, 2, 1);
+    rig.world.field.kind_flags(1, 2, 16);
+    common_data.save.header.scene = kTownScene;
+    rig.place_player(2100.0f, 1450.0f);
+    post_office_delivery_forced = 1;
+    Actor* carrier = nullptr;
+    for (int i = 0; i < 8 && carrier == nullptr; i++) {
+        post_office_frame(play);
+        rig.world.frame();
+        for (Actor* v : rig.world.villagers())
+            if (v->name_id == kMailCarrierId) carrier = v;
+    }
+    std::memcpy(field_town_kind_flags, saved_kinds, sizeof saved_kinds);
+    ASSERT_NE(carrier, nullptr);
+    mail_carrier_actor* c = mail_carrier_of(carrier);
+    int32_t column = -1, row = -1;
+    ASSERT_TRUE(field_pos_to_block(&column, &row, &carrier->world.pos));
+    EXPECT_EQ(column, 2);
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(c->house, 1);
+    // 2.0 a frame over the 340 units to the landing point: well within 400 frames he is over it
+    // and going down.
+    for (int i = 0; i < 400 && c->state == kCarrierFlyIn; i++) rig.world.frame();
+    ASSERT_TRUE(field_pos_to_block(&column, &row, &carrier->world.pos));
+    EXPECT_EQ(column, 3) << "x " << carrier->world.pos.x;
+    EXPECT_GE(c->state, kCarrierDescend) << "x " << carrier->world.pos.x;
+    for (int i = 0; i < 400 && c->state < kCarrierTouchDown; i++) rig.world.frame();
+    EXPECT_GE(c->state, kCarrierTouchDown);
+    EXPECT_LT(carrier->world.pos.y, c->ground_height + 40.0f);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MailCarrier, AVillagerBesideHimIsNotPairedWithHimForAChat) {
+    CarrierRig rig;
+    ASSERT_TRUE(rig.make(1)); // on the ground by the landing point, taking off
+    npc_actor* v = rig.world.idle(2270.0f, 1620.0f);
+    ASSERT_NE(v, nullptr);
+    v->chat_cooldown = 0.0f;
+    rig.world.frames(3);
+    EXPECT_EQ(rig.carrier->npc.chat_partner, nullptr);
+    EXPECT_NE(v->chat_partner, &rig.carrier->npc);
 }
 
 } // namespace

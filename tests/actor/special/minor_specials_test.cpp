@@ -185,6 +185,32 @@ TEST(DesignCommenter, AppearsWhileARememberedPlayerHasFewerThanTenTalks) {
     EXPECT_FALSE(commenter_may_appear());
 }
 
+// None of them is ever paired with a villager standing beside them for a chat.
+TEST(MinorSpecials, AVillagerBesideThemIsNotPairedWithThemForAChat) {
+    const struct {
+        int16_t profile;
+        uint16_t name_id;
+    } cases[] = {{kPlainFigureProfile, 0xD0FF},
+                 {kShrineVisitorProfile, kShrineVisitorId},
+                 {kStillFigureProfile, kStillFigureId}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.profile);
+        ShopFloorRig rig;
+        install_minor_specials();
+        common_data.rt.shrine_flag = 1; // the shrine visitor comes forward
+        Actor* a = spawn(rig, c.profile, c.name_id);
+        ASSERT_NE(a, nullptr);
+        npc_of(a)->hidden = npc_of(a)->requested_hidden = 0;
+        npc_actor* v = rig.world.idle(a->world.pos.x + 30.0f, a->world.pos.z);
+        ASSERT_NE(v, nullptr);
+        v->chat_cooldown = 0.0f;
+        rig.world.frames(3);
+        EXPECT_EQ(npc_of(a)->chat_partner, nullptr);
+        EXPECT_NE(v->chat_partner, npc_of(a));
+        common_data.rt.shrine_flag = 0;
+    }
+}
+
 TEST(PlainFigure, FacesPlusXWithItsOwnRequest) {
     ShopFloorRig rig;
     install_minor_specials();

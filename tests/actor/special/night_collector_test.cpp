@@ -3,6 +3,8 @@
 // clearing message by the field's weeds, the house look value and the catalogue gift, leaving
 // after 4:00, the first meeting and his alpha.
 #include "actor/npc/svc_npc.h"
+#include "actor/shop/ac_shop_owner.h"
+#include "actor/shop/shop_counter.h"
 #include "actor/special/ac_night_collector.h"
 #include "game/common_block.h"
 #include "game/m_clock.h"
@@ -287,6 +289,48 @@ TEST(NightCollector, HouseLookChosenInPagesOfThree) {
         EXPECT_EQ(house[kHouseLookKept], c.kept_byte) << c.what;
         g_look_kept = 0;
     }
+}
+
+// A house colour bought at the shop counter keeps the house's kept look when the collector's look
+// is chosen the same day; the houses' daily update lets the next choice keep it again.
+TEST(NightCollector, HouseColourBoughtAtTheShopKeepsTheLookForTheDay) {
+    NightRig rig(8);
+    npc_neighbours.player_house_look_kept = npc_neighbours_program_table().player_house_look_kept;
+    ASSERT_TRUE(rig.make());
+    uint8_t* house = house_record(0);
+    // The colour 8752 bought: the house's ordered look is 3.
+    shop_counter_actor* owner = rig.spawn(kShopOwnerProfile, 0xD009, 300.0f, 200.0f);
+    ASSERT_NE(owner, nullptr);
+    const int32_t wallet = 5'000;
+    std::memcpy(player_current() + kPrWallet, &wallet, 4);
+    owner->goods = 8752;
+    owner->price = 1'000;
+    shop_set_process(owner, rig.world.play(), kShopPurchase);
+    demo_board_set(4, 9, 1);
+    rig.window_waits(1, 0);
+    rig.step(owner);
+    ASSERT_EQ(house[kHouseLookOrdered], 3);
+    // The collector's look pages, first look picked: the current look changes, the kept one not.
+    const auto pick_first_look = [&rig] {
+        rig.fakes.demo_running = 1;
+        rig.n->process = kNightTalkReward;
+        demo_board_set(4, 9, 1);
+        rig.msgs.waits_at(12016, 1);
+        rig.step_talk();
+        demo_board_set(4, 9, 1);
+        rig.msgs.waits_at(12022, 0);
+        rig.step_talk();
+    };
+    house[kHouseLookCurrent] = house[kHouseLookKept] = 7;
+    pick_first_look();
+    EXPECT_EQ(house[kHouseLookCurrent], 0);
+    EXPECT_EQ(house[kHouseLookKept], 7);
+    // The next day the current look goes back to the kept one, and a new pick is kept too.
+    houses_daily_update();
+    EXPECT_EQ(house[kHouseLookCurrent], 7);
+    pick_first_look();
+    EXPECT_EQ(house[kHouseLookCurrent], 0);
+    EXPECT_EQ(house[kHouseLookKept], 0);
 }
 
 TEST(NightCollector, CatalogueGiftPrefersUnrecordedItems) {

@@ -14,6 +14,7 @@
 #include "game/m_message.h"
 #include "game/m_tag_stall.h"
 #include "game/player_records.h"
+#include "game/service_tables.h"
 #include "support/game/game_harness.h"
 #include "support/game/shop_harness.h"
 
@@ -76,6 +77,20 @@ struct PerformerRig : ShopFloorRig {
     void set_flags(uint32_t flags) { std::memcpy(player_current() + kPrFlagsWord, &flags, 4); }
     int32_t next_message() { return mMsg_get_window()->next_message; }
 };
+
+// On his crate he is nobody's chat partner, and he talks with his own talk animation (64).
+TEST(Performer, NotAChatPartnerAndHisOwnTalkAnimation) {
+    PerformerRig rig;
+    ASSERT_TRUE(rig.make());
+    npc_actor* v = rig.world.idle(330.0f, 300.0f);
+    ASSERT_NE(v, nullptr);
+    v->chat_cooldown = 0.0f;
+    rig.world.frames(3);
+    EXPECT_EQ(rig.p()->npc.chat_partner, nullptr);
+    EXPECT_NE(v->chat_partner, &rig.p()->npc);
+    service_table_pointers().npc->set_animation(rig.a, 21, 0);
+    EXPECT_EQ(rig.p()->npc.animation, 64);
+}
 
 TEST(Performer, IdleRowsFollowTheAngleTheIntroductionAndTheAskedBit) {
     PerformerRig rig;

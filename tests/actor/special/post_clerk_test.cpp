@@ -12,6 +12,7 @@
 #include "game/mail_letter.h"
 #include "game/play.h"
 #include "game/player_records.h"
+#include "game/service_tables.h"
 #include "game/svc_messages.h"
 #include "support/game/game_harness.h"
 #include "support/game/shop_harness.h"
@@ -91,6 +92,23 @@ TEST(PostClerk, GreetingAndAfterBusinessByMenuFlagsAndClerk) {
     post_clerk_greeting(rig.a, rig.world.play());
     EXPECT_EQ(rig.talk_message, 2257);
     EXPECT_EQ(kPostClerkAfterBusiness[4], 2271);
+}
+
+// While the clerk hands a letter back (talk process 7) his talk animation is 44; the reminder
+// after it (process 8) gives the framework's own back.
+TEST(PostClerk, TalkAnimationWhileHandingALetterBack) {
+    PostClerkRig rig;
+    ASSERT_TRUE(rig.make());
+    npc_service_table* t = service_table_pointers().npc;
+    t->set_animation(rig.a, 21, 0);
+    const int32_t own = rig.clerk->npc.animation;
+    ASSERT_NE(own, 44);
+    post_clerk_set_talk_proc(rig.clerk, rig.world.play(), 7);
+    t->set_animation(rig.a, 21, 0);
+    EXPECT_EQ(rig.clerk->npc.animation, 44);
+    post_clerk_set_talk_proc(rig.clerk, rig.world.play(), 8);
+    t->set_animation(rig.a, 21, 0);
+    EXPECT_EQ(rig.clerk->npc.animation, own);
 }
 
 TEST(PostClerk, SecondClerkSaysEveryNumberOneHigher) {

@@ -61,6 +61,17 @@ TEST(StationAttendant, TheFirstRowFollowsThePlayer) {
     }
 }
 
+TEST(StationAttendant, AVillagerBesideHimIsNotPairedWithHimForAChat) {
+    AttendantRig rig;
+    ASSERT_TRUE(rig.make(400.0f, 400.0f));
+    npc_actor* v = rig.world.idle(430.0f, 400.0f);
+    ASSERT_NE(v, nullptr);
+    v->chat_cooldown = 0.0f;
+    rig.world.frames(3);
+    EXPECT_EQ(rig.a->npc.chat_partner, nullptr);
+    EXPECT_NE(v->chat_partner, &rig.a->npc);
+}
+
 TEST(StationAttendant, PlatformMusicStopsOnceBeyond970) {
     for (int16_t song : {47, 72}) {
         SCOPED_TRACE(song);

@@ -84,6 +84,23 @@ private:
     MenuRuntime saved_menus_{};
 };
 
+// None of the three companions is ever paired with a villager beside it for a chat.
+TEST(TrainCompanion, AVillagerBesideItIsNotPairedWithItForAChat) {
+    for (int16_t profile : {kTrainFounderProfile, kTrainGuideProfile, kTrainTravellerProfile}) {
+        SCOPED_TRACE(profile);
+        TrainRig t(profile);
+        ASSERT_NE(t.tc, nullptr);
+        const Actor* a = npc_base(&t.tc->npc);
+        npc_actor* v = t.rig.world.idle(a->world.pos.x + 30.0f, a->world.pos.z);
+        ASSERT_NE(v, nullptr);
+        npc_base(v)->world.pos.y = a->world.pos.y;
+        v->chat_cooldown = 0.0f;
+        t.rig.world.frames(2);
+        EXPECT_EQ(t.tc->npc.chat_partner, nullptr);
+        EXPECT_NE(v->chat_partner, &t.tc->npc);
+    }
+}
+
 TEST(TrainCompanion, SwayRunsInACycleOfFiveSwings) {
     train_companion tc{};
     tc.sway_index = 1;

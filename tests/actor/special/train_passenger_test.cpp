@@ -52,6 +52,25 @@ struct PassengerRig {
     }
 };
 
+// Walking through the car it is never paired with a villager beside it for a chat.
+TEST(TrainPassenger, AVillagerBesideItIsNotPairedWithItForAChat) {
+    FakeNeighbours fakes;
+    VillagerWorld world{fakes};
+    world.start();
+    npc_actor* v = world.idle(200.0f, 130.0f);
+    ASSERT_NE(v, nullptr);
+    PlayState* p = world.play();
+    Actor* a = m_actor_spawn(&p->actors, p, kTrainPassengerProfile, 0.0f, 12.0f, 0.0f, 0, 0, 0, 0, 0, -1,
+                             kTrainPassengerId, 0, 255, -1);
+    ASSERT_NE(a, nullptr);
+    world.frame();
+    npc_base(v)->world.pos = {a->world.pos.x + 30.0f, a->world.pos.y, a->world.pos.z};
+    v->chat_cooldown = 0.0f;
+    world.frame();
+    EXPECT_EQ(train_passenger_of(a)->npc.chat_partner, nullptr);
+    EXPECT_NE(v->chat_partner, &train_passenger_of(a)->npc);
+}
+
 TEST(TrainPassenger, InFromTheSideThroughTheDoor) {
     PassengerRig rig;
     TrainPassenger* t = rig.make(1);

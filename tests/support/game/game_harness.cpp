@@ -1702,4 +1702,17 @@ bool pend_event_scene_exit(int32_t event_type, uint8_t exit_state, const void* e
 
 void set_event_scene_exit_ready() { common_data.rt.events.scene_exit.ready = 1; }
 
+int16_t player_facing_eased(int16_t from, int16_t to) {
+    if (from == to) return to;
+    const int32_t diff = static_cast<int16_t>(to - from);
+    float s = static_cast<float>(diff) * 0.29289323f;
+    if (s > 50.0f || s < -50.0f)
+        s = std::clamp(s, -2500.0f, 2500.0f);
+    else
+        s = diff >= 0 ? 50.0f : -50.0f;
+    const int32_t step = static_cast<int32_t>(s);
+    const int32_t left = diff - step;
+    return (step > 0 && left < 0) || (step <= 0 && left > 0) ? to : static_cast<int16_t>(from + step);
+}
+
 } // namespace orv::game_test

@@ -656,6 +656,10 @@ struct PlayerAnimationSet {
     KeyAnimation records[kPlayerAnimations];
 };
 
+// One frame of the player's facing ease toward a target at frame factor 1: 0.29289323 of the
+// difference, at most 2500 and at least 50, never past the target.
+int16_t player_facing_eased(int16_t from, int16_t to);
+
 // A play state with the real player: a PlayerActor at the head of the player list, the player's
 // table installed, and the player's neighbours and frame hooks recording into the fakes' log as
 // "select_player", "resolve", "field_update_player_state", "sound_set_walk(kind,ratio)",

@@ -125,7 +125,8 @@ int32_t current_wallet() {
 }
 void set_current_wallet(int32_t amount) { std::memcpy(player_current() + kPrWallet, &amount, 4); }
 
-ShopFloorRig::ShopFloorRig(bool indoor_controller, int32_t room_scene) {
+ShopFloorRig::ShopFloorRig(bool indoor_controller, int32_t room_scene, int columns, int rows)
+    : world(fakes, columns, rows) {
     g_rig = this;
     install_shop_actors();
     common_data.rt.player_record = ::player_record(0);

@@ -62,7 +62,8 @@ void set_current_wallet(int32_t amount);
 // a room scene, that room is started and its first frame run.
 class ShopFloorRig {
 public:
-    explicit ShopFloorRig(bool indoor_controller = false, int32_t room_scene = -1);
+    // The world's field is columns by rows flat blocks.
+    explicit ShopFloorRig(bool indoor_controller = false, int32_t room_scene = -1, int columns = 3, int rows = 3);
     ~ShopFloorRig();
     ShopFloorRig(const ShopFloorRig&) = delete;
     ShopFloorRig& operator=(const ShopFloorRig&) = delete;
@@ -78,7 +79,7 @@ public:
     void step(shop_counter_actor* shop);
 
     FakeNeighbours fakes;
-    VillagerWorld world{fakes};
+    VillagerWorld world;
     ScriptedMessages msgs{fakes};
     std::unique_ptr<ShopServicesFake> shop;
     int32_t talk_message = -1, talk_camera = -1;
