@@ -6,13 +6,15 @@
 #include "game/m_field_info.h"
 #include "game/m_field_near.h"
 #include "game/m_goods.h"
+#include "game/m_house.h"
 #include "game/m_growth_place.h"
 #include "game/m_message.h"
-#include "game/m_room.h"
 #include "game/m_npc_debug.h"
+#include "game/m_room.h"
 #include "game/m_shop.h"
 #include "game/m_town_eval.h"
 #include "game/m_save_check.h"
+#include "game/player_records.h"
 #include "game/debug_registers.h"
 
 #include "game/boot.h"
@@ -171,18 +173,34 @@ void debug_frame_overlay(GraphContext* graph) {
 
 void debug_part_displays(gfxprint* printer) {
     if (debug_toggles.town) {
-        field_debug_print_block_type(printer);
         field_debug_print_unit(printer);
+        field_debug_print_block_type(printer);
+        gfxprint_set_rgba(printer, 200, 200, 250, 255);
+        gfxprint_move_to_cell(printer, 3, 9);
+        player_debug_print_ids(printer);
     }
-    if (debug_toggles.player) errand_debug_draw(printer);
+    if (debug_toggles.player) {
+        gfxprint_set_rgba(printer, 200, 200, 250, 255);
+        gfxprint_move_to_cell(printer, 3, 21);
+        gfxprint_format(printer, "%3d %3d", player_bonus_a(), player_bonus_b());
+        errand_debug_draw(printer);
+    }
     if (debug_toggles.events) {
         event_debug_display(printer);
         event_debug_status_display(printer);
     }
     if (debug_toggles.messages) mMsg_debug_display(printer);
-    if (zazivuve_flag >= 2 && debug_toggles.shop && field_current != nullptr) shop_debug_draw(printer);
-    if (debug_toggles.heap) debug_heap_display(printer);
-    if (zazivuve_flag >= 2 && debug_toggles.shop) room_debug_print_console_game(printer);
+    if (zazivuve_flag >= 2 && debug_toggles.shop) {
+        if (field_current != nullptr) shop_debug_draw(printer);
+        debug_house_display(printer);
+    }
+    if (debug_toggles.heap) {
+        debug_heap_display(printer);
+        if (zazivuve_flag >= 2) {
+            room_debug_print_console_game(printer);
+            room_debug_place_console_game();
+        }
+    }
     set_colour(printer, zazivuve_flag == 2 ? 1 : ((boot_flags() & kBootLectureExempt) ? 4 : 2));
     gfxprint_move_to_cell(printer, 36, 3);
     gfxprint_format(printer, "D");
@@ -195,6 +213,21 @@ void debug_part_displays(gfxprint* printer) {
     item_debug_tool_draw(printer);
     save_error_draw(printer);
     save_flag_draw(printer);
+}
+
+void debug_house_display(gfxprint* printer) {
+    gfxprint_set_rgba(printer, 250, 200, 200, 255);
+    for (int32_t player = 0; player < kHouses; player++) {
+        const int32_t h = house_of_player(player);
+        const uint8_t* house = house_record(h);
+        const uint8_t size = house[kHouseSize], snapshot = house_size_snapshot(h);
+        gfxprint_move_to_cell(printer, 3, 23 + player);
+        // Size and ordered size, current and ordered look, the size at the last snapshot, the
+        // change flags and the kept look.
+        gfxprint_format(printer, "S%d,%dGt%d,%dBS%d,%dAS%d,%d", size & 7, (size >> 3) & 7, house[kHouseLookCurrent],
+                        house[kHouseLookOrdered], snapshot & 7, (snapshot >> 3) & 7, house[kHouseChange],
+                        house[kHouseLookKept]);
+    }
 }
 
 void debug_heap_display(gfxprint* printer) {

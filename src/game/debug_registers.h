@@ -109,8 +109,12 @@ void debug_display_draw(PlayState* play);
 
 struct gfxprint;
 void debug_heap_display(gfxprint* printer);
-// The displays of other parts shown while the editor is closed: errands (player toggle), the shop
-// (level 2, shop toggle, a field built), the heap, the level mark "D", the villagers, the town
+// The four players' houses: sizes, looks, size snapshot and change flags, one line each.
+void debug_house_display(gfxprint* printer);
+// The displays of other parts shown while the editor is closed: the player's unit, block and
+// town ids (town toggle), the two luck values and errands (player toggle), events, the message
+// window, the shop with a field built and the houses (level 2, shop toggle), the heap and at
+// level 2 the room's console game (heap toggle), the level mark "D", the villagers, the town
 // evaluation, the hidden-item count, the debug item tool and the save checks.
 void debug_part_displays(gfxprint* printer);
 

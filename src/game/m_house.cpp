@@ -348,6 +348,10 @@ int32_t house_snapshot_size(int32_t player) {
     return 1;
 }
 
+uint8_t house_size_snapshot(int32_t house) {
+    return common_data.save.town_dates[kSizeSnapshot - 0x21322 + (house & 3)];
+}
+
 int32_t house_size_unchanged(int32_t player) {
     if (player < 0 || player > 3) return 0;
     const int32_t h = house_of_player(player);

@@ -68,6 +68,8 @@ void house_template_put(uint16_t* layer, int32_t t);
 void house_template_clear(uint16_t* layer, int32_t t);
 int32_t house_snapshot_size(int32_t player);
 int32_t house_size_unchanged(int32_t player);
+// The size snapshot byte of a house (0-3).
+uint8_t house_size_snapshot(int32_t house);
 
 void house_luck_update(int32_t player);
 void house_rate(int32_t player);

@@ -1,6 +1,7 @@
 #include "game/m_rumble.h"
 
 #include "game/common_block.h"
+#include "game/m_field_info.h"
 #include "game/module_entry_points.h"
 #include "game/padmgr.h"
 #include "game/svc_messages.h"
@@ -134,6 +135,12 @@ void rumble_envelope_step(RumbleEnvelope* e) {
 }
 
 void rumble_frame_hook(void*) {
+    // Stop reason 4: a recorded title demo plays in an outdoor field.
+    if (field_is_ready() && (field_current_id() & 0xF000) == 0 && event_get_demo_play_no() > 0) {
+        rumble_pause(kRumbleStopDemo);
+    } else {
+        rumble_update(kRumbleStopDemo);
+    }
     // Stop reason 1 follows the rumble option byte of the save area.
     if (common_data.save.options[2] != 0) {
         rumble_pause(kRumbleStopOption);

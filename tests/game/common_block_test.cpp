@@ -62,7 +62,7 @@ TEST(CommonBlock, ValidityNeedsTheGameCodeAndMatchingTownIdsOfTheRightKind) {
 
 TEST(CommonBlock, BuildersWriteAtStoredOffsets) {
     common_block_clear();
-    player_record(2).u16(0x10, 0xBEEF);
+    orv::game_test::player_record(2).u16(0x10, 0xBEEF);
     uint16_t v;
     std::memcpy(&v, common_data.save.players[2] + 0x10, 2);
     EXPECT_EQ(v, 0xBEEF);

@@ -4,11 +4,15 @@
 
 #include "game/debug_registers.h"
 #include "game/m_balloon.h"
+#include "game/m_field_near.h"
+#include "game/m_house.h"
 #include "game/m_field_info.h"
 #include "game/m_goods.h"
 #include "game/m_message.h"
+#include "game/player_records.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -249,10 +253,98 @@ TEST_F(DebugRegisters, PartDisplaysFollowTheirTogglesLevelAndField) {
     debug_toggles = {};
 }
 
+TEST_F(DebugRegisters, TheFrameOverlayShowsTownFieldPlayerHouseAndRoomDataByTheirToggles) {
+    common_block_clear();
+    house_reset_map();
+    // The player stands on unit (3, 5) of block (0, 0), model 17, on attribute 1 with item 0x2100.
+    CollisionField field;
+    field.block(0, 0).type = 17;
+    field.set_word(3, 5, CollisionField::word(1, 0, 0, 0, 0, 0));
+    field.item(3, 5, 0x2100);
+    PlayShell shell;
+    shell.place_player(3 * 40 + 20, 0, 5 * 40 + 20);
+    field_move(&shell.player()->world.pos);
+    // This town and one remembered town; the town's luck values 40 and 7, a fortune of state 5.
+    common_data.save.town.town_id = 0x3012;
+    uint8_t* record = common_data.save.players[0];
+    common_data.rt.player_record = record;
+    const uint16_t remembered = 0x3001;
+    std::memcpy(record + kPrTowns + 8, &remembered, 2);
+    record[kPrFortune] = 5;
+    town_luck_a = 40;
+    town_luck_b = 7;
+    // Player 1's house (house 1): a snapshot taken at size 1, then grown to its ordered size 2;
+    // looks 1 and 3 (kept 1) and the third-room order.
+    uint8_t* house = house_record(1);
+    house[kHouseSize] = 1 | 1 << 3;
+    house_snapshot_size(1);
+    house[kHouseSize] = 2 | 2 << 3;
+    house[kHouseLookCurrent] = 1;
+    house[kHouseLookOrdered] = 3;
+    house[kHouseLookKept] = 1;
+    house[kHouseChange] = 0x04;
+    fakes.item_names[static_cast<uint16_t>(0x1000 + 4 * 874)] = "console game";
+    fakes.furniture_present = 1;
+    fakes.furniture_place_value = 2;
+
+    struct Case {
+        const char* what;
+        int level;
+        bool town, player, shop, heap;
+    };
+    const Case cases[] = {
+        {"town", 1, true, false, false, false},   {"player", 1, false, true, false, false},
+        {"houses", 2, false, false, true, false}, {"houses at level 1", 1, false, false, true, false},
+        {"room", 2, false, false, false, true},   {"room at level 1", 1, false, false, false, true},
+    };
+    TwoEndArena* opaque = graph_list(graph_context(), kListOpaque);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zazivuve_flag = c.level;
+        debug_toggles = {};
+        debug_toggles.town = c.town;
+        debug_toggles.player = c.player;
+        debug_toggles.shop = c.shop;
+        debug_toggles.heap = c.heap;
+        shell.play()->state.pads[0].on.buttons = 0x2000; // the room's place trigger
+        fakes.log.clear();
+        graph_setup_lists(graph_context());
+        const GfxCommand* before = gfx_list_cursor(opaque);
+        game_frame_close_debug(&shell.play()->state, graph_context());
+        const PrintedText text(before, gfx_list_cursor(opaque));
+
+        // Town and field: the block's model, the unit with its item, attribute and ground class,
+        // and this town's id before the remembered towns'.
+        EXPECT_EQ(text.at(3, 7, 3), c.town ? "17 " : "   ");
+        EXPECT_EQ(text.at(3, 8, 19), c.town ? "3,5 - 2100 - 1 - 2 " : std::string(19, ' '));
+        EXPECT_EQ(text.at(3, 9, 15), c.town ? "3012 3001 **** " : std::string(15, ' '));
+        if (c.town) {
+            EXPECT_EQ(text.colour(3, 8), 0xC8C8FAFFu);
+        }
+        // The player's two luck values: 40 + 30 held to 50, and 7.
+        EXPECT_EQ(text.at(3, 21, 7), c.player ? " 50   7" : std::string(7, ' '));
+        // The houses by player at level 2: player 1's house, the others empty.
+        const bool houses = c.shop && c.level == 2;
+        EXPECT_EQ(text.at(3, 24, 19), houses ? "S2,2Gt1,3BS1,1AS4,1" : std::string(19, ' '));
+        EXPECT_EQ(text.at(3, 23, 19), houses ? "S0,0Gt0,0BS0,0AS0,0" : std::string(19, ' '));
+        const bool room = c.heap && c.level == 2;
+        if (!room) EXPECT_EQ(text.at(3, 26, 19), houses ? "S0,0Gt0,0BS0,0AS0,0" : std::string(19, ' '));
+        if (houses) {
+            EXPECT_EQ(text.colour(3, 25), 0xFAC8C8FFu);
+        }
+        // The room's console game at level 2 (its number after the name), placed on the trigger.
+        EXPECT_EQ(text.at(3, 26, 12) == "console game", room);
+        EXPECT_EQ(fakes.log.starting("furniture_queue_place").size(), room ? 1u : 0u);
+    }
+    debug_toggles = {};
+    common_data.rt.player_record = nullptr;
+    town_luck_a = town_luck_b = 0;
+}
+
 TEST_F(DebugRegisters, TheTownToggleShowsTheFieldUnderThePlayer) {
     // The player stands on unit (3, 5) of block (1, 0): field unit (19, 5), ground attribute 6,
     // item 0x2A0B. The field line at cell (3, 8) and the block's model at (3, 7) follow the town
-    // toggle; the room's console-game number at (3, 26) is a level 2 display.
+    // toggle; cell (3, 26) holds a level 2 display (the last house line with the shop toggle).
     CollisionField field(2, 2);
     PlayShell shell;
     shell.place_player(640.0f + 3 * 40 + 20, 0.0f, 5 * 40 + 20);

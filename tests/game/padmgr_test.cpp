@@ -2,6 +2,7 @@
 // the stick record, and the rumble envelopes with their refusals and the strongest choice.
 #include "support/game/game_harness.h"
 
+#include "game/m_field_info.h"
 #include "game/m_rumble.h"
 #include "game/padmgr.h"
 #include "port/ui/game_flags.h"
@@ -251,6 +252,48 @@ TEST_F(Pads, TheStrongestEnvelopeDrivesTheMotor) {
     EXPECT_NE(padmgr.callbacks[0].proc, nullptr);
     rumble_hook_remove();
     EXPECT_EQ(padmgr.callbacks[0].proc, nullptr);
+}
+
+TEST_F(Pads, ARecordedTitleDemoOutdoorsStopsTheRumbleAtEachPoll) {
+    // The rumble step runs from the pad manager's poll once a state has hooked it in.
+    rumble_hook_install();
+    field_info* const saved_field = field_current;
+    field_info outdoor{}, shop{};
+    shop.id = 0x3001;
+    struct Case {
+        const char* what;
+        field_info* field;
+        int32_t demo;
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"demo in the town", &outdoor, 1, true},          {"demo indoors", &shop, 1, false},
+        {"demo without a field", nullptr, 1, false},      {"play in the town", &outdoor, 0, false},
+        {"the start-up demo value", &outdoor, -9, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rumble_clear();
+        padmgr.rumble_command = 0;
+        padmgr.motor[0] = 7;
+        field_current = c.field;
+        fakes.demo_play_no = c.demo;
+        rumble_request_one_kind(100, 1, 0, 10, 0, 0.0f);
+        padmgr_poll();
+        EXPECT_EQ((rumble.stop_bits & kRumbleStopDemo) != 0, c.stopped);
+        EXPECT_EQ(padmgr.rumble_command, c.stopped ? 4u : 0u);
+        EXPECT_EQ(padmgr.motor[0], c.stopped ? 7 : 1); // a stopped rumble leaves the motor alone
+    }
+    // The demo ends: the next poll clears the reason and the motor follows the envelope again.
+    field_current = &outdoor;
+    fakes.demo_play_no = 1;
+    padmgr_poll();
+    fakes.demo_play_no = 0;
+    padmgr_poll();
+    EXPECT_EQ(rumble.stop_bits, 0u);
+    EXPECT_EQ(padmgr.rumble_command, 0u);
+    field_current = saved_field;
+    rumble_hook_remove();
 }
 
 } // namespace

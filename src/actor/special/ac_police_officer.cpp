@@ -153,15 +153,6 @@ void own_mode(Actor* actor, PlayState* play, int32_t phase) {
 
 // ---- Talk -----------------------------------------------------------------------------------
 
-// The current town into the player's list of visited towns unless it is there already.
-void player_town_list_add(uint8_t* record, int32_t n) {
-    if (record == nullptr) return;
-    uint8_t here[12] = {};
-    std::memcpy(here, common_data.save.town.name, 8);
-    std::memcpy(here + 8, &common_data.save.town.town_id, 2);
-    if (player_town_find(record + kPrTowns, n, here) < 0) player_town_move_to_end(record + kPrTowns, n, here);
-}
-
 void talk_done(Actor*, PlayState*) {}
 void town_menu(Actor* a, PlayState*) {
     if (!mMsg_is_waiting_at_continue(window())) return;
@@ -174,7 +165,8 @@ void visitor_menu(Actor* a, PlayState*) {
     int32_t message;
     if (answer == 0) {
         common_data.rt.map_owned = 1;
-        player_town_list_add(common_data.rt.player_record, kRememberedTowns);
+        // This town joins the player's remembered towns (the oldest gives way when all are used).
+        if (uint8_t* record = common_data.rt.player_record) player_town_remember(record + kPrTowns, kRememberedTowns);
         message = 6346;
     } else {
         message = police_answer_message(answer == 3 ? 3 : answer - 1);

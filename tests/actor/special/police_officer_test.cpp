@@ -13,6 +13,7 @@
 #include "game/m_message.h"
 #include "game/m_police.h"
 #include "game/play.h"
+#include "game/player_records.h"
 #include "support/game/game_harness.h"
 #include "support/game/shop_harness.h"
 #include "support/game/town_play.h"
@@ -29,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,6 +121,65 @@ TEST(PoliceOfficer, PostItemGoesToTheLostAndFoundAndTheSaveFreesTheUnit) {
     EXPECT_EQ(*field_item_ptr_at_pos(&post), 0xFFFF);
     police_officer_save(a, rig.world.play());
     EXPECT_EQ(*field_item_ptr_at_pos(&post), 0);
+}
+
+// A visitor who takes the town map (answer 0 of the visitor's talk) has this town written into
+// the remembered towns: the first free entry, or the last after the oldest gave way when all
+// eight hold other towns; a town already listed stays where it is.
+TEST(PoliceOfficer, AVisitorTakingTheMapRemembersThisTown) {
+    struct Case {
+        const char* name;
+        int others;      // other towns listed from entry 0 (ids 0x3001, 0x3002, ...)
+        int here_at;     // entry already holding this town, -1 none
+        uint16_t ids[8]; // the list's ids afterwards
+    } cases[] = {
+        {"empty list", 0, -1, {0x3012, 0, 0, 0, 0, 0, 0, 0}},
+        {"two towns listed", 2, -1, {0x3001, 0x3002, 0x3012, 0, 0, 0, 0, 0}},
+        {"all eight used", 8, -1, {0x3002, 0x3003, 0x3004, 0x3005, 0x3006, 0x3007, 0x3008, 0x3012}},
+        {"already listed", 3, 1, {0x3001, 0x3012, 0x3003, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OfficerRig rig;
+        std::memcpy(common_data.save.town.name, "HARBOR  ", 8);
+        common_data.save.town.town_id = 0x3012;
+        uint8_t* visitor = player_visitor_record();
+        std::memset(visitor + kPrTowns, 0, kRememberedTowns * kTownEntryBytes);
+        for (int i = 0; i < c.others; i++) {
+            uint8_t* e = visitor + kPrTowns + i * kTownEntryBytes;
+            std::memcpy(e, "TOWN    ", 8);
+            e[4] = static_cast<uint8_t>('A' + i);
+            const uint16_t id = static_cast<uint16_t>(0x3001 + i);
+            std::memcpy(e + 8, &id, 2);
+        }
+        if (c.here_at >= 0) {
+            uint8_t* e = visitor + kPrTowns + c.here_at * kTownEntryBytes;
+            std::memcpy(e, "HARBOR  ", 8);
+            const uint16_t id = 0x3012;
+            std::memcpy(e + 8, &id, 2);
+        }
+        common_data.rt.player_no = 4;
+        common_data.rt.player_record = visitor;
+        common_data.rt.map_owned = 0;
+        Actor* a = rig.make(200.0f, 200.0f);
+        ASSERT_NE(a, nullptr);
+        police_officer_talk_ready(a, rig.world.play());
+        rig.window_waits(1, 0);
+        police_officer_of(a)->talk_proc(a, rig.world.play());
+        EXPECT_EQ(common_data.rt.map_owned, 1);
+        EXPECT_EQ(mMsg_get_window()->next_message, 6346);
+        for (int i = 0; i < 8; i++) {
+            uint16_t id;
+            std::memcpy(&id, visitor + kPrTowns + i * kTownEntryBytes + 8, 2);
+            EXPECT_EQ(id, c.ids[i]) << "entry " << i;
+        }
+        const int last = c.others == 8 ? 7 : (c.here_at >= 0 ? c.here_at : c.others);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(visitor + kPrTowns + last * kTownEntryBytes), 8),
+                  "HARBOR  ");
+        common_data.rt.player_record = nullptr;
+        common_data.rt.player_no = 0;
+        common_data.rt.map_owned = 0;
+    }
 }
 
 TEST(PoliceOfficer, GivesHimselfUpWhileEvent35Or13HasFlag1) {

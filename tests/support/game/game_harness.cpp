@@ -1167,6 +1167,44 @@ void* RecordingPrinter::record(CompatWriter* writer, const char* text, uint32_t 
     return writer;
 }
 
+PrintedText::PrintedText(const GfxCommand* begin, const GfxCommand* end) {
+    const auto opcode = [](const GfxCommand& c) { return c.w0 >> 24; };
+    uint32_t colour = 0;
+    for (const GfxCommand* c = begin; c < end; ++c) {
+        if (opcode(*c) == 0xFA) colour = c->w1;
+        if (opcode(*c) != 0xE4 || c + 1 >= end || opcode(c[1]) != 0xE1) continue;
+        const uint32_t x0 = (c->w1 >> 12) & 0xFFF, y0 = c->w1 & 0xFFF, x1 = (c->w0 >> 12) & 0xFFF;
+        const bool twice = x1 - x0 == 56;
+        const uint32_t shadow = twice ? 8 : 4, cell = twice ? 64 : 32;
+        // A shadow is drawn first, offset down and right, and the glyph itself four commands on.
+        if (c + 4 < end && opcode(c[4]) == 0xE4 && ((c[4].w1 >> 12) & 0xFFF) + shadow == x0 &&
+            (c[4].w1 & 0xFFF) + shadow == y0)
+            continue;
+        const uint32_t tile = (c->w1 >> 24) & 7, s = ((c[1].w1 >> 16) & 0xFFFF) / 32, t = (c[1].w1 & 0xFFFF) / 32;
+        const auto code = static_cast<char>(tile / 2 | ((s / 8) & 1) << 2 | (t / 8) << 3);
+        cells_[{static_cast<int>(y0 / cell), static_cast<int>(x0 / cell)}] = {code, colour};
+    }
+}
+
+std::string PrintedText::at(int column, int row, int n) const {
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+        const auto it = cells_.find({row, column + i});
+        text += it != cells_.end() ? it->second.first : ' ';
+    }
+    return text;
+}
+
+uint32_t PrintedText::colour(int column, int row) const {
+    const auto it = cells_.find({row, column});
+    return it != cells_.end() ? it->second.second : 0;
+}
+
+bool PrintedText::row_empty(int row) const {
+    const auto it = cells_.lower_bound({row, -1000});
+    return it == cells_.end() || it->first.first != row;
+}
+
 ScriptedMessages::ScriptedMessages(FakeNeighbours& fakes) : fakes_(fakes) {
     saved_ = message_services();
     MessageServices s = saved_;

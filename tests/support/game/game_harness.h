@@ -490,6 +490,22 @@ public:
     std::vector<std::string> lines;
 };
 
+// The text the debug printer wrote into a display list, read back from its glyph rectangles:
+// the character and colour at each text cell of gfxprint_move_to_cell, shadows left out, later
+// glyphs over earlier ones. Reads both the plain and the double-size glyphs.
+class PrintedText {
+public:
+    PrintedText(const GfxCommand* begin, const GfxCommand* end);
+    // The n characters from a cell along its row, a space where nothing is printed.
+    std::string at(int column, int row, int n) const;
+    // The colour (RGBA, red in the top byte) of the glyph at a cell, 0 where there is none.
+    uint32_t colour(int column, int row) const;
+    bool row_empty(int row) const;
+
+private:
+    std::map<std::pair<int, int>, std::pair<char, uint32_t>> cells_; // (row, column)
+};
+
 // A small field in the field-make formats, made by test code: block type rows, model records,
 // item layouts (put into data resource 0, "fgdata.bin", or 24 as big-endian 518-byte records)
 // and the scene table. Installs itself as the field's game data while it lives and builds the
