@@ -92,19 +92,11 @@ double share(const Picture& p, Box b, const std::vector<Rgb>& colours, int toler
 // A box of `half` console pixels about a point.
 Box around(double x, double y, double half) { return {x - half, y - half, x + half, y + half}; }
 
-// The play camera following the player outdoors (its base mode: distance 620, pitch 0xA000 or
-// 45 degrees above the look-at point, yaw 0x8000 so that it looks north, a vertical field of view
-// of 20 degrees on the 4:3 screen), looking at the player's eye (33 above the feet) held inside
-// the camera's bounds of the player's block: 110 in from its west and east sides, 150 in from
-// its north side and 95 from its south side.
-struct TownCamera {
+// The play camera following the player: distance 620, pitch 0xA000 or 45 degrees above the look-at
+// point, yaw 0x8000 so that it looks north, a vertical field of view of 20 degrees on the 4:3
+// screen.
+struct PlayCamera {
     double cx, cy, cz; // the look-at point
-    explicit TownCamera(double x, double z) {
-        const double west = std::floor(x / 640.0) * 640.0, north = std::floor(z / 640.0) * 640.0;
-        cx = std::clamp(x, west + 110.0, west + 640.0 - 110.0);
-        cy = 33.0;
-        cz = std::clamp(z, north + 150.0, north + 640.0 - 95.0);
-    }
     // The console pixel (640 x 480) a world point shows at.
     std::array<double, 2> project(double x, double y, double z) const {
         const double s = std::sqrt(0.5), d = 620.0 * s;
@@ -113,6 +105,26 @@ struct TownCamera {
         const double t = std::tan(10.0 * M_PI / 180.0);
         return {320.0 + 320.0 * dx / (depth * t * 4.0 / 3.0), 240.0 - 240.0 * up / (depth * t)};
     }
+};
+
+// Outdoors it looks at the player's eye (33 above the feet) held inside the camera's bounds of the
+// player's block: 110 in from its west and east sides, 150 in from its north side and 95 from its
+// south side.
+struct TownCamera : PlayCamera {
+    explicit TownCamera(double x, double z) : PlayCamera{} {
+        const double west = std::floor(x / 640.0) * 640.0, north = std::floor(z / 640.0) * 640.0;
+        cx = std::clamp(x, west + 110.0, west + 640.0 - 110.0);
+        cy = 33.0;
+        cz = std::clamp(z, north + 150.0, north + 640.0 - 95.0);
+    }
+};
+
+// In a house's room of size 0 (the camera's extent there 240 across and 280 deep) it looks at 73
+// above the floor: across, at the middle of bounds 110 in from either side, since the room is
+// narrower than 330 (x 120); deep, at the player held 110 in from the back and from the front
+// (z 110 to 170).
+struct HouseRoomCamera : PlayCamera {
+    explicit HouseRoomCamera(double z) : PlayCamera{120.0, 73.0, std::clamp(z, 110.0, 280.0 - 110.0)} {}
 };
 
 // The player's place in a report "[PC] pad script: TEXT (scene S, player at (X, Y, Z), ...".
@@ -526,6 +538,24 @@ TEST_F(GamePicture, ANewPlayersFirstStartOnScreen) {
     EXPECT_LT(share(house, screen, {floor, wall}), 0.01) << "no surface without its texture";
     EXPECT_GT(share(house, screen, {rgb(fx::kWorldPattern)}), 0.005) << "the mannequin and the player's clothes";
     EXPECT_GT(share(house, screen, {rgb(fx::kWorldFace)}), 0.001) << "the player's face";
+    // Its floor and walls in the textures of the house's own floor and wall (house 0 starts with
+    // floor 38 and wall 3) that the program copies into the room's buffers and shows through their
+    // segments. The room is 240 across from x 0, its back wall at z 0 and 100 high, the side walls
+    // along x 0 and x 240; the player came in at (120, 220), the mannequin stands on unit (1, 2),
+    // about (60, 100). The floor at (180, 140), right of the mannequin and behind the player (the
+    // floor's first quarter, segment 8); the back wall's middle at (120, 50) (the wall's first
+    // texture, segment 8); the west wall's middle at (0, 50, 120) (its second texture, segment 9).
+    double hx = 0, hz = 0;
+    ASSERT_TRUE(player_at(out, "in the house", &hx, &hz)) << out;
+    const HouseRoomCamera room(hz);
+    const auto room_floor = room.project(180.0, 0.0, 140.0), back_wall = room.project(120.0, 50.0, 0.0),
+               side_wall = room.project(0.0, 50.0, 120.0);
+    EXPECT_GT(share(house, around(room_floor[0], room_floor[1], 20), {rgb(fx::kWorldFloorTexture)}), 0.95)
+        << "the floor's texture at (" << room_floor[0] << ", " << room_floor[1] << ")";
+    EXPECT_GT(share(house, around(back_wall[0], back_wall[1], 16), {rgb(fx::kWorldWallTexture)}), 0.95)
+        << "the back wall's texture at (" << back_wall[0] << ", " << back_wall[1] << ")";
+    EXPECT_GT(share(house, around(side_wall[0], side_wall[1], 10), {rgb(fx::kWorldWallTexture)}), 0.95)
+        << "the west wall's texture at (" << side_wall[0] << ", " << side_wall[1] << ")";
 }
 
 } // namespace
