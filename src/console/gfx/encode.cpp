@@ -230,8 +230,8 @@ void encode_render_pass(WGPUCommandEncoder encoder, FramePacket& packet, RenderP
         colors[i].view = a.view.get();
         colors[i].depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
         colors[i].resolveTarget = a.resolve_view.get();
-        colors[i].loadOp =
-            static_cast<WGPULoadOp>(a.load_op ? a.load_op : (a.clear ? WGPULoadOp_Clear : WGPULoadOp_Load));
+        colors[i].loadOp = static_cast<WGPULoadOp>(
+            a.load_op ? a.load_op : static_cast<uint32_t>(a.clear ? WGPULoadOp_Clear : WGPULoadOp_Load));
         colors[i].storeOp = static_cast<WGPUStoreOp>(a.store_op);
         colors[i].clearValue = {a.clear_color[0], a.clear_color[1], a.clear_color[2], a.clear_color[3]};
     }
@@ -240,7 +240,8 @@ void encode_render_pass(WGPUCommandEncoder encoder, FramePacket& packet, RenderP
         depth.view = pass.depth_view.get();
         if (pass.has_depth) {
             depth.depthLoadOp = static_cast<WGPULoadOp>(
-                pass.depth_load_op ? pass.depth_load_op : (pass.clear_depth_flag ? WGPULoadOp_Clear : WGPULoadOp_Load));
+                pass.depth_load_op ? pass.depth_load_op
+                                   : static_cast<uint32_t>(pass.clear_depth_flag ? WGPULoadOp_Clear : WGPULoadOp_Load));
             depth.depthStoreOp = static_cast<WGPUStoreOp>(pass.depth_store_op);
         }
         depth.depthClearValue = pass.clear_depth;
