@@ -17,6 +17,8 @@
 namespace {
 
 const Vec3f kLightPoint{320.0f, 0.0f, 240.0f};
+// The interpreter's texel-centring mode, switched on around the large tank.
+constexpr uint32_t kTexelCentreOn = 0xD5020001u, kTexelCentreOff = 0xD5020000u;
 
 void load_matrix(PlayState* play, GraphList list) {
     Q64Mtx* m = mtxstk_alloc_fixed(play->state.graph);
@@ -83,11 +85,11 @@ void draw_large_tank(PlayState* play) {
     m_actor_lights_translucent(&c, play);
     GraphContext* graph = play->state.graph;
     for (GraphList list : {kListOpaque, kListTranslucent})
-        gfx_list_append(graph_list(graph, list), 0xD5000000u, 1, nullptr);
+        gfx_list_append(graph_list(graph, list), kTexelCentreOn, 0, nullptr);
     call(play, kListOpaque, museum_fish_models.large_tank_body);
     call(play, kListTranslucent, museum_fish_models.large_tank_water);
     for (GraphList list : {kListOpaque, kListTranslucent})
-        gfx_list_append(graph_list(graph, list), 0xD5000000u, 0, nullptr);
+        gfx_list_append(graph_list(graph, list), kTexelCentreOff, 0, nullptr);
     mtxstk_pop();
 }
 

@@ -193,6 +193,46 @@ TEST(MuseumFishDraw, DrawOrder) {
 namespace {
 using namespace orv::game_test;
 
+// The large tank lies in world coordinates and is drawn with texel centring switched on: in
+// each list its model is bracketed by the interpreter mode commands on (0xD5020001) and off
+// (0xD5020000), both with the parameter 0.
+TEST(MuseumFishDraw, TheLargeTankIsDrawnWithTexelCentringOn) {
+    FakeNeighbours fakes;
+    MuseumRoom room;
+    MuseumFishExhibit* ex = room.build();
+    Matrix4f& vp = room.play()->view_projection[0];
+    mtxf_identity(&vp);
+    vp.m[0][0] = vp.m[1][1] = vp.m[2][2] = 1e-4f;
+    GfxCommand large_body[1]{}, large_water[1]{};
+    museum_fish_models.large_tank_body = large_body;
+    museum_fish_models.large_tank_water = large_water;
+    room.shell.new_frame();
+    museum_fish_draw(&ex->actor, room.play());
+    struct Case {
+        GraphList list;
+        const GfxCommand* model;
+    } cases[] = {{kListOpaque, large_body}, {kListTranslucent, large_water}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        const TwoEndArena* arena = graph_list(room.play()->state.graph, c.list);
+        std::vector<GfxCommand> commands(reinterpret_cast<const GfxCommand*>(arena->base),
+                                         reinterpret_cast<const GfxCommand*>(arena->head));
+        size_t at = commands.size();
+        for (size_t i = 0; i < commands.size(); i++)
+            if (commands[i].w0 == kGfxCallList && reinterpret_cast<const GfxCommand*>(commands[i].ptr) == c.model)
+                at = i;
+        ASSERT_LT(at, commands.size());
+        ASSERT_GE(at, 1u);
+        ASSERT_LT(at + 1, commands.size());
+        EXPECT_EQ(commands[at - 1].w0, 0xD5020001u);
+        EXPECT_EQ(commands[at - 1].w1, 0u);
+        EXPECT_EQ(commands[at + 1].w0, 0xD5020000u);
+        EXPECT_EQ(commands[at + 1].w1, 0u);
+    }
+    museum_fish_models.large_tank_body = nullptr;
+    museum_fish_models.large_tank_water = nullptr;
+}
+
 TEST(MuseumFishDraw, TheSetUpListAndTheTanksAreTheDataFilesModels) {
     FakeNeighbours fakes;
     MuseumRoom room;
