@@ -37,6 +37,7 @@
 #include "actor/structure/ac_house.h"
 #include "actor/structure/ac_lotus.h"
 #include "actor/structure/ac_mailbox.h"
+#include "actor/structure/ac_mikanbox.h"
 #include "actor/structure/ac_my_house.h"
 #include "actor/structure/ac_seasonal.h"
 #include "actor/structure/ac_shrine.h"
@@ -145,6 +146,7 @@ void game_data_declare_all(void) {
     festival_table_data_tables();
     lotus_data_tables();
     mailbox_data_tables();
+    mikanbox_data_tables();
     villager_house_data_tables();
     my_house_data_tables();
     seasonal_data_tables();
