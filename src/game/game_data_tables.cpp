@@ -34,8 +34,10 @@
 #include "actor/shop/tailor_displays.h"
 #include "actor/structure/ac_countdown.h"
 #include "actor/structure/ac_festival_table.h"
+#include "actor/structure/ac_house.h"
 #include "actor/structure/ac_lotus.h"
 #include "actor/structure/ac_mailbox.h"
+#include "actor/structure/ac_mikanbox.h"
 #include "actor/structure/ac_my_house.h"
 #include "actor/structure/ac_seasonal.h"
 #include "actor/structure/ac_shrine.h"
@@ -144,6 +146,8 @@ void game_data_declare_all(void) {
     festival_table_data_tables();
     lotus_data_tables();
     mailbox_data_tables();
+    mikanbox_data_tables();
+    villager_house_data_tables();
     my_house_data_tables();
     seasonal_data_tables();
     shrine_data_tables();

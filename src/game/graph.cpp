@@ -4,6 +4,7 @@
 #include "game/game.h"
 #include "game/module_entry_points.h"
 #include "game/m_bgm.h"
+#include "game/m_sound.h"
 #include "game/svc_engine.h"
 #include "game/svc_port.h"
 #include "game/svc_tovarin.h"
@@ -149,7 +150,7 @@ void graph_reset_prepare(GameState*) {
     graph_reset_check_armed = 0;
     bgm_reset();
     rumble_stop_all();
-    sound_scene_clear();
+    sound_clear_scene();
     graph_reset_time = os_get_time();
     graph_reset_phase = 1;
 }
@@ -158,7 +159,7 @@ void graph_audio_steps(GraphContext* graph, GameState* state) {
     const int32_t n = graph_frame_steps(state, &graph_audio_accumulator);
     if (n <= 0) return;
     graph->stage = 16;
-    for (int32_t i = 0; i < n; ++i) sound_step();
+    for (int32_t i = 0; i < n; ++i) sound_frame_update();
     graph->stage = 17;
 }
 

@@ -265,10 +265,6 @@ int32_t sound_voice_mode(void) { return voice_mode; }
 void sound_set_speech_tone(int32_t tone) { speech_tone = tone; }
 int32_t sound_speech_tone(void) { return speech_tone; }
 
-// The frame loop's sound step: one sound frame of the interface; the scene's sounds cleared.
-void sound_step(void) { Vx_FrameUpdate(); }
-void sound_scene_clear(void) { Vx_ClearScene(); }
-
 namespace {
 RoomSoundRecord g_room_sound{};
 } // namespace

@@ -28,10 +28,6 @@ void npc_visit_list_reset(void);
 // Rooms: the light bits of the light rooms (0-12) and the current scene's light room.
 // Field step: the player-action edge state (the title sets 0).
 
-// Sound wrappers: one sound step runs one sound frame; clearing the scene clears the interface's.
-void sound_step(void);
-void sound_scene_clear(void);
-
 struct PlayState;
 // Scene 49: the guest bit of the other town's record when it belongs to the named town, else
 // null.

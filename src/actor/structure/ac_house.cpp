@@ -1,6 +1,7 @@
 #include "actor/structure/ac_house.h"
 
 #include "actor/structure/door_building.h"
+#include "assets/data_tables.h"
 #include "game/common_block.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
@@ -116,6 +117,29 @@ void action_closing(StructureActor* s, PlayState* play) {
 
 void action_done(StructureActor*, PlayState*) {}
 
+// The windows (joints 1 and 3) take the light level; the glow of joint 7 is drawn after the body.
+constexpr int32_t kWindowJointA = 1, kWindowJointB = 3, kGlowJoint = 7;
+
+int32_t house_before_joint(PlayState* play, SkeletonAnime*, int32_t joint, const GfxCommand** list, uint8_t*, void* arg,
+                           RotAngles*, Vec3f*) {
+    const auto* s = static_cast<const StructureActor*>(arg);
+    if (joint == kWindowJointA || joint == kWindowJointB)
+        gfx_list_append(graph_list(play->state.graph, kListOpaque),
+                        kGfxPrimColour | static_cast<uint32_t>(255.0f * s->light.value),
+                        structure_rgba(255, 255, 150, 0), nullptr);
+    else if (joint == kGlowJoint)
+        *list = nullptr;
+    return 1;
+}
+
+int32_t house_after_joint(PlayState* play, SkeletonAnime*, int32_t joint, const GfxCommand**, uint8_t*, void* arg,
+                          RotAngles*, Vec3f*) {
+    auto* s = static_cast<StructureActor*>(arg);
+    if (joint == kGlowJoint)
+        structure_draw_light(s, play, kListShadow, structure_rgba(255, 255, 150, 0), s->light.value);
+    return 1;
+}
+
 void set_action(StructureActor* s, int32_t index) {
     static constexpr StructureActionProc kProcs[] = {&action_idle, &action_open, &action_closing, &action_done};
     s->action_proc = kProcs[index];
@@ -142,6 +166,10 @@ bool villager_here(const HouseActor* h, PlayState* play) {
 }
 
 } // namespace
+
+const StructureModels* house_models[5];
+
+void villager_house_data_tables(void) { data_table("house_models", "ref:StructureModels", house_models); }
 
 const ActorProfile house_profile = {
     kHouseProfile,
@@ -254,7 +282,7 @@ void house_draw(Actor* actor, PlayState* play) {
     gfx_list_append(opaque, 0xCE000000u, 32, nullptr);
     gfx_setup_opaque(play->state.graph);
     structure_set_palette(play, static_cast<int16_t>(h->palette));
-    keyframe_draw_skeleton(play, &s->anime, matrices, nullptr, nullptr, s);
+    keyframe_draw_skeleton(play, &s->anime, matrices, &house_before_joint, &house_after_joint, s);
     structure_draw_shadow(s, play, 1);
     gfx_list_append(opaque, 0xCE000000u, 144, nullptr);
 }

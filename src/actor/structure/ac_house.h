@@ -13,6 +13,11 @@ inline constexpr uint16_t kHouseFirstMarker = 0xF005;
 
 extern const ActorProfile house_profile;
 
+// The five house models (house1 to house5), each with its skeletons, door animations, window
+// lights and shadow; a house whose model has none draws with its profile's models.
+extern const StructureModels* house_models[5];
+void villager_house_data_tables(void);
+
 // The house record's fields after the structure record.
 struct HouseActor {
     StructureActor s;

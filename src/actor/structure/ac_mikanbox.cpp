@@ -2,6 +2,7 @@
 
 #include "actor/special/ac_performer_show.h"
 #include "actor/structure/structure_actor.h"
+#include "assets/data_tables.h"
 #include "game/camera.h"
 #include "game/common_block.h"
 #include "game/gfx_list.h"
@@ -28,6 +29,9 @@ const uint8_t mikanbox_page_first_line[17] = {0, 9, 18, 27, 37, 45, 53, 57, 66, 
 const uint8_t mikanbox_small_lines[32] = {3,  6,  9,  12, 16, 18, 21, 25, 27, 30, 37,  40,  43,  45,  48,  51,
                                           53, 57, 60, 66, 74, 82, 86, 89, 91, 96, 100, 103, 112, 116, 119, 122};
 uint8_t mikanbox_page_buffer[kPageLines][kPageLineChars];
+const GfxCommand* mikanbox_notice_lists[2];
+
+void mikanbox_data_tables(void) { data_table("mikanbox_notice_lists", "ref:GfxCommand", mikanbox_notice_lists); }
 
 namespace {
 
@@ -101,6 +105,16 @@ void mikanbox_first_move(Actor* actor, PlayState*) {
 
 namespace {
 
+// The text pass after font_begin, closed with the matrix it pushed taken off again.
+void crate_font_end(TwoEndArena* list) {
+    mtxstk_pop();
+    font_close_list(list);
+}
+
+void crate_call(TwoEndArena* list, const GfxCommand* sub) {
+    if (sub != nullptr) gfx_list_append(list, kGfxCallList, gfx_addr32(sub), sub);
+}
+
 void crate_draw_notice(PlayState* play) {
     const show_record* r = show_record_get();
     if (r == nullptr || r->notice_alpha == 0) return;
@@ -109,8 +123,16 @@ void crate_draw_notice(PlayState* play) {
     TwoEndArena* list = font_list(graph, 1);
     gfx_list_append(list, kGfxPipeSync, 0, nullptr);
     gfx_list_append(list, kGfxPrimColour, structure_rgba(255, 255, 255, r->notice_alpha), nullptr);
-    // The caption quad and the board (models of game data) are drawn by the asset set's lists.
-    font_close_list(list);
+    crate_call(list, mikanbox_notice_lists[kNoticeCaption]);
+    mtxstk_push();
+    mtxstk_translate(0.0f, -900.0f, 0.0f, kMtxCompose);
+    mtxstk_scale(0.85f, 0.85f, 1.0f, kMtxCompose);
+    if (Q64Mtx* m = mtxstk_alloc_fixed(graph)) {
+        gfx_list_append(list, kGfxLoadModelMatrix, gfx_addr32(m), m);
+        crate_call(list, mikanbox_notice_lists[kNoticeBoard]);
+    }
+    mtxstk_pop();
+    crate_font_end(list);
 }
 
 } // namespace
@@ -201,7 +223,7 @@ void crate_draw_page(PlayState* play, int32_t timer, uint8_t page) {
         font_draw_text_ex(play, mikanbox_page_buffer[j], kPageLineChars, 150.0f, mikanbox_page_line_y(page, j), 255,
                           255, 255, alpha, 0, 1, scale, scale, 1);
     }
-    font_close_list(font_list(graph, 1));
+    crate_font_end(font_list(graph, 1));
 }
 
 void crate_step_show_start(Actor* performer, PlayState* play) {

@@ -74,6 +74,10 @@ void mikanbox_draw(Actor* actor, PlayState* play);
 // The page tables: first lines of pages 0-16 and the 32 lines drawn smaller.
 extern const uint8_t mikanbox_page_first_line[17];
 extern const uint8_t mikanbox_small_lines[32];
+// The closing notice's lists (game data): the caption quad and the board.
+extern const GfxCommand* mikanbox_notice_lists[2];
+inline constexpr int kNoticeCaption = 0, kNoticeBoard = 1;
+void mikanbox_data_tables(void);
 // The loaded page (10 lines of 25 characters).
 extern uint8_t mikanbox_page_buffer[kPageLines][kPageLineChars];
 // A page's opacity at its timer; the number of lines of a page and the y of its line j.

@@ -7,6 +7,7 @@
 #include "game/m_clock.h"
 #include "game/m_demo.h"
 #include "game/m_land.h"
+#include "game/m_light.h"
 #include "game/m_message.h"
 #include "game/m_player.h"
 #include "game/m_sound.h"
@@ -423,6 +424,12 @@ void station_draw(Actor* actor, PlayState* play) {
     StructureActor* s = station(actor);
     Q64Mtx* matrices = structure_joint_matrices(play, &s->anime);
     if (matrices == nullptr) return;
+    // The scene's lights as they reach the point 1,000 above the station.
+    if (LightsRecord* lights = light_emit_ambient(play->lights.ambient, play->state.graph)) {
+        const Vec3f above{actor->world.pos.x, actor->world.pos.y + 1000.0f, actor->world.pos.z};
+        light_collect(lights, play->lights.list, &above);
+        light_emit(lights, play->state.graph);
+    }
     gfx_setup_opaque(play->state.graph);
     structure_set_palette(play, static_cast<int16_t>(s->work[1]));
     keyframe_draw_skeleton(play, &s->anime, matrices, &station_clock_hands, nullptr, s);

@@ -1,5 +1,6 @@
 #include "actor/structure/structure_actor.h"
 
+#include "actor/structure/ac_house.h"
 #include "actor/structure/svc_bg_item.h"
 #include "assets/data_file.h"
 #include "assets/data_tables.h"
@@ -51,6 +52,11 @@ void structure_proc_empty(Actor*, PlayState*) {}
 
 const StructureModels* structure_models_of(const StructureActor* structure) {
     const int16_t profile = structure->actor.profile_id;
+    // A villager house draws the model its villager's house row chose.
+    if (profile == kHouseProfile) {
+        const int32_t model = reinterpret_cast<const HouseActor*>(structure)->model;
+        if (model >= 0 && model < 5 && house_models[model] != nullptr) return house_models[model];
+    }
     return profile >= 0 && profile < kProfileSlots ? structure_models[profile] : nullptr;
 }
 

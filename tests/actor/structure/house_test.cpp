@@ -201,4 +201,43 @@ TEST_F(VillagerHouses, ThePlayerPressingAAtALockedDoorHearsWhy) {
     EXPECT_EQ(words["demo_set_talk_camera"], 1);
 }
 
+TEST_F(VillagerHouses, AtNightAHomeVillagersWindowsGlowOnTheModelOfItsHouseRow) {
+    // The villager's row asks for model 2; models 2 and 4 have skeletons of their own.
+    Skeleton model2[2] = {world.skeletons[0], world.skeletons[1]};
+    StructureModels house2 = world.models, house4 = world.models;
+    house2.skeleton[0] = &model2[0];
+    house2.skeleton[1] = &model2[1];
+    const StructureModels* saved[5];
+    std::memcpy(saved, house_models, sizeof saved);
+    house_models[2] = &house2;
+    house_models[4] = &house4;
+    // At home by its record and its schedule slot, at 22:00.
+    record()[kVrActorFlag] = 1;
+    NpcScheduleSlot& slot = npc_runtime().schedule[0];
+    slot = {};
+    slot.record = record();
+    slot.state = 1;
+    world.set_time(22);
+    HouseActor* h = make_house();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->s.anime.skeleton, &model2[0]);
+    EXPECT_FLOAT_EQ(h->s.light.value, 1.0f);
+    world.draw(&h->s.actor);
+    GraphContext* graph = world.play()->state.graph;
+    // Joints 1 and 3 take the full level; the glow of joint 7 follows the body with its level
+    // byte 120 and the season's light list.
+    int windows = 0;
+    for (const GfxCommand& c : written_commands(graph_list(graph, kListOpaque)))
+        if ((c.w0 >> 24) == 0xFA && (c.w0 & 0xFF) == 255) windows++;
+    EXPECT_EQ(windows, 2);
+    bool glow = false;
+    for (const GfxCommand& c : written_commands(graph_list(graph, kListShadow)))
+        glow = glow || ((c.w0 >> 24) == 0xFA && (c.w0 & 0xFF) == 120);
+    EXPECT_TRUE(glow);
+    const std::vector<const GfxCommand*> shadow = called_lists(graph_list(graph, kListShadow));
+    ASSERT_FALSE(shadow.empty());
+    EXPECT_EQ(shadow.back(), world.light_lists[0]);
+    std::memcpy(house_models, saved, sizeof saved);
+}
+
 } // namespace

@@ -10,10 +10,12 @@
 #include "game/m_clock.h"
 #include "game/m_environment.h"
 #include "game/m_field_info.h"
+#include "game/m_font.h"
 #include "game/m_sound.h"
 #include "game/m_tag_stall.h"
 #include "game/play.h"
 #include "static/gamemath/gamemath.h"
+#include "static/gamemath/matrix.h"
 #include "support/game/segment_words.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +144,45 @@ TEST_F(Mikanbox, TheCrateDrawsItsModelWithPalette88InEverySeasonAndNoShadow) {
         EXPECT_EQ(fakes.log.count("draw_shadow(0)"), 0);
     }
     game_clock().season = 0;
+}
+
+TEST_F(Mikanbox, TheNoticeAndThePagesDrawOverThePictureAndLeaveTheMatrixStackAsTheyFoundIt) {
+    StructureActor* box = make(kMikanboxItem);
+    ASSERT_NE(box, nullptr);
+    GfxCommand caption[1] = {{kGfxEndList, 0xC0, 0}}, board[1] = {{kGfxEndList, 0xB0, 0}};
+    const GfxCommand* saved[2] = {mikanbox_notice_lists[0], mikanbox_notice_lists[1]};
+    mikanbox_notice_lists[kNoticeCaption] = caption;
+    mikanbox_notice_lists[kNoticeBoard] = board;
+    GraphContext* graph = world.play()->state.graph;
+    // The notice at half opacity: white with alpha 128, the caption, then the board under its
+    // own matrix; the stack is where the crate found it, frame after frame.
+    record()->notice_alpha = 128;
+    Matrix4f* top = nullptr;
+    for (int frame = 0; frame < 3; frame++) {
+        world.draw(&box->actor);
+        if (frame == 0) top = mtxstk_current();
+        EXPECT_EQ(mtxstk_current(), top) << frame;
+    }
+    const TwoEndArena* text = font_list(graph, 1);
+    EXPECT_EQ(called_marks(text), (std::vector<uint32_t>{0xC0, 0xB0}));
+    bool white = false;
+    for (const GfxCommand& c : written_commands(text)) white = white || (c.w0 == kGfxPrimColour && c.w1 == 0xFFFFFF80u);
+    EXPECT_TRUE(white);
+    // Hidden at alpha 0.
+    record()->notice_alpha = 0;
+    world.draw(&box->actor);
+    EXPECT_TRUE(called_marks(font_list(graph, 1)).empty());
+    // A page drawn for the performer leaves the stack as it was too.
+    record()->flags |= kShowPageShown;
+    show().page_number = 7;
+    crate()->run_step(performer(), world.play(), kShowStepNextPage);
+    for (int frame = 0; frame < 3; frame++) {
+        world.draw(&box->actor);
+        crate()->draw_page(world.play(), 200, 7);
+        EXPECT_EQ(mtxstk_current(), top) << frame;
+    }
+    mikanbox_notice_lists[0] = saved[0];
+    mikanbox_notice_lists[1] = saved[1];
 }
 
 TEST_F(Mikanbox, OwnedSongsAreMarkedByBitAndThePickSkipsThem) {

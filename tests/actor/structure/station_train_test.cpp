@@ -9,6 +9,7 @@
 #include "effect/ef_service.h"
 #include "game/m_collision_bg.h"
 #include "game/m_field_info.h"
+#include "game/m_light.h"
 #include "game/m_message.h"
 #include "game/m_train.h"
 #include "game/play.h"
@@ -295,6 +296,26 @@ TEST_F(StationTrain, TheStationPublishesItsServiceAndTurnsTheClockHands) {
     m_actor_delete(&world.play()->actors, &s->actor, world.play());
     EXPECT_EQ(service_table_pointers().station_service, nullptr);
     common_data.save.town.spare = 0;
+}
+
+TEST_F(StationTrain, TheStationTakesTheLightsThatReachAPointHighAboveIt) {
+    StructureActor* s = make(kStationItem, 8, 8);
+    ASSERT_NE(s, nullptr);
+    const Vec3f& at = s->actor.world.pos;
+    // A lamp at the station itself does not reach 1,000 above it; one up there does.
+    PointLight low{}, high{};
+    light_init_point(&low, static_cast<int16_t>(at.x), static_cast<int16_t>(at.y), static_cast<int16_t>(at.z), 255, 200,
+                     100, 300);
+    light_init_point(&high, static_cast<int16_t>(at.x), static_cast<int16_t>(at.y + 1000.0f),
+                     static_cast<int16_t>(at.z + 100.0f), 100, 200, 255, 300);
+    LightNode*& list = world.play()->lights.list;
+    LightNode* nodes[2] = {light_list_add(world.play(), &list, &low), light_list_add(world.play(), &list, &high)};
+    world.draw(&s->actor);
+    std::vector<uint32_t> counts;
+    for (const GfxCommand& c : written_commands(graph_list(world.play()->state.graph, kListOpaque)))
+        if (c.w0 == 0xDB020000u) counts.push_back(c.w1 / 24);
+    EXPECT_EQ(counts, std::vector<uint32_t>{1});
+    for (LightNode* n : nodes) light_list_remove(&list, n);
 }
 
 TEST(TrainSlack, TheCouplerPullsPushesOrEases) {
