@@ -53,6 +53,9 @@ bool fish_flee_check(FishRecord* fish, PlayState* play);
 bool fish_notice_check(FishRecord* fish, PlayState* play);
 // The wall turn of the swimming states; true when the fish was turned.
 bool fish_obstacle_turn(FishRecord* fish);
+// The sea fish's check (true when the fish was turned): a wall faces it along the wall; shallow or
+// land-like water sends it back facing 0; open water far from the shore sends it back facing 0x8000.
+bool fish_kaseki_obstacle_check(FishRecord* fish);
 // Leaves as a fish shadow (with the ripple when asked) and ends the record.
 void fish_leave_as_shadow(FishRecord* fish, PlayState* play, bool ripple);
 bool fish_in_good_water(FishRecord* fish);

@@ -152,7 +152,8 @@ void released_fish_ct(Actor* actor, PlayState* play) {
     const int32_t kind = f->kind >= 0 && f->kind < kFishKinds ? f->kind : 0;
     f->size_class = fish_kind_table[kind].size_class;
     actor->scale = {0.0126f, 0.0126f, 0.0126f};
-    m_actor_shape_init(actor, 0.0f, &shadow_circle, 0.0f, 0.0f);
+    // The draw procedure draws the round shadow itself (after the model), so the draw walk does not.
+    m_actor_shape_init(actor, 0.0f, nullptr, 0.0f, 0.0f);
     actor->shadow_alpha_scale = 0.5f;
     released_fish_launch(f, play);
     f->tilt = 0;

@@ -26,16 +26,19 @@ void back_and_face(FishRecord* fish, int16_t angle) {
     fish->fish_flags |= kFishAvoiding;
 }
 
-// True when the fish was turned.
-bool obstacle_check(FishRecord* fish, PlayState*) {
+} // namespace
+
+bool fish_kaseki_obstacle_check(FishRecord* fish) {
     Actor& a = fish->actor;
     const uint32_t flags = a.bg.flags;
     const uint32_t count = (flags >> 11) & 7u;
-    if ((flags & 0x7C0u) != 0 && count != 0) {
-        fish_face(fish, a.bg.walls[0].angle);
-        fish->fish_flags |= kFishAvoiding;
-        return true;
-    }
+    if ((flags & 0x7C0u) != 0)
+        for (uint32_t i = 0; i < count && i < 2; ++i) {
+            if (a.bg.walls[i].kind != 0) continue;
+            fish_face(fish, a.bg.walls[i].angle);
+            fish->fish_flags |= kFishAvoiding;
+            return true;
+        }
     const Vec3f probe = {a.world.pos.x, a.world.pos.y - 10.0f, a.world.pos.z};
     const float depth = m_collision_bg_water_height(&probe) - m_collision_bg_ground_height_at(&probe);
     if (land_like(m_collision_bg_attr_at(&probe)) || depth < 20.0f) {
@@ -53,6 +56,10 @@ bool obstacle_check(FishRecord* fish, PlayState*) {
     back_and_face(fish, static_cast<int16_t>(0x8000));
     return true;
 }
+
+namespace {
+
+bool obstacle_check(FishRecord* fish, PlayState*) { return fish_kaseki_obstacle_check(fish); }
 
 void swim_end_checks(FishRecord* fish, PlayState* play) {
     if (fish_flee_check(fish, play)) return;

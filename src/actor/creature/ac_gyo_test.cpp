@@ -307,7 +307,7 @@ void fish_idle(FishRecord* fish, PlayState* play) {
     turn_upstream(fish);
     if (fish->counter > 0) --fish->counter;
     if (fish->counter > 0) {
-        if (m.kaseki && fish_obstacle_turn(fish)) {
+        if (m.kaseki && fish_kaseki_obstacle_check(fish)) {
             fish_change_state(fish, play, m.dart);
             return;
         }

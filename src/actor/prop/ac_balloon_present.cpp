@@ -46,6 +46,7 @@ constexpr uint16_t kCaughtSound = 1026;
 constexpr uint16_t kPalmTree = 0x861;
 constexpr uint32_t kGfxEnvColour = 0xFB000000u;
 constexpr float kSeenReach = 640.0f, kGoneHeight = 500.0f;
+constexpr float kShadowReach = 170.0f;
 
 BalloonPresent* balloon_of(Actor* actor) { return reinterpret_cast<BalloonPresent*>(actor); }
 
@@ -304,6 +305,10 @@ void present_draw(Actor* actor, PlayState* play) {
     if (b->skeleton.skeleton != nullptr)
         keyframe_draw_skeleton(play, &b->skeleton, b->matrices[play->frame_counter & 1], &before_joint, nullptr, b);
     mode_word(play, 144);
+    // Its own round shadow, drawn whatever its shadow switch says (the switch stays off so the draw
+    // walk adds none), reaching the ground from high up.
+    const Vec3f at_actor{0.0f, 0.0f, 0.0f};
+    shadow_draw(actor, play, 0, &at_actor, kShadowReach);
     mtxstk_pop();
 }
 

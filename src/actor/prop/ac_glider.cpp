@@ -168,7 +168,7 @@ void glider_draw(Actor* actor, PlayState* play) {
     if (g->state == kGliderAiming || g->state == kGliderHeld || glider_model == nullptr) return;
     GraphContext* graph = play->state.graph;
     gfx_setup_opaque(graph);
-    mtxstk_set_translate_rotate_yxz(&actor->shape_angle, actor->world.pos.x, actor->world.pos.y, actor->world.pos.z);
+    // Onto the model matrix the draw walk set (position, facing and the actor's scale).
     mtxstk_rotate_x(to_angle(g->pitch), kMtxCompose);
     mtxstk_rotate_z(to_angle(g->roll), kMtxCompose);
     mtxstk_scale(50.0f, 50.0f, 50.0f, kMtxCompose);

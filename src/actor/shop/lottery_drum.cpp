@@ -195,6 +195,8 @@ void lottery_drum_draw(Actor* actor, PlayState* play) {
     mtxstk_scale(0.01f, 0.01f, 0.01f, kMtxCompose);
     Q64Mtx* m = mtxstk_alloc_fixed(graph);
     gfx_list_append(opaque, kGfxLoadModelMatrix, gfx_addr32(m), m);
+    // The ball turns to face the camera.
+    if (play->billboard_fixed != nullptr) gfx_list_append(opaque, 0xDA380001u, 0, play->billboard_fixed);
     const void* texture = g_models.ball_texture[b.colour & 3];
     gfx_list_append(opaque, gfx_segment(8, texture, data_file_bytes_at(texture), GfxShows::data));
     if (g_models.ball != nullptr) gfx_list_append(opaque, kGfxCallList, gfx_addr32(g_models.ball), g_models.ball);

@@ -282,6 +282,51 @@ TEST(FishBehaviour, SeaFishTurnBackFromShallowsAndOpenWater) {
     EXPECT_EQ(b.fish->actor.world.angle.y, static_cast<int16_t>(0x8000));
 }
 
+// A sea fish makes its own check while it idles too: open water far from the shore sends it back
+// facing 0x8000 and darting, and a wall faces it along the first wall record whose second value is 0.
+TEST(FishBehaviour, AnIdlingSeaFishKeepsToTheShoreAndFacesItsWall) {
+    {
+        BiteRig b;
+        b.rig.field.kind_flags(0, 0, 0x800);
+        b.rig.water_rect(0, 0, 15, 15, 24);
+        b.start(37, 300.0f);
+        b.steps(1);
+        ASSERT_EQ(b.fish->state, 4);
+        ASSERT_GT(b.fish->counter, 1);
+        b.steps(1);
+        EXPECT_EQ(b.fish->state, 6);
+        EXPECT_EQ(b.fish->actor.world.angle.y, static_cast<int16_t>(0x8000));
+    }
+    struct Case {
+        const char* state;
+        bool cruise;
+    } cases[] = {{"idle", false}, {"cruise", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        BiteRig b;
+        b.rig.field.kind_flags(0, 0, 0x800);
+        b.rig.water_rect(0, 0, 15, 15, 24);
+        b.start(37, 300.0f);
+        b.steps(1);
+        ASSERT_EQ(b.fish->state, 4);
+        if (c.cruise) {
+            b.fish->counter = 0;
+            b.random.queue({0.0f}); // the idle's follow-up: cruise
+            b.steps(1);
+            ASSERT_EQ(b.fish->state, 0);
+        }
+        b.fish->bg_check = 0; // the wall contact below stands for this step's check
+        Actor& a = b.fish->actor;
+        a.bg.flags = (1u << 7) | (2u << 11);
+        a.bg.walls[0] = {0x1000, 1};
+        a.bg.walls[1] = {0x2345, 0};
+        b.steps(1);
+        EXPECT_EQ(b.fish->state, 6);
+        EXPECT_EQ(a.world.angle.y, 0x2345);
+        EXPECT_EQ(a.shape_angle.y, 0x2345);
+    }
+}
+
 TEST(FishBehaviour, ADeepSeaBlockKeepsItsFishStill) {
     BiteRig d;
     d.rig.field.kind_flags(0, 0, 0x800 | 0x400000);

@@ -4,6 +4,9 @@
 
 #include "actor/creature/ac_gyo_behaviour.h"
 #include "actor/creature/ac_gyo_kage.h"
+#include "game/gfx_list.h"
+#include "game/graph.h"
+#include "game/m_actor.h"
 #include "game/m_collision_bg.h"
 #include "game/play.h"
 #include "support/game/creature_rig.h"
@@ -118,6 +121,28 @@ TEST(FishShadow, TheDrawsFadeTheShadowAndShowTheFlyingFish) {
     Actor* flying = spawn(rig, kReleasedFishProfile, {300, 40, 300}, 0, 0x2301);
     released_fish_draw(flying, rig.play());
     EXPECT_EQ(reinterpret_cast<ReleasedFish*>(flying)->cycle_step, 1); // in the air the cycle runs
+}
+
+} // namespace
+
+namespace {
+using namespace orv::game_test;
+
+// The actor draw walk draws a released fish with one round shadow under it, not two.
+TEST(ReleasedFish, TheDrawWalkGivesItOneRoundShadow) {
+    CreatureRig rig;
+    rig.play()->catch_point = {320, 0, 300};
+    Actor* flying = spawn(rig, kReleasedFishProfile, {300, 30, 300}, 0, 0x2300);
+    ASSERT_NE(flying, nullptr);
+    rig.play()->env.shadow_strength = 255;
+    rig.shell.new_frame();
+    TwoEndArena* list = graph_list(rig.play()->state.graph, kListShadow);
+    GfxCommand* start = gfx_list_cursor(list);
+    m_actor_draw_one(flying, rig.play());
+    int shadows = 0;
+    for (GfxCommand* c = start; c < gfx_list_cursor(list); ++c)
+        if (c->w0 == 0xFA0000FFu) ++shadows;
+    EXPECT_EQ(shadows, 1);
 }
 
 } // namespace

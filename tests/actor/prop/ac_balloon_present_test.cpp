@@ -7,6 +7,9 @@
 
 #include "actor/prop/ac_balloon_present.h"
 #include "bg_item/bg_item_service.h"
+#include "game/gfx_list.h"
+#include "game/graph.h"
+#include "game/m_actor.h"
 #include "game/m_balloon.h"
 #include "game/m_player.h"
 #include "game/m_player_tools.h"
@@ -294,6 +297,23 @@ namespace {
 
 // The present poses into eight entries: the root's translation and seven joints' rotations; a
 // skeleton of eight joints is not posed at all.
+// High over the town the balloon still casts its round shadow: the draw walk gives it exactly one,
+// drawn by the balloon itself with the reach of 170 (its own shadow switch stays off).
+TEST_F(BalloonPresentTest, TheDrawWalkGivesItsShadowFromHighUp) {
+    auto lone = caught_balloon(50, 50);
+    BalloonPresent* b = lone->as<BalloonPresent>();
+    b->actor.world.pos.y += 110.0f; // 207.5 above the ground
+    EXPECT_EQ(b->actor.shadow_on & 1, 0);
+    play()->env.shadow_strength = 255;
+    items.shell().new_frame();
+    TwoEndArena* list = graph_list(graph_context(), kListShadow);
+    const GfxCommand* start = gfx_list_cursor(list);
+    m_actor_draw_one(&b->actor, play());
+    int shadows = 0;
+    for (const GfxCommand* c = start; c < gfx_list_cursor(list); ++c) shadows += c->w0 == 0xFA0000FFu ? 1 : 0;
+    EXPECT_EQ(shadows, 1);
+}
+
 TEST_F(BalloonPresentTest, ItPosesASkeletonOnlyWhenItsJointsFitItsTable) {
     static SkeletonJoint joints[8]{};
     for (int j = 0; j < 8; j++) joints[j].child_count = j + 1 < 8 ? 1 : 0;

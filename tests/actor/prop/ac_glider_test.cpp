@@ -6,6 +6,8 @@
 
 #include "actor/prop/ac_glider.h"
 #include "game/game.h"
+#include "game/m_actor.h"
+#include "static/gamemath/gamemath.h"
 #include "game/m_collision_bg.h"
 #include "game/play.h"
 
@@ -178,6 +180,34 @@ TEST_F(GliderTest, OnTheGroundItDrawsTheDataFilesList) {
     fx.shell().new_frame();
     actor->draw();
     EXPECT_EQ(called_markers(fx.commands(kListOpaque)), std::vector<uint32_t>{0xB10});
+}
+
+} // namespace
+
+namespace {
+
+// The draw walk hands the glider its model matrix (position, facing, the actor's scale 0.01); the
+// glider composes its pitch, roll and a scale of 50 onto it, so the model is drawn at 0.5.
+TEST_F(GliderTest, TheDrawWalkScalesTheModelToHalf) {
+    GameDataFile data(data_list("glider", 0xB10) + "table glider_model\n  @glider\nend\n");
+    ASSERT_TRUE(data.applied()) << data.error();
+    fx.shell().new_frame();
+    m_actor_draw_one(actor->get(), fx.play());
+    const std::vector<GfxCommand> cmds = fx.commands(kListOpaque);
+    const GfxCommand* load = nullptr;
+    for (const GfxCommand& c : cmds)
+        if (c.w0 == 0xDA380003u) load = &c;
+    ASSERT_NE(load, nullptr);
+    Matrix4f m{};
+    mtx_fixed_to_float(reinterpret_cast<const Q64Mtx*>(load->ptr), &m);
+    for (int row = 0; row < 3; ++row) {
+        const float length =
+            std::sqrt(m.m[row][0] * m.m[row][0] + m.m[row][1] * m.m[row][1] + m.m[row][2] * m.m[row][2]);
+        EXPECT_NEAR(length, 0.5f, 1e-3f) << "row " << row;
+    }
+    EXPECT_NEAR(m.m[3][0], 300.0f, 0.01f);
+    EXPECT_NEAR(m.m[3][1], 5.5f, 0.01f);
+    EXPECT_NEAR(m.m[3][2], 300.0f, 0.01f);
 }
 
 } // namespace

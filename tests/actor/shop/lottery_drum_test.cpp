@@ -3,6 +3,7 @@
 #include "actor/shop/lottery_drum.h"
 #include "game/gfx_list.h"
 #include "game/graph.h"
+#include "game/m_actor.h"
 #include "game/m_shop.h"
 #include "game/play.h"
 #include "support/game/game_data_file.h"
@@ -96,6 +97,32 @@ TEST(LotteryDrum, ASpinTurnsTheDrumAndDropsABallOfItsColourAtStep46) {
     // After the turn's animation the drum is idle again.
     rig.steps(200);
     EXPECT_EQ(rig.drum.action, 0);
+}
+
+// The dropped ball faces the camera: the draw walk gives it its scaled matrix at the ball, then
+// the play state's camera-facing matrix, then its colour's texture and the ball model.
+TEST(LotteryDrum, TheBallIsDrawnFacingTheCamera) {
+    DrumRig rig;
+    ScriptedRandom random;
+    uint8_t camera_facing[64] = {};
+    rig.shell.play()->billboard_fixed = camera_facing;
+    service_table_pointers().lottery_service->spin(2);
+    rig.steps(48);
+    ASSERT_NE(rig.drum.ball.state, 0);
+    TwoEndArena* o = graph_list(rig.shell.play()->state.graph, kListOpaque);
+    GfxCommand* from = gfx_list_cursor(o);
+    m_actor_draw_one(&rig.drum.actor, rig.shell.play());
+    const std::vector<GfxCommand> cmds(from, gfx_list_cursor(o));
+    size_t call = cmds.size();
+    for (size_t i = 0; i < cmds.size(); ++i)
+        if (cmds[i].w0 == kGfxCallList && cmds[i].ptr == reinterpret_cast<uintptr_t>(rig.ball_list)) call = i;
+    ASSERT_LT(call, cmds.size());
+    ASSERT_GE(call, 3u);
+    EXPECT_EQ(cmds[call - 3].w0, 0xDA380003u);
+    EXPECT_EQ(cmds[call - 2].w0, 0xDA380001u);
+    EXPECT_EQ(cmds[call - 2].ptr, reinterpret_cast<uintptr_t>(camera_facing));
+    EXPECT_EQ(cmds[call - 1].w0, 0xDB060020u);
+    EXPECT_EQ(cmds[call - 1].ptr, reinterpret_cast<uintptr_t>(&rig.textures[2]));
 }
 
 TEST(LotteryDrum, TheBallBouncesOnTheTrayAndTurnsBackFromItsWalls) {
