@@ -5,6 +5,7 @@
 
 #include "game/m_demo.h"
 #include "game/common_block.h"
+#include "game/m_collision_bg.h"
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
@@ -287,11 +288,14 @@ void main_get_up(PlayerActor* p, PlayState* play) {
 }
 
 // ---- Skid turn (13) --------------------------------------------------------------------------
+// The ground attribute the background check found under the player.
+int32_t surface_under(const PlayerActor* p) { return static_cast<int32_t>((p->actor.bg.flags >> kBgAttrShift) & 0x3F); }
+
 void setup_skid(PlayerActor* p, PlayState* play) {
     act_put(p->action_work, 0, act_get<int16_t>(p->request_data.bytes, 0));
     act_pose(p, play, 20, -5.0f);
     m_player_change_action(p, play);
-    player_neighbours.effect_make(47, &p->actor.world.pos, 2, p->actor.shape_angle.y, play, -1, 0, 0);
+    player_neighbours.effect_make(47, &p->actor.world.pos, 2, p->actor.shape_angle.y, play, -1, surface_under(p), 0);
 }
 
 void main_skid(PlayerActor* p, PlayState* play) {
@@ -307,7 +311,7 @@ void main_skid(PlayerActor* p, PlayState* play) {
 }
 
 void leave_skid(PlayerActor* p, PlayState* play) {
-    player_neighbours.effect_make(45, &p->actor.world.pos, 2, p->actor.shape_angle.y, play, -1, 0, 0);
+    player_neighbours.effect_make(45, &p->actor.world.pos, 2, p->actor.shape_angle.y, play, -1, surface_under(p), 0);
     p->actor.world.angle.y = p->actor.shape_angle.y;
 }
 

@@ -13,6 +13,7 @@
 #include "game/m_player_anime.h"
 #include "game/m_player_frame.h"
 #include "game/m_player_lib.h"
+#include "game/m_player_neighbours.h"
 #include "game/m_island.h"
 #include "game/m_message.h"
 #include "game/svc_messages.h"
@@ -26,6 +27,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -233,6 +235,32 @@ TEST_F(PlayerActions, SharpTurnInADashSkidsWithBrakingAndStandsAtTheEnd) {
     EXPECT_EQ(p->action, 7);
     // Turned to the stick's world direction: 0xC000 + 0x8000 - 0x4000 = 0 (toward +z).
     EXPECT_EQ(p->actor.world.angle.y, 0);
+}
+
+// The skid's two ground effects carry the kind of the ground the player skids on: the burst as it
+// starts and the turn footprint as it ends, so on sand they are sand effects.
+std::vector<std::pair<int32_t, int32_t>> skid_effects;
+
+TEST_F(PlayerActions, TheSkidsEffectsCarryTheGroundKindUnderThePlayer) {
+    field->flat_rect(0, 0, 31, 31, 22, 0); // dry sand
+    const auto saved = player_neighbours.effect_make;
+    skid_effects.clear();
+    player_neighbours.effect_make = [](int32_t type, const Vec3f*, int32_t, int16_t, PlayState*, int32_t, int32_t kind,
+                                       int32_t) {
+        skid_effects.emplace_back(type, kind);
+        return 1;
+    };
+    start_standing();
+    act_request_skid(play, 0x4000, 45);
+    frame();
+    ASSERT_EQ(p->action, 13);
+    for (int i = 0; i < 60 && p->action == 13; ++i) frame();
+    ASSERT_NE(p->action, 13);
+    player_neighbours.effect_make = saved;
+    std::vector<std::pair<int32_t, int32_t>> ground;
+    for (const auto& e : skid_effects)
+        if (e.first == 47 || e.first == 45) ground.push_back(e);
+    EXPECT_EQ(ground, (std::vector<std::pair<int32_t, int32_t>>{{47, 22}, {45, 22}}));
 }
 
 // ---- Trip ------------------------------------------------------------------------------------

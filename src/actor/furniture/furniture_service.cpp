@@ -677,7 +677,8 @@ void furniture_placement_queue_run(FurnitureManager* m, PlayState* play) {
                 FurnitureSlot* s = &furniture_slots[e.slot];
                 furniture_slot_edges(s);
                 const Vec3f centre = furniture_slot_centre(s);
-                furniture_effect(80, &centre, furniture_item_variant(furniture_code_of_number(s->furniture, 0)), 0, 0,
+                // The flight's first value names the model it carries.
+                furniture_effect(80, &centre, 0, furniture_item_variant(furniture_code_of_number(s->furniture, 0)), 0,
                                  play);
             }
             if (e.countdown < 1) {

@@ -71,7 +71,8 @@ bool player_in_landmark_block(PlayState* play) {
 
 void fireworks(Actor* actor, PlayState* play) {
     if (effect_service_table* effects = service_table_pointers().effect_service)
-        effects->make(kFireworksSwitch, &actor->world.pos, 3, 0, play, actor->name_id, 0, 0);
+        // The town's show, not the announcer's: it goes on when the announcer is gone.
+        effects->make(kFireworksSwitch, &actor->world.pos, 3, 0, play, 0xFFFF, 0, 0);
 }
 
 // Steps: 0 wait for midnight, 1 wait for the new year, 2 done, 3 turn back to the front.

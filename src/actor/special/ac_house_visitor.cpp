@@ -189,7 +189,7 @@ void appear(house_visitor* v, PlayState* play) {
     if (is(v, kCallerVisitorProfile)) flag = base(v)->name_id == 0xD07E ? 1 : 0;
     if (is(v, kStayingVisitorProfile)) flag = 1;
     if (effect_service_table* e = service_table_pointers().effect_service)
-        e->make(93, &base(v)->world.pos, 3, base(v)->world.angle.y, play, 0, static_cast<int16_t>(flag), 0);
+        e->make(93, &base(v)->world.pos, 3, base(v)->world.angle.y, play, 0xFFFF, static_cast<int16_t>(flag), 0);
 }
 
 int32_t message_of(const house_visitor* v) {

@@ -5,6 +5,7 @@
 
 #include "actor/special/special_frame.h"
 #include "actor/special/special_think.h"
+#include "effect/ef_night.h"
 #include "effect/ef_service.h"
 #include "game/common_block.h"
 #include "game/graph.h"
@@ -49,12 +50,12 @@ void plain_ct(Actor* actor, PlayState* play) {
 
 void row0(shrine_visitor* v, PlayState*);
 void row1(shrine_visitor* v, PlayState*) {
-    if (common_data.rt.shrine_flag == 0) v->leave = 1;
+    if (appear_light_burst_flag == 0) v->leave = 1;
 }
 
 void gift_request(Actor* actor, PlayState*) { demo_queue_request(8, actor, &shrine_gift_start); }
 void row0(shrine_visitor* v, PlayState*) {
-    if (common_data.rt.shrine_flag != 1) return;
+    if (appear_light_burst_flag != 1) return;
     v->npc.requested_hidden = 0;
     v->npc.talk_request = &gift_request;
 }
@@ -198,7 +199,7 @@ void still_ct(Actor* actor, PlayState* play) {
     npc->ground_check_mode = 0;
     npc->flags = 0xFFFFFFFFu;
     if (effect_service_table* e = service_table_pointers().effect_service)
-        e->make(93, &actor->world.pos, 3, 31000, play, 0, 0, 0);
+        e->make(93, &actor->world.pos, 3, 31000, play, 0xFFFF, 0, 0);
 }
 
 void still_dt(Actor* actor, PlayState* play) {

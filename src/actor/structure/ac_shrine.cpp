@@ -2,6 +2,7 @@
 
 #include "assets/data_file.h"
 #include "assets/data_tables.h"
+#include "effect/ef_night.h"
 #include "effect/ef_service.h"
 #include "game/camera.h"
 #include "game/common_block.h"
@@ -167,6 +168,8 @@ void shrine_action_spirit(StructureActor* structure, PlayState* play) {
     if (effect_service_table* effects = service_table_pointers().effect_service;
         effects != nullptr && effects->make != nullptr) {
         const Vec3f at{self->world.pos.x, self->world.pos.y, self->world.pos.z + 40.0f};
+        // The spirit comes forward when the light's burst sets the flag.
+        appear_light_burst_flag = 0;
         effects->make(kShrineEffect, &at, 2, 0, play, 0xFFFF, 1, 0);
     }
     player_event_set_told(29);

@@ -355,7 +355,11 @@ TEST(FurnitureStates, AQueuedPieceGrowsSettlesWithAFadingWobbleAndStops) {
     EXPECT_FLOAT_EQ(s->appear, 1.0f);
     room.move();
     EXPECT_EQ(s->state, 13); // the 46th frame
-    EXPECT_EQ(count_calls("effect 80 1 "), 1);
+    EXPECT_EQ(count_calls("effect 80 "), 1);
+    // The flight draws the model named by its first value: the lamp's code lies in the
+    // clay-figure range (variant 1).
+    for (const EffectValues& v : effect_values())
+        if (v.type == 80) EXPECT_EQ(v.param_a, 1);
     std::vector<float> amplitudes = {s->wobble_amp};
     for (int i = 0; i < 400 && s->state == 13; i++) {
         room.move();

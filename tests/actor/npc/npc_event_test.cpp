@@ -86,6 +86,10 @@ TEST(NpcCountdown, MidnightStartsTheFireworksOnceAndTheLastMinuteRaisesTheFlag) 
     world.frames(3);
     EXPECT_EQ(e->time_class, 5);
     EXPECT_EQ(count(fakes, "effect_make(43"), 1);
+    // The show is the town's, not the announcer's: owner -1 with priority 3, so it goes on when
+    // the announcer leaves and a second request is dropped while it runs.
+    EXPECT_EQ(world.effect_arguments, (std::vector<uint16_t>{0xFFFF}));
+    EXPECT_EQ(world.effect_priorities, (std::vector<int32_t>{3}));
     set_game_now(rtc_at(2027, 1, 1, 0, 0, 10));
     world.frames(2);
     EXPECT_EQ(e->time_class, 6);

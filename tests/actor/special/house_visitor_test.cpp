@@ -2,6 +2,7 @@
 // staying visitor's triggers, the word game's judgement and the blackout's weather, fade and
 // draw commands.
 #include "actor/special/ac_house_visitor.h"
+#include "effect/ef_effect.h"
 #include "game/camera.h"
 #include "game/common_block.h"
 #include "game/gfx_list.h"
@@ -10,6 +11,7 @@
 #include "game/m_message.h"
 #include "game/m_sound.h"
 #include "game/service_tables.h"
+#include "support/game/effect_harness.h"
 #include "support/game/game_harness.h"
 #include "support/game/shop_harness.h"
 
@@ -120,6 +122,31 @@ TEST(HouseVisitor, CallerSpeaksByTheNameItCameAs) {
         EXPECT_TRUE(r.rig.fakes.log.has("effect_make(93," + std::to_string(c.flag) + ")")) << std::hex << c.id;
         EXPECT_EQ(r.v->npc.hidden, 0);
     }
+}
+
+// The hole a visitor rises from is the town's (argument -1), so the kill the visitor makes when it
+// goes closes it: the hole shrinks over its 24 closing frames instead of staying open.
+TEST(HouseVisitor, TheHoleItRoseFromClosesWhenItGoes) {
+    VisitorRig r(kCallerVisitorProfile, 0xD07E);
+    ASSERT_NE(r.v, nullptr);
+    EffectController fx(r.play());
+    r.rig.player()->actor.world.pos = r.actor()->world.pos; // within the hole's cull distance
+    r.rig.fakes.player_action = 0;
+    visitor_set_row(r.v, r.play(), caller_row_of(0xD07E));
+    effect_instance* hole = fx.first(93);
+    ASSERT_NE(hole, nullptr);
+    EXPECT_EQ(hole->argument, 0xFFFF);
+    EXPECT_EQ(hole->param_a, 1);
+    fx.move(30);
+    ASSERT_EQ(fx.first(93), hole);
+    EXPECT_NE(hole->state, kEffectEnding);
+    m_actor_delete_request(r.actor());
+    r.rig.world.frame();
+    r.rig.world.frame();
+    ASSERT_EQ(fx.first(93), hole);
+    EXPECT_EQ(hole->state, kEffectEnding);
+    fx.move(30);
+    EXPECT_EQ(fx.first(93), nullptr);
 }
 
 TEST(HouseVisitor, StayingVisitorsTriggersPickTheRow) {

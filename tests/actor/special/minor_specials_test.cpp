@@ -2,6 +2,7 @@
 // and its leaving, the still figure's dismissal, the commenter's messages by talk count and the
 // plain figure's facing.
 #include "actor/special/ac_minor_specials.h"
+#include "effect/ef_night.h"
 #include "game/common_block.h"
 #include "game/m_demo.h"
 #include "game/m_event_talk.h"
@@ -63,24 +64,40 @@ TEST(ShrineVisitor, GiftWithAFreeSlotAndWithFullPockets) {
     }
 }
 
-TEST(ShrineVisitor, ComesForwardOnTheFlagAndLeavesWhenItClears) {
+// The flag the visitor reads is the one the appear light's burst toggles: the shrine's appearing
+// light (priority 2, argument -1, param_a 1) brings it forward at frame 150, and its own leaving
+// light takes it away at that light's burst.
+TEST(ShrineVisitor, ComesForwardAtTheLightsBurstAndLeavesAtItsOwnLightsBurst) {
     ShopFloorRig rig;
     install_minor_specials();
     Actor* a = spawn(rig, kShrineVisitorProfile, kShrineVisitorId);
     ASSERT_NE(a, nullptr);
     shrine_visitor* v = shrine_of(a);
-    common_data.rt.shrine_flag = 0;
+    EffectController fx(rig.world.play());
+    appear_light_burst_flag = 0; // as the shrine leaves it
+    Vec3f at = a->world.pos;
+    at.z += 40.0f;
+    fx.service()->make(123, &at, 2, 0, rig.world.play(), 0xFFFF, 1, 0);
     shrine_set_row(v, 0);
     const auto before = v->npc.talk_request;
+    fx.move(145);
     v->row_main(v, rig.world.play());
     EXPECT_EQ(v->npc.talk_request, before);
-    common_data.rt.shrine_flag = 1;
+    fx.move(10);
     v->row_main(v, rig.world.play());
     EXPECT_NE(v->npc.talk_request, before);
-    shrine_set_row(v, 1);
+    EXPECT_EQ(v->npc.requested_hidden, 0);
+    fx.move(60); // the appearing light has ended
+    EXPECT_EQ(fx.first(123), nullptr);
+    // After the talk: its own leaving light; it stays until that light bursts.
+    v->effect = 1;
+    using Action = void (*)(Actor*, PlayState*, int32_t);
+    reinterpret_cast<Action>(npc_of(a)->own_action)(a, rig.world.play(), 0);
+    ASSERT_NE(fx.first(123), nullptr);
+    fx.move(145);
     v->row_main(v, rig.world.play());
     EXPECT_EQ(v->leave, 0);
-    common_data.rt.shrine_flag = 0;
+    fx.move(10);
     v->row_main(v, rig.world.play());
     EXPECT_EQ(v->leave, 1);
     rig.world.frame();
@@ -134,6 +151,29 @@ TEST(StillFigure, DeletedAtItsFirstMoveWhenTheEventBitIsSet) {
         if (!set) EXPECT_EQ(a->world.angle.y, 31000);
         rig.fakes.event_slots.clear();
     }
+}
+
+// The still figure's hole is the town's (argument -1): the figure's going closes it.
+TEST(StillFigure, TheHoleItStandsInClosesWhenItGoes) {
+    ShopFloorRig rig;
+    install_minor_specials();
+    EffectController fx(rig.world.play());
+    uint8_t data[44] = {};
+    const uint16_t word = 0x2001; // the event bit: it goes at its first move
+    std::memcpy(data + 2, &word, 2);
+    rig.fakes.event_slots[{71, 10}] = data;
+    PlayState* p = rig.world.play();
+    Actor* a =
+        m_actor_spawn(&p->actors, p, kStillFigureProfile, 300, 0, 300, 0, 0, 0, 1, 1, -1, kStillFigureId, -1, 255, -1);
+    ASSERT_NE(a, nullptr);
+    effect_instance* hole = fx.first(93);
+    ASSERT_NE(hole, nullptr);
+    EXPECT_EQ(hole->argument, 0xFFFF);
+    rig.world.frames(3);
+    EXPECT_FALSE(alive(rig, a));
+    ASSERT_EQ(fx.first(93), hole);
+    EXPECT_EQ(hole->state, kEffectEnding);
+    rig.fakes.event_slots.clear();
 }
 
 TEST(DesignCommenter, MessagesByTalkCount) {
@@ -197,7 +237,7 @@ TEST(MinorSpecials, AVillagerBesideThemIsNotPairedWithThemForAChat) {
         SCOPED_TRACE(c.profile);
         ShopFloorRig rig;
         install_minor_specials();
-        common_data.rt.shrine_flag = 1; // the shrine visitor comes forward
+        appear_light_burst_flag = 1; // the shrine visitor comes forward
         Actor* a = spawn(rig, c.profile, c.name_id);
         ASSERT_NE(a, nullptr);
         npc_of(a)->hidden = npc_of(a)->requested_hidden = 0;
@@ -207,7 +247,7 @@ TEST(MinorSpecials, AVillagerBesideThemIsNotPairedWithThemForAChat) {
         rig.world.frames(3);
         EXPECT_EQ(npc_of(a)->chat_partner, nullptr);
         EXPECT_NE(v->chat_partner, npc_of(a));
-        common_data.rt.shrine_flag = 0;
+        appear_light_burst_flag = 0;
     }
 }
 

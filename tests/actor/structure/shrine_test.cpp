@@ -3,6 +3,7 @@
 #include "structure_test_support.h"
 
 #include "actor/structure/ac_shrine.h"
+#include "effect/ef_night.h"
 #include "effect/ef_service.h"
 #include "game/common_block.h"
 #include "game/m_demo.h"
@@ -336,8 +337,11 @@ TEST_F(Shrine, TheSpiritComesOnceWhenTheWindowCloses) {
     mMsg_get_window()->state = kMsgWaiting;
     step(s);
     EXPECT_TRUE(g_calls.empty());
+    // Left set by the light of an earlier visit.
+    appear_light_burst_flag = 1;
     mMsg_get_window()->state = kMsgClosing;
     step(s);
+    EXPECT_EQ(appear_light_burst_flag, 0);
     const Actor& a = s->structure.actor;
     ASSERT_EQ(g_calls.size(), 2u);
     EXPECT_EQ(g_calls[0],

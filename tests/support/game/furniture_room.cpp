@@ -21,6 +21,11 @@ std::vector<std::string>& calls() {
     return list;
 }
 
+std::vector<EffectValues>& effect_values() {
+    static std::vector<EffectValues> list;
+    return list;
+}
+
 namespace {
 
 void note(const std::string& text) { calls().push_back(text); }
@@ -84,8 +89,9 @@ const Tables kTables;
 
 effect_service_table make_effects() {
     effect_service_table t{};
-    t.make = [](int32_t type, const Vec3f* p, int32_t, int16_t angle, PlayState*, uint16_t a1, int16_t,
-                int16_t) -> int32_t {
+    t.make = [](int32_t type, const Vec3f* p, int32_t, int16_t angle, PlayState*, uint16_t a1, int16_t a2,
+                int16_t a3) -> int32_t {
+        effect_values().push_back({type, a1, a2, a3});
         char text[80];
         std::snprintf(text, sizeof text, "effect %d %d %d %.1f,%.1f", type, a1, angle, p->x, p->z);
         note(text);
@@ -100,6 +106,7 @@ effect_service_table g_effects = make_effects();
 FurnishedRoom::FurnishedRoom(FakeNeighbours& fakes, int32_t scene, uint32_t arena_bytes)
     : field(1, 1, 0x6000), shell_(fakes), arena_(arena_bytes) {
     calls().clear();
+    effect_values().clear();
     furniture_install_records(kTables.records, kTables.top_kinds);
     install_furniture_services(furniture_program_table());
     service_table_pointers().effect_service = &g_effects;

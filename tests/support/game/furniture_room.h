@@ -38,6 +38,14 @@ inline uint16_t code(uint16_t number, int facing = 0) { return furniture_code_of
 // the effect service ("effect type arg angle x,z").
 std::vector<std::string>& calls();
 
+// The values of every effect request, in order: the type, the owner argument and the two values.
+struct EffectValues {
+    int32_t type;
+    uint16_t argument;
+    int16_t param_a, param_b;
+};
+std::vector<EffectValues>& effect_values();
+
 class FurnishedRoom {
 public:
     // A room of house 0 in `scene` (20: room 0 with 32 slots), the player in their own house.

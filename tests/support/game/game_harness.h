@@ -862,6 +862,8 @@ public:
 
     // The priority of each effect request, in order.
     std::vector<int32_t> effect_priorities;
+    // The owner argument of every effect request, in order.
+    std::vector<uint16_t> effect_arguments;
 
 private:
     FakeNeighbours& fakes_;

@@ -30,10 +30,13 @@ bool logging() {
 
 effect_service_table g_effects = [] {
     effect_service_table t{};
-    t.make = [](int32_t type, const Vec3f*, int32_t priority, int16_t, PlayState*, uint16_t, int16_t value,
+    t.make = [](int32_t type, const Vec3f*, int32_t priority, int16_t, PlayState*, uint16_t argument, int16_t value,
                 int16_t) -> int32_t {
         if (logging()) log_call("effect_make(" + std::to_string(type) + "," + std::to_string(value) + ")");
-        if (g_world != nullptr) g_world->effect_priorities.push_back(priority);
+        if (g_world != nullptr) {
+            g_world->effect_priorities.push_back(priority);
+            g_world->effect_arguments.push_back(argument);
+        }
         return 1;
     };
     t.kill = [](int32_t type, uint16_t argument) {
