@@ -168,6 +168,8 @@ void enter(choice_window* c) {
         c->chosen_answer = -1;
         sound_system_se_start(12);
         choice_layout(c);
+        // The marker stays where the last question left it, but only on an answer this one has.
+        c->cursor = std::clamp(c->cursor, 0, std::max(c->answer_count - 1, 0));
         break;
     case 2:
         c->open_fraction = 1.0f;

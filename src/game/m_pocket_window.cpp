@@ -3,6 +3,7 @@
 #include "game/game_data_tables.h"
 
 #include "game/common_block.h"
+#include "game/m_collision_bg.h"
 #include "game/m_bgm.h"
 #include "game/m_errand.h"
 #include "game/m_hand_window.h"
@@ -355,8 +356,8 @@ void pocket_open_for_mode(submenu_manager* m, submenu_window_state* w, pocket_wi
         p->release_possible = 1;
     } else {
         p->release_possible = 0;
-        if (player != nullptr &&
-            bg_water_ahead(&p->water_position, &player->actor.world.pos, player->actor.shape_angle.y, 120.0f, 12))
+        if (player != nullptr && m_collision_bg_find_water_along(&p->water_position, &player->actor.world.pos,
+                                                                 player->actor.shape_angle.y, 120.0f, 12))
             p->release_possible = 1;
     }
     p->dig_possible = 0;

@@ -68,9 +68,6 @@ Proc submenu_overlay_proc(Proc proc, submenu_manager* manager, int32_t mode) {
 // Pocket filters: the 15-bit mask of the pocket slots that pass filter n with the argument
 // (0xFFFF for the filters without a procedure; 0 for a filter number outside 0-15).
 int32_t submenu_item_filter_mask(int32_t filter, int32_t argument);
-// True when one of 13 points spaced distance / steps along the angle from the start lies on water
-// (attributes 12-21 and 24); the point found goes to out.
-int32_t bg_water_ahead(Vec3f* out, const Vec3f* start, int16_t angle, float distance, int32_t steps);
 
 // The player's catch records: A the fish (flag bits 794 + n), B the insects (754 + n).
 int32_t player_list_a_complete_real(void);

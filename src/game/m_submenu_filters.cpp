@@ -61,7 +61,7 @@ bool pocket_filter_release(const Slot& s, int32_t argument) {
     const Vec3f first{p->actor.world.pos.x + std::sin(radians) * 10.0f, p->actor.world.pos.y,
                       p->actor.world.pos.z + std::cos(radians) * 10.0f};
     Vec3f water{};
-    if (!bg_water_ahead(&water, &first, facing, 110.0f, 11)) return false;
+    if (!m_collision_bg_find_water_along(&water, &first, facing, 110.0f, 11)) return false;
     play->submenu.release_position = water;
     return true;
 }
@@ -101,19 +101,4 @@ int32_t submenu_item_filter_mask(int32_t filter, int32_t argument) {
         if (f(s, argument)) mask |= 1 << n;
     }
     return mask;
-}
-
-int32_t bg_water_ahead(Vec3f* out, const Vec3f* start, int16_t angle, float distance, int32_t steps) {
-    if (start == nullptr || steps <= 0) return 0;
-    const float step = distance / static_cast<float>(steps);
-    const float radians = static_cast<float>(angle) * (3.14159265f / 32768.0f);
-    const float dx = std::sin(radians) * step, dz = std::cos(radians) * step;
-    for (int32_t i = 0; i <= steps; ++i) {
-        const Vec3f p{start->x + dx * static_cast<float>(i), start->y, start->z + dz * static_cast<float>(i)};
-        if (m_collision_bg_attr_is_water(m_collision_bg_attr_at(&p))) {
-            if (out != nullptr) *out = p;
-            return 1;
-        }
-    }
-    return 0;
 }

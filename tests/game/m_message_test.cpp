@@ -377,6 +377,50 @@ TEST_F(MessageTest, TalkWithTwoAnswers) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(w()->choice.chosen_text), 2), "No");
 }
 
+// The answer window keeps no answer of an earlier question: after the fourth answer of a question
+// of four was taken, a question of two answered at once with A takes one of its own two.
+TEST_F(MessageTest, AnEarlierQuestionsCursorPicksNoAnswerTheNextQuestionLacks) {
+    msgs.answers[1] = "North";
+    msgs.answers[2] = "South";
+    msgs.answers[3] = "East";
+    msgs.answers[4] = "West";
+    msgs.answers[5] = "Yes";
+    msgs.answers[6] = "No";
+    msgs.messages[300] =
+        "Where?" + msg_code(24, {0, 1, 0, 2, 0, 3, 0, 4}) + msg_code(13) + msg_code(18, {1, 45}) + kContinue;
+    msgs.messages[301] =
+        "Sure?" + msg_code(22, {0, 5, 0, 6}) + msg_code(13) + msg_code(15, {1, 46}) + msg_code(16, {1, 47}) + kContinue;
+    msgs.messages[302] = "Yes." + kMsgEnd;
+    msgs.messages[303] = "No." + kMsgEnd;
+    msgs.install();
+    choice_window* c = &w()->choice;
+    const auto until_selecting = [&] {
+        for (int n = 0; n < 400 && c->state != 2; n++) msgs.frame(shell.play(), w()->state == kMsgWaiting ? 0x8000 : 0);
+        return c->state == 2;
+    };
+    open(300);
+    ASSERT_TRUE(until_selecting());
+    for (int i = 0; i < 3; i++) {
+        msgs.frame(shell.play(), 0x0400);
+        msgs.frame(shell.play());
+    }
+    ASSERT_EQ(c->cursor, 3);
+    msgs.frame(shell.play(), 0x8000);
+    ASSERT_EQ(choice_selected_answer(c), 3);
+    // The closing window, the branch to 301 and its typing up to the second question.
+    ASSERT_TRUE(until_selecting());
+    ASSERT_EQ(c->answer_count, 2);
+    msgs.frame(shell.play(), 0x8000);
+    const int32_t chosen = choice_selected_answer(c);
+    ASSERT_GE(chosen, 0);
+    ASSERT_LT(chosen, 2);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(c->chosen_text), static_cast<size_t>(c->chosen_length)),
+              chosen == 0 ? "Yes" : "No");
+    // The branch of the answer taken leads on: the talk ends on 302 or 303.
+    EXPECT_GT(msgs.talk(shell.play()), 0);
+    EXPECT_EQ(last_message_no, 302 + chosen);
+}
+
 // The harness's strict script: the answer leading to a message the script lacks fails the test
 // with that number; a talk that stays within the script passes.
 TEST_F(MessageTest, StrictScriptFailsOnAnUnscriptedMessage) {

@@ -91,6 +91,45 @@ TEST_F(SubmenuTest, EachModeSetsItsSlotsLettersCompanionAndSlide) {
     game_arena_cleanup();
 }
 
+// Opened from play, the pockets look for open water ahead of the player (13 points 10 apart along
+// the facing): a point counts when it and the points 12 beside it on both axes are water, and the
+// fish would go onto the water surface there.
+TEST_F(SubmenuPlayerTest, OpenedFromPlayThePocketsFindOpenWaterAheadOnItsSurface) {
+    struct Case {
+        int water_row;
+        uint8_t possible;
+        float z;
+    };
+    const Case cases[] = {
+        {3, 1, 140.0f}, // row 3 spans z 120-160: 120 and 130 lie within 12 of its near edge
+        {5, 0, 0.0f},   // past the last point (z 180)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.water_row);
+        CollisionField field(2, 2);
+        field.flat_rect(0, 0, 31, 31, 0, 0);
+        field.flat(1, c.water_row, 12, 0);
+        for (int32_t n = 0; n < kPockets; ++n) menu_pocket_write(n, 0, 0);
+        menu_pocket_write(0, 0x2300, 0);
+        actor()->actor.world.pos = {60.0f, 0.0f, 60.0f};
+        actor()->actor.shape_angle.y = 0;
+        submenu_manager_clear(&manager());
+        submenu_set_request(&manager(), kSubmenuPocket, 0, 0, nullptr, 0);
+        for (int i = 0; i < 8 && pocket_record(&manager()) == nullptr; ++i) rig->frame();
+        const pocket_window* p = pocket_record(&manager());
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->release_possible, c.possible);
+        if (c.possible != 0) {
+            EXPECT_NEAR(p->water_position.x, 60.0f, 0.001f);
+            EXPECT_NEAR(p->water_position.z, c.z, 0.001f);
+            // The water's ground lies at height 0 and its surface 20 above.
+            EXPECT_NEAR(p->water_position.y, 20.0f, 0.001f);
+        }
+        submenu_release_overlay(&manager());
+        submenu_pre_init();
+    }
+}
+
 TEST_F(SubmenuTest, WithEveryPocketEmptyTheLabelOpensOnTheFirstSlot) {
     for (const int32_t mode : {0, 16}) {
         fill_pockets({});

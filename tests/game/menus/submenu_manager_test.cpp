@@ -296,7 +296,9 @@ TEST_F(SubmenuPlayerTest, TheReleaseFilterLetsAFishGoWhereWaterLiesAheadAndKeeps
 
 TEST_F(SubmenuPlayerTest, TheReleaseFilterLooksFromTheFirstStepAheadNotUnderThePlayer) {
     // The player stands at z 75, near the far edge of unit row 1 (z 40-80), facing +z: the twelve
-    // points tested lie 10 apart at z 85, 95, ... 195.
+    // points tested lie 10 apart at z 85, 95, ... 195. A point is open water when it and the four
+    // points 12 beside it on both axes are water, so in a one-unit row of water (z 40n to 40n + 40)
+    // only points from 40n + 12 to below 40n + 28 count.
     struct Case {
         int water_row;
         int32_t mask;
@@ -304,8 +306,8 @@ TEST_F(SubmenuPlayerTest, TheReleaseFilterLooksFromTheFirstStepAheadNotUnderTheP
     };
     const Case cases[] = {
         {1, 0, 0.0f},   // water only under the player: not ahead
-        {2, 1, 85.0f},  // the first step
-        {4, 1, 165.0f}, // the first point in row 4 (z 160-200)
+        {2, 1, 95.0f},  // 85 lies within 12 of the row's near edge; 95 is the first open point
+        {4, 1, 175.0f}, // the first open point in row 4 (z 160-200)
         {5, 0, 0.0f},   // past the last step
     };
     for (const Case& c : cases) {
@@ -319,6 +321,8 @@ TEST_F(SubmenuPlayerTest, TheReleaseFilterLooksFromTheFirstStepAheadNotUnderTheP
         manager().release_position = {};
         EXPECT_EQ(submenu_item_filter_mask(13, 0), c.mask);
         EXPECT_NEAR(manager().release_position.z, c.release_z, 0.001f);
+        // The fish goes onto the water surface: 20 above the water's ground at height 0.
+        if (c.mask != 0) EXPECT_NEAR(manager().release_position.y, 20.0f, 0.001f);
     }
 }
 
