@@ -16,6 +16,7 @@ inline constexpr int32_t kFurnitureSlotsMax = 100; // slot count cap when the ba
 inline constexpr int32_t kFurnitureBankBytes = 2048;
 inline constexpr int32_t kFurnitureSwitchList = 14;
 inline constexpr int32_t kFurnitureQueue = 3;
+inline constexpr int16_t kFurnitureTalkPocketsFull = 19; // the talk that says the pockets are too full
 inline constexpr int32_t kFurnitureJoints = 16;
 inline constexpr uint8_t kUnitWall = 201;
 inline constexpr uint8_t kUnitFree = 200;

@@ -232,7 +232,8 @@ uint16_t take_target(FurnitureManager* m, FurnitureSlot* s) {
         target(m, s);
         return code;
     }
-    // The pockets-full conversation belongs to the conversation machine.
+    // Too few free pockets for the piece and its contents: the manager says so in a talk.
+    m->next_talk_state = kFurnitureTalkPocketsFull;
     return 0;
 }
 
