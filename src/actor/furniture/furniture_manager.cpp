@@ -310,7 +310,10 @@ void slot_update(FurnitureManager* m, FurnitureSlot* s, PlayState* play, float f
     case 11: furniture_turn_step(m, s, factor); break;
     case 12: state_appearing(m, s, factor); break;
     case 13: state_settling(s, play, factor, age_before); break;
-    case 14: state_vanishing(m, s, play); return;
+    case 14:
+        state_vanishing(m, s, play);
+        if (!furniture_slot_live[s->index]) return; // removed
+        break;
     case 15:
         if (furniture_slot_live[s->index]) end_slot(m, s, play, false);
         return;
@@ -326,7 +329,8 @@ void slot_update(FurnitureManager* m, FurnitureSlot* s, PlayState* play, float f
         s->anim_frame = static_cast<int16_t>(s->anim_frame + steps);
         if (s->anim_frame >= r->anim->frame_count || s->anim_frame < 0) s->anim_frame = 0;
     }
-    if (r->procs != nullptr && r->procs->move != nullptr) r->procs->move(s, m, play, bank_of_number(s->furniture));
+    if (s->state != 14 && r->procs != nullptr && r->procs->move != nullptr)
+        r->procs->move(s, m, play, bank_of_number(s->furniture));
     s->last_position = s->position;
     furniture_carry_follow(m, s);
 }
