@@ -27,7 +27,7 @@ int32_t furniture_slot_count = 0;
 uint8_t furniture_unit_map[2][256];
 uint8_t furniture_kind_bank[kFurnitureNumbers];
 uint8_t* furniture_banks[kFurnitureSlotsMax];
-int32_t room_grid_pending = 0;
+int32_t furniture_ready_flag = 0;
 
 namespace {
 
@@ -705,7 +705,7 @@ void manager_ct(Actor* actor, PlayState* play) {
     }
     m->carry_slot = -1;
     furniture_motion_ct(m);
-    room_grid_pending = 1;
+    furniture_ready_flag = 1;
     take_contents();
     furniture_music_construct(m, m->scene);
     m->stick_released = 1;

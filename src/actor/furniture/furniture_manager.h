@@ -248,7 +248,7 @@ extern uint8_t furniture_kind_bank[kFurnitureNumbers];
 extern uint8_t* furniture_banks[kFurnitureSlotsMax];
 // Set when the manager has made its slots (and by the indoor villager controller, whose room
 // grid waits for it); cleared when a field is built.
-extern int32_t room_grid_pending;
+extern int32_t furniture_ready_flag;
 
 // The live manager (null when none): the owner of the published service table.
 FurnitureManager* furniture_manager(void);
