@@ -635,7 +635,7 @@ void field_make(PlayState* play) {
     field_apply_ground_textures(1, field_town_ground_type());
     field_current = field_info_new(scene, g_buffer_size, g_slot_count < 4 ? g_slot_count : 4);
     m_collision_bg_move_clear_all(); // a new field starts without boats or moving objects
-    room_grid_pending = 0;           // set again by the room's furniture manager
+    furniture_ready_flag = 0;        // set again by the room's furniture manager
     field_init_record_flags();
     field_near_thresholds_init();
     field_reset_slot_requests();

@@ -633,10 +633,16 @@ FurnitureSlot* hooked_carrier(const FurnitureSlot* slot, FurnitureManager* manag
 }
 
 int32_t hooked_contact_side(FurnitureManager* manager) {
-    return manager != nullptr && manager->contact_a.found ? manager->contact_a.side : -1;
+    const FurnitureContact* c = manager != nullptr ? furniture_contact() : nullptr;
+    return c != nullptr && c->found ? c->side : -1;
 }
 
-constexpr FurnitureProcHooks kContactHooks = {&hooked_carrier, &hooked_contact_side, &least::env_value_reached};
+uint16_t hooked_carried_turn(const FurnitureSlot* slot, FurnitureManager* manager) {
+    return manager != nullptr ? furniture_carried_turn(const_cast<FurnitureSlot*>(slot), manager) : 0;
+}
+
+constexpr FurnitureProcHooks kContactHooks = {&hooked_carrier, &hooked_contact_side, &least::env_value_reached,
+                                              &hooked_carried_turn};
 
 } // namespace
 

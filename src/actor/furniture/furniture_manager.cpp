@@ -27,7 +27,7 @@ int32_t furniture_slot_count = 0;
 uint8_t furniture_unit_map[2][256];
 uint8_t furniture_kind_bank[kFurnitureNumbers];
 uint8_t* furniture_banks[kFurnitureSlotsMax];
-int32_t room_grid_pending = 0;
+int32_t furniture_ready_flag = 0;
 
 namespace {
 
@@ -310,7 +310,10 @@ void slot_update(FurnitureManager* m, FurnitureSlot* s, PlayState* play, float f
     case 11: furniture_turn_step(m, s, factor); break;
     case 12: state_appearing(m, s, factor); break;
     case 13: state_settling(s, play, factor, age_before); break;
-    case 14: state_vanishing(m, s, play); return;
+    case 14:
+        state_vanishing(m, s, play);
+        if (!furniture_slot_live[s->index]) return; // removed
+        break;
     case 15:
         if (furniture_slot_live[s->index]) end_slot(m, s, play, false);
         return;
@@ -326,7 +329,8 @@ void slot_update(FurnitureManager* m, FurnitureSlot* s, PlayState* play, float f
         s->anim_frame = static_cast<int16_t>(s->anim_frame + steps);
         if (s->anim_frame >= r->anim->frame_count || s->anim_frame < 0) s->anim_frame = 0;
     }
-    if (r->procs != nullptr && r->procs->move != nullptr) r->procs->move(s, m, play, bank_of_number(s->furniture));
+    if (s->state != 14 && r->procs != nullptr && r->procs->move != nullptr)
+        r->procs->move(s, m, play, bank_of_number(s->furniture));
     s->last_position = s->position;
     furniture_carry_follow(m, s);
 }
@@ -701,7 +705,7 @@ void manager_ct(Actor* actor, PlayState* play) {
     }
     m->carry_slot = -1;
     furniture_motion_ct(m);
-    room_grid_pending = 1;
+    furniture_ready_flag = 1;
     take_contents();
     furniture_music_construct(m, m->scene);
     m->stick_released = 1;

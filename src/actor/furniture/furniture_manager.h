@@ -16,6 +16,7 @@ inline constexpr int32_t kFurnitureSlotsMax = 100; // slot count cap when the ba
 inline constexpr int32_t kFurnitureBankBytes = 2048;
 inline constexpr int32_t kFurnitureSwitchList = 14;
 inline constexpr int32_t kFurnitureQueue = 3;
+inline constexpr int16_t kFurnitureTalkPocketsFull = 19; // the talk that says the pockets are too full
 inline constexpr int32_t kFurnitureJoints = 16;
 inline constexpr uint8_t kUnitWall = 201;
 inline constexpr uint8_t kUnitFree = 200;
@@ -247,7 +248,7 @@ extern uint8_t furniture_kind_bank[kFurnitureNumbers];
 extern uint8_t* furniture_banks[kFurnitureSlotsMax];
 // Set when the manager has made its slots (and by the indoor villager controller, whose room
 // grid waits for it); cleared when a field is built.
-extern int32_t room_grid_pending;
+extern int32_t furniture_ready_flag;
 
 // The live manager (null when none): the owner of the published service table.
 FurnitureManager* furniture_manager(void);

@@ -329,9 +329,10 @@ bool furniture_proc_env_value_reached(void) {
     return g_hooks != nullptr && g_hooks->env_value_reached != nullptr && g_hooks->env_value_reached();
 }
 uint16_t furniture_proc_carried_turn(const FurnitureSlot* slot) {
-    const FurnitureSlot* carrier = furniture_proc_carrier(slot);
-    if (carrier == nullptr) return 0;
-    return static_cast<uint16_t>(carrier->angle - furniture_service()->owner->carry_angle);
+    furniture_service_table* service = furniture_service();
+    if (g_hooks == nullptr || g_hooks->carried_turn == nullptr || service == nullptr || service->owner == nullptr)
+        return 0;
+    return g_hooks->carried_turn(slot, service->owner);
 }
 
 FurnitureJointPair furniture_joint_pair(uint16_t number) {

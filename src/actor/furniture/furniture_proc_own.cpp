@@ -270,12 +270,7 @@ void exclusive_move(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_
     sound_source_level_start(s, 95, &s->position);
     player_lib_set_glow(play);
     if (!s->listening) return;
-    for (int32_t i = 0; furniture_slots != nullptr && furniture_slot_live != nullptr && i < furniture_slot_count; i++) {
-        FurnitureSlot* other = &furniture_slots[i];
-        if (!furniture_slot_live[i] || other->furniture != 1223) continue;
-        other->switch_on = 0;
-        other->listening = 1;
-    }
+    furniture_kind_switch_off(s->furniture);
     s->switch_on = 1;
 }
 void exclusive_draw(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*) {

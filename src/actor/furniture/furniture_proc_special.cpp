@@ -397,8 +397,7 @@ void mask_move(FurnitureSlot* s, FurnitureManager*, PlayState* play, uint8_t*) {
     furniture_service_table* service = furniture_service();
     if (service != nullptr && service->owner != nullptr) {
         PlayerActor* player = m_player_of(play);
-        service->owner->player_request = 1;
-        service->owner->player_request_value = player != nullptr ? player->actor.shape_angle.y : 0;
+        furniture_request_startle(service->owner, player != nullptr ? player->actor.shape_angle.y : 0);
     }
     s->proc_mode = 50;
     s->proc_count = 1;

@@ -42,12 +42,13 @@ int16_t clock_hour_angle(void);
 
 // What the sets ask of the contacts and carrying code and of the environment: the carrier of a
 // slot during a carry (the table whose top carries it), the side of the manager's first contact
-// (0 back, 2 front; -1 none) and whether the environment's blend value has reached its reference.
-// Unset answers count as none.
+// (0 back, 2 front; -1 none), whether the environment's blend value has reached its reference and
+// the carrier's turn since the carry started. Unset answers count as none.
 struct FurnitureProcHooks {
     FurnitureSlot* (*carrier)(const FurnitureSlot* slot, FurnitureManager* manager);
     int32_t (*contact_side)(FurnitureManager* manager);
     bool (*env_value_reached)(void);
+    uint16_t (*carried_turn)(const FurnitureSlot* slot, FurnitureManager* manager);
 };
 void furniture_procs_set_hooks(const FurnitureProcHooks* hooks);
 // The hooks in place (an empty table while none are set).

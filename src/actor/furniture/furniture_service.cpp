@@ -162,10 +162,10 @@ int32_t place_in_front(PlayState* play, uint16_t number, int32_t* ux, int32_t* u
         for (int32_t c : candidates) {
             slot = free_slot();
             if (slot < 0) return -1;
+            // Any unit a table covers takes a small piece on its top, not only its anchor.
             if (r->size_kind == 4 && furniture_top_kind(number) == 2 && item_at(1, c) == 0) {
-                const uint16_t below = item_at(0, c);
-                if (furniture_is_code(below) && furniture_top_kind(furniture_number_of_code(below)) == 1)
-                    return found(c, f, 0, 1);
+                const FurnitureSlot* below = live_slot_at(0, c);
+                if (below != nullptr && furniture_top_kind(below->furniture) == 1) return found(c, f, 0, 1);
             }
             if (r->size_kind == 5) {
                 static constexpr int32_t kCorners[4] = {0, -1, -16, -17};
@@ -232,7 +232,8 @@ uint16_t take_target(FurnitureManager* m, FurnitureSlot* s) {
         target(m, s);
         return code;
     }
-    // The pockets-full conversation belongs to the conversation machine.
+    // Too few free pockets for the piece and its contents: the manager says so in a talk.
+    m->next_talk_state = kFurnitureTalkPocketsFull;
     return 0;
 }
 

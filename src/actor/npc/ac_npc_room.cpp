@@ -58,7 +58,7 @@ void npc_room_ct(Actor* actor, PlayState* play) {
     pointers.npc = &g_room_table;
     std::memset(&g_room_table, 0, sizeof g_room_table);
     fill(&g_room_table);
-    if (play != nullptr && play->scene != 6) room_grid_pending = 1;
+    if (play != nullptr && play->scene != 6) furniture_ready_flag = 1;
     if (play != nullptr && play->player_block_z == 8) npc_place_extra_villager(play);
 }
 
@@ -76,7 +76,7 @@ void npc_room_move(Actor* actor, PlayState* play) {
     if (npc_room_instance != room) return;
     npc_chat_step(play);
     npc_attention_step();
-    if (g_room_table.make_npc == nullptr && room_grid_pending) {
+    if (g_room_table.make_npc == nullptr && furniture_ready_flag) {
         npc_room_grid_build(room);
         room->path_length = 0;
         g_room_table.make_npc = &npc_make_npc;

@@ -37,7 +37,6 @@ RoomSurfaceModels g_models{{{nullptr, nullptr, {}, {}, 0},
 
 constexpr Vec3f kStaircases[3] = {{120.0f, 40.0f, 220.0f}, {160.0f, 40.0f, 300.0f}, {200.0f, 40.0f, 380.0f}};
 constexpr uint16_t kChangeSound = 283;
-constexpr uint32_t kSurfaceFlagOffset = 2212;
 constexpr uint32_t kFloorByte = 2208, kWallByte = 2209;
 
 int32_t scene() { return static_cast<int32_t>(common_data.save.header.scene); }
@@ -189,10 +188,12 @@ void apply_change(HomeInteriorActor* room, PlayState* play, bool wall) {
     }
     if (uint8_t* record = room_record(room)) {
         record[wall ? kWallByte : kFloorByte] = static_cast<uint8_t>(number);
+        // The island house keeps no variant bits.
         if (scene() != 47) {
-            const uint8_t bit = wall ? 1 : 2;
-            record[kSurfaceFlagOffset] =
-                static_cast<uint8_t>((record[kSurfaceFlagOffset] & ~bit) | (variant != 0 ? bit : 0));
+            if (wall)
+                room_set_wall_flag(variant);
+            else
+                room_set_floor_flag(variant);
         }
     }
     if (!wall) field_floor_of_scene = static_cast<int16_t>(room_floor_sound_kind(number));
@@ -272,8 +273,8 @@ void home_interior_ct(Actor* actor, PlayState*) {
         floor = record[kFloorByte];
         wall = record[kWallByte];
         if (s != 47) {
-            room->floor_variant = (record[kSurfaceFlagOffset] >> 1) & 1;
-            room->wall_variant = record[kSurfaceFlagOffset] & 1;
+            room->floor_variant = room_floor_flag();
+            room->wall_variant = room_wall_flag();
         }
     }
     room->floor = static_cast<uint16_t>(room_floor_validated(floor));

@@ -406,6 +406,31 @@ TEST(FurnitureStates, SettlingMakesDustAtAgeTwoAndSixInTheQuadrantDiagonals) {
     EXPECT_EQ(calls(), (std::vector<std::string>{"effect 1 0 -24576 168.0,163.5", "effect 1 0 8192 192.0,203.5"}));
 }
 
+// A vanishing piece goes on being stepped like any other (its texture animation runs on) but its
+// kind's move is no longer called.
+TEST(FurnitureStates, AVanishingPieceKeepsItsTextureAnimationRunning) {
+    FakeNeighbours fakes;
+    FurnishedRoom room(fakes);
+    room.put(0, 5, 6, code(kScreen));
+    room.construct();
+    room.stand(5, 5, 0);
+    FurnitureSlot* s = room.slot_at(5, 6);
+    ASSERT_NE(s, nullptr);
+    calls().clear();
+    room.move(2);
+    EXPECT_EQ(s->anim_frame, 2);
+    EXPECT_EQ(count_calls("move 330"), 2);
+    ASSERT_EQ(room.service()->find_facing(room.play()), code(kScreen));
+    room.service()->pick_up_target();
+    ASSERT_EQ(s->state, 14);
+    calls().clear();
+    room.move();
+    EXPECT_EQ(s->anim_frame, 3);
+    room.move();
+    EXPECT_EQ(s->anim_frame, 0); // wrapped at its four frames
+    EXPECT_EQ(count_calls("move 330"), 0);
+}
+
 TEST(FurnitureStates, APickedUpPiecePuffsInItsThirdVanishingFrameAndIsRemoved) {
     FakeNeighbours fakes;
     FurnishedRoom room(fakes);

@@ -260,11 +260,14 @@ TEST(FurnitureMoving, ATableCarriesASmallPieceAndAnItemThroughAQuarterTurn) {
     // The procedure sets see the same carrier through the program's hooks.
     furniture_contact_hooks_install();
     EXPECT_EQ(furniture_proc_carrier(small), table);
-    furniture_procs_set_hooks(nullptr);
     r.room.move(10);
-    // Mid-turn the small piece rides on the table's corner.
+    // Mid-turn the small piece rides on the table's corner, and its sets see the table's turn so far.
     const float a = table->angle_deg * 3.14159265f / 180.0f;
     EXPECT_NEAR(small->position.x, 240.0f - 20.0f * std::cos(a) - 20.0f * std::sin(a), 0.05f);
+    EXPECT_NE(table->angle, 0);
+    EXPECT_EQ(furniture_proc_carried_turn(small), static_cast<uint16_t>(table->angle));
+    EXPECT_EQ(furniture_proc_carried_turn(table), 0); // the carrier itself is not carried
+    furniture_procs_set_hooks(nullptr);
     r.room.move(40);
     ASSERT_EQ(table->state, 0);
     EXPECT_EQ(r.m()->carry_slot, -1);

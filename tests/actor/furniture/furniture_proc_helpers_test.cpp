@@ -311,8 +311,11 @@ TEST_F(FurnitureHelpersTest, SpinAndCounterTurn) {
     service_table_pointers().furniture_service = &manager->service;
     static FurnitureSlot* g_carrier;
     g_carrier = carrier.get();
-    static const FurnitureProcHooks hooks = {[](const FurnitureSlot*, FurnitureManager*) { return g_carrier; }, nullptr,
-                                             nullptr};
+    static const FurnitureProcHooks hooks = {
+        [](const FurnitureSlot*, FurnitureManager*) { return g_carrier; }, nullptr, nullptr,
+        [](const FurnitureSlot*, FurnitureManager* m) -> uint16_t {
+            return m->carry_slot == -1 ? 0 : static_cast<uint16_t>(g_carrier->angle - m->carry_angle);
+        }};
     furniture_procs_set_hooks(&hooks);
     RotAngles carried{0, 0, 0};
     run_joint(3, &carried);

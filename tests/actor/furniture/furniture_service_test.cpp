@@ -156,6 +156,29 @@ TEST(FurnitureService, SmallPiecesGoOntoATableAndNotSolidOnesOntoThePlayer) {
     EXPECT_EQ(p.z, 5);
 }
 
+// A small piece put down facing a unit that a table covers away from its anchor goes onto the
+// table's top there too.
+TEST(FurnitureService, SmallPiecesGoOntoAnyUnitOfATable) {
+    FakeNeighbours fakes;
+    FurnishedRoom room(fakes);
+    room.put(0, 5, 6, code(kTable)); // covers (5, 6), (6, 6), (5, 7), (6, 7)
+    room.construct();
+    const struct {
+        int stand_x, stand_z;
+        int16_t angle;
+        int x, z;
+    } cases[] = {{6, 5, 0, 6, 6}, {7, 7, -0x4000, 6, 7}, {5, 8, static_cast<int16_t>(0x8000), 5, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stand_x << "," << c.stand_z);
+        room.stand(c.stand_x, c.stand_z, c.angle);
+        const Placed p = place(room, kSmall);
+        EXPECT_GE(p.result, 0);
+        EXPECT_EQ(p.on_top, 1);
+        EXPECT_EQ(p.x, c.x);
+        EXPECT_EQ(p.z, c.z);
+    }
+}
+
 TEST(FurnitureService, FindFacingReachAndItemsOnATable) {
     FakeNeighbours fakes;
     FurnishedRoom room(fakes);

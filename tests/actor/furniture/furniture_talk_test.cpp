@@ -140,6 +140,37 @@ TEST(FurnitureTalk, AStorageUseOpensATalkByContentsAndOwner) {
     }
 }
 
+TEST(FurnitureTalk, TooFewFreePocketsForAStorageAndItsContentsOpenTheRemark) {
+    TalkRoom r;
+    common_data.rt.place_kind = 1;
+    r.room.put(0, 5, 6, code(kStorage));
+    r.room.put(1, 5, 6, 0x2200);
+    r.room.put(2, 5, 6, 0x2201);
+    r.room.construct();
+    r.room.stand(5, 5, 0);
+    uint8_t* record = common_data.rt.player_record;
+    for (int i = 0; i < 15; i++) player_pocket_set(record, i, i < 13 ? 0x2100 + i : 0, 0); // two free
+    r.fakes.log.clear();
+    EXPECT_EQ(r.room.service()->find_facing(r.room.play()), 0); // the piece and two contents need three
+    EXPECT_EQ(r.m()->target_slot, -1);
+    r.room.move();
+    EXPECT_TRUE(r.fakes.log.has("demo_queue_request(8)")); // a talk the manager starts
+    EXPECT_EQ(r.fakes.demo_actor, &r.m()->actor);
+    EXPECT_EQ(r.m()->talk_state, 19);
+    r.talk_runs(8);
+    r.room.move();
+    r.talk_ends();
+    r.room.move();
+    EXPECT_EQ(r.m()->talk_state, 0); // the remark ends by itself
+    // With room for all three the piece is taken and nothing is said.
+    player_pocket_set(record, 12, 0, 0);
+    r.fakes.log.clear();
+    EXPECT_EQ(r.room.service()->find_facing(r.room.play()), code(kStorage));
+    r.room.move();
+    EXPECT_FALSE(r.fakes.log.has("demo_queue_request(8)"));
+    EXPECT_EQ(r.m()->talk_state, 0);
+}
+
 TEST(FurnitureTalk, AStateWithAMessageIsEnteredOnlyOnceItsTalkIsAccepted) {
     TalkRoom r;
     r.room.put(0, 5, 6, code(kDisc));

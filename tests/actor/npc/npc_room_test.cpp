@@ -30,7 +30,7 @@ uint16_t unit_at(float x, float z) {
 struct Room {
     VillagerWorld& world;
     Room(VillagerWorld& w, std::initializer_list<std::pair<int, int>> blocked = {}) : world(w) {
-        room_grid_pending = 0;
+        furniture_ready_flag = 0;
         world.start_room(9, blocked);
         world.frame();
     }
@@ -56,17 +56,17 @@ struct Room {
 TEST(NpcRoomSetUp, TheRoomTableGetsMakeNpcOnTheFirstFrameButNeverInScene6) {
     FakeNeighbours fakes;
     VillagerWorld world(fakes);
-    room_grid_pending = 0;
+    furniture_ready_flag = 0;
     world.start_room(6);
     ASSERT_NE(service_table_pointers().npc, nullptr);
-    EXPECT_EQ(room_grid_pending, 0);
+    EXPECT_EQ(furniture_ready_flag, 0);
     world.frames(3);
     EXPECT_EQ(service_table_pointers().npc->make_npc, nullptr);
     world.delete_actors();
     EXPECT_EQ(service_table_pointers().npc, nullptr);
 
     world.start_room(9);
-    EXPECT_EQ(room_grid_pending, 1);
+    EXPECT_EQ(furniture_ready_flag, 1);
     EXPECT_EQ(service_table_pointers().npc->make_npc, nullptr);
     world.frame();
     EXPECT_NE(service_table_pointers().npc->make_npc, nullptr);

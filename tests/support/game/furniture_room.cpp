@@ -34,6 +34,7 @@ const FurnitureProcs kRecordingProcs = {
     [](FurnitureSlot* s, uint8_t*) { note("ct " + std::to_string(s->furniture)); },
     [](FurnitureSlot* s, FurnitureManager*, PlayState*, uint8_t*) {
         if (s->furniture == kMaker) furniture_music_maker_step(s, furniture_manager());
+        if (s->furniture == kScreen) note("move " + std::to_string(s->furniture));
     },
     nullptr,
     [](FurnitureSlot* s, uint8_t*) { note("dt " + std::to_string(s->furniture)); },
@@ -66,6 +67,14 @@ const FurnitureRecord kMakerRecord = make_record(4, 0x4000);
 const FurnitureRecord kChairRecord = make_record(4, 0, 15.7f, 0x01);
 const FurnitureRecord kBedRecord = make_record(3, 0, 15.7f, 0x08);
 const FurnitureRecord kClosetRecord = make_record(4, 0x0002);
+const void* const kScreenFrames[4] = {};
+const FurnitureTextureAnim kScreenAnim = {kScreenFrames, 4};
+FurnitureRecord make_screen_record() {
+    FurnitureRecord r = make_record(4, 0);
+    r.anim = &kScreenAnim;
+    return r;
+}
+const FurnitureRecord kScreenRecord = make_screen_record();
 
 struct Tables {
     const FurnitureRecord* records[kFurnitureNumbers] = {};
@@ -81,6 +90,7 @@ struct Tables {
         records[kChair] = &kChairRecord;
         records[kBed] = &kBedRecord;
         records[kCloset] = &kClosetRecord;
+        records[kScreen] = &kScreenRecord;
         top_kinds[kTable] = 1;
         top_kinds[kSmall] = 2;
     }

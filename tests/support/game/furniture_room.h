@@ -1,6 +1,6 @@
 // A player-house room for the furniture manager: synthetic furniture records (a lamp, a two-unit
-// storage, a two-by-two table, a small piece for tables, a disc player, a not-solid piece and a
-// music maker; every other number the default record) whose procedures record their calls, a
+// storage, a two-by-two table, a small piece for tables, a disc player, a not-solid piece, a
+// music maker and a texture-animated piece; every other number the default record) whose procedures record their calls, a
 // one-block house-room field with its upper item layers, the real player in a play state and a
 // game arena. The manager is built, moved and destroyed through its profile.
 #pragma once
@@ -30,6 +30,7 @@ enum : uint16_t {
     kChair = 300,  // one unit, contact kind 0x01 (leaning)
     kBed = 310,    // two units, contact kind 0x08 (stepping on)
     kCloset = 320, // flag 0x0002, one unit
+    kScreen = 330, // one unit, a texture animation of four frames
 };
 
 inline uint16_t code(uint16_t number, int facing = 0) { return furniture_code_of_number(number, facing); }
