@@ -30,7 +30,6 @@ bool is_placeholder(uint16_t item) { return item >= kPlaceholderFirst && item <=
 int32_t placeholder_group(uint16_t item) { return (item - kPlaceholderFirst) / 4; }
 int32_t placeholder_facing(uint16_t item) { return (item - kPlaceholderFirst) % 4; }
 uint16_t facing0(uint16_t item) { return static_cast<uint16_t>(item & ~3u); }
-bool same_furniture(uint16_t a, uint16_t b) { return is_furniture(a) && is_furniture(b) && facing0(a) == facing0(b); }
 
 // The size class groups an item may fill: group 0 or 1 for size class 0, 2 for 1, 3 for 2.
 bool group_takes(int32_t group, int32_t size_class) {
@@ -60,7 +59,7 @@ int32_t own_position(uint16_t item) {
     uint16_t codes[kNpcIslandPositions];
     const int32_t n = positions(codes);
     for (int32_t k = 0; k < n; k++)
-        if (same_furniture(codes[k], item)) return k;
+        if (furniture_items_same(codes[k], item)) return k;
     return -1;
 }
 
@@ -195,7 +194,7 @@ bool npc_island_can_take(uint16_t item) {
     const int32_t own = own_position(item);
     if (own >= 0) return ((s.taken_mask >> own) & 1) == 0;
     for (uint16_t slot : s.slot_items)
-        if (same_furniture(slot, item)) return false;
+        if (furniture_items_same(slot, item)) return false;
     const int32_t size = furniture_item_size_class(item);
     int32_t group;
     if (size == 1 || size == 2) {
@@ -286,7 +285,7 @@ bool npc_island_untake_today(uint16_t item) {
         return true;
     }
     for (int32_t g = 0; g < 4; g++) {
-        if (!same_furniture(s.slot_items[g], item)) continue;
+        if (!furniture_items_same(s.slot_items[g], item)) continue;
         s.slot_items[g] = 0;
         uint16_t codes[kNpcIslandPositions];
         const int32_t n = positions(codes);
@@ -312,7 +311,7 @@ void npc_island_rebuild(void) {
 bool npc_island_drop_today(uint16_t item) {
     NpcIslandState& s = npc_island_state();
     for (int32_t i = 0; i < 16; i++) {
-        if (!same_furniture(s.today[i], item)) continue;
+        if (!furniture_items_same(s.today[i], item)) continue;
         std::memmove(&s.today[i], &s.today[i + 1], sizeof(uint16_t) * (15 - i));
         s.today[15] = 0;
         npc_island_untake_today(item);
@@ -360,7 +359,7 @@ bool npc_island_remove(uint16_t item) {
         return true;
     }
     for (int32_t g = 0; g < 4; g++) {
-        if (!same_furniture(u16_at(slot_item_ptr(g)), item)) continue;
+        if (!furniture_items_same(u16_at(slot_item_ptr(g)), item)) continue;
         set_u16(slot_item_ptr(g), 0);
         uint16_t codes[kNpcIslandPositions];
         const int32_t n = positions(codes);
@@ -378,7 +377,7 @@ int32_t npc_island_pick_other_owner(const uint8_t* person, uint16_t item, uint16
     const int32_t k = random_position([&](const uint16_t* codes, int32_t k) {
         const int32_t m = npc_island_position_owner(k);
         return !is_placeholder(codes[k]) && m >= 0 && !player_id_equal(npc_memory(record(), m), person) &&
-               !same_furniture(codes[k], item);
+               !furniture_items_same(codes[k], item);
     });
     if (k < 0) return -1;
     uint16_t codes[kNpcIslandPositions];
@@ -391,7 +390,7 @@ uint16_t npc_island_pick_own(const uint8_t* person, uint16_t item) {
     const int32_t k = random_position([&](const uint16_t* codes, int32_t k) {
         const int32_t m = npc_island_position_owner(k);
         return !is_placeholder(codes[k]) && m >= 0 && player_id_equal(npc_memory(record(), m), person) &&
-               !same_furniture(codes[k], item);
+               !furniture_items_same(codes[k], item);
     });
     if (k < 0) return 0;
     uint16_t codes[kNpcIslandPositions];
@@ -413,7 +412,8 @@ uint16_t npc_island_pick_of_player(const uint8_t* person) {
 uint16_t npc_island_pick_untaken(void) {
     const NpcIslandState& s = npc_island_state();
     const int32_t k = random_position([&](const uint16_t* codes, int32_t k) {
-        return !is_placeholder(codes[k]) && ((s.taken_mask >> k) & 1) == 0 && !same_furniture(codes[k], s.pending_item);
+        return !is_placeholder(codes[k]) && ((s.taken_mask >> k) & 1) == 0 &&
+               !furniture_items_same(codes[k], s.pending_item);
     });
     if (k < 0) return 0;
     uint16_t codes[kNpcIslandPositions];

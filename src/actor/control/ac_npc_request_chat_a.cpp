@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "actor/control/ac_npc_request_control.h"
+#include "actor/furniture/furniture_record.h"
 #include "actor/npc/svc_npc.h"
 #include "game/common_block.h"
 #include "game/m_errand.h"
@@ -46,7 +47,6 @@ int32_t kind() { return request_actor_kind(requester()); }
 uint8_t* island() { return npc_island_record(); }
 
 bool furniture(uint16_t item) { return (item >> 12) == 1 || (item >> 12) == 3; }
-bool same_furniture(uint16_t a, uint16_t b) { return furniture(a) && furniture(b) && (a & ~3u) == (b & ~3u); }
 bool shop_sells_furniture(uint16_t item) {
     for (int32_t list = 0; list < 3; list++)
         if (shop_sells_item(item, 0, list)) return true;
@@ -134,19 +134,19 @@ int32_t request_chat_pocket_test(npc_request_control*, int32_t t) {
     case 0:
         return pocket_has([wanted](uint16_t item) {
             return furniture(item) && npc_island_has_furniture(item) && npc_island_can_take(item) &&
-                   !same_furniture(item, wanted);
+                   !furniture_items_same(item, wanted);
         });
     case 1:
         return pocket_has([wanted](uint16_t item) {
             return furniture(item) && npc_island_lacks_furniture(item) && !shop_sells_furniture(item) &&
-                   !same_furniture(item, wanted);
+                   !furniture_items_same(item, wanted);
         });
     case 2: return partner_test(false, 3000);
     case 3: return partner_test(false, -1);
     case 4: return partner_test(true, -1);
     case 5: {
         const uint16_t offer = npc_island_pick_untaken();
-        return offer != 0 && !same_furniture(offer, wanted);
+        return offer != 0 && !furniture_items_same(offer, wanted);
     }
     case 6: return npc_island_pick_other_owner(p, wanted, nullptr) >= 0;
     case 7: return npc_island_pick_own(p, wanted) != 0 && own_memory() != nullptr;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "actor/control/ac_npc_request_control.h"
+#include "actor/furniture/furniture_record.h"
 #include "game/common_block.h"
 #include "game/m_errand.h"
 #include "game/m_field_item.h"
@@ -29,7 +30,6 @@ uint8_t* player() { return common_data.rt.player_record; }
 bool slot_ok(int32_t slot) { return slot >= 0 && slot < kErrandSlots; }
 
 bool furniture(uint16_t item) { return (item >> 12) == 1 || (item >> 12) == 3; }
-bool same_furniture(uint16_t a, uint16_t b) { return furniture(a) && furniture(b) && (a & ~3u) == (b & ~3u); }
 bool goods_6_7(uint16_t item) { return (item >> 12) == 2 && (((item >> 8) & 0xF) == 6 || ((item >> 8) & 0xF) == 7); }
 bool clothing(uint16_t item) { return (item >> 8) == 0x24; }
 bool fish_or_insect(uint16_t item) { return (item >= 0x2300 && item <= 0x2327) || (item >= 0x2D00 && item <= 0x2D27); }
@@ -49,10 +49,10 @@ const uint8_t* partner() {
 // Furniture the island room takes (its own piece, free today) or lacks; never the wanted item.
 bool room_piece_taken(uint16_t item) {
     return furniture(item) && npc_island_has_furniture(item) && npc_island_can_take(item) &&
-           !same_furniture(item, wanted_item());
+           !furniture_items_same(item, wanted_item());
 }
 bool room_piece_missing(uint16_t item) {
-    return furniture(item) && npc_island_lacks_furniture(item) && !same_furniture(item, wanted_item());
+    return furniture(item) && npc_island_lacks_furniture(item) && !furniture_items_same(item, wanted_item());
 }
 
 // A random pocket slot in condition 0 whose item passes the test (-1 none).
@@ -191,7 +191,7 @@ void offer_words(const request_chat_state* s, const OfferRow& row) {
 void room_piece_leaves(uint16_t item) {
     if (!furniture(item)) return;
     NpcIslandState& island = npc_island_state();
-    if (same_furniture(item, island.pending_item)) {
+    if (furniture_items_same(item, island.pending_item)) {
         island.pending_item = 0;
         player_id_clear(island.pending_person);
         return;
