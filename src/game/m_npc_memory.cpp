@@ -67,7 +67,7 @@ int32_t npc_memory_first_empty(const uint8_t* memories, int32_t n) {
 int32_t npc_memory_count(const uint8_t* record) {
     if (record == nullptr) return 0;
     int32_t n = 0;
-    for (int32_t i = 0; i < kVillagerMemories; i++) n += !memory_empty(memory_at(record, i));
+    for (int32_t i = 0; i < kVillagerMemories; i++) n += !memory_empty(npc_memory(record, i));
     return n;
 }
 
@@ -75,7 +75,7 @@ int32_t npc_memory_count_letters(const uint8_t* record) {
     if (record == nullptr) return 0;
     int32_t n = 0;
     for (int32_t i = 0; i < kVillagerMemories; i++) {
-        const uint8_t* m = memory_at(record, i);
+        const uint8_t* m = npc_memory(record, i);
         n += !memory_empty(m) && (m[kPmFlags] & kPmLetterReceived) != 0;
     }
     return n;

@@ -33,15 +33,6 @@ bool remembers(const uint8_t* record, const uint8_t* person) {
 
 bool memory_is_empty(const uint8_t* memory) { return player_id_is_empty(memory + kPmPerson) != 0; }
 
-int32_t memories_in_use(const uint8_t* record, bool with_letter) {
-    int32_t n = 0;
-    for (int32_t i = 0; i < kVillagerMemories; i++) {
-        const uint8_t* m = npc_memory(record, i);
-        if (!memory_is_empty(m) && (!with_letter || (m[kPmFlags] & 1) != 0)) n++;
-    }
-    return n;
-}
-
 int32_t pick(const int32_t* candidates, int32_t n) { return candidates[random_below(n)]; }
 
 bool villager_in_town(uint16_t id) {
@@ -255,8 +246,8 @@ int32_t npc_choose_leaving(int32_t excluded) {
             verdict = (mp & 0x1FFF) < (mq & 0x1FFF) ? 1 : -1;
         }
         if (verdict == 0) {
-            const int32_t ap = memories_in_use(rp, false), aq = memories_in_use(rq, false);
-            const int32_t lp = memories_in_use(rp, true), lq = memories_in_use(rq, true);
+            const int32_t ap = npc_memory_count(rp), aq = npc_memory_count(rq);
+            const int32_t lp = npc_memory_count_letters(rp), lq = npc_memory_count_letters(rq);
             if (ap != aq) {
                 verdict = ap < aq ? 1 : -1;
             } else if (lp != lq) {

@@ -138,12 +138,9 @@ int32_t place_greeting(Greeting& g, int32_t base, bool town) {
 int32_t remembered_item_greeting(Greeting& g) {
     const uint8_t* player = common_data.rt.player_record;
     if (player == nullptr || g.record == nullptr) return 11752;
-    int32_t marked[kVillagerMemories];
-    int32_t n = 0;
-    for (int32_t i = 0; i < kVillagerMemories; i++)
-        if (npc_memory(g.record, i)[kPmFlags] & kPmPresentWorn) marked[n++] = i;
-    if (n == 0) return 11752;
-    uint8_t* chosen = npc_memory(g.record, marked[random_below(n)]);
+    const int32_t marked = npc_present_giver_random(g.record);
+    if (marked < 0) return 11752;
+    uint8_t* chosen = npc_memory(g.record, marked);
     int32_t result;
     if (chosen != g.memory) {
         result = pick(g, 11752, 3);
@@ -236,12 +233,6 @@ int32_t news_greeting(Greeting& g) {
     return result;
 }
 
-bool any_remembered_item(const uint8_t* record) {
-    for (int32_t i = 0; i < kVillagerMemories; i++)
-        if (record[kVrMemories + i * kPlayerMemoryBytes + kPmFlags] & kPmPresentWorn) return true;
-    return false;
-}
-
 int32_t town_greeting(Greeting& g) {
     if (g.mood == 5) {
         const int32_t result = pick(g, 8327, 3);
@@ -265,7 +256,7 @@ int32_t town_greeting(Greeting& g) {
     if (mood_greeting(g.mood)) return kTownMood[mood_row(g.mood)][g.kind] + random_below(5);
     const uint8_t* player = common_data.rt.player_record;
     if (player != nullptr && player[kPrFortune] == 2) return pick(g, 1869, 3);
-    if (any_remembered_item(g.record)) return remembered_item_greeting(g);
+    if (npc_present_giver(g.record) >= 0) return remembered_item_greeting(g);
     if (event_flag(108)) return place_greeting(g, 15200, true);
     if (g.mood == 1) return mood_one(g, 15297, 15236);
     return normal_greeting(g);
