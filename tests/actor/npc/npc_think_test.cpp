@@ -712,6 +712,36 @@ TEST(NpcTownScene, AVillagerThePlayerTalksToAnswersWhateverItIsAbout) {
     }
 }
 
+// How a villager takes the player's talk: mode 0 turns to the player and looks at them, 1 keeps its
+// facing but looks at the player, 2 keeps its facing and does not look. The villager faces away
+// from the player (facing 0, the player 40 units south of it, out of its view).
+TEST(NpcTownScene, AVillagerTakesThePlayersTalkByItsTalkPose) {
+    struct Case {
+        uint8_t mode;
+        int16_t facing;
+        bool looks;
+    } cases[] = {{0, static_cast<int16_t>(0x8000), true}, {1, 0, true}, {2, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        PlayerTalkScene scene;
+        scene.npc->talk_pose_mode = c.mode;
+        scene.npc->walk_talk = 3; // stands about
+        scene.a->flags |= kActorDrawAlways; // drawn in the game's view: its head turns
+        npc_start_talk_process(scene.a, scene.p, 3);
+        ASSERT_TRUE(scene.answered());
+        for (int f = 0; f < 20; f++) scene.frame(0);
+        ASSERT_EQ(scene.npc->conversation_state, 2);
+        EXPECT_EQ(scene.a->shape_angle.y, c.facing);
+        if (c.looks) {
+            EXPECT_EQ(scene.npc->applied_mode, 1);
+            EXPECT_EQ(scene.npc->applied_object, scene.world.player());
+        } else {
+            EXPECT_EQ(scene.npc->applied_mode, 0);
+            EXPECT_EQ(scene.npc->head_y, 0);
+        }
+    }
+}
+
 // A villager in a talk with the player keeps its conversation action until the talk ends, then
 // the request control is free for the next talk; what came up meanwhile is done afterwards. Cases
 // (a wandering villager): the rain stops while it holds its umbrella (it puts it away after the
