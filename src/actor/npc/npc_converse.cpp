@@ -104,11 +104,12 @@ bool offer(npc_actor* npc, PlayState*) {
 
 void play_melody(npc_actor* npc) { npc_neighbours.score_play_npc_melody(npc_base(npc)); }
 
+// The shown villager meets the player: its memory of the player is found or made, then stamped.
 void give_memory(npc_actor* npc) {
     uint8_t* record = npc->town_record;
     const uint8_t* player = common_data.rt.player_record;
-    if (record == nullptr || player == nullptr || npc->memory_index >= 0) return;
-    npc->memory_index = npc_remember_player(record);
+    if (record == nullptr || player == nullptr) return;
+    npc->memory_index = npc_meet_player(record);
 }
 
 int32_t end_of_talk(npc_actor* npc) {
