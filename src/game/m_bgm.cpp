@@ -490,9 +490,3 @@ void clock_swap_cancel(void) {
     field_item_layer_swap = nullptr;
     swap_play = nullptr;
 }
-
-namespace {
-int32_t g_music_menu_state = 0;
-}
-void music_set_menu_state(int32_t state) { g_music_menu_state = state; }
-int32_t music_menu_state(void) { return g_music_menu_state; }

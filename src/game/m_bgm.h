@@ -121,8 +121,3 @@ extern void (*field_item_layer_swap)(void);
 
 // Date-time packing of the selection's window tests (second bits 0-5 up to month bits 22-25).
 uint32_t bgm_pack_time(int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second);
-
-// The menu mode the music follows while a music window is open (2 from the town tune window's
-// construction, 5 after its destruction).
-void music_set_menu_state(int32_t state);
-int32_t music_menu_state(void);

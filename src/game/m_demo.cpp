@@ -117,7 +117,8 @@ void demo_start_request(void) {
     d.running = d.queue[i];
     if (DemoTypeProc setup = demo_setup_procs[d.running.type]) setup();
     if (d.running.start != nullptr) d.running.start(d.running.actor, play());
-    d.state = kDemoStarting;
+    // A start callback that ended its own demo (a refused scene change) leaves it ending.
+    if (d.state != kDemoEnding) d.state = kDemoStarting;
 }
 
 void demo_step(void) {

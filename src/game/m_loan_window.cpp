@@ -96,10 +96,8 @@ uint32_t pointer_input(submenu_manager* m, submenu_window_state* w, loan_record*
 void pay(loan_record* l) {
     uint8_t* record = player_current();
     if (record == nullptr || l->payment == 0) return;
-    // The player shows a bag of 10,000 (hand-over command 70).
-    const PlayerActor* player = play_running != nullptr ? m_player_of(play_running) : nullptr;
-    if (player != nullptr && player->service_table.request_exchange_give != nullptr)
-        player_lib_request_70(play_running, kShownBag, 7, 0, 1);
+    // The player shows a bag of 10,000 (command 70, taken when play resumes).
+    player_lib_defer_give(kShownBag, 7, 0, 1);
     loan_set(record, static_cast<int32_t>(l->loan_left));
     loan_pay_out(record, static_cast<int32_t>(l->payment));
 }

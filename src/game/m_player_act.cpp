@@ -165,7 +165,6 @@ PlayerActNeighbours player_act_neighbours_program_table(void) {
     n.handover_advance = &handover_player_set_state;
     n.handover_set_state = &handover_player_set_state;
     n.handover_begin = &handover_player_begin;
-    n.handover_special_class = &handover_player_special_class;
     n.handover_keeps_player = &handover_player_keeps;
     n.furniture_present = []() -> int32_t { return furniture_service() != nullptr ? 1 : 0; };
     // Without a manager: the use pose 1 at the origin, no position, no unit kind.

@@ -97,14 +97,13 @@ struct PlayerActNeighbours {
     int32_t (*furniture_use_pose)(int32_t id, Vec3f* point, Vec3f* position);
     int32_t (*furniture_get_position)(int32_t id, Vec3f* out);
     int32_t (*furniture_unit_ahead_kind)(int32_t direction);
-    // The hand-over service: its state, swap, advance, set state, begin, the special class of an
-    // item and whether it keeps the player after a give.
+    // The hand-over service: its state, swap, advance, set state, begin and whether it keeps the
+    // player after a give.
     int32_t (*handover_state)();
     int32_t (*handover_swap)(Actor* player);
     void (*handover_advance)(Actor* player, int32_t value);
     void (*handover_set_state)(Actor* player, int32_t state);
     int32_t (*handover_begin)(Actor* player, uint16_t item, int32_t a, int32_t b);
-    int32_t (*handover_special_class)(uint16_t item);
     int32_t (*handover_keeps_player)(Actor* player);
     // The field item service's pitfall start and end (null answer 0: not offered) and the hole call.
     int32_t (*pitfall_offered)();

@@ -148,8 +148,7 @@ void setup_exchange(PlayerActor* p, PlayState* play, int32_t special, int32_t fl
     const int32_t flag = p->requested_action == 70 ? act_get<int32_t>(d, 28) : act_get<int32_t>(d, 20);
     act_put(p->action_work, 20, flag);
     const auto item = act_get<uint16_t>(d, 16);
-    const int32_t animation =
-        player_act_neighbours.handover_special_class(item) ? special : (flag != 0 ? flagged : plain);
+    const int32_t animation = m_player_special_handover_item(item) ? special : (flag != 0 ? flagged : plain);
     act_pose(p, play, animation, -5.0f, loop);
 }
 

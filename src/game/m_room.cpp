@@ -17,6 +17,8 @@
 #include "game/svc_furniture.h"
 #include "game/svc_menus.h"
 
+#include "framework/log/log.h"
+
 #include <cstring>
 #include <initializer_list>
 #include <utility>
@@ -45,6 +47,30 @@ bool is_night() {
 void swap_palette(uint8_t* p) {
     for (int i = 0; i < 16; i++) std::swap(p[2 * i], p[2 * i + 1]);
 }
+
+// Surface n of a disc resource of back-to-back surfaces of `bytes` each, its palette swapped. Only
+// a surface the resource holds whole is read; past its end the buffer is cleared instead, said
+// once for each size the resource is met with.
+void copy_surface(uint8_t* destination, int32_t resource, const char* what, int32_t n, uint32_t bytes,
+                  uint32_t* said_for_size) {
+    const uint32_t size = data_resource_size(resource);
+    if ((static_cast<uint64_t>(n) + 1) * bytes > size) {
+        if (*said_for_size != size + 1) {
+            *said_for_size = size + 1;
+            nimbrel::log::log("hmts::data", nimbrel::log::Level::warning,
+                              "The disc's {} resource {} holds {} bytes, too few for {} {} ({} bytes each); it is "
+                              "not loaded",
+                              what, resource, size, what, n, bytes);
+        }
+        std::memset(destination, 0, bytes);
+        return;
+    }
+    engine_services().QC_QKRAram_copyToMain(data_resource_aram(resource) + static_cast<uint32_t>(n) * bytes,
+                                            destination, bytes);
+    swap_palette(destination);
+}
+
+uint32_t g_floor_said = 0, g_wall_said = 0;
 
 const uint8_t* owner_design(int32_t n) {
     int32_t owner = house_find_owner(room_house_no());
@@ -216,9 +242,7 @@ void room_set_floor(uint8_t* destination, int32_t n) {
         for (int q = 0; q < 4; q++) design_copy_texture(destination + 32 + 2048 * q, design);
         return;
     }
-    engine_services().QC_QKRAram_copyToMain(data_resource_aram(29) + static_cast<uint32_t>(n) * kRoomFloorBytes,
-                                            destination, kRoomFloorBytes);
-    swap_palette(destination);
+    copy_surface(destination, 29, "floor", n, kRoomFloorBytes, &g_floor_said);
 }
 
 void room_set_wall(uint8_t* destination, int32_t n) {
@@ -230,9 +254,7 @@ void room_set_wall(uint8_t* destination, int32_t n) {
         for (int q = 0; q < 2; q++) design_copy_texture(destination + 32 + 2048 * q, design);
         return;
     }
-    engine_services().QC_QKRAram_copyToMain(data_resource_aram(30) + static_cast<uint32_t>(n) * kRoomWallBytes,
-                                            destination, kRoomWallBytes);
-    swap_palette(destination);
+    copy_surface(destination, 30, "wall", n, kRoomWallBytes, &g_wall_said);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "game/m_field_make.h"
 #include "game/m_font.h"
 #include "game/m_lib.h"
+#include "game/m_scene.h"
 #include "game/m_sound.h"
 #include "game/menu_commands.h"
 #include "game/menu_draw.h"
@@ -80,6 +81,20 @@ constexpr uint16_t kTilePalettes[2][16] = {
 };
 
 submenu_window_state* map_window(submenu_manager* m) { return submenu_window(m, kSubmenuMap); }
+
+bool indoors() { return (field_current_id() & 0xF000) != 0; }
+
+// The town position the building's door leads back to, when the exit kept for it lies in the
+// town's grid.
+bool door_return_position(Vec3f* out) {
+    const Vec3f at{static_cast<float>(scene_return_record.x), static_cast<float>(scene_return_record.y),
+                   static_cast<float>(scene_return_record.z)};
+    int32_t column, row;
+    field_pos_to_block(&column, &row, &at);
+    if (column < 1 || column > kTownMapColumns || row < 1 || row > kTownMapRows) return false;
+    *out = at;
+    return true;
+}
 
 void set_cursor(town_map_data* map, int32_t column, int32_t row) {
     map->cursor_column = static_cast<uint8_t>(column);
@@ -303,7 +318,9 @@ void town_map_init(submenu_manager* m) {
     town_map_data* map = town_map_record(m);
     if (map == nullptr) return;
     Vec3f pos{};
-    if (Actor* player = play_running != nullptr ? player_lib_get_actor(play_running) : nullptr) pos = player->world.pos;
+    if (!(indoors() && door_return_position(&pos)))
+        if (Actor* player = play_running != nullptr ? player_lib_get_actor(play_running) : nullptr)
+            pos = player->world.pos;
     int32_t column, row;
     field_pos_to_block(&column, &row, &pos);
     // The grid's blocks only: a position outside it takes the nearest block.

@@ -257,7 +257,7 @@ void town_tune_ct(submenu_manager* m) {
     }
     town_tune_open(m);
     town_tune_set(m);
-    music_set_menu_state(2);
+    bgm_set_duck_e(2);
 }
 
 void town_tune_open(submenu_manager* m) {
@@ -272,7 +272,7 @@ void town_tune_open(submenu_manager* m) {
 
 void town_tune_dt(submenu_manager* m) {
     if (m != nullptr && m->overlay != nullptr) m->overlay->window_data[kSubmenuTownTune] = nullptr;
-    music_set_menu_state(5);
+    bgm_set_duck_e(5);
 }
 
 void town_tune_set(submenu_manager* m) {

@@ -207,6 +207,8 @@ void trademark_goto_play(TitleState* t) {
             common_data.save.header.save_word += 1;
         }
         title_demo_set_clock(demo);
+        // The demo's player: a random sex, clothing and face.
+        player_randomise_current();
         npc_clear_slots(0, 15);
         npc_records_from_list(data != nullptr ? data->villagers : nullptr);
         npc_home_positions();

@@ -983,7 +983,6 @@ TEST_F(PlayerRoom, SittingStandsUpOnAPushAndEndsStanding) {
 // ---- Talk and exchange -------------------------------------------------------------------------
 
 int32_t handover_state = 0;
-int32_t handover_special = 0;
 std::vector<int32_t>* handover_states = nullptr;
 
 class PlayerExchange : public PlayerActions {
@@ -991,13 +990,11 @@ protected:
     void SetUp() override {
         PlayerActions::SetUp();
         handover_state = 0;
-        handover_special = 0;
         handover_states = &states;
         player_act_neighbours.handover_state = [] { return handover_state; };
         player_act_neighbours.handover_set_state = [](Actor*, int32_t s) { handover_states->push_back(s); };
         player_act_neighbours.handover_swap = [](Actor*) { return 1; };
         player_act_neighbours.handover_begin = [](Actor*, uint16_t, int32_t, int32_t) { return 1; };
-        player_act_neighbours.handover_special_class = [](uint16_t) { return handover_special; };
     }
     void TearDown() override {
         player_act_neighbours = player_act_neighbours_program_table();
@@ -1079,8 +1076,7 @@ TEST_F(PlayerExchange, ReceivingWaitsForStateTwoOrTenAndReturnsToTheHeldTalk) {
 TEST_F(PlayerExchange, GivingSetsTheHandOverStatesAndReturns) {
     Actor partner{};
     start_standing();
-    handover_special = 1;
-    m_player_request_exchange_give(play, &partner, 3, 65, 0x2100, 1, 2, 0, 45);
+    m_player_request_exchange_give(play, &partner, 3, 65, 0x2305, 1, 2, 0, 45);
     frame();
     ASSERT_EQ(p->action, 70);
     EXPECT_EQ(p->anime_main_index, 95);
@@ -1089,6 +1085,48 @@ TEST_F(PlayerExchange, GivingSetsTheHandOverStatesAndReturns) {
     EXPECT_EQ(p->action, 65);
     EXPECT_EQ(act_get<Actor*>(p->action_work, 0), &partner);
     EXPECT_EQ(states, (std::vector<int32_t>{1, 2}));
+}
+
+// Items of class 2, sub-class 3 (0x2300-0x23FF) change hands with their own animations: 91, 92
+// and 93 when received, 95 and 94 when given; every other item, whatever the scene, with the
+// plain ones (10, 21, 12 and 16, 15).
+TEST_F(PlayerExchange, ClassTwoSubClassThreeItemsTakeTheirOwnExchangeAnimations) {
+    Actor partner{};
+    struct Case {
+        uint16_t item;
+        int32_t scene;
+        int32_t reach, take, store, give, withdraw;
+    } cases[] = {
+        {0x2300, 0, 91, 92, 93, 95, 94},
+        {0x23FF, 14, 91, 92, 93, 95, 94},
+        {0x2513, 0, 10, 21, 12, 16, 15},
+        {0x2100, 14, 10, 21, 12, 16, 15},
+    };
+    for (const Case& c : cases) {
+        common_data.save.header.scene = c.scene;
+        p->request_priority = 0;
+        start_standing();
+        handover_state = 10;
+        m_player_request_exchange_wait(play, &partner, 7, 74, c.item, 0, 45);
+        std::vector<std::pair<int32_t, int32_t>> seen; // (action, main animation) at each change
+        for (int i = 0; i < 300 && p->action != 74; ++i) {
+            if (p->action == 68) handover_state = 7;
+            frame();
+            if (p->changed_this_frame) seen.emplace_back(p->action, p->anime_main_index);
+        }
+        const std::vector<std::pair<int32_t, int32_t>> receive = {
+            {66, 0}, {67, c.reach}, {68, c.take}, {69, c.store}, {74, 0}};
+        EXPECT_EQ(seen, receive) << std::hex << c.item;
+        m_player_request_exchange_give(play, &partner, 3, 74, c.item, 1, 2, 0, 45);
+        seen.clear();
+        for (int i = 0; i < 300 && (seen.empty() || p->action != 74); ++i) {
+            frame();
+            if (p->changed_this_frame) seen.emplace_back(p->action, p->anime_main_index);
+        }
+        const std::vector<std::pair<int32_t, int32_t>> give = {{70, c.give}, {71, c.withdraw}, {74, 0}};
+        EXPECT_EQ(seen, give) << std::hex << c.item;
+    }
+    common_data.save.header.scene = 0;
 }
 
 // Withdrawing the hand (71) takes the item into the hand again unless the giving's flag (the last

@@ -10,6 +10,7 @@
 #include "game/m_time.h"
 #include "game/mail_letter.h"
 #include "game/play.h"
+#include "game/player_records.h"
 #include "game/svc_messages.h"
 #include "game/title.h"
 
@@ -75,6 +76,23 @@ TEST_F(SmallStateTest, FirstTitleVisitStartsDemoOneAtOnce) {
     EXPECT_EQ(common_data.save.weather, 3);
     EXPECT_TRUE(fakes_.log.has("npc_clear_slots"));
     EXPECT_TRUE(fakes_.log.has("npc_home_positions"));
+}
+
+// The demo's player gets a random look: sex 1, clothing 3 of that sex's eight, face 5; the
+// houses' clay-figure choice is reset.
+TEST_F(SmallStateTest, TheDemoPlayerLooksRandom) {
+    ScriptedRandom random;
+    start(trademark_init);
+    random.queue({0.0f, pick(1, 2), pick(3, 8), pick(5, 8)}); // the frame's draw, then the look
+    EXPECT_EQ(frames_until_end(5), 1);
+    const uint8_t* player = common_data.save.players[0];
+    ASSERT_EQ(common_data.rt.player_record, player);
+    EXPECT_EQ(player[kPrSex], 1);
+    uint16_t clothing;
+    std::memcpy(&clothing, player + kPrClothing + 2, 2); // the item after the index
+    EXPECT_EQ(clothing, 0x240B);
+    EXPECT_EQ(player[kPrFace], 5);
+    for (int h = 0; h < 4; h++) EXPECT_EQ(common_data.save.houses[h][0x2F], 255) << h;
 }
 
 // The title clears the villagers' four records on entry, starts the demo town with reset event

@@ -263,9 +263,6 @@ int32_t handover_player_begin(Actor* player, uint16_t item, int32_t kind, int32_
     handover_service_table* t = table();
     return t != nullptr && t->begin(item, kind, value, player) != nullptr ? 1 : 0;
 }
-int32_t handover_player_special_class(uint16_t item) {
-    return item == 0x2513 || common_data.save.header.scene == 14 ? 1 : 0;
-}
 int32_t handover_player_keeps(Actor* player) {
     const handover_service_table* t = table();
     return t != nullptr && t->giver == player && t->state == 2 ? 1 : 0;

@@ -46,7 +46,5 @@ int32_t handover_player_state(void);
 int32_t handover_player_swap(Actor* player);
 void handover_player_set_state(Actor* player, int32_t state);
 int32_t handover_player_begin(Actor* player, uint16_t item, int32_t kind, int32_t value);
-// The large items handed over with both hands: 0x2513 and every item in scene 14.
-int32_t handover_player_special_class(uint16_t item);
 // 1 while the player still holds out its item (giver in state 2, not yet taken).
 int32_t handover_player_keeps(Actor* player);

@@ -339,7 +339,7 @@ void settle(npc_actor* npc, PlayState*, int32_t mode) {
     case 1:
     case 2:
         if (npc_loop_ended(npc)) {
-            npc->settled_mode = 2;
+            npc->talk_pose_mode = 2;
             npc->override_21 = 17;
             npc->flags = 0x8377;
             npc_action_row(npc, kSettleRows, 3);

@@ -141,13 +141,12 @@ struct npc_actor {
     float walk_record_timer;
     uint8_t flower_trampled;
     // Talks with the player: pending state (0 none, 1 requested, 2 queued, 3 talking), camera mode,
-    // conversation state (0 none, 1 starting, 2 talking), settled mode, conversation action kind,
+    // conversation state (0 none, 1 starting, 2 talking), conversation action kind,
     // the behaviour flags saved for the conversation, the call-out counter, the facing offset of
     // the talk, the last animation order and the pocket item of a clothing order.
     uint8_t talk_pending;
     int32_t talk_camera;
     uint8_t conversation_state;
-    uint8_t settled_mode;
     uint8_t conversation_kind;
     uint32_t talk_saved_flags;
     int32_t callout_counter;
@@ -232,7 +231,9 @@ struct npc_actor {
     int32_t unit_x, unit_z;
     // Per-frame state.
     uint8_t hidden, requested_hidden;
-    // The look held on its own target during talks, and the talk pose (2: no body turn, no head look).
+    // The look held on its own target during talks, and how a talk is taken: 0 the villager turns to
+    // the player, 1 it keeps its facing, 2 it keeps its facing and does not look at the player
+    // (a villager settled at a spot holds 2).
     uint8_t look_fixed, talk_pose_mode;
     uint32_t flags;
     int16_t restlessness;

@@ -104,11 +104,12 @@ bool offer(npc_actor* npc, PlayState*) {
 
 void play_melody(npc_actor* npc) { npc_neighbours.score_play_npc_melody(npc_base(npc)); }
 
+// The shown villager meets the player: its memory of the player is found or made, then stamped.
 void give_memory(npc_actor* npc) {
     uint8_t* record = npc->town_record;
     const uint8_t* player = common_data.rt.player_record;
-    if (record == nullptr || player == nullptr || npc->memory_index >= 0) return;
-    npc->memory_index = npc_remember_player(record);
+    if (record == nullptr || player == nullptr) return;
+    npc->memory_index = npc_meet_player(record);
 }
 
 int32_t end_of_talk(npc_actor* npc) {
@@ -185,7 +186,7 @@ bool npc_call_out(npc_actor* npc, PlayState* play) {
 
 void npc_start_conversation(npc_actor* npc, PlayState* play) {
     Actor* a = npc_base(npc);
-    if (npc->settled_mode == 0) {
+    if (npc->talk_pose_mode == 0) {
         if (const Actor* player = player_lib_get_actor(play)) {
             npc_set_walk_target(a, player->world.pos.x, player->world.pos.z);
             npc->target_facing = static_cast<int16_t>(npc->target_facing - npc->facing_offset);
@@ -268,10 +269,9 @@ void npc_action_talk(npc_actor* npc, PlayState* play, int32_t mode) {
         npc_action_row(npc, kTalkRows, 0);
         return;
     }
-    const Actor* player = player_lib_get_actor(play);
     switch (npc->action_state) {
     case 0:
-        if (player != nullptr) npc->target_facing = vec3_angle_y_to(&a->world.pos, &player->world.pos);
+        // The talk's start set the facing to turn to (none for a villager that keeps its facing).
         if (angle_gap(a->shape_angle.y, npc->target_facing) <= 0x800) npc_action_row(npc, kTalkRows, 1);
         break;
     case 1: {

@@ -2,6 +2,8 @@
 // attention events) and the head turn towards it.
 #include "actor/npc/npc_procs.h"
 
+#include "actor/npc/npc_behaviour.h"
+
 #include "game/m_lib.h"
 #include "game/svc_player.h"
 #include "game/play.h"
@@ -48,13 +50,19 @@ void chase_head(npc_actor* npc, int16_t x, int16_t y) {
     math_chase_angle(&npc->head_y, y, npc->head_speed_y);
 }
 
+// The villager's partner: the villager it chats with, or the player while they talk.
+Actor* partner_of(npc_actor* npc, PlayState* play) {
+    if (npc->chat_partner != nullptr) return npc_base(npc->chat_partner);
+    return npc->conversation_state != 0 ? player_lib_get_actor(play) : nullptr;
+}
+
 } // namespace
 
 void npc_look_select(npc_actor* npc, PlayState* play) {
     Actor* a = npc_base(npc);
-    if (npc->chat_partner != nullptr) {
-        if ((npc->action_kind == 7 || npc->action_kind == 8) && npc->applied_mode != 2)
-            npc_set_target(a, 1, 4, npc_base(npc->chat_partner), nullptr);
+    if (Actor* partner = partner_of(npc, play); partner != nullptr || npc->conversation_state != 0) {
+        const bool talking = npc->action_kind == 7 || npc->action_kind == npc_running_kind(kNpcActTalk);
+        if (partner != nullptr && talking && npc->talk_pose_mode != 2) npc_set_target(a, 1, 4, partner, nullptr);
     } else {
         Actor* object = nullptr;
         switch (npc->target_kind) {

@@ -69,7 +69,7 @@ void npc_spectator_talk(Actor* actor, PlayState* play, int32_t mode, const NpcSp
     actor->shape_angle.y = actor->world.angle.y = npc->target_facing = e->home_facing;
     e->message = npc_spectator_message(group, npc_actor_kind(npc), e->member) + npc_event_r();
     npc->override_21 = 72;
-    npc->settled_mode = 1;
+    npc->talk_pose_mode = 1;
     npc->flags = 311;
     npc->ground_check_mode = 1;
     npc_think(actor, play, 9, 0);

@@ -351,7 +351,7 @@ int32_t think_settle(npc_actor* npc, PlayState*, int32_t mode) {
     a->collision.weight = 50;
     npc->chat_cooldown = 0.0f;
     if (npc->town_record != nullptr) npc->town_record[kVrTalkState] = 0;
-    npc->settled_mode = 0;
+    npc->talk_pose_mode = 0;
     npc->override_21 = -1;
     npc->flags = 0;
     if (npc->umbrella_state == 1) npc->carry_index = 1;

@@ -133,6 +133,8 @@ void umbrella_step(HouseGuest* g, PlayState* play) {
     Actor* tool = tools->make_tool(g->npc.umbrella_index, 4, base(g), play, -1, nullptr);
     if (tool == nullptr) return;
     g->npc.held_tool_actor = tool;
+    // Its poses become those of a character under an umbrella.
+    g->npc.status_override = 1;
     if (npc_service_table* t = service_table_pointers().npc) t->set_animation(base(g), 5, 0);
 }
 

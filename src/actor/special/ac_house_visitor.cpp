@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "actor/control/ac_lecture_director.h"
 #include "actor/special/special_frame.h"
 #include "actor/special/special_think.h"
 #include "console/os/time_base.h"
@@ -190,6 +191,9 @@ void appear(house_visitor* v, PlayState* play) {
     if (is(v, kStayingVisitorProfile)) flag = 1;
     if (effect_service_table* e = service_table_pointers().effect_service)
         e->make(93, &base(v)->world.pos, 3, base(v)->world.angle.y, play, 0xFFFF, static_cast<int16_t>(flag), 0);
+    // A lecture that brought the visitor lights it from now on.
+    const DirectorRecord* r = service_table_pointers().director_35;
+    if (r != nullptr && r->kind == 5 && r->actor != nullptr) reinterpret_cast<LectureDirector*>(r->actor)->lit = 1;
 }
 
 int32_t message_of(const house_visitor* v) {

@@ -137,7 +137,10 @@ void step_face_and_talk(Actor* a, PlayState* play) {
     offer_talks(a, play);
     if (demo_is_running(8, a) && !demo_is_talker_ready()) {
         if (turn_to(a, k->player_angle)) {
-            talker_ready(a);
+            // His melody plays at the first talk he starts and not again.
+            score_play_npc_melody(a);
+            k->npc.voice[0] = 0;
+            demo_set_talker_ready();
             set(a, play, k->state == kLostKeeperGreet ? kLostKeeperWait : kLostKeeperItemAnswer);
         }
     } else if (demo_is_running(7, a) && !demo_is_talker_ready()) {

@@ -147,7 +147,10 @@ int32_t shrine_talk_start(Actor* actor, PlayState* play) {
 
 void shrine_move(Actor* actor, PlayState* play) {
     if (npc_service_table* t = npc_table()) t->main_move(actor, play);
-    if (shrine_of(actor)->leave == 1) m_actor_delete_request(actor);
+    if (shrine_of(actor)->leave != 1) return;
+    // Gone, it lets the shrine be spoken to again.
+    if (shrine_record* r = service_table_pointers().shrine_service) r->spirit_present = 0;
+    m_actor_delete_request(actor);
 }
 
 const npc_ct_record kShrineRecord = {&shrine_move,     &special_main_draw, 5,

@@ -122,7 +122,7 @@ void think(Actor* a, PlayState*, int32_t phase) {
         return;
     }
     if (n->action_state != kNpcNone) return;
-    n->target_kind = 0;
+    n->target_facing = 0;
     uint8_t kind = 3;
     if (a->shape_angle.y == 0) {
         kind = 0;

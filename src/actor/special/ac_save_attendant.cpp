@@ -148,7 +148,7 @@ int32_t talk_ready(Actor* actor, PlayState*) {
     save_attendant* a = save_attendant_of(actor);
     demo_set_talker_ready();
     save_attendant_set_process(a, 0);
-    a->npc.talk_request = nullptr;
+    a->npc.talk_request = &special_no_talk;
     return 1;
 }
 
@@ -202,6 +202,7 @@ void attendant_ct(Actor* actor, PlayState* play) {
     sound_store_mode_b(save_attendant_sound_value(common_data.rt.sound_settings[1]));
     // Shown at once: the framework takes the requested flag over each frame.
     a->npc.hidden = a->npc.requested_hidden = 0;
+    a->npc.voice[0] = 0;
     a->npc.flags = 0x1000;
     a->kept[0] = common_data.rt.save_kept[0];
     a->kept[1] = common_data.rt.save_kept[1];

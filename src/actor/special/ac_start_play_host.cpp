@@ -183,7 +183,7 @@ int32_t talk_ready(Actor* actor, PlayState*) {
     string_get(text, 16, 1741 + common_data.rt.card_state);
     mMsg_set_insert_word(4, text, 16);
     start_play_set_process(h, start_play_first_process(common_data.rt.start_condition));
-    h->npc.talk_request = nullptr;
+    h->npc.talk_request = &special_no_talk;
     mMsg_keep_open_at_end(window());
     return 1;
 }
@@ -211,7 +211,9 @@ void host_ct(Actor* actor, PlayState* play) {
     h->waiting = 0.0f;
     // Shown at once: the framework takes the requested flag over each frame.
     h->npc.hidden = h->npc.requested_hidden = 0;
-    h->npc.loop_counter = 9;
+    h->npc.voice[0] = 0;
+    // Its talks run as the room's second talk action.
+    h->npc.conversation_kind = 9;
     h->talk_process = kStartNoProcess;
 }
 

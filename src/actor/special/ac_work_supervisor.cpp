@@ -417,19 +417,23 @@ void map(WorkSupervisor* s, PlayState*) {
     common_data.rt.map_owned = 1;
     demo_board_set(4, 9, 0);
 }
-// Takes the job's item (condition 2) from the pockets.
-uint16_t take_job_item() {
+// Takes the job's item (condition 2) from the pockets; with `from_hand`, when the pockets lack it
+// and the player holds it, the held item goes instead.
+uint16_t take_job_item(bool from_hand) {
     uint8_t* d = job();
     uint8_t* record = player_current();
     if (d == nullptr || record == nullptr) return 0;
     const uint16_t item = u16_at(d + kDeliveryGiver);
     const int32_t slot = player_pocket_find_cond(record, item, 2);
-    if (slot >= 0) player_pocket_set(record, slot, 0, 0);
+    if (slot >= 0)
+        player_pocket_set(record, slot, 0, 0);
+    else if (from_hand && item != 0 && menu_tool() == item)
+        menu_set_tool(0);
     return item;
 }
 void hand_in(WorkSupervisor* s, PlayState* play, bool move_on) {
     if (!answered()) return;
-    const uint16_t item = take_job_item();
+    const uint16_t item = take_job_item(move_on);
     mMsg_lock_advance(window());
     player_lib_request_70(play, item, 7, 0, 0);
     if (move_on)
@@ -608,11 +612,11 @@ int32_t talk_step(Actor* actor) {
 }
 
 // The exit ahead of the player takes the player out with the stored return exit.
-void leave_demo_start(Actor*, PlayState* play) {
+void leave_demo_start(Actor* actor, PlayState* play) {
     SceneExit exit = scene_return_record;
     exit.transition = 1;
     if (scene_request_change(play, &exit, 1) != 1) {
-        demo_queue_clear();
+        demo_end_for(actor);
         return;
     }
     sound_set_scene_mode(14);
@@ -663,6 +667,8 @@ void work_supervisor_set_state(Actor* actor, PlayState* play, int32_t n) {
     WorkSupervisor* s = sup(actor);
     if (n < 0 || n >= kWorkSupervisorStates) return;
     s->next_state = kRows[n].next_state;
+    // A fresh standing request of the kind last asked for.
+    special_write_request(actor, 1, s->npc.request_kind, 0, 0, 0, 0);
     special_set_think_state(actor, play, &s->think, &kTable, n);
     s->talk_index = s->think.param[0];
     if (n == 4) choose_player_talk(actor, play);

@@ -17,6 +17,7 @@
 #include "game/m_player.h"
 #include "game/m_player_lib.h"
 #include "game/m_sound.h"
+#include "game/m_submenu.h"
 #include "game/menu_runtime.h"
 #include "game/play.h"
 
@@ -170,6 +171,7 @@ void mailbox_open(MailboxActor* m, PlayState* play) {
     if (mailbox_at_frame(m->body, 18.0f)) sound_source_se_start(326, &m->actor.world.pos);
     if (mailbox_body_ended(m)) {
         submenu_request_window(&play->submenu, 1, 1, 0);
+        player_menu_opened(play);
         mailbox_set_action(m, 4);
     }
 }

@@ -221,8 +221,6 @@ TEST(Handover, PlayerExchangeOnTheRealTable) {
     EXPECT_EQ(n.handover_swap(rig.player()), 1);
     n.handover_advance(rig.player(), 4);
     EXPECT_EQ(n.handover_state(), 4);
-    EXPECT_EQ(n.handover_special_class(0x2513), 1);
-    EXPECT_EQ(n.handover_special_class(0x2100), 0);
     service_table_pointers().handover = nullptr;
     EXPECT_EQ(n.handover_state(), 0);
     EXPECT_EQ(n.handover_begin(rig.player(), 0x2100, 7, 0), 0);

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -710,6 +711,87 @@ TEST(NpcTownScene, AVillagerThePlayerTalksToAnswersWhateverItIsAbout) {
         EXPECT_EQ(mMsg_get_window()->requested_state, 1);
         EXPECT_EQ(mMsg_get_window()->argument.talker, scene.a);
     }
+}
+
+// How a villager takes the player's talk: mode 0 turns to the player and looks at them, 1 keeps its
+// facing but looks at the player, 2 keeps its facing and does not look. The villager faces away
+// from the player (facing 0, the player 40 units south of it, out of its view).
+TEST(NpcTownScene, AVillagerTakesThePlayersTalkByItsTalkPose) {
+    struct Case {
+        uint8_t mode;
+        int16_t facing;
+        bool looks;
+    } cases[] = {{0, static_cast<int16_t>(0x8000), true}, {1, 0, true}, {2, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        PlayerTalkScene scene;
+        scene.npc->talk_pose_mode = c.mode;
+        scene.npc->walk_talk = 3;           // stands about
+        scene.a->flags |= kActorDrawAlways; // drawn in the game's view: its head turns
+        npc_start_talk_process(scene.a, scene.p, 3);
+        ASSERT_TRUE(scene.answered());
+        for (int f = 0; f < 20; f++) scene.frame(0);
+        ASSERT_EQ(scene.npc->conversation_state, 2);
+        EXPECT_EQ(scene.a->shape_angle.y, c.facing);
+        if (c.looks) {
+            EXPECT_EQ(scene.npc->applied_mode, 1);
+            EXPECT_EQ(scene.npc->applied_object, scene.world.player());
+        } else {
+            EXPECT_EQ(scene.npc->applied_mode, 0);
+            EXPECT_EQ(scene.npc->head_y, 0);
+        }
+    }
+}
+
+// A character that shows a town villager meets the player when their talk starts: the villager's
+// memory of the player takes today's date, this town's name and its tune.
+TEST(NpcTownScene, ACharacterShowingAVillagerMeetsThePlayerWhenTheirTalkStarts) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    ScriptedMessages msgs{fakes};
+    RealDemoAndEvents real;
+    EventNeighbourFakes lib;
+    for (int m = 0; m < 16272; m++) msgs.messages[m] = "Hello" + kMsgEnd;
+    msgs.install();
+    mMsg_play_init();
+    demo_reset();
+    PlayState* p = world.play();
+    game_current_state = &p->state;
+    world.start();
+    uint8_t* record = world.town.put(0, 5, 1, 1, 4, 5);
+    record[kVrActorFlag] = 0; // the trader does not come out of a house first
+    world.town.remember(0, 0);
+    uint8_t* memory = record + kVrMemories; // the player's memory, met in another town long ago
+    const RtcDateTime long_ago{0, 0, 12, 3, 2, 4, 2001};
+    std::memcpy(memory + kPmMetDate, &long_ago, sizeof long_ago);
+    std::memset(memory + kPmTownName, 'Q', 8);
+    std::memset(common_data.save.town_melody, 7, 8);
+    game_clock().now = RtcDateTime{0, 30, 10, 17, 4, 12, 2026};
+    ASSERT_GE(npc_event_slot_set(0xD020, 0, 0xE005, 0), 0);
+    Actor* trader = world.make(0xD020, 255, 1, 1, 8, 8);
+    ASSERT_NE(trader, nullptr);
+    ASSERT_EQ(npc_of(trader)->town_record, record);
+    bool talking = false;
+    for (int f = 0; f < 300 && !talking; f++) {
+        world.player()->world.pos = {trader->world.pos.x, trader->world.pos.y, trader->world.pos.z + 40.0f};
+        demo_move();
+        demo_queue_clear();
+        if (demo_is_running(8, trader)) demo_set_player_ready();
+        world.frame();
+        talking = npc_of(trader)->conversation_state == 2;
+    }
+    ASSERT_TRUE(talking);
+    RtcDateTime met;
+    std::memcpy(&met, memory + kPmMetDate, sizeof met);
+    EXPECT_EQ(met.year, game_clock().now.year);
+    EXPECT_EQ(met.month, game_clock().now.month);
+    EXPECT_EQ(met.day, game_clock().now.day);
+    EXPECT_EQ(std::memcmp(memory + kPmTownName, common_data.save.town.name, 8), 0);
+    EXPECT_EQ(std::memcmp(memory + kPmMelody, common_data.save.town_melody, 8), 0);
+    EXPECT_EQ(npc_of(trader)->memory_index, 0);
+    world.delete_actors();
+    demo_reset();
+    game_current_state = nullptr;
 }
 
 // A villager in a talk with the player keeps its conversation action until the talk ends, then

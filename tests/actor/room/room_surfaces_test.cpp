@@ -16,6 +16,7 @@
 #include "game/play.h"
 #include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +270,41 @@ TEST_F(RoomSurfaces, AReloadLoadsBothSetsAgain) {
     EXPECT_EQ(room->sets[0].floor[32], 4);
     EXPECT_EQ(room->sets[1].floor[32], 4);
     EXPECT_EQ(room->floor_set, 1);
+}
+
+// The disc's floor and wall resources are read only where they hold a whole surface: a number
+// past the end of a short resource is not read and its buffer is cleared, said once for the floors
+// and once for the walls however often it is loaded; the numbers the resource holds load as before.
+TEST_F(RoomSurfaces, ANumberPastAShortResourceIsNotRead) {
+    orv::test::LogCapture log;
+    // Three floors and two walls, each one's first texture byte its number + 1.
+    std::vector<uint8_t> floors(3 * kRoomFloorBytes), walls(2 * kRoomWallBytes);
+    for (int n = 0; n < 3; ++n) floors[n * kRoomFloorBytes + 32] = static_cast<uint8_t>(n + 1);
+    for (int n = 0; n < 2; ++n) walls[n * kRoomWallBytes + 32] = static_cast<uint8_t>(n + 1);
+    fakes.data_resources[29] = floors;
+    fakes.data_resources[30] = walls;
+    set_room(20, 0, 2, 1, 0); // the last of each
+    HomeInteriorActor* room = build();
+    EXPECT_EQ(shown_floor(), 3);
+    EXPECT_EQ(shown_wall(), 2);
+    fakes.log.clear();
+    // One past the last of each, hung from the pocket menu.
+    service()->request_floor_item(0x2603);
+    service()->request_wall_item(0x2702);
+    move();
+    EXPECT_EQ(room->floor, 3);
+    EXPECT_EQ(room->wall, 2);
+    EXPECT_EQ(shown_floor(), 0);
+    EXPECT_EQ(shown_wall(), 0);
+    room_surfaces_reload();
+    for (int set = 0; set < 2; ++set) {
+        EXPECT_EQ(room->sets[set].floor[32], 0) << set;
+        EXPECT_EQ(room->sets[set].wall[32], 0) << set;
+    }
+    EXPECT_TRUE(fakes.log.starting("aram_copy(29,").empty());
+    EXPECT_TRUE(fakes.log.starting("aram_copy(30,").empty());
+    EXPECT_EQ(log.count("The disc's floor resource 29 holds 24672 bytes, too few for floor 3"), 1);
+    EXPECT_EQ(log.count("The disc's wall resource 30 holds 8256 bytes, too few for wall 2"), 1);
 }
 
 TEST_F(RoomSurfaces, StaircasesByScene) {

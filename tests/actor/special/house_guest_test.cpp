@@ -12,6 +12,7 @@
 #include "game/m_message.h"
 #include "game/play.h"
 #include "game/player_records.h"
+#include "game/service_tables.h"
 #include "static/gamemath/gamemath.h"
 #include "support/game/shop_harness.h"
 
@@ -220,6 +221,27 @@ TEST(HouseGuest, DestroyedEarlyItClearsTheDirectorsPointer) {
     PlayState* p = rig.world.play();
     m_actor_delete(&p->actors, rig.actor, p);
     EXPECT_EQ(rig.director.guest, nullptr);
+}
+
+// On a rainy visit the guest takes out its umbrella on its move and stands and walks in the poses
+// of a character holding one.
+TEST(HouseGuest, ItsUmbrellaChangesItsPoses) {
+    HouseGuestRig rig;
+    static Actor umbrella{};
+    tool_service_table tools{};
+    tools.make_tool = [](int32_t, int32_t state, Actor*, PlayState*, int32_t, int32_t*) -> Actor* {
+        return state == 4 ? &umbrella : nullptr;
+    };
+    tool_service_table* saved = service_table_pointers().tool;
+    service_table_pointers().tool = &tools;
+    ASSERT_TRUE(rig.make());
+    rig.g->umbrella = 1;
+    rig.world.frame();
+    EXPECT_EQ(rig.g->npc.held_tool_actor, &umbrella);
+    EXPECT_EQ(rig.g->npc.status_override, 1);
+    rig.g->npc.held_tool_actor = nullptr;
+    rig.g->umbrella = 0;
+    service_table_pointers().tool = saved;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The house visitors: places and first rows, the caller's row and message by its name id, the
 // staying visitor's triggers, the word game's judgement and the blackout's weather, fade and
 // draw commands.
+#include "actor/control/ac_lecture_director.h"
 #include "actor/special/ac_house_visitor.h"
 #include "effect/ef_effect.h"
 #include "game/camera.h"
@@ -396,6 +397,32 @@ TEST(HouseVisitor, CallerCloseUpCameraFollowsTheBoard) {
     EXPECT_EQ(camera.request_priority, 9);
     EXPECT_EQ(camera.request.look.a, r.play()->actors.lists[kPartPlayer].head);
     EXPECT_EQ(camera.request.look.b, r.actor());
+}
+
+// Coming forward, every visitor tells the lecture that brought it to light it; a guest's director
+// is left alone.
+TEST(HouseVisitor, ComingForwardLightsTheLecture) {
+    struct Case {
+        int16_t profile;
+        uint16_t id;
+        int row;
+    };
+    const Case cases[] = {{kCallerVisitorProfile, kCallerVisitorId, 2},
+                          {kStayingVisitorProfile, kStayingVisitorId, 0},
+                          {kWordVisitorProfile, kWordVisitorId, 3},
+                          {kBlackoutVisitorProfile, kBlackoutVisitorId, 2}};
+    for (const Case& c : cases) {
+        for (int32_t kind : {5, 3}) {
+            VisitorRig r(c.profile, c.id);
+            ASSERT_NE(r.v, nullptr) << c.profile;
+            LectureDirector lecture{};
+            DirectorRecord record{&lecture.actor, kind};
+            service_table_pointers().director_35 = &record;
+            visitor_set_row(r.v, r.play(), c.row);
+            EXPECT_EQ(lecture.lit, kind == 5 ? 1 : 0) << c.profile << " kind " << kind;
+            service_table_pointers().director_35 = nullptr;
+        }
+    }
 }
 
 } // namespace

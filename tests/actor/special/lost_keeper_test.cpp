@@ -4,9 +4,11 @@
 #include "actor/special/ac_lost_keeper.h"
 #include "actor/special/ac_post_clerk.h"
 #include "game/common_block.h"
+#include "game/m_demo.h"
 #include "game/m_message.h"
 #include "game/m_player.h"
 #include "game/m_police.h"
+#include "game/m_scene.h"
 #include "game/play.h"
 #include "game/player_records.h"
 #include "support/game/game_harness.h"
@@ -138,6 +140,30 @@ TEST(LostKeeper, ExitCompactsTheListBeforeTheSceneChange) {
     EXPECT_EQ(LostKeeperRig::lost()[2], 0x1308);
     EXPECT_EQ(LostKeeperRig::lost()[3], 0);
     EXPECT_EQ(rig.world.play()->transition_request, 2) << "the scene change asked for";
+}
+
+// The greeting he starts plays his melody and silences it: later talks come without it.
+TEST(LostKeeper, TheGreetingUsesUpHisMelody) {
+    const int16_t saved_argument = scene_return_record.argument;
+    scene_return_record.argument = 0; // came in through the door
+    demo_reset_real();
+    {
+        LostKeeperRig rig;
+        ASSERT_TRUE(rig.make());
+        rig.place_player(200.0f, 200.0f); // straight ahead of him
+        rig.keeper->npc.voice[0] = 7;
+        rig.world.frames(2);
+        ASSERT_EQ(rig.keeper->state, kLostKeeperGreet);
+        EXPECT_EQ(rig.keeper->npc.voice[0], 7) << "no talk yet";
+        rig.fakes.demo_running_types = {8};
+        rig.world.frame();
+        EXPECT_EQ(rig.keeper->state, kLostKeeperWait);
+        EXPECT_EQ(demo_is_talker_ready(), 1);
+        EXPECT_EQ(rig.keeper->npc.voice[0], 0);
+        rig.fakes.demo_running_types = {};
+    }
+    demo_reset_real();
+    scene_return_record.argument = saved_argument;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "game/m_event_talk.h"
 #include "game/m_message.h"
 #include "game/player_records.h"
+#include "game/service_tables.h"
 #include "support/game/effect_harness.h"
 #include "support/game/game_harness.h"
 #include "support/game/shop_harness.h"
@@ -70,6 +71,10 @@ TEST(ShrineVisitor, GiftWithAFreeSlotAndWithFullPockets) {
 TEST(ShrineVisitor, ComesForwardAtTheLightsBurstAndLeavesAtItsOwnLightsBurst) {
     ShopFloorRig rig;
     install_minor_specials();
+    // The shrine that summoned it, which stays silent while its spirit is present.
+    shrine_record shrine{};
+    shrine.spirit_present = 1;
+    service_table_pointers().shrine_service = &shrine;
     Actor* a = spawn(rig, kShrineVisitorProfile, kShrineVisitorId);
     ASSERT_NE(a, nullptr);
     shrine_visitor* v = shrine_of(a);
@@ -100,9 +105,12 @@ TEST(ShrineVisitor, ComesForwardAtTheLightsBurstAndLeavesAtItsOwnLightsBurst) {
     fx.move(10);
     v->row_main(v, rig.world.play());
     EXPECT_EQ(v->leave, 1);
+    EXPECT_EQ(shrine.spirit_present, 1) << "still there";
     rig.world.frame();
     rig.world.frame();
     EXPECT_FALSE(alive(rig, a));
+    EXPECT_EQ(shrine.spirit_present, 0) << "the shrine may be spoken to again";
+    service_table_pointers().shrine_service = nullptr;
 }
 
 // The visitor's leaving light through the real effect controller: made at priority 2 with

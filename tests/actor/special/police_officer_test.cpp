@@ -266,6 +266,25 @@ TEST(PoliceOfficer, TheEventAnswerTellsOfTheAnnouncedVisitor) {
 
 // Coming out of the police box through its door, the player is greeted once with a talk the
 // officer starts (type 8); after that, and without the door arrival, the player starts the talk.
+// Each choice of his next action aims his turn at facing 0, so a talk that turned him to the player
+// (the turn target left on the player) does not turn him away while he stands at noon facing 0.
+TEST(PoliceOfficer, StandingAtFacingZeroHeKeepsItAfterATalk) {
+    OfficerRig rig;
+    game_clock().day_seconds = 12 * 3600;
+    Actor* a = rig.make(140.0f, 140.0f);
+    ASSERT_NE(a, nullptr);
+    npc_actor* n = npc_of(a);
+    rig.world.frames(3);
+    a->shape_angle.y = a->world.angle.y = 0;
+    n->target_facing = 0x4000; // where the talk's start turned him
+    n->action_state = kNpcNone;
+    for (int f = 0; f < 60; f++) {
+        rig.world.frame();
+        ASSERT_EQ(a->shape_angle.y, 0) << "frame " << f;
+    }
+    EXPECT_EQ(n->target_facing, 0);
+}
+
 TEST(PoliceOfficer, GreetsThePlayerComingOutOfThePoliceBoxOnce) {
     struct Case {
         const char* name;

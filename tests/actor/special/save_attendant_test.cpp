@@ -97,6 +97,7 @@ TEST(SaveAttendant, ConstructionHoldsThePlayerSetsTheSoundAndKeepsTheTwoBytes) {
     EXPECT_EQ(r.at->kept[1], 0x42);
     EXPECT_EQ(sound_mode_b_value(), 0); // setting 3 gives 0
     EXPECT_TRUE(r.play()->actors.lists[kPartPlayer].head->flags & 0x80);
+    EXPECT_EQ(r.at->npc.voice[0], 0) << "its talk starts without a melody";
     // Settings 0-3 give 0, 1, 2, 0.
     constexpr int32_t kValues[5] = {0, 1, 2, 0, 0};
     for (uint8_t s = 0; s < 5; s++) EXPECT_EQ(save_attendant_sound_value(s), kValues[s]) << int(s);
@@ -242,6 +243,20 @@ TEST(SaveAttendant, TheTalkEndsWithTheThinkRequestOnceNoTalkRuns) {
     r.at->npc.talk_request = nullptr;
     save_attendant_think(r.at, r.play());
     EXPECT_NE(r.at->npc.talk_request, nullptr);
+}
+
+// Once its talk has started the attendant offers no other talk: pressing the talk button while
+// the game stops or the player is sent out starts nothing.
+TEST(SaveAttendant, NoFurtherTalkIsOfferedOnceItsTalkStarted) {
+    FixedClock clock;
+    AttendantRig r;
+    ASSERT_NE(r.at, nullptr);
+    ASSERT_EQ(r.at->npc.talk_start(r.actor(), r.play()), 1);
+    EXPECT_EQ(r.at->talk_process, 0);
+    r.at->think_index = kAttendantDone; // the stop handed over
+    r.rig.fakes.log.clear();
+    r.rig.world.frames(3);
+    EXPECT_TRUE(r.rig.fakes.log.starting("demo_queue_request").empty());
 }
 
 } // namespace

@@ -251,4 +251,25 @@ TEST(StartPlayHost, StopAndGoOn) {
     EXPECT_TRUE(s == 19 || s == 27 || s == 28) << s;
 }
 
+// Constructed for a quiet start: no talk melody; its talks run as the room's second talk action
+// (kind 9), which keeps it in place.
+TEST(StartPlayHost, ConstructionSilencesTheMelodyAndSetsTheTalkAction) {
+    StartRig r;
+    ASSERT_NE(r.h, nullptr);
+    EXPECT_EQ(r.h->npc.voice[0], 0);
+    EXPECT_EQ(r.h->npc.conversation_kind, 9);
+}
+
+// Once its talk has started the host offers no other talk, through the fade and the way out.
+TEST(StartPlayHost, NoFurtherTalkIsOfferedOnceItsTalkStarted) {
+    StartRig r;
+    ASSERT_NE(r.h, nullptr);
+    ASSERT_EQ(r.h->npc.talk_start(npc_base(&r.h->npc), r.play()), 1);
+    EXPECT_EQ(r.h->talk_process, 1);
+    r.h->think_index = kStartDone; // the way out taken
+    r.rig.fakes.log.clear();
+    r.rig.world.frames(3);
+    EXPECT_TRUE(r.rig.fakes.log.starting("demo_queue_request").empty());
+}
+
 } // namespace

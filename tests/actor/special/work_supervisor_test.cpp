@@ -107,6 +107,8 @@ struct SupervisorRig : ShopFloorRig {
         common_data.rt.job_visited = 0;
         errand_open_14(quest_find_active());
         player()->service_table.request_talk = [](PlayState*, int32_t, void*, int32_t) -> int32_t { return 1; };
+        player()->service_table.request_exchange_give = [](PlayState*, Actor*, int32_t, int32_t, uint16_t, int32_t,
+                                                           int32_t, int32_t, int32_t) -> int32_t { return 1; };
     }
     ~SupervisorRig() {
         service_table_pointers().director_12 = nullptr;
@@ -272,6 +274,80 @@ TEST(WorkSupervisor, TheEndOfTheWorkLeavesAfter60Steps) {
     EXPECT_EQ(rig.s->think.state, 6);
     rig.think();
     EXPECT_EQ(rig.s->think.state, 3);
+}
+
+// A job whose villager has moved away is handed in and moved on; the job's item the player holds
+// in hand (none of it in the pockets) is the one handed in. The state set after the talk asks for
+// a fresh standing request.
+TEST(WorkSupervisor, HandingInAndMovingOnTakesTheItemFromTheHand) {
+    SupervisorRig rig;
+    common_data.rt.job_visited = 1;
+    rig.set_job(8, 2);
+    set_u16(rig.job() + kErrandIdA, 0xE0EE); // no longer in the town
+    set_u16(rig.job() + kDeliveryGiver, 0x2201);
+    menu_set_cloth(kWorkUniform, 0);
+    rig.fill_pockets(5);
+    menu_set_tool(0x2201);
+    rig.msgs.messages[2070] = "Line." + kMsgEnd;
+    rig.msgs.install();
+    ASSERT_TRUE(rig.make());
+    ASSERT_EQ(rig.s->think.state, 4);
+    EXPECT_EQ(rig.talk_message(), 2070);
+    demo_board_set(4, 9, 1);
+    rig.s->npc.request_priority = 0;
+    rig.s->npc.talk_end(rig.actor);
+    EXPECT_EQ(menu_tool(), 0) << "the held item was handed in";
+    EXPECT_EQ(errand_type(rig.job()), 10);
+    EXPECT_EQ(errand_step(rig.job()), 1);
+    EXPECT_EQ(rig.s->npc.request_priority, 1);
+    EXPECT_EQ(rig.s->npc.request_sub_kind, 0);
+    // A plain hand-in leaves the hand alone.
+    rig.set_job(5, 2);
+    set_u16(rig.job() + kErrandIdA, 0xE0EE);
+    set_u16(rig.job() + kDeliveryGiver, 0x1444);
+    menu_set_tool(0x1444);
+    rig.s->reminded = 0;
+    work_supervisor_set_state(rig.actor, rig.world.play(), 4);
+    rig.msgs.messages[2047] = "Line." + kMsgEnd;
+    rig.msgs.install();
+    EXPECT_EQ(rig.talk_message(), 2047);
+    demo_board_set(4, 9, 1);
+    rig.s->npc.talk_end(rig.actor);
+    EXPECT_EQ(menu_tool(), 0x1444);
+    menu_set_tool(0);
+    demo_board_set(4, 9, 0);
+}
+
+// Stepping onto the exit while another scene change is under way: the way-out demo ends instead
+// of holding the player, and is asked again once the change is over.
+TEST(WorkSupervisor, ARefusedWayOutEndsItsDemo) {
+    SupervisorRig rig;
+    common_data.rt.job_visited = 1;
+    rig.set_job(9, 2);
+    menu_set_cloth(kWorkUniform, 0);
+    ASSERT_TRUE(rig.make());
+    RealDemoAndEvents real;
+    demo_reset_real();
+    PlayState* play = rig.world.play();
+    // The play step's demo frame: the manager moves, then the frame's requests are dropped.
+    const auto demo_frame = [] {
+        demo_move();
+        demo_queue_clear();
+    };
+    rig.player()->front_item = 0x4081;
+    rig.world.frame();
+    play->transition_state = 1;
+    demo_frame();
+    EXPECT_EQ(demo_running_type(), 2);
+    demo_frame();
+    EXPECT_EQ(demo_is_active_real(), 0) << "the refused way out no longer holds the player";
+    play->transition_state = 0;
+    play->transition_request = 0;
+    rig.world.frame();
+    demo_frame();
+    EXPECT_EQ(play->transition_request, 2) << "asked again and taken";
+    rig.player()->front_item = 0;
+    demo_reset_real();
 }
 
 } // namespace

@@ -206,9 +206,11 @@ TEST_F(Mailbox, OwnerOpensItAndTheMenuOpensAtTheEndOfTheOpening) {
     ASSERT_NE(before, 1);
     world.frames(50);
     EXPECT_EQ(world.play()->submenu.requested_kind, before) << "not before the opening ends";
+    EXPECT_EQ(p->menu_opened, 0);
     world.frames(11);
     EXPECT_EQ(m->body_action, 4);
     EXPECT_EQ(world.play()->submenu.requested_kind, 1);
+    EXPECT_EQ(p->menu_opened, 1) << "the player is told that a menu opened over play";
     EXPECT_EQ(world.play()->submenu.arg_a, 1);
     EXPECT_EQ(world.play()->submenu.arg_b, 0);
     EXPECT_EQ(count(sounds(), 326), 1);

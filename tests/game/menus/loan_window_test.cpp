@@ -2,6 +2,10 @@
 #include "game/m_loan_window.h"
 #include "menu_window_fixture.h"
 
+#include <cstring>
+
+#include "game/m_player_lib.h"
+
 namespace orv::game_test {
 namespace {
 
@@ -58,6 +62,33 @@ TEST_F(LoanWindowTest, PayingBeyondTheWalletSpendsABagAndKeepsTheChange) {
     EXPECT_EQ(loan_of(player_current()), 30'000);
     EXPECT_EQ(w()->next_state, 4);
     EXPECT_EQ(sounds(2), 1);
+}
+
+// A payment posts the player's command 70 (show the 10,000 bag 8449 with the values 7, 0, 1) in
+// the player's command record, which the player turns into its own request when play resumes;
+// OK without a payment posts nothing.
+TEST_F(LoanWindowTest, APaymentPostsTheBagShowingCommandForThePlayer) {
+    struct Case {
+        int32_t payment;
+        int32_t pending;
+    } cases[] = {{3'000, 1}, {0, 0}};
+    for (const Case& c : cases) {
+        player_deferred_request = {};
+        open(9'000, 9'000);
+        dial(c.payment);
+        ASSERT_EQ(l()->selected, kLoanOk);
+        input(kMenuA);
+        EXPECT_EQ(player_deferred_request.pending, c.pending) << c.payment;
+        if (c.pending == 0) continue;
+        EXPECT_EQ(player_deferred_request.action, 70);
+        int32_t values[4];
+        std::memcpy(values, player_deferred_request.values, sizeof values);
+        EXPECT_EQ(values[0], kBag10000);
+        EXPECT_EQ(values[1], 7);
+        EXPECT_EQ(values[2], 0);
+        EXPECT_EQ(values[3], 1);
+    }
+    player_deferred_request = {};
 }
 
 TEST_F(LoanWindowTest, SmallBagsGoFirstInSlotOrder) {

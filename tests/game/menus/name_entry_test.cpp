@@ -3,10 +3,15 @@
 #include "support/game/game_data_file.h"
 #include "game/m_land.h"
 #include "game/m_name_entry.h"
+#include "game/m_keyboard.h"
 #include "game/player_records.h"
+#include "game/game_arena.h"
+#include "game/padmgr.h"
 #include "menu_window_fixture.h"
 
 #include <cstring>
+#include <deque>
+#include <utility>
 
 namespace orv::game_test {
 namespace {
@@ -117,4 +122,60 @@ TEST_F(NameEntryTest, TheDataFileGivesTheSongNames) {
     EXPECT_EQ(menu.manager.handover_list[0].item, 0x2A37); // no names: no song matches
 }
 
+} // namespace orv::game_test
+
+namespace orv::game_test {
+namespace {
+
+std::deque<std::pair<uint32_t, uint32_t>> g_name_typed;
+
+// The player's name typed on the computer through the real overlay: "Enter your name." opens the
+// keyboard on the player's name, 8 places across 80 pixels. Eight of the widest letters (10 pixels
+// each) fill it and are all kept; a ninth is refused with the no-room warning and the name stays as
+// it was; the first Start closes the warning and typing goes on; Enter ends the name.
+TEST_F(SubmenuTest, TheNameWindowKeepsEightWideLettersTypedOnTheComputer) {
+    std::vector<uint8_t> arena(256 * 1024);
+    game_arena_init(arena.data(), static_cast<uint32_t>(arena.size()));
+    const KeyboardEditorBridge saved = keyboard_editor_bridge;
+    keyboard_editor_bridge.notify = [](int, int) {};
+    keyboard_editor_bridge.set_area = [](float, float, float) {};
+    keyboard_editor_bridge.take_events = [](uint32_t* out, int n) -> int {
+        if (n < 1 || g_name_typed.empty()) return 0;
+        out[0] = g_name_typed.front().first;
+        out[1] = g_name_typed.front().second;
+        g_name_typed.pop_front();
+        return 1;
+    };
+    uint8_t* name = player_current() + kPrName;
+    std::memcpy(name, "Oldname!", 8);
+    rig->open(kSubmenuNameEntry, 0); // the window asks for the keyboard at once
+    for (int i = 0; i < 60 && manager().current_kind != kSubmenuKeyboard; ++i) rig->frame();
+    ASSERT_EQ(manager().current_kind, kSubmenuKeyboard);
+    ASSERT_TRUE(rig->settle());
+    EXPECT_EQ(std::string(name, name + 8), "        ");
+    for (const char c : std::string("MWMWMWMW")) g_name_typed.push_back({0, static_cast<uint8_t>(c)});
+    rig->frames(8);
+    EXPECT_EQ(std::string(name, name + 8), "MWMWMWMW");
+    EXPECT_EQ(submenu_keyboard(&manager())->length, 8);
+    g_name_typed.push_back({0, 'i'});
+    for (int i = 0; i < 10 && manager().current_kind != kSubmenuWarning; ++i) rig->frame();
+    ASSERT_EQ(manager().current_kind, kSubmenuWarning);
+    EXPECT_EQ(rig->window(kSubmenuWarning)->arg_a, 25);
+    ASSERT_TRUE(rig->settle());
+    rig->frame(kPadStart);
+    for (int i = 0; i < 20 && manager().current_kind != kSubmenuKeyboard; ++i) rig->frame();
+    ASSERT_EQ(manager().current_kind, kSubmenuKeyboard);
+    ASSERT_TRUE(rig->settle());
+    EXPECT_EQ(rig->window(kSubmenuKeyboard)->state, 1);
+    EXPECT_EQ(std::string(name, name + 8), "MWMWMWMW");
+    g_name_typed.push_back({3, 0});
+    EXPECT_GE(rig->run_until_idle(), 0);
+    EXPECT_EQ(std::string(name, name + 8), "MWMWMWMW");
+    keyboard_editor_bridge = saved;
+    g_name_typed.clear();
+    rig.reset();
+    game_arena_cleanup();
+}
+
+} // namespace
 } // namespace orv::game_test

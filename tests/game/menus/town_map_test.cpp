@@ -5,6 +5,7 @@
 #include "game/game_arena.h"
 #include "game/m_field_info.h"
 #include "game/m_field_make.h"
+#include "game/m_scene.h"
 #include "game/m_npc_schedule.h"
 #include "game/m_town_map_window.h"
 #include "game/player_records.h"
@@ -474,6 +475,47 @@ TEST_F(SubmenuPlayerTest, XInPlayOpensTheMapOfTheTownAndXClosesIt) {
     common_data.rt.map_owned = 0;
     std::memcpy(field_town_kinds, saved_kinds, sizeof saved_kinds);
     std::memcpy(field_town_kind_flags, saved_flags, sizeof saved_flags);
+    game_arena_cleanup();
+}
+
+TEST_F(SubmenuPlayerTest, IndoorsTheMapMarksTheBlockWhoseDoorThePlayerCameIn) {
+    constexpr uint16_t kPadX = 0x0040;
+    std::vector<uint8_t> arena(256 * 1024);
+    game_arena_init(arena.data(), static_cast<uint32_t>(arena.size()));
+    common_data.rt.map_owned = 1;
+    field_info room{};
+    room.id = 0x4002;
+    field_current = &room;
+    const SceneExit saved_return = scene_return_record;
+    struct Case {
+        int16_t x, z; // the kept exit's town position
+        int column, row;
+    };
+    // Town block (4, 2) is map column 3, row 1; an exit outside the grid leaves the room's own
+    // position, which lies in the first block.
+    const Case cases[] = {{640 * 4 + 200, 640 * 2 + 300, 3, 1}, {120, 80, 0, 0}};
+    for (const Case& c : cases) {
+        scene_return_record = {};
+        scene_return_record.x = c.x;
+        scene_return_record.z = c.z;
+        actor()->actor.world.pos.x = 150.0f;
+        actor()->actor.world.pos.z = 200.0f;
+        rig->frame(kPadX);
+        ASSERT_EQ(manager().requested_kind, kSubmenuMap);
+        ASSERT_TRUE(rig->settle());
+        const town_map_data* map = town_map_record(&manager());
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map->player_column, c.column) << c.x;
+        EXPECT_EQ(map->player_row, c.row) << c.z;
+        EXPECT_EQ(map->cursor_column, c.column);
+        EXPECT_EQ(map->cursor_row, c.row);
+        rig->frame(kPadX);
+        EXPECT_GT(rig->run_until_idle(), 0);
+        for (int i = 0; i < 10; ++i) rig->frame();
+    }
+    scene_return_record = saved_return;
+    field_current = nullptr;
+    common_data.rt.map_owned = 0;
     game_arena_cleanup();
 }
 

@@ -8,6 +8,8 @@
 #include "menu_window_fixture.h"
 
 #include <array>
+#include <string>
+#include <vector>
 #include <cstring>
 
 namespace orv::game_test {
@@ -161,7 +163,6 @@ protected:
 
 TEST_F(TownTuneWindowTest, OpensOnTheStoredTuneAndPlaysItAtTheNinthStep) {
     open();
-    EXPECT_EQ(music_menu_state(), 2);
     EXPECT_EQ(e()->cursor, -1);
     EXPECT_EQ(Notes(std::to_array(e()->notes)), (Notes{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
     frames(8);
@@ -176,8 +177,27 @@ TEST_F(TownTuneWindowTest, OpensOnTheStoredTuneAndPlaysItAtTheNinthStep) {
     input(kMenuRight);
     EXPECT_EQ(e()->cursor, 1);
     EXPECT_EQ(sound.started.size(), 1u);
+}
+
+// The master volume calls of one step of the music list.
+std::vector<std::string> music_volume_step(FakeNeighbours& fakes) {
+    fakes.log.clear();
+    bgm_list_step();
+    std::vector<std::string> out;
+    for (const std::string& c : fakes.log.all())
+        if (c.rfind("Vx_SetMasterVolume", 0) == 0) out.push_back(c);
+    return out;
+}
+
+TEST_F(TownTuneWindowTest, TheTownMusicFallsSilentWhileTheWindowIsOpen) {
+    bgm_boot();
+    bgm_start_kind11(10, 360);
+    bgm_list_step();
+    open();
+    EXPECT_EQ(music_volume_step(fakes), std::vector<std::string>{"Vx_SetMasterVolume(0.000000,2)"});
+    EXPECT_TRUE(music_volume_step(fakes).empty());
     town_tune_dt(&menu.manager);
-    EXPECT_EQ(music_menu_state(), 5);
+    EXPECT_EQ(music_volume_step(fakes), std::vector<std::string>{"Vx_SetMasterVolume(1.000000,2)"});
 }
 
 TEST_F(TownTuneWindowTest, UpAndDownFollowTheNoteOrderWithoutWrapping) {
@@ -360,6 +380,9 @@ namespace {
 // Through the program's submenu manager and overlay: the board opens the window, the player raises
 // note 0, presses START and answers "Yes": the town tune is stored packed.
 TEST_F(SubmenuTest, TheTuneBoardsWindowStoresTheEditedTuneAfterYes) {
+    bgm_boot();
+    bgm_start_kind11(10, 360);
+    bgm_list_step();
     uint64_t tune = 0x0123456789ABCDEFull;
     std::memcpy(common_data.save.town_melody, &tune, sizeof tune);
     uint8_t board[kMelodyNotes] = {};
@@ -378,7 +401,8 @@ TEST_F(SubmenuTest, TheTuneBoardsWindowStoresTheEditedTuneAfterYes) {
     ASSERT_GE(rig->run_until_idle(), 0);
     std::memcpy(&tune, common_data.save.town_melody, sizeof tune);
     EXPECT_EQ(tune, 0x1123456789ABCDEFull);
-    EXPECT_EQ(music_menu_state(), 5);
+    // The music, silent while the window was open, comes back.
+    EXPECT_EQ(music_volume_step(fakes), std::vector<std::string>{"Vx_SetMasterVolume(1.000000,2)"});
 }
 
 } // namespace

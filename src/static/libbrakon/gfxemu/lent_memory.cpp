@@ -67,7 +67,18 @@ void gfxemu_lend(const void* base, uint64_t bytes, bool list) {
     LentPiece* last = first;
     while (last != end && last->start < start + bytes) ++last;
     const auto removed = static_cast<int>(last - first);
-    if (removed == 0 && g_count == kLentPiecesMax) return; // past the pool: not lent
+    if (removed == 0 && g_count == kLentPiecesMax) {
+        // Past the pool: not lent, and the lists that read it are refused. Said once.
+        static bool said = false;
+        if (!said) {
+            said = true;
+            nimbrel::log::log("hmts::gfxemu", nimbrel::log::Level::warning,
+                              "The program lent more than {} pieces of its memory in one frame; {} ({} bytes) and "
+                              "the pieces after it are not lent",
+                              kLentPiecesMax, base, bytes);
+        }
+        return;
+    }
     if (removed == 0)
         std::move_backward(first, end, end + 1);
     else

@@ -84,6 +84,25 @@ TEST(GfxSegment, ASegmentSetOverMemoryThatWasNotLentIsSaid) {
     EXPECT_EQ(gfxemu_state()->segments[15], ptr);
 }
 
+// The pool holds 1024 pieces a frame: a lend past it is not made, and that is said once however
+// many lends and frames go past it; the pieces lent before it stay lent.
+TEST(GfxSegment, ALendPastThePoolIsSaidOnce) {
+    constexpr int kPool = 1024;
+    static uint8_t memory[kPool + 8][16];
+    orv::test::LogCapture log;
+    for (int frame = 0; frame < 2; ++frame) {
+        gfxemu_begin_frame();
+        for (auto& piece : memory) gfx_segment(8, piece, sizeof piece, GfxShows::data);
+        uint64_t room = 0;
+        EXPECT_TRUE(gfxemu_lent_fits(reinterpret_cast<uintptr_t>(memory[kPool - 1]), 0, 16, &room));
+        EXPECT_EQ(room, 16u) << "the last piece the pool holds is lent";
+        EXPECT_FALSE(gfxemu_lent_fits(reinterpret_cast<uintptr_t>(memory[kPool - 1]), 1, 16, nullptr));
+        // Past the pool nothing is lent: no bound is known for the piece.
+        EXPECT_TRUE(gfxemu_lent_fits(reinterpret_cast<uintptr_t>(memory[kPool]), 1, 16, nullptr));
+    }
+    EXPECT_EQ(log.count("The program lent more than 1024 pieces of its memory in one frame"), 1);
+}
+
 // No source file of the program but the one that makes it writes the command word that sets a
 // segment (the move word of index 6, 0xDB06....): every segment the program sets goes through
 // gfx_segment, which lends what it shows.
