@@ -446,6 +446,11 @@ void build_block(field_block& b, int32_t c, int32_t r, uint16_t number, int32_t 
         for (int u = 0; u < 256; u++) b.items[u] = field_layout_code(layout, u);
     std::memcpy(b.layout_bytes, layout + 514, 4);
     if (scene == 48 && b.items != nullptr) {
+        // The cottage shows the island villager's own room with what its givers own of it.
+        if (const uint16_t* room = npc_visit_room_items()) {
+            std::memcpy(b.items, room, 256 * sizeof(uint16_t));
+            npc_visit_room_fix(b.items);
+        }
         b.items[3 + 16 * 8] = 0x4080;
         b.items[4 + 16 * 8] = 0x4080;
     }

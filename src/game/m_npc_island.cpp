@@ -486,4 +486,9 @@ void npc_island_services(MessageServices& s) {
     s.npc_refresh_layouts = [](const void* index, uint16_t) {
         npc_island_layouts_build(static_cast<const FieldLayoutIndex*>(index));
     };
+    s.npc_visit_room_items = []() -> const uint16_t* {
+        const NpcIslandLayout* l = layout();
+        return l != nullptr ? l->items : nullptr;
+    };
+    s.npc_visit_room_fix = npc_island_apply_layout;
 }

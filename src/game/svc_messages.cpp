@@ -101,6 +101,8 @@ void npc_room_setup(const void* layout_index, uint16_t first) {
 void npc_refresh_layouts(const void* layout_index, uint16_t first) {
     message_services().npc_refresh_layouts(layout_index, first);
 }
+const uint16_t* npc_visit_room_items(void) { return message_services().npc_visit_room_items(); }
+void npc_visit_room_fix(uint16_t* items) { message_services().npc_visit_room_fix(items); }
 int32_t npc_room_layout_no(uint16_t villager_id, int32_t n) {
     return message_services().npc_room_layout_no(villager_id, n);
 }

@@ -64,6 +64,10 @@ struct MessageServices {
     void (*npc_room_setup)(const void* layout_index, uint16_t first);
     void (*npc_refresh_layouts)(const void* layout_index, uint16_t first);
     int32_t (*npc_room_layout_no)(uint16_t villager_id, int32_t n);
+    // The island villager's own room for its cottage: the 256 codes of its layout (null when it
+    // has none) and the fix that keeps only the furniture its givers own.
+    const uint16_t* (*npc_visit_room_items)();
+    void (*npc_visit_room_fix)(uint16_t* items);
     // A guest villager in a free special villager record.
     int32_t (*npc_guest_register)(uint16_t guest_code, uint16_t villager_id, uint16_t clothing);
     // The item a picked-up field item becomes.
@@ -219,6 +223,8 @@ int32_t event_player_flag_c(void);
 void npc_room_setup(const void* layout_index, uint16_t first);
 void npc_refresh_layouts(const void* layout_index, uint16_t first);
 int32_t npc_room_layout_no(uint16_t villager_id, int32_t n);
+const uint16_t* npc_visit_room_items(void);
+void npc_visit_room_fix(uint16_t* items);
 int32_t npc_guest_register(uint16_t guest_code, uint16_t villager_id, uint16_t clothing);
 uint16_t item_pickup_result(uint16_t item);
 void string_get(uint8_t* destination, int32_t length, int32_t n);

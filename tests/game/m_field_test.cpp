@@ -9,6 +9,8 @@
 #include "game/m_fieldgen.h"
 #include "game/m_collision_bg.h"
 #include "game/m_npc_fields.h"
+#include "game/m_npc_island.h"
+#include "game/native_fields.h"
 #include "game/m_npc_record.h"
 #include "game/m_npc_schedule.h"
 #include "game/m_room.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -223,6 +226,47 @@ TEST_F(FieldTest, VillagersTakeTheGroundOfTheirHomesAndOwnersTheirHouses) {
     EXPECT_EQ(owner.code, 0xE000 + 220);
     EXPECT_EQ(owner.argument, 241);
     EXPECT_EQ(field_block_flags16(0, 0) & 1, 1);
+}
+
+TEST_F(FieldTest, TheIslandVillagersHouseShowsOnlyWhatItsGiversOwn) {
+    // Island villager 216, the first of its class, has layout 592: furniture 0x1000 at unit 10
+    // (position 0), 0x1104 at unit 20 (position 1) and a placeholder of group 1 at unit 40
+    // (position 2).
+    std::vector<uint8_t> buffer(200 * kFieldLayoutRecordBytes, 0);
+    const FieldLayoutIndex index{buffer.data(), 200, 416};
+    uint8_t* entry = buffer.data() + (592 - 416) * kFieldLayoutRecordBytes;
+    const uint16_t codes[3][2] = {{10, 0x1000}, {20, 0x1104}, {40, 0xFEB7}};
+    for (const auto& c : codes) std::memcpy(entry + 2 + 2 * c[0], &c[1], 2);
+    npc_island_layouts_build(&index);
+    uint8_t* island = npc_island_record();
+    npc_island_record_clear(island);
+    npc_record_fill(island, 0xE000 + 216);
+    // One giver owns positions 0 and 2; the placeholder's slot holds the piece given for it.
+    uint8_t* giver = npc_memory(island, 0);
+    std::memcpy(giver + kPmPerson, "ALICE   ", 8);
+    set_u16(giver + kPmIslandFurniture, 0b101);
+    set_u16(island + kVrIslandItems + 2 * 1, 0x3005);
+
+    // The scene's own layout (the first of the villagers' layout resource) holds other items.
+    fix.layout(416, {{0, 0x0801}, {10, 0x1234}});
+    fix.scene(48, plain);
+    ASSERT_NE(fix.make(48), nullptr);
+    const uint16_t* items = field_block_items(0, 0);
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(items[10], 0x1000);
+    EXPECT_EQ(items[20], 0xFFFF) << "nobody gave it";
+    EXPECT_EQ(items[40], 0x3005) << "the placeholder shows the piece given for it";
+    EXPECT_EQ(items[0], 0) << "the villager's own room, not the scene's layout";
+    EXPECT_EQ(items[3 + 16 * 8], 0x4080);
+    field_release();
+
+    // Nothing given: every position of the room stands empty.
+    set_u16(giver + kPmIslandFurniture, 0);
+    ASSERT_NE(fix.make(48), nullptr);
+    items = field_block_items(0, 0);
+    EXPECT_EQ(items[10], 0xFFFF);
+    EXPECT_EQ(items[40], 0xFFFF);
+    npc_island_state() = NpcIslandState{};
 }
 
 TEST_F(FieldTest, GroundTextureRefreshSparesTheMaskedBuffers) {
