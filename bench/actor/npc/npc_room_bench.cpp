@@ -22,7 +22,7 @@ struct RoomOfOne {
     VillagerWorld world{fakes};
     npc_actor* npc = nullptr;
     RoomOfOne() {
-        room_grid_pending = 0;
+        furniture_ready_flag = 0;
         world.start_room(9);
         world.frame();
         npc = world.shown(0, 5);
