@@ -126,13 +126,13 @@ void draw_tag(submenu_manager* m, PlayState* play, const submenu_window_state* w
                       colour[2], 0.875f * s);
             return;
         }
-        // Three lines 16 apart: "Letter to", the addressee, the "from" line; a fortune (kind 9)
-        // reads the name first.
+        // Three lines 16 apart from the text offset down: "Letter to", the addressee, the "from"
+        // line; a fortune (kind 9) reads the name first.
         const uint8_t* order[3] = {t.line3, t.line1, t.line2};
         if (t.label_kind == 9) order[0] = t.line1, order[1] = t.line3;
         for (int32_t i = 0; i < 3; ++i)
             menu_text(play, order[i], mMsg_trimmed_length(order[i], kTagLineChars), tx,
-                      ty + 16.0f * s * static_cast<float>(i - 1), colour[0], colour[1], colour[2], 0.75f * s);
+                      ty + 16.0f * s * static_cast<float>(i), colour[0], colour[1], colour[2], 0.75f * s);
         return;
     }
     const tag_menu* menu = item_tag_parts().tag_menu_get(t.menu);

@@ -243,11 +243,12 @@ const tag_grid* item_tag_grid(int32_t grid) { return grid >= 0 && grid < kTagGri
 float item_tag_grid_offset(submenu_manager* m, int32_t grid) {
     if (m == nullptr) return 0.0f;
     if (submenu_window_data(m, kSubmenuDesignChoice) != nullptr) {
-        // The original design window lays its grids out by its first argument: opened from the
-        // pockets (1) only its own grid moves.
+        // The original design window lays its grids out by its first argument: the list of a design
+        // to pick (0) moves every grid, the list opened from the pockets (1) only its own grid; as the
+        // backdrop of the storage and link windows (2-4) nothing moves.
         const submenu_window_state* d = submenu_window(m, kSubmenuDesignChoice);
-        if (d->arg_a != 1) return 21.0f;
-        return grid == kGridDesigns ? 46.0f : 0.0f;
+        if (d->arg_a == 0) return 21.0f;
+        return d->arg_a == 1 && grid == kGridDesigns ? 46.0f : 0.0f;
     }
     if (pocket_record(m) != nullptr && submenu_window(m, kSubmenuPocket)->arg_a == 14 && grid == kGridLetters)
         return -155.0f;

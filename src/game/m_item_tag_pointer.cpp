@@ -212,7 +212,10 @@ void item_tag_pointer_input(submenu_manager* m, submenu_window_state* w) {
     if (primary) {
         const bool grab = plain_pocket && work->top == 0 && item_or_letter_grid(label.grid);
         m->overlay->repeat_buttons = grab ? kPadL : kPadA;
-        if (work->top >= 1)
+        // A click grabs as L does, but not from the button: a letter comes with its present.
+        if (grab)
+            item_tag_grab_or_put(m, w, &label, 0);
+        else if (work->top >= 1)
             item_tag_menu_input(m, w, &work->tags[work->top]);
         else
             item_tag_cell_input(m, w, &label);

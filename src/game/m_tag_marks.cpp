@@ -201,7 +201,8 @@ void item_tag_mark_real(submenu_manager* m, submenu_window_state* w, item_tag* t
     const int32_t cell = item_tag_cell_index(t);
     int32_t before = 0, after = 0;
     item_tag_mark_op_full(m, t->grid, cell, kMarkTest, &before);
-    if (!item_tag_mark_op_full(m, t->grid, cell, kMarkToggle, &after)) {
+    // A cell the window does not offer (drawn dimmed) takes no mark.
+    if (!item_tag_cell_allowed(m, t) || !item_tag_mark_op_full(m, t->grid, cell, kMarkToggle, &after)) {
         sound_system_se_start(4106);
         return;
     }

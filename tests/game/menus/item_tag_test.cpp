@@ -4,6 +4,7 @@
 #include "game/m_item_tag.h"
 #include "game/m_pocket_window.h"
 #include "game/m_submenu.h"
+#include "game/mail_letter.h"
 #include "game/menu_player.h"
 #include "game/player_records.h"
 #include "menu_window_fixture.h"
@@ -282,6 +283,49 @@ TEST_F(ItemTags, AClickOnAPocketItemGrabsItAndTheSecondButtonOpensItsMenu) {
     EXPECT_EQ(work()->top, 1);
     EXPECT_EQ(rig->log.count("choose(0,8)"), 1);
     fakes.pointer = {};
+}
+
+// L on a read letter with a present takes only the present, wrapped, while a pocket slot is free;
+// a click on it takes the whole letter with its present.
+TEST_F(ItemTags, AClickOnALetterTakesTheWholeLetterWhereLTakesItsPresent) {
+    menu_pocket_write(0, 0, 0);
+    open_pockets();
+    hand_window* hand = hand_record(&manager());
+    uint8_t* letter = menu_letter(0);
+    const uint16_t present = 0x2000;
+    for (const bool click : {false, true}) {
+        SCOPED_TRACE(click ? "click" : "L");
+        std::memset(letter, 0, kMailLetterBytes);
+        letter[kMailStatus] = kMailStatusRead;
+        std::memcpy(letter + kMailPresent, &present, 2);
+        hand->held_item = 0;
+        hand->held_condition = 0;
+        hand->held_letter[kMailStatus] = kMailStatusEmpty;
+        hand->hand_anim = hand->hand_anim_request = kHandOpenIdle;
+        hand->hand_side = kHandFollow;
+        ASSERT_TRUE(item_tag_set_cursor(&manager(), kGridLetters, 0, 0));
+        if (click) {
+            point_at(fakes, 55.0f, 38.0f, kPointerPrimary);
+            rig->frame();
+        } else {
+            rig->frame(kPadL);
+        }
+        uint16_t left = 0;
+        std::memcpy(&left, letter + kMailPresent, 2);
+        if (click) {
+            EXPECT_EQ(hand->held_item, 0);
+            EXPECT_EQ(hand->held_letter[kMailStatus], kMailStatusRead);
+            EXPECT_EQ(std::memcmp(hand->held_letter + kMailPresent, &present, 2), 0);
+            EXPECT_EQ(letter[kMailStatus], kMailStatusEmpty);
+        } else {
+            EXPECT_EQ(hand->held_item, present);
+            EXPECT_EQ(hand->held_condition, 1u);
+            EXPECT_EQ(letter[kMailStatus], kMailStatusRead);
+            EXPECT_EQ(left, 0);
+        }
+        EXPECT_EQ(hand->hand_anim_request, kHandClose);
+        fakes.pointer = {};
+    }
 }
 
 } // namespace

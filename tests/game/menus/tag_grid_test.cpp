@@ -1,17 +1,21 @@
 // The tag grids: cell positions, the cursor's neighbours in the pocket window and the other
 // windows, the grids open to the cursor, the catalogue list's jumps and the page switches of R.
+#include "game/game_arena.h"
 #include "game/m_catalogue_window.h"
 #include "game/m_hand_window.h"
 #include "game/m_item_tag.h"
 #include "game/m_pocket_window.h"
 #include "game/m_submenu.h"
+#include "game/svc_menus.h"
 #include "game/menu_player.h"
 #include "game/player_records.h"
 #include "menu_window_fixture.h"
+#include "port/save/home_town.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -283,6 +287,43 @@ TEST_F(TagGrids, GrabOrPutActsOnlyWhereTheWindowAllowsIt) {
     item_tag_grab_or_put(&manager(), rig->window(kSubmenuPocket), &label(), 1);
     EXPECT_EQ(hand()->held_item, 0);
     EXPECT_EQ(sounds(4106), 1);
+}
+
+// The original design window lays the tag grids out by its first argument: the list of a design
+// to pick moves every grid 21 to the right, the list opened from the pockets moves its own grid 46;
+// as the backdrop of the design storage nothing moves, so the cursor on the player's designs sits
+// on the cells the backdrop draws (columns -88 and -56, rows 45 down), and the label 2 left and
+// 5 down of it.
+TEST_F(SubmenuTest, TheDesignStorageGridsSitUnmovedOverTheDesignWindowsBackdrop) {
+    // The arena outlives the rig, which frees the windows' records when it goes.
+    static std::vector<uint8_t> region(256 * 1024);
+    game_arena_init(region.data(), static_cast<uint32_t>(region.size()));
+    pc_keep_blocks_alloc();
+    // The design window opens the storage over itself at once.
+    rig->open(kSubmenuDesignChoice, 2, 0);
+    for (int i = 0;
+         i < 60 && (manager().current_kind != kSubmenuDesignStorage || rig->window(kSubmenuDesignStorage)->state != 1);
+         ++i)
+        rig->frame();
+    ASSERT_EQ(manager().current_kind, kSubmenuDesignStorage);
+    rig->frame(); // the first main frame puts the label on the stored designs
+    ASSERT_GE(item_tag_record(&manager())->top, 0);
+    struct Case {
+        int32_t grid, column, row;
+        float x, y;
+    };
+    for (const Case c : {Case{kGridOwnDesigns, 1, 2, -56, -13}, Case{kGridStoredDesigns, 2, 3, 64, -43},
+                         Case{kGridDesignTabs, 0, 5, 102, -18}}) {
+        ASSERT_TRUE(item_tag_set_cursor(&manager(), c.grid, c.column, c.row));
+        const item_tag& label = item_tag_record(&manager())->tags[0];
+        const float dx = c.grid == kGridDesignTabs ? 0.0f : -2.0f, dy = c.grid == kGridDesignTabs ? 0.0f : -5.0f;
+        EXPECT_EQ(label.x, c.x + dx) << c.grid;
+        EXPECT_EQ(label.y, c.y + dy) << c.grid;
+    }
+    submenu_release_overlay(&manager());
+    submenu_pre_init();
+    game_arena_cleanup();
+    hmts::save::reset_save_layer();
 }
 
 } // namespace

@@ -272,6 +272,36 @@ TEST_F(TagLabelTest, MenuColoursFollowTheWindow) {
     }
 }
 
+// A three-line label draws its first line at the text offset and the others 16 below it, each
+// at 0.75: "Letter to", the addressee, the "from" line; a fortune puts the name first.
+TEST_F(TagLabelTest, ThreeLineLabelsStartAtTheTextOffset) {
+    menu.overlay.hand_draw = submenu_empty_draw;
+    uint8_t* l = menu_letter(3);
+    for (const uint8_t kind : {uint8_t{0}, uint8_t{5}}) {
+        letter(l, kind, 0, 0);
+        submenu_window_state* w = pocket(kGridLetters, 1, 1, 0);
+        tags_->top = tags_->target = 0;
+        menu.manager.current_kind = kSubmenuPocket;
+        item_tag_refresh_label(&menu.manager);
+        item_tag& t = tags_->tags[0];
+        ASSERT_NE(t.label_kind, 0) << int(kind);
+        t.open_scale = 1.0f;
+        menu.texts.clear();
+        item_tag_draw(&menu.manager, play());
+        ASSERT_EQ(menu.texts.size(), 3u) << int(kind);
+        const float top = 120.0f - (t.y + w->position_y + t.body_y + t.text_y);
+        const std::string first = kind == 5 ? line(t.line1) : "Letter to";
+        const std::string second = kind == 5 ? "fortune" : line(t.line1);
+        EXPECT_EQ(menu.texts[0].text, first) << int(kind);
+        EXPECT_EQ(menu.texts[1].text, second) << int(kind);
+        EXPECT_EQ(menu.texts[2].text, line(t.line2)) << int(kind);
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_FLOAT_EQ(menu.texts[i].y, top + 16.0f * static_cast<float>(i)) << int(kind) << "/" << i;
+            EXPECT_FLOAT_EQ(menu.texts[i].scale, 0.75f) << int(kind) << "/" << i;
+        }
+    }
+}
+
 TEST_F(TagLabelTest, DeliveryLabelsNameTheErrandsVillagers) {
     fakes.item_names[0x1000] = "chair";
     struct Case {

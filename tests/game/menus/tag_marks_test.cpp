@@ -142,6 +142,8 @@ TEST_F(TagMarksTest, XTogglesAndMarkingALetterClearsTheItemMarks) {
     make_letter(menu_letter(0), kMailStatusRead);
     make_letter(menu_letter(1), kMailStatusDelivered); // unread
     submenu_window_state* w = pocket(kGridPocketItems, 0, 0, 0);
+    pocket_->allowed_items = 0x7FFF;
+    pocket_->allowed_letters = 0x3FF;
     tags_->top = 0;
     hand_->held_letter[kMailStatus] = kMailStatusEmpty; // an empty hand
     item_tag_mark_real(&menu.manager, w, &tags_->tags[0]);
@@ -164,6 +166,26 @@ TEST_F(TagMarksTest, XTogglesAndMarkingALetterClearsTheItemMarks) {
     item_tag_mark_real(&menu.manager, w, &tags_->tags[0]);
     EXPECT_EQ(pocket_->letter_marks, 1);
     EXPECT_EQ(sounds(4106), 2);
+}
+
+// X reaches the marks through the cell input; in the selling pocket a slot the window does not
+// offer takes no mark even when its item could be sold, and refuses with sound 4106.
+TEST_F(TagMarksTest, XMarksOnlyTheCellsTheWindowOffers) {
+    fill_pockets({{0x1000, 0}, {0x1000, 0}});
+    submenu_window_state* w = pocket(kGridPocketItems, 0, 0, 0, 5);
+    pocket_->allowed_items = 0x2; // only slot 1
+    tags_->top = tags_->target = 0;
+    hand_->held_letter[kMailStatus] = kMailStatusEmpty;
+    menu.manager.current_kind = kSubmenuPocket;
+    menu.overlay.repeat_buttons = kPadX;
+    item_tag_cell_input(&menu.manager, w, &tags_->tags[0]);
+    EXPECT_EQ(pocket_->item_marks, 0);
+    EXPECT_EQ(sounds(4106), 1);
+    EXPECT_EQ(sounds(1118), 0);
+    tags_->tags[0].column = 1;
+    item_tag_cell_input(&menu.manager, w, &tags_->tags[0]);
+    EXPECT_EQ(pocket_->item_marks, 0x2);
+    EXPECT_EQ(sounds(1118), 1);
 }
 
 TEST_F(TagMarksTest, ThrowAllAwayDeletesTheMarkedReadLettersAfter24Steps) {
