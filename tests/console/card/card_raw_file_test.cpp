@@ -645,7 +645,11 @@ TEST_F(RawCard, FailedWritesLeaveTheImageAndReloadIt) {
     ASSERT_EQ(card.commit(), kReady);
     std::vector<uint8_t> before = read_all(path);
     std::filesystem::permissions(path, std::filesystem::perms::all);
-    // Without write access to the folder the atomic writer cannot start.
+    // Without write access to the folder the atomic writer cannot start (for its owner too).
+    std::filesystem::permissions(dir.path(),
+                                 std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
     int result = orv::test::run_unprivileged([&] {
         CardRawFile child;
         child.init("QHWE", "01");
@@ -665,6 +669,7 @@ TEST_F(RawCard, FailedWritesLeaveTheImageAndReloadIt) {
         if (child.open_file("kept", h) != kReady) return 19;
         return 0;
     });
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(read_all(path), before);
 

@@ -361,7 +361,7 @@ TEST_F(PadFileTest, LegacyControllerFiles) {
 TEST_F(PadFileTest, UnlistableFolderIsLoggedAndKeepsTheFiles) {
     // A folder that cannot be listed: the import stops, nothing is written or deleted.
     write(dir / "controller_ports.dat", legacy_controller_ports(2, {}));
-    ::chmod(dir.path().c_str(), 0733); // others may enter and write, not list
+    ::chmod(dir.path().c_str(), 0333); // anyone may enter and write, not list (the owner too)
     const int result = orv::test::run_unprivileged([&] {
         const bool loaded = pad_load_profiles(dir.path());
         std::error_code ec;

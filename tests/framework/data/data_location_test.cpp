@@ -91,8 +91,10 @@ TEST(DataLocation, DefaultRootIsTheWritableExecutableFolderElseThePreferenceFold
     ASSERT_TRUE(pref_only.initialize().ok());
     EXPECT_EQ(pref_only.active_root(), env.pref);
 
-    // A read-only executable folder (checked without root's override).
+    // A read-only executable folder (checked without root's override; its mode also holds for an
+    // owner without root).
     ::chmod(env.dir.path().c_str(), 0755);
+    ::chmod(env.exe.c_str(), 0555);
     ::chmod(env.pref.c_str(), 0777);
     int rc = orv::test::run_unprivileged([&] {
         orv::test::LogCapture log;
@@ -104,6 +106,7 @@ TEST(DataLocation, DefaultRootIsTheWritableExecutableFolderElseThePreferenceFold
         ro.uses_default(); // evaluated afresh, so warned again
         return log.texts().size() == 2 ? 0 : 3;
     });
+    ::chmod(env.exe.c_str(), 0755);
     EXPECT_EQ(rc, 0);
 }
 
