@@ -394,7 +394,9 @@ TEST_F(Loopback, CancellationStopsABodyInFlight) {
 }
 
 TEST_F(Loopback, DroppedDownloadTaskLeavesAResumableFile) {
-    Request r = get("/file/etag/cancel?size=300000&pace=4");
+    // 74 pieces 40 ms apart: the body lasts about 3 s, far longer than a loaded machine keeps the
+    // test from dropping the task once the first bytes came.
+    Request r = get("/file/etag/cancel?size=300000&pace=40");
     r.destination = dir / "cancel";
     auto task = start(r);
     auto state = task.state();
