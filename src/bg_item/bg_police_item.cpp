@@ -36,10 +36,6 @@ Matrix4f placement(float x, float y, float z) {
     return {{{0.01f, 0, 0, 0}, {0, 0.01f, 0, 0}, {0, 0, 0.01f, 0}, {x, y, z, 1.0f}}};
 }
 
-void put_call(TwoEndArena* list, const GfxCommand* l) {
-    if (l != nullptr) gfx_list_append(list, kGfxCallList, gfx_addr32(l), l);
-}
-
 void put_matrix(GraphContext* graph, TwoEndArena* list, const Matrix4f* m) {
     mtxstk_push();
     mtxstk_load(m);
@@ -113,10 +109,10 @@ void police_item_display_draw(Actor* actor, PlayState* play) {
     for (int32_t k = 0; k < kPoliceIconKinds; k++) {
         if (display->heads[k] == 0) continue;
         const police_display_model& model = police_display_models[k + 1];
-        put_call(list, model.material);
+        gfx_list_call(list, model.material);
         for (int32_t e = display->heads[k]; e > 0 && e < 257; e += display->entries[e].next) {
             put_matrix(graph, list, &display->entries[e].matrix);
-            put_call(list, model.geometry);
+            gfx_list_call(list, model.geometry);
         }
     }
 }
@@ -140,11 +136,11 @@ void letter_display_draw(Actor* actor, PlayState* play) {
     GraphContext* graph = play->state.graph;
     gfx_setup_opaque(graph);
     TwoEndArena* list = graph_list(graph, kListOpaque);
-    put_call(list, letter_display_model.material);
+    gfx_list_call(list, letter_display_model.material);
     // Letters past the twelfth have no position.
     for (int32_t k = 0; k < letters->count && k < 12; k++) {
         const Matrix4f m = placement(kX[k], 60.0f, 60.0f);
         put_matrix(graph, list, &m);
-        put_call(list, letter_display_model.geometry);
+        gfx_list_call(list, letter_display_model.geometry);
     }
 }

@@ -52,6 +52,10 @@ inline void gfx_put(GfxCommand** cursor, const GfxCommand& command) { *(*cursor)
 inline void gfx_put_call(GfxCommand** cursor, const GfxCommand* list) {
     if (list != nullptr) gfx_put(cursor, kGfxCallList, gfx_addr32(list), list);
 }
+// The same, appended at a list buffer's head.
+inline void gfx_list_call(TwoEndArena* list, const GfxCommand* sub) {
+    if (sub != nullptr) gfx_list_append(list, kGfxCallList, gfx_addr32(sub), sub);
+}
 
 // The list's write cursor as a command position.
 inline GfxCommand* gfx_list_cursor(TwoEndArena* list) { return reinterpret_cast<GfxCommand*>(list->head); }

@@ -55,9 +55,7 @@ void menu_env(TwoEndArena* list, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     gfx_list_append(list, 0xFB000000u, rgba(r, g, b, a), nullptr);
 }
 
-void menu_call(TwoEndArena* list, const GfxCommand* fixed) {
-    if (fixed != nullptr) gfx_list_append(list, kGfxCallList, gfx_addr32(fixed), fixed);
-}
+void menu_call(TwoEndArena* list, const GfxCommand* fixed) { gfx_list_call(list, fixed); }
 
 void menu_call_asset(TwoEndArena* list, const char* name) { menu_call(list, menu_asset(name)); }
 

@@ -234,10 +234,6 @@ void put_matrix(PlayState* play, TwoEndArena* list) {
     gfx_list_append(list, kGfxLoadModelMatrix, gfx_addr32(m), m);
 }
 
-void put_call(TwoEndArena* list, const GfxCommand* sub) {
-    if (sub != nullptr) gfx_list_append(list, kGfxCallList, gfx_addr32(sub), sub);
-}
-
 void draw_back(TitleLogo* logo, PlayState* play, TwoEndArena* overlay) {
     mtxstk_push();
     mtxstk_translate(0.0f, 730.0f, 0.0f, kMtxCompose);
@@ -245,8 +241,8 @@ void draw_back(TitleLogo* logo, PlayState* play, TwoEndArena* overlay) {
     put_matrix(play, overlay);
     gfx_list_append(overlay, kGfxPrimColour, 0x503C0000u | static_cast<uint32_t>(logo->back_opacity), nullptr);
     if (title_logo_models != nullptr) {
-        put_call(overlay, title_logo_models->plate_setup);
-        for (const GfxCommand* piece : title_logo_models->plate_pieces) put_call(overlay, piece);
+        gfx_list_call(overlay, title_logo_models->plate_setup);
+        for (const GfxCommand* piece : title_logo_models->plate_pieces) gfx_list_call(overlay, piece);
     }
     mtxstk_pop();
 }
@@ -265,7 +261,7 @@ void draw_words(TitleLogo* logo, PlayState* play, TwoEndArena* overlay) {
     mtxstk_translate(0.0f, 730.0f, 0.0f, kMtxCompose);
     mtxstk_scale(0.135f, 0.135f, 0.135f, kMtxCompose);
     put_matrix(play, overlay);
-    if (title_logo_models != nullptr) put_call(overlay, title_logo_models->words_setup);
+    if (title_logo_models != nullptr) gfx_list_call(overlay, title_logo_models->words_setup);
     GraphContext* graph = play->state.graph;
     for (SkeletonAnime& anime : logo->words) {
         if (anime.skeleton == nullptr) continue;
@@ -325,8 +321,8 @@ void draw_trademark(PlayState* play, TwoEndArena* overlay) {
     mtxstk_scale(0.16208267f, 0.16208267f, 0.16208267f, kMtxCompose);
     put_matrix(play, overlay);
     if (title_logo_models != nullptr) {
-        put_call(overlay, title_logo_models->trademark_setup);
-        put_call(overlay, title_logo_models->trademark_model);
+        gfx_list_call(overlay, title_logo_models->trademark_setup);
+        gfx_list_call(overlay, title_logo_models->trademark_model);
     }
     mtxstk_pop();
 }

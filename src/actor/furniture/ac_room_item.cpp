@@ -146,10 +146,6 @@ void lights_at(PlayState* play, const Vec3f* position) {
     }
 }
 
-void call(TwoEndArena* list, const GfxCommand* dl) {
-    if (dl != nullptr) gfx_list_append(list, kGfxCallList, gfx_addr32(dl), dl);
-}
-
 // One model at a position: the matrix, the turn on the upper layer, the lists of the column.
 void model_at(PlayState* play, const RoomItemModelRow& r, const Vec3f* position, float scale, int16_t angle,
               int32_t layer) {
@@ -165,16 +161,16 @@ void model_at(PlayState* play, const RoomItemModelRow& r, const Vec3f* position,
         if (Q64Mtx* m = mtxstk_alloc_fixed(graph)) {
             TwoEndArena* list = graph_list(graph, kListOpaque);
             gfx_list_append(list, kGfxLoadModelMatrix, gfx_addr32(m), m);
-            call(list, r.opaque_a[c]);
-            call(list, r.opaque_b[c]);
+            gfx_list_call(list, r.opaque_a[c]);
+            gfx_list_call(list, r.opaque_b[c]);
         }
     }
     if (r.xlu_a[c] != nullptr) {
         if (Q64Mtx* m = mtxstk_alloc_fixed(graph)) {
             TwoEndArena* list = graph_list(graph, kListTranslucent);
             gfx_list_append(list, kGfxLoadModelMatrix, gfx_addr32(m), m);
-            call(list, r.xlu_a[c]);
-            call(list, r.xlu_b[c]);
+            gfx_list_call(list, r.xlu_a[c]);
+            gfx_list_call(list, r.xlu_b[c]);
         }
     }
 }

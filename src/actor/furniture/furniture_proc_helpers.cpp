@@ -44,10 +44,6 @@ GraphContext* graph_of(PlayState* play) { return play->state.graph; }
 void put_matrix(GraphContext* graph, TwoEndArena* list) {
     if (Q64Mtx* m = mtxstk_alloc_fixed(graph)) gfx_list_append(list, kGfxLoadModelMatrix, gfx_addr32(m), m);
 }
-void put_call(TwoEndArena* list, const GfxCommand* part) {
-    if (part != nullptr) gfx_list_append(list, kGfxCallList, gfx_addr32(part), part);
-}
-
 // The joint-callback copies: which family runs before and after, and on which joints.
 enum class Before : uint8_t { Noop, TurnHands, Hide, CounterTurn, Spin };
 enum class After : uint8_t { Noop, DrawHands, ExtraDl, Billboard, FanBlur, Glow };
@@ -164,7 +160,7 @@ void draw_hand(GraphContext* graph, const FurnitureSlot* s, int16_t hand, const 
     TwoEndArena* list = graph_list(graph, kListOpaque);
     put_matrix(graph, list);
     mtxstk_pop();
-    put_call(list, part);
+    gfx_list_call(list, part);
 }
 
 void draw_glass(PlayState* play, const FurnitureSlot* s, const GfxCommand* part) {
@@ -178,7 +174,7 @@ void draw_glass(PlayState* play, const FurnitureSlot* s, const GfxCommand* part)
     TwoEndArena* list = graph_list(graph, kListTranslucent);
     put_matrix(graph, list);
     mtxstk_pop();
-    put_call(list, part);
+    gfx_list_call(list, part);
 }
 
 int32_t joint_draw_hands(PlayState* play, SkeletonAnime*, int32_t joint, const GfxCommand**, uint8_t*, void* arg,
@@ -209,7 +205,7 @@ int32_t joint_billboard(PlayState* play, SkeletonAnime*, int32_t joint, const Gf
     TwoEndArena* list = graph_list(graph, c->translucent ? kListTranslucent : kListOpaque);
     put_matrix(graph, list);
     mtxstk_pop();
-    put_call(list, furniture_proc_model(s->furniture)->parts[0]);
+    gfx_list_call(list, furniture_proc_model(s->furniture)->parts[0]);
     return 1;
 }
 
@@ -222,7 +218,7 @@ int32_t joint_extra_dl(PlayState* play, SkeletonAnime*, int32_t joint, const Gfx
     GraphContext* graph = graph_of(play);
     TwoEndArena* list = graph_list(graph, c->translucent ? kListTranslucent : kListOpaque);
     put_matrix(graph, list);
-    put_call(list, furniture_proc_model(s->furniture)->parts[k]);
+    gfx_list_call(list, furniture_proc_model(s->furniture)->parts[k]);
     return 1;
 }
 
@@ -235,7 +231,7 @@ int32_t joint_fan_blur(PlayState* play, SkeletonAnime* anime, int32_t joint, con
     TwoEndArena* list = graph_list(graph, kListTranslucent);
     if (joint == 3) {
         put_matrix(graph, list);
-        put_call(list, model->parts[0]);
+        gfx_list_call(list, model->parts[0]);
     } else if (joint == 4) {
         GfxCommand* scroll = furniture_tile_scroll_8x32(0, static_cast<int32_t>(s->proc_phase_timer) * 8, 0, 0, play);
         if (scroll == nullptr) return 1;
@@ -243,7 +239,7 @@ int32_t joint_fan_blur(PlayState* play, SkeletonAnime* anime, int32_t joint, con
         const auto alpha = static_cast<uint32_t>(static_cast<int32_t>(anime->frame.speed * 2.0f * 255.0f) & 0xFF);
         gfx_list_append(list, 0xFA0000FFu, 0xFFFFFF00u | alpha, nullptr);
         gfx_list_append(list, gfx_segment(9, scroll, kGfxTwoTileScrollCommands * sizeof(GfxCommand), GfxShows::list));
-        put_call(list, model->parts[1]);
+        gfx_list_call(list, model->parts[1]);
     }
     return 1;
 }
@@ -257,12 +253,12 @@ int32_t joint_glow(PlayState* play, SkeletonAnime*, int32_t joint, const GfxComm
     TwoEndArena* list = graph_list(graph, kListTranslucent);
     if (joint == 3) {
         put_matrix(graph, list);
-        put_call(list, model->parts[0]);
+        gfx_list_call(list, model->parts[0]);
     } else if (joint == 7) {
         const auto lod = static_cast<uint32_t>(static_cast<int32_t>(s->proc_value * 255.0f) & 0xFF);
         gfx_list_append(list, kGfxPrimColour | lod, 0xFFFF96FFu, nullptr);
         put_matrix(graph, list);
-        put_call(list, model->parts[1]);
+        gfx_list_call(list, model->parts[1]);
     }
     return 1;
 }

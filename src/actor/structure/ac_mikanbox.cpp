@@ -111,10 +111,6 @@ void crate_font_end(TwoEndArena* list) {
     font_close_list(list);
 }
 
-void crate_call(TwoEndArena* list, const GfxCommand* sub) {
-    if (sub != nullptr) gfx_list_append(list, kGfxCallList, gfx_addr32(sub), sub);
-}
-
 void crate_draw_notice(PlayState* play) {
     const show_record* r = show_record_get();
     if (r == nullptr || r->notice_alpha == 0) return;
@@ -123,13 +119,13 @@ void crate_draw_notice(PlayState* play) {
     TwoEndArena* list = font_list(graph, 1);
     gfx_list_append(list, kGfxPipeSync, 0, nullptr);
     gfx_list_append(list, kGfxPrimColour, structure_rgba(255, 255, 255, r->notice_alpha), nullptr);
-    crate_call(list, mikanbox_notice_lists[kNoticeCaption]);
+    gfx_list_call(list, mikanbox_notice_lists[kNoticeCaption]);
     mtxstk_push();
     mtxstk_translate(0.0f, -900.0f, 0.0f, kMtxCompose);
     mtxstk_scale(0.85f, 0.85f, 1.0f, kMtxCompose);
     if (Q64Mtx* m = mtxstk_alloc_fixed(graph)) {
         gfx_list_append(list, kGfxLoadModelMatrix, gfx_addr32(m), m);
-        crate_call(list, mikanbox_notice_lists[kNoticeBoard]);
+        gfx_list_call(list, mikanbox_notice_lists[kNoticeBoard]);
     }
     mtxstk_pop();
     crate_font_end(list);

@@ -234,10 +234,6 @@ void sb_segment(TwoEndArena* list, uint32_t n, const void* data, uint64_t bytes)
     if (data != nullptr) gfx_list_append(list, gfx_segment(n, data, bytes, GfxShows::data));
 }
 
-void sb_call(TwoEndArena* list, const GfxCommand* target) {
-    if (target != nullptr) gfx_list_append(list, kGfxCallList, gfx_addr32(target), target);
-}
-
 // The shadow under a sign's matrix: the flagged vertices moved by the scene's shadow offset.
 void sb_draw_shadow(PlayState* play) {
     const SignboardModels& m = signboard_models;
@@ -261,7 +257,7 @@ void sb_draw_shadow(PlayState* play) {
     gfx_list_append(list, kGfxLoadModelMatrix, gfx_addr32(matrix), matrix);
     sb_segment(list, 10, vertices, 4 * sizeof(GfxVertex));
     gfx_list_append(list, kGfxPrimColour | alpha, structure_rgba(c[0], c[1], c[2], alpha), nullptr);
-    sb_call(list, m.shadow_list);
+    gfx_list_call(list, m.shadow_list);
 }
 
 // One sign under the current matrix: its design, the board and the season's frame.
@@ -274,8 +270,8 @@ void sb_draw_sign(const SignboardActor* s, PlayState* play, uint16_t code) {
     sb_segment(opaque, 8, palette, kDesignPaletteBytes);
     sb_segment(opaque, 9, texture, kDesignImageBytes);
     gfx_list_append(opaque, kGfxLoadModelMatrix, gfx_addr32(matrix), matrix);
-    sb_call(opaque, signboard_models.board);
-    sb_call(opaque, signboard_models.frame[s->winter != 0 ? 1 : 0]);
+    gfx_list_call(opaque, signboard_models.board);
+    gfx_list_call(opaque, signboard_models.frame[s->winter != 0 ? 1 : 0]);
 }
 
 // The manager's model matrix moved in world space to a point.

@@ -106,9 +106,7 @@ bool event_structure_near(Actor* actor, PlayState* play) {
     return false;
 }
 
-void event_structure_call(TwoEndArena* list, const GfxCommand* model) {
-    if (model != nullptr) gfx_list_append(list, kGfxCallList, gfx_addr32(model), model);
-}
+void event_structure_call(TwoEndArena* list, const GfxCommand* model) { gfx_list_call(list, model); }
 
 void event_structure_shadow(PlayState* play, const structure_shadow_record* shadow, int32_t flag) {
     if (shadow != nullptr) bg_item_services().draw_shadow(play, shadow, flag);
