@@ -130,6 +130,10 @@ int32_t after_joint(PlayState* play, SkeletonAnime*, int32_t joint, const GfxCom
         if (d->game_view) mtxstk_translation(&npc->umbrella_position);
         if (npc->umbrella_actor != nullptr) hand_matrix(&npc->umbrella_matrix, attach);
         break;
+    case 21:
+        // The head: what looks at the villager (the talk cameras, other villagers) looks here.
+        if (d->game_view) mtxstk_translation(&npc_base(npc)->eye.pos);
+        break;
     case 25:
         if (d->game_view) npc_anime_effects(npc, play);
         break;

@@ -230,6 +230,26 @@ TEST(NpcDraw, TheJointsPlaceTheFeetAndShadowAndMakeTheAnimationsEffect) {
     }
 }
 
+// What looks at a villager (the talk camera that frames the player and the villager, another
+// villager's head) looks at its eye, which the draw takes from the head joint (21) wherever the
+// villager has walked since it was made; a joint before it leaves the eye alone.
+TEST(NpcDraw, TheHeadJointGivesTheEyeWhereTheVillagerStandsNow) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    world.joints[21].y = 3000; // the head stands 3000 model units above the root
+    world.joints[20].y = 1000;
+    npc_actor* npc = villager(world, 5, 0x2402);
+    Actor* v = npc_base(npc);
+    const Vec3f made = v->eye.pos;
+    v->world.pos = {made.x + 300.0f, 40.0f, made.z - 200.0f}; // walked away
+    v->flags |= kActorInView;
+    draw(npc, world);
+    // The root stands at the position raised by the shape's offset, scaled by y scale in height.
+    EXPECT_NEAR(v->eye.pos.x, v->world.pos.x, 0.01f);
+    EXPECT_NEAR(v->eye.pos.z, v->world.pos.z, 0.01f);
+    EXPECT_NEAR(v->eye.pos.y, 40.0f + (v->shape_y_offset + 3000.0f) * v->scale.y, 0.01f);
+}
+
 // On a 16:9 window the actor lists also draw a villager in the picture's margins, outside the
 // game's 4:3 view, where a 4:3 window draws nothing: drawn as it stands, with its model, it makes
 // no effect of its animation's effect list, whose timer stays, leaves its feet where they were and

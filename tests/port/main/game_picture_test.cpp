@@ -296,7 +296,10 @@ TEST_F(GamePicture, ThePlayedTownOnScreen) {
     // The player's body and head show the colours of the clothes and the face the program shows
     // them through segments 8 to 12, which their faces' colours never are.
     const std::vector<Rgb> player = {rgb(fx::kWorldPattern), rgb(fx::kWorldFace)};
-    const std::vector<Rgb> villager = {rgb(fx::kWorldVillagerBody), rgb(fx::kWorldVillagerHead)};
+    // The special characters (the host) and the town's villagers, who wear colours of their own.
+    const std::vector<Rgb> character = {rgb(fx::kWorldCharacterBody), rgb(fx::kWorldCharacterHead)};
+    const std::vector<Rgb> walkers = {rgb(fx::kWorldCharacterBody), rgb(fx::kWorldCharacterHead),
+                                      rgb(fx::kWorldVillagerBody), rgb(fx::kWorldVillagerHead)};
     const Box screen{0, 0, 640, 480};
 
     // The title demo: the demonstration town's ground over the whole screen (the camera looks
@@ -345,7 +348,7 @@ TEST_F(GamePicture, ThePlayedTownOnScreen) {
     // centre, 480 x 352 console pixels) over the middle of the screen with its pockets' plates,
     // and round it the town as the town's picture (taken before with the player standing still)
     // shows it, within the steps of the capture's RGB565. A villager walks on between the two
-    // pictures: where either shows a villager's colours, nothing is compared.
+    // pictures: where either shows a character's colours, nothing is compared.
     const Picture pockets = picture("pockets");
     ASSERT_GT(pockets.width, 0u) << out;
     EXPECT_GT(share(pockets, {100, 70, 540, 100}, {rgb(fx::kWorldPocketWindow)}), 0.5) << "the window's top band";
@@ -357,7 +360,7 @@ TEST_F(GamePicture, ThePlayedTownOnScreen) {
             for (int x = int(b.x0); x < int(b.x1); ++x) {
                 const size_t at = (size_t(y) * town.width + size_t(x)) * 3;
                 const auto walker = [&](const Picture& p) {
-                    for (const Rgb& c : villager) {
+                    for (const Rgb& c : walkers) {
                         bool near = true;
                         for (int k = 0; k < 3; ++k) near = near && std::abs(p.rgb[at + k] - c[k]) <= 8;
                         if (near) return true;
@@ -395,7 +398,7 @@ TEST_F(GamePicture, ThePlayedTownOnScreen) {
     // colour (black indoors) only above the walls.
     const Picture host = picture("host-room");
     ASSERT_GT(host.width, 0u) << out;
-    EXPECT_GT(share(host, screen, villager), 0.002) << "the host, behind the message window";
+    EXPECT_GT(share(host, screen, character), 0.002) << "the host, behind the message window";
     EXPECT_GT(share(host, screen, {rgb(fx::kWorldRoomFloor)}), 0.05) << "the room's floor";
     EXPECT_GT(share(host, screen, {rgb(fx::kWorldRoomWall)}), 0.2) << "the room's walls";
     const Box first_line{128, 308, 288, 336};
@@ -451,11 +454,13 @@ std::string with_captures(std::string script, const std::vector<std::array<std::
 }
 
 TEST_F(GamePicture, ANewPlayersFirstStartOnScreen) {
-    const std::string script = with_captures(fx::new_player_pad_script(), {{"log first start", "first-start"},
-                                                                           {"log train", "train"},
-                                                                           {"log name window", "name-window"},
-                                                                           {"log at the houses", "new-town-wide"},
-                                                                           {"log in the house", "house"}});
+    const std::string script = with_captures(fx::new_player_pad_script(),
+                                             {{"log first start", "first-start"},
+                                              {"log train", "train"},
+                                              {"log name window", "name-window"},
+                                              {"log at the houses", "new-town-wide"},
+                                              {"log in the house", "house"},
+                                              {"repeat press A every 20 until action 65 within 600", "villager-talk"}});
     ASSERT_FALSE(script.empty());
     int status = 0;
     const bool ended = run(script, false, &status);
@@ -465,7 +470,7 @@ TEST_F(GamePicture, ANewPlayersFirstStartOnScreen) {
     EXPECT_FALSE(has(out, "timed out")) << out;
     EXPECT_FALSE(has(out, "[ERROR")) << out;
 
-    const std::vector<Rgb> villager = {rgb(fx::kWorldVillagerBody), rgb(fx::kWorldVillagerHead)};
+    const std::vector<Rgb> character = {rgb(fx::kWorldCharacterBody), rgb(fx::kWorldCharacterHead)};
     const Rgb floor = rgb(fx::kWorldRoomFloor), wall = rgb(fx::kWorldRoomWall), black{0, 0, 0};
     const Box screen{0, 0, 640, 480};
 
@@ -475,7 +480,7 @@ TEST_F(GamePicture, ANewPlayersFirstStartOnScreen) {
     ASSERT_GT(host.width, 0u) << out;
     EXPECT_GT(share(host, screen, {wall}), 0.3) << "the room's walls";
     EXPECT_GT(share(host, screen, {floor}), 0.15) << "the room's floor";
-    EXPECT_GT(share(host, around(320, 360, 40), villager), 0.5) << "the host before the camera";
+    EXPECT_GT(share(host, around(320, 360, 40), character), 0.5) << "the host before the camera";
     EXPECT_LT(share(host, {0, 60, 640, 480}, {black}, 2), 0.01) << "the clear colour only above the walls";
 
     // The train car (the room's model): its floor and walls, the companion on its seat; the clear
@@ -484,7 +489,7 @@ TEST_F(GamePicture, ANewPlayersFirstStartOnScreen) {
     ASSERT_GT(train.width, 0u) << out;
     EXPECT_GT(share(train, screen, {wall}), 0.2) << "the car's walls";
     EXPECT_GT(share(train, screen, {floor}), 0.05) << "the car's floor";
-    EXPECT_GT(share(train, screen, villager), 0.01) << "the companion";
+    EXPECT_GT(share(train, screen, character), 0.01) << "the companion";
     EXPECT_LT(share(train, {0, 230, 640, 480}, {black}, 2), 0.01) << "the clear colour only above the walls";
 
     // The name window open: behind it the car as captured, over the whole screen (no placeholder
@@ -556,6 +561,13 @@ TEST_F(GamePicture, ANewPlayersFirstStartOnScreen) {
         << "the back wall's texture at (" << back_wall[0] << ", " << back_wall[1] << ")";
     EXPECT_GT(share(house, around(side_wall[0], side_wall[1], 10), {rgb(fx::kWorldWallTexture)}), 0.95)
         << "the west wall's texture at (" << side_wall[0] << ", " << side_wall[1] << ")";
+
+    // Spoken to, a villager who has not met the player stands beside them in the town's villagers'
+    // own colours, which no special character wears.
+    const Picture talk = picture("villager-talk");
+    ASSERT_GT(talk.width, 0u) << out;
+    EXPECT_GT(share(talk, {160, 120, 480, 420}, {rgb(fx::kWorldVillagerBody), rgb(fx::kWorldVillagerHead)}), 0.01)
+        << "the villager beside the player";
 }
 
 } // namespace
