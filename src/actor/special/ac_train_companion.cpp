@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "actor/special/ac_startup_host.h"
+#include "actor/structure/ac_train.h"
 #include "game/camera.h"
 #include "game/common_block.h"
 #include "game/least_forms.h"
@@ -122,7 +123,10 @@ void place(train_companion* tc, float x, float z, int16_t facing) {
     a->world.pos.z = z;
     a->world.angle.y = a->shape_angle.y = facing;
 }
-void trigger_prop(train_companion* tc) { tc->prop_triggers++; }
+// The prop is the car's train door: its open request makes it swing open with its sounds.
+void trigger_prop(train_companion* tc) {
+    if (tc->prop != nullptr) reinterpret_cast<TrainDoor*>(tc->prop)->open_request = 1;
+}
 
 void tool_step(train_companion* tc, PlayState* play) {
     if (tc->tool != nullptr) return;

@@ -3,6 +3,7 @@
 // the traveller's whole ride frame by frame, with and without its slot.
 #include "actor/special/ac_startup_host.h"
 #include "actor/special/ac_train_companion.h"
+#include "actor/structure/ac_train.h"
 #include "game/common_block.h"
 #include "game/m_design_editor.h"
 #include "game/m_clock.h"
@@ -35,8 +36,15 @@ std::vector<std::string> g_calls;
 class TrainRig {
 public:
     // With a guest slot of its own name the traveller rides as the first of the three speakers.
-    explicit TrainRig(int16_t profile, bool with_slot = false) {
+    // With the door the train door of the car stands in the scene (its open request watched).
+    explicit TrainRig(int16_t profile, bool with_slot = false, bool with_door = false) {
         install_train_companions();
+        if (with_door) {
+            door.s.actor.name_id = kTrainDoorItem;
+            door.s.actor.move = [](Actor*, PlayState*) {}; // kept: the request stays for the test to see
+            m_actor_link(&rig.world.play()->actors, &door.s.actor, kPartObjects);
+            door_linked = true;
+        }
         g_calls.clear();
         for (int32_t g = 0; g < kNpcGuestSlots; g++) npc_guest_slot_clear(g);
         if (with_slot) {
@@ -60,6 +68,7 @@ public:
         tc = a != nullptr ? train_of(a) : nullptr;
     }
     ~TrainRig() {
+        if (door_linked) m_actor_unlink(&rig.world.play()->actors, &door.s.actor);
         install_menu_runtime(saved_menus_);
         train_town_routines = train_town_routines_program_table();
         for (int32_t g = 0; g < kNpcGuestSlots; g++) npc_guest_slot_clear(g);
@@ -78,6 +87,8 @@ public:
     }
 
     ShopFloorRig rig;
+    TrainDoor door{};
+    bool door_linked = false;
     train_companion* tc = nullptr;
 
 private:
@@ -140,6 +151,22 @@ TEST(TrainCompanion, TheFirstMoveKeepsTheFirstProcesssAnimation) {
     EXPECT_EQ(r.tc->npc.animation, 54);
     r.rig.world.frame();
     EXPECT_EQ(r.tc->npc.animation, 54);
+}
+
+// The founder comes into the car through the train door: the door opens at frame 20 of its
+// first animation, not before.
+TEST(TrainCompanion, TheFounderOpensTheTrainDoorAtFrame20OfItsEntrance) {
+    TrainRig r(kTrainFounderProfile, false, true);
+    ASSERT_NE(r.tc, nullptr);
+    ASSERT_EQ(r.tc->prop, &r.door.s.actor);
+    bool opened_early = false;
+    for (int i = 0; i < 200 && r.tc->state.process == 0 && r.door.open_request == 0; i++) {
+        r.rig.world.frame();
+        if (r.door.open_request != 0 && r.tc->npc.frame < 20) opened_early = true;
+    }
+    EXPECT_EQ(r.door.open_request, 1);
+    EXPECT_FALSE(opened_early);
+    EXPECT_EQ(r.tc->npc.frame, 20);
 }
 
 // The companion keeps the player held in action 74: a request only when the player has left it,
