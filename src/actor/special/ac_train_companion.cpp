@@ -155,14 +155,17 @@ void queue_talk(train_companion* tc, int32_t message) {
 
 // The guide's first talk names the nearest other town player: the closest record below the
 // current one, else above it.
+bool insert_if_player(int32_t p) {
+    if (player_id_is_empty(player_record(p))) return false;
+    mMsg_set_insert_word(0, player_record(p), 8);
+    return true;
+}
 void insert_nearest_player(void) {
-    const int32_t me = common_data.rt.player_no;
-    for (int32_t d = 1; d < 4; d++)
-        for (int32_t p : {me - d, me + d})
-            if (p >= 0 && p < 4 && !player_id_is_empty(player_record(p))) {
-                mMsg_set_insert_word(0, player_record(p), 8);
-                return;
-            }
+    const int32_t me = std::clamp<int32_t>(common_data.rt.player_no, 0, 4);
+    for (int32_t p = me - 1; p >= 0; p--)
+        if (insert_if_player(p)) return;
+    for (int32_t p = me + 1; p < 4; p++)
+        if (insert_if_player(p)) return;
 }
 
 // Processes 2 and 29: queue the talk, turn to the player, then on.

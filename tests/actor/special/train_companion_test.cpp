@@ -397,6 +397,34 @@ TEST(TrainCompanion, GuideRefusesANameAnotherPlayerHas) {
     EXPECT_EQ(r.tc->state.process, 6); // back to the name window
 }
 
+// The guide's first talk names the nearest other player of the town: the closest record below the
+// new player's, and only when there is none below, the closest above.
+TEST(TrainCompanion, TheGuideNamesTheClosestOtherPlayerBelowElseAbove) {
+    struct Case {
+        int current;
+        std::vector<int> others;
+        const char* named;
+    } cases[] = {
+        {2, {0, 3}, "P0"},
+        {2, {0, 1, 3}, "P1"},
+        {1, {2, 3}, "P2"},
+        {0, {3}, "P3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current);
+        TrainRig r(kTrainGuideProfile);
+        ASSERT_NE(r.tc, nullptr);
+        for (int p = 0; p < 4; p++) player_id_clear(::player_record(p));
+        for (int p : c.others)
+            make_town_player(p, ("P" + std::to_string(p)).c_str(), static_cast<uint16_t>(0xF001 + p));
+        make_town_player(c.current, "NEW", 0xF00A, true);
+        std::memset(mMsg_get_window()->insert_words[0], ' ', 16);
+        r.process(2);
+        r.rig.world.frame();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(mMsg_get_window()->insert_words[0]), 2), c.named);
+    }
+}
+
 int32_t g_save_answer = 0, g_save_out = 0;
 
 TEST(TrainTraveller, TripSaveAnswersByTheSaveLayersConvention) {
