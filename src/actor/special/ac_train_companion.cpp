@@ -84,6 +84,7 @@ constexpr int32_t kGuideShift = 5;
 
 bool is_guide(const train_companion* tc) { return tc->npc.head.actor.profile_id == kTrainGuideProfile; }
 bool is_traveller(const train_companion* tc) { return tc->npc.head.actor.profile_id == kTrainTravellerProfile; }
+bool is_founder(const train_companion* tc) { return tc->npc.head.actor.profile_id == kTrainFounderProfile; }
 // A founder process number of the shared walk-off part as the companion's own.
 int32_t late(const train_companion* tc, int32_t n) { return is_guide(tc) ? n - kGuideShift : n; }
 
@@ -1042,7 +1043,8 @@ void train_set_process(train_companion* tc, PlayState* play, int32_t n) {
     tc->state.process = n;
     tc->state.main = table->main[n];
     SpecialAnimation anim = table->animation[n];
-    if (!is_guide(tc) && (n == 4 || n == 7 || n == 8) && tc->resume != 5 && tc->resume != 6) anim = {56, 1};
+    // The founder's processes 4, 7 and 8 (its menu steps) keep the menu pose unless they resume 5 or 6.
+    if (is_founder(tc) && (n == 4 || n == 7 || n == 8) && tc->resume != 5 && tc->resume != 6) anim = {56, 1};
     if (npc_service_table* t = service_table_pointers().npc)
         t->set_animation(npc_base(&tc->npc), anim.index, anim.mode);
     if (table->init[n] != nullptr) table->init[n](npc_base(&tc->npc), play);

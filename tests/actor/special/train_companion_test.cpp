@@ -561,10 +561,11 @@ TEST(TrainTraveller, ArrivalTalkByWhoThePlayerIs) {
 // traveller asks for it (1, 5 and 19), and shows suspended while the traveller hides it for the
 // design editor (20); the trip save succeeds; the design is drawn while its editor is asked for.
 struct Ride {
-    std::vector<int> processes; // each process entered, in order
-    std::vector<int32_t> talks; // the message of each talk started
-    float z_at_talk = 0.0f;     // where the walk down the car ended
-    float walk_speed = 0.0f;    // the fastest step of that walk (process 14)
+    std::vector<int> processes;  // each process entered, in order
+    std::vector<int> animations; // the animation each of them started
+    std::vector<int32_t> talks;  // the message of each talk started
+    float z_at_talk = 0.0f;      // where the walk down the car ended
+    float walk_speed = 0.0f;     // the fastest step of that walk (process 14)
     int frames = 0;
 };
 
@@ -583,6 +584,7 @@ Ride ride(TrainRig& r, int limit) {
     // The model's animations play once, so the poses the traveller waits out come to an end.
     for (NpcAnimation& animation : r.rig.world.animations) animation.mode = 0;
     out.processes.push_back(tc->state.process);
+    out.animations.push_back(tc->npc.animation);
     for (; out.frames < limit && tc->state.process != 24; out.frames++) {
         if (fakes.demo_start != nullptr) {
             auto* start = fakes.demo_start;
@@ -601,7 +603,10 @@ Ride ride(TrainRig& r, int limit) {
         if (p == 21 && !g_calls.empty() && g_calls.back() == "menu(25,0)") train_design_record().design[100] = 0x21;
         r.rig.world.frame();
         if (tc->state.process == 14) out.walk_speed = std::max(out.walk_speed, a->speed);
-        if (tc->state.process != out.processes.back()) out.processes.push_back(tc->state.process);
+        if (tc->state.process != out.processes.back()) {
+            out.processes.push_back(tc->state.process);
+            out.animations.push_back(tc->npc.animation);
+        }
     }
     startup_card_calls = startup_card_program_calls();
     return out;
@@ -628,6 +633,12 @@ TEST(TrainTraveller, WithItsSlotItRidesThroughItsTalksAndTheDesignToTheArrival) 
     EXPECT_EQ(common_data.rt.scene_entry_kind, 4);
     EXPECT_EQ(common_data.rt.arrival, 1);
     EXPECT_EQ(common_data.rt.entry_word, 23);
+    // It walks up the car (process 8) and down it (14) with the walking animation, as the founder
+    // walks; the founder's menu pose of its processes 4, 7 and 8 is not the traveller's.
+    ASSERT_EQ(trip.animations.size(), trip.processes.size());
+    for (size_t i = 0; i < trip.processes.size(); i++)
+        if (trip.processes[i] == 8 || trip.processes[i] == 14)
+            EXPECT_EQ(trip.animations[i], 1) << "process " << trip.processes[i];
 }
 
 TEST(TrainTraveller, WithoutItsSlotItRidesThroughItsTalksToTheArrival) {
