@@ -379,7 +379,7 @@ void own_think(Actor* actor, PlayState* play, int32_t mode) {
         actor->world.pos.z = actor->home.pos.z + 13.0f;
         actor->velocity = {};
         actor->speed = 0.0f;
-        n->npc.conversation_kind = 2;
+        n->npc.talk_pose_mode = 2;
         machine_on();
         feed_on();
         n->sewing_restart = 0;
@@ -405,7 +405,7 @@ int32_t talk_end(Actor* actor) {
     needlework_talk_state_step(actor, play);
     if (demo_is_running(8, actor) || demo_is_running(7, actor)) return 0;
     needlework_set_row(actor, play, n->after_row);
-    n->npc.conversation_kind = 0;
+    n->npc.talk_pose_mode = 0;
     n->point = 0;
     n->move_step = 0;
     if (n->think_row == 2) machine_on();

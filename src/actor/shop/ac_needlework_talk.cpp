@@ -599,7 +599,7 @@ void needlework_player_start(Actor* actor, PlayState* play) {
         }
         walk_to(actor, player_lib_get_actor(play));
     }
-    n->npc.conversation_kind = 2;
+    n->npc.talk_pose_mode = 2;
     demo_set_talk_message(message);
 }
 
@@ -627,7 +627,7 @@ void needlework_call_out_start(Actor* actor, PlayState* play) {
         demo_set_talk_camera(3);
         look_at_pair(play, needlework_partner(actor, play), actor);
         message = needlework_topic_part();
-        n->npc.conversation_kind = 2;
+        n->npc.talk_pose_mode = 2;
         break;
     case 6:
         demo_set_talk_turn_param(1);
@@ -640,7 +640,7 @@ void needlework_call_out_start(Actor* actor, PlayState* play) {
             look_at_pair(play, player_lib_get_actor(play), actor);
         }
         message = needlework_topic_part();
-        n->npc.conversation_kind = 2;
+        n->npc.talk_pose_mode = 2;
         break;
     default:
         go(n, 65);

@@ -705,6 +705,7 @@ bool startup_host_leave(startup_host* host, PlayState* play) {
         common_data.rt.scene_entry_kind = 4;
     } else {
         common_data.rt.scene_entry_kind = 3;
+        event_clear_pending();
     }
     if (scene_request_change(play, &e, 1) != 1) return false;
     bgm_start_kind1(4546);

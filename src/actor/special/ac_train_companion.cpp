@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "actor/special/ac_startup_host.h"
+#include "actor/structure/ac_train.h"
 #include "game/camera.h"
 #include "game/common_block.h"
 #include "game/least_forms.h"
@@ -83,6 +84,7 @@ constexpr int32_t kGuideShift = 5;
 
 bool is_guide(const train_companion* tc) { return tc->npc.head.actor.profile_id == kTrainGuideProfile; }
 bool is_traveller(const train_companion* tc) { return tc->npc.head.actor.profile_id == kTrainTravellerProfile; }
+bool is_founder(const train_companion* tc) { return tc->npc.head.actor.profile_id == kTrainFounderProfile; }
 // A founder process number of the shared walk-off part as the companion's own.
 int32_t late(const train_companion* tc, int32_t n) { return is_guide(tc) ? n - kGuideShift : n; }
 
@@ -122,7 +124,10 @@ void place(train_companion* tc, float x, float z, int16_t facing) {
     a->world.pos.z = z;
     a->world.angle.y = a->shape_angle.y = facing;
 }
-void trigger_prop(train_companion* tc) { tc->prop_triggers++; }
+// The prop is the car's train door: its open request makes it swing open with its sounds.
+void trigger_prop(train_companion* tc) {
+    if (tc->prop != nullptr) reinterpret_cast<TrainDoor*>(tc->prop)->open_request = 1;
+}
 
 void tool_step(train_companion* tc, PlayState* play) {
     if (tc->tool != nullptr) return;
@@ -151,14 +156,17 @@ void queue_talk(train_companion* tc, int32_t message) {
 
 // The guide's first talk names the nearest other town player: the closest record below the
 // current one, else above it.
+bool insert_if_player(int32_t p) {
+    if (player_id_is_empty(player_record(p))) return false;
+    mMsg_set_insert_word(0, player_record(p), 8);
+    return true;
+}
 void insert_nearest_player(void) {
-    const int32_t me = common_data.rt.player_no;
-    for (int32_t d = 1; d < 4; d++)
-        for (int32_t p : {me - d, me + d})
-            if (p >= 0 && p < 4 && !player_id_is_empty(player_record(p))) {
-                mMsg_set_insert_word(0, player_record(p), 8);
-                return;
-            }
+    const int32_t me = std::clamp<int32_t>(common_data.rt.player_no, 0, 4);
+    for (int32_t p = me - 1; p >= 0; p--)
+        if (insert_if_player(p)) return;
+    for (int32_t p = me + 1; p < 4; p++)
+        if (insert_if_player(p)) return;
 }
 
 // Processes 2 and 29: queue the talk, turn to the player, then on.
@@ -1035,7 +1043,8 @@ void train_set_process(train_companion* tc, PlayState* play, int32_t n) {
     tc->state.process = n;
     tc->state.main = table->main[n];
     SpecialAnimation anim = table->animation[n];
-    if (!is_guide(tc) && (n == 4 || n == 7 || n == 8) && tc->resume != 5 && tc->resume != 6) anim = {56, 1};
+    // The founder's processes 4, 7 and 8 (its menu steps) keep the menu pose unless they resume 5 or 6.
+    if (is_founder(tc) && (n == 4 || n == 7 || n == 8) && tc->resume != 5 && tc->resume != 6) anim = {56, 1};
     if (npc_service_table* t = service_table_pointers().npc)
         t->set_animation(npc_base(&tc->npc), anim.index, anim.mode);
     if (table->init[n] != nullptr) table->init[n](npc_base(&tc->npc), play);

@@ -41,11 +41,10 @@ struct train_companion {
     int32_t camera_mode;
     float eye_ground;
     int32_t look_flag;
-    // The swing phase, the eye height over the ground, the tool held and the prop's triggers.
+    // The swing phase, the eye height over the ground and the tool held.
     int16_t phase;
     float eye_height;
     Actor* tool;
-    int32_t prop_triggers;
     // The traveller's: its talk delay, whether it has its special slot (not the founder's), the
     // partner with its countdown and head toggle.
     float talk_delay;

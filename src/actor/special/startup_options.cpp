@@ -140,6 +140,7 @@ void startup_delete_player(int32_t player) {
     museum_player_left(player);
     lighthouse_forget_player(player);
     for (uint32_t bit : kPlayerFlagBits) event_flag_clear((1u << 29) | (bit + static_cast<uint32_t>(player)));
+    event_clear_pending();
     player_record_init(record);
     if (house >= 0 && house <= 3) house_init(house);
     design_reset_player(player);

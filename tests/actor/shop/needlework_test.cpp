@@ -9,6 +9,7 @@
 #include "game/m_message.h"
 #include "game/m_npc_record.h"
 #include "game/m_player.h"
+#include "game/m_player_lib.h"
 #include "game/original_design.h"
 #include "game/play.h"
 #include "game/player_records.h"
@@ -860,6 +861,95 @@ TEST(NeedleworkLink, TheHandHeldProgramsAreReadUnswappedFromTheirOffsets) {
     link_client_load_assets();
     EXPECT_EQ(0, std::memcmp(needlework_client_program(), rel.data() + 3384464, kNeedleworkClientBytes));
     EXPECT_EQ(0, std::memcmp(needlework_loader(), rel.data() + 3428688, kNeedleworkLoaderBytes));
+}
+
+} // namespace
+
+namespace {
+
+// The shop with the real demo manager: the characters' talks are asked, started and ended as in
+// play (the player always ready for them).
+struct TalkingShop : Shop {
+    RealDemoAndEvents real;
+    EventNeighbourFakes player_side;
+    explicit TalkingShop(bool with_seamstress = false) : Shop(with_seamstress) {
+        demo_reset_real();
+        game_current_state = &play()->state;
+    }
+    ~TalkingShop() {
+        demo_reset_real();
+        game_current_state = nullptr;
+    }
+    // One play frame: the demo manager, then the actors, with the pad's newly pressed buttons.
+    void frame(uint16_t pressed = 0) {
+        play()->state.pads[0].on.buttons = pressed;
+        demo_move();
+        demo_queue_clear();
+        for (Actor* a : {clerk, seamstress})
+            if (a != nullptr && (demo_is_running(8, a) || demo_is_running(7, a))) demo_set_player_ready();
+        rig.world.frame();
+        play()->state.pads[0].on.buttons = 0;
+    }
+    // Frames until `a` is in a conversation whose talk has started (at most 60).
+    bool talking(Actor* a, uint16_t pressed = 0) {
+        for (int i = 0; i < 60; i++) {
+            frame(pressed);
+            if (npc_of(a)->conversation_state == 2) return true;
+        }
+        return false;
+    }
+    // Frames until no talk of `a` runs and its conversation has ended (at most 60).
+    bool talk_over(Actor* a) {
+        for (int i = 0; i < 60; i++) {
+            frame();
+            if (npc_of(a)->conversation_state == 0 && !demo_is_running(8, a) && !demo_is_running(7, a)) return true;
+        }
+        return false;
+    }
+};
+
+// Every talk of the clerk is held: after the greeting on entering, the call-out at the exit opens
+// its talk as well (the talk kind the greeting's end cleared does not stop the next one).
+TEST(NeedleworkTalks, AfterTheGreetingTheClerksCallOutAtTheExitIsHeld) {
+    TalkingShop shop;
+    shop.rig.place_player(180, 300);
+    ASSERT_TRUE(shop.talking(shop.clerk));
+    EXPECT_EQ(shop.rig.talk_message, 12241);
+    ASSERT_TRUE(shop.talk_over(shop.clerk));
+    EXPECT_EQ(shop.c()->think_row, 1);
+    shop.rig.player()->front_item = 0x4081;
+    ASSERT_TRUE(shop.talking(shop.clerk)) << "conversation " << int(npc_of(shop.clerk)->conversation_state);
+    EXPECT_EQ(shop.c()->think_row, 10);
+    EXPECT_EQ(shop.rig.talk_message, 12243);
+    EXPECT_EQ(shop.c()->talk_state, 45);
+    EXPECT_TRUE(demo_is_talker_ready());
+    shop.rig.player()->front_item = 0;
+}
+
+// The seamstress answers the player at her machine: her talk starts (the machine stops) and she
+// keeps sitting as she is unless the player has been to the shop on five days or more; then she
+// turns to the player.
+TEST(NeedleworkTalks, TheSeamstressTalksAtHerMachineAndTurnsOnlyToARegular) {
+    for (uint8_t days : {0, 6}) {
+        SCOPED_TRACE(int(days));
+        TalkingShop shop(true);
+        shop.rig.place_player(180, 300);
+        ASSERT_TRUE(shop.talking(shop.clerk));
+        ASSERT_TRUE(shop.talk_over(shop.clerk));
+        visit(2026, 6, 2, days);
+        Actor* s = shop.seamstress;
+        npc_actor* npc = npc_of(s);
+        const int16_t facing = s->shape_angle.y;
+        // The player at her side, facing her, presses A.
+        shop.rig.place_player(s->world.pos.x + 30.0f, s->world.pos.z);
+        shop.rig.player()->actor.shape_angle.y = static_cast<int16_t>(0xC000);
+        shop.rig.fakes.log.clear();
+        ASSERT_TRUE(shop.talking(s, 0x8000)) << "conversation " << int(npc->conversation_state);
+        EXPECT_TRUE(shop.rig.fakes.log.has("machine_off"));
+        EXPECT_EQ(needlework_of(s)->sewing_restart, 1);
+        // The way she turns for the talk: her own facing, or toward the player at her side.
+        EXPECT_EQ(npc->target_facing, days == 0 ? facing : 0x4000);
+    }
 }
 
 } // namespace

@@ -321,6 +321,34 @@ TEST(StartupHost, DeletingAPlayerClearsItsRecordAndLowersTheCount) {
     EXPECT_EQ(r.host->state, 4);
 }
 
+// The town's pending event goes when a player is deleted and when a new player starts out: the
+// deletion from the conversation (state 10, answer 1), the new player's exit from the host's move.
+TEST(StartupHost, ADeletionAndANewPlayerClearTheTownsPendingEvent) {
+    {
+        HostRig r(3);
+        r.state(9);
+        r.step(4, 1);
+        ASSERT_EQ(r.host->state, 10);
+        r.rig.fakes.log.clear();
+        r.step(5, 1);
+        ASSERT_EQ(r.host->state, 15);
+        EXPECT_TRUE(r.rig.fakes.log.has("event_clear_pending"));
+    }
+    {
+        HostRig r(3);
+        r.host->chosen_player = 3;
+        r.state(26);
+        r.step(0);
+        ASSERT_EQ(r.host->leave, 1);
+        r.rig.fakes.log.clear();
+        r.rig.world.frame();
+        EXPECT_EQ(r.host->leave, 0);
+        EXPECT_EQ(scene_pending.scene_plus_1, 17);
+        EXPECT_EQ(common_data.rt.scene_entry_kind, 3);
+        EXPECT_TRUE(r.rig.fakes.log.has("event_clear_pending"));
+    }
+}
+
 int32_t g_card_answer = 0;
 int32_t g_card_out = 0;
 int32_t card_answer(int32_t* out) {

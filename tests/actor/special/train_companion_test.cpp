@@ -3,6 +3,7 @@
 // the traveller's whole ride frame by frame, with and without its slot.
 #include "actor/special/ac_startup_host.h"
 #include "actor/special/ac_train_companion.h"
+#include "actor/structure/ac_train.h"
 #include "game/common_block.h"
 #include "game/m_design_editor.h"
 #include "game/m_clock.h"
@@ -35,8 +36,15 @@ std::vector<std::string> g_calls;
 class TrainRig {
 public:
     // With a guest slot of its own name the traveller rides as the first of the three speakers.
-    explicit TrainRig(int16_t profile, bool with_slot = false) {
+    // With the door the train door of the car stands in the scene (its open request watched).
+    explicit TrainRig(int16_t profile, bool with_slot = false, bool with_door = false) {
         install_train_companions();
+        if (with_door) {
+            door.s.actor.name_id = kTrainDoorItem;
+            door.s.actor.move = [](Actor*, PlayState*) {}; // kept: the request stays for the test to see
+            m_actor_link(&rig.world.play()->actors, &door.s.actor, kPartObjects);
+            door_linked = true;
+        }
         g_calls.clear();
         for (int32_t g = 0; g < kNpcGuestSlots; g++) npc_guest_slot_clear(g);
         if (with_slot) {
@@ -60,6 +68,7 @@ public:
         tc = a != nullptr ? train_of(a) : nullptr;
     }
     ~TrainRig() {
+        if (door_linked) m_actor_unlink(&rig.world.play()->actors, &door.s.actor);
         install_menu_runtime(saved_menus_);
         train_town_routines = train_town_routines_program_table();
         for (int32_t g = 0; g < kNpcGuestSlots; g++) npc_guest_slot_clear(g);
@@ -78,6 +87,8 @@ public:
     }
 
     ShopFloorRig rig;
+    TrainDoor door{};
+    bool door_linked = false;
     train_companion* tc = nullptr;
 
 private:
@@ -140,6 +151,22 @@ TEST(TrainCompanion, TheFirstMoveKeepsTheFirstProcesssAnimation) {
     EXPECT_EQ(r.tc->npc.animation, 54);
     r.rig.world.frame();
     EXPECT_EQ(r.tc->npc.animation, 54);
+}
+
+// The founder comes into the car through the train door: the door opens at frame 20 of its
+// first animation, not before.
+TEST(TrainCompanion, TheFounderOpensTheTrainDoorAtFrame20OfItsEntrance) {
+    TrainRig r(kTrainFounderProfile, false, true);
+    ASSERT_NE(r.tc, nullptr);
+    ASSERT_EQ(r.tc->prop, &r.door.s.actor);
+    bool opened_early = false;
+    for (int i = 0; i < 200 && r.tc->state.process == 0 && r.door.open_request == 0; i++) {
+        r.rig.world.frame();
+        if (r.door.open_request != 0 && r.tc->npc.frame < 20) opened_early = true;
+    }
+    EXPECT_EQ(r.door.open_request, 1);
+    EXPECT_FALSE(opened_early);
+    EXPECT_EQ(r.tc->npc.frame, 20);
 }
 
 // The companion keeps the player held in action 74: a request only when the player has left it,
@@ -370,6 +397,34 @@ TEST(TrainCompanion, GuideRefusesANameAnotherPlayerHas) {
     EXPECT_EQ(r.tc->state.process, 6); // back to the name window
 }
 
+// The guide's first talk names the nearest other player of the town: the closest record below the
+// new player's, and only when there is none below, the closest above.
+TEST(TrainCompanion, TheGuideNamesTheClosestOtherPlayerBelowElseAbove) {
+    struct Case {
+        int current;
+        std::vector<int> others;
+        const char* named;
+    } cases[] = {
+        {2, {0, 3}, "P0"},
+        {2, {0, 1, 3}, "P1"},
+        {1, {2, 3}, "P2"},
+        {0, {3}, "P3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current);
+        TrainRig r(kTrainGuideProfile);
+        ASSERT_NE(r.tc, nullptr);
+        for (int p = 0; p < 4; p++) player_id_clear(::player_record(p));
+        for (int p : c.others)
+            make_town_player(p, ("P" + std::to_string(p)).c_str(), static_cast<uint16_t>(0xF001 + p));
+        make_town_player(c.current, "NEW", 0xF00A, true);
+        std::memset(mMsg_get_window()->insert_words[0], ' ', 16);
+        r.process(2);
+        r.rig.world.frame();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(mMsg_get_window()->insert_words[0]), 2), c.named);
+    }
+}
+
 int32_t g_save_answer = 0, g_save_out = 0;
 
 TEST(TrainTraveller, TripSaveAnswersByTheSaveLayersConvention) {
@@ -506,10 +561,11 @@ TEST(TrainTraveller, ArrivalTalkByWhoThePlayerIs) {
 // traveller asks for it (1, 5 and 19), and shows suspended while the traveller hides it for the
 // design editor (20); the trip save succeeds; the design is drawn while its editor is asked for.
 struct Ride {
-    std::vector<int> processes; // each process entered, in order
-    std::vector<int32_t> talks; // the message of each talk started
-    float z_at_talk = 0.0f;     // where the walk down the car ended
-    float walk_speed = 0.0f;    // the fastest step of that walk (process 14)
+    std::vector<int> processes;  // each process entered, in order
+    std::vector<int> animations; // the animation each of them started
+    std::vector<int32_t> talks;  // the message of each talk started
+    float z_at_talk = 0.0f;      // where the walk down the car ended
+    float walk_speed = 0.0f;     // the fastest step of that walk (process 14)
     int frames = 0;
 };
 
@@ -528,6 +584,7 @@ Ride ride(TrainRig& r, int limit) {
     // The model's animations play once, so the poses the traveller waits out come to an end.
     for (NpcAnimation& animation : r.rig.world.animations) animation.mode = 0;
     out.processes.push_back(tc->state.process);
+    out.animations.push_back(tc->npc.animation);
     for (; out.frames < limit && tc->state.process != 24; out.frames++) {
         if (fakes.demo_start != nullptr) {
             auto* start = fakes.demo_start;
@@ -546,7 +603,10 @@ Ride ride(TrainRig& r, int limit) {
         if (p == 21 && !g_calls.empty() && g_calls.back() == "menu(25,0)") train_design_record().design[100] = 0x21;
         r.rig.world.frame();
         if (tc->state.process == 14) out.walk_speed = std::max(out.walk_speed, a->speed);
-        if (tc->state.process != out.processes.back()) out.processes.push_back(tc->state.process);
+        if (tc->state.process != out.processes.back()) {
+            out.processes.push_back(tc->state.process);
+            out.animations.push_back(tc->npc.animation);
+        }
     }
     startup_card_calls = startup_card_program_calls();
     return out;
@@ -573,6 +633,12 @@ TEST(TrainTraveller, WithItsSlotItRidesThroughItsTalksAndTheDesignToTheArrival) 
     EXPECT_EQ(common_data.rt.scene_entry_kind, 4);
     EXPECT_EQ(common_data.rt.arrival, 1);
     EXPECT_EQ(common_data.rt.entry_word, 23);
+    // It walks up the car (process 8) and down it (14) with the walking animation, as the founder
+    // walks; the founder's menu pose of its processes 4, 7 and 8 is not the traveller's.
+    ASSERT_EQ(trip.animations.size(), trip.processes.size());
+    for (size_t i = 0; i < trip.processes.size(); i++)
+        if (trip.processes[i] == 8 || trip.processes[i] == 14)
+            EXPECT_EQ(trip.animations[i], 1) << "process " << trip.processes[i];
 }
 
 TEST(TrainTraveller, WithoutItsSlotItRidesThroughItsTalksToTheArrival) {
