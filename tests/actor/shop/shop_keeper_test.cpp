@@ -230,6 +230,40 @@ TEST(ShopKeeper, AnswersThePlayerWhileTurningRound) {
     }
 }
 
+// The steps waiting for the text's signal go on only once the window waits at its continue
+// point too.
+TEST(ShopKeeper, SignalStepsWaitForTheWindow) {
+    for (const Keeper& k : kKeepers) {
+        for (int32_t process : {16, 22, 25, 30, 41, 46, 52}) {
+            ShopFloorRig rig;
+            shop_counter_actor* keeper = spawn_keeper(rig, k);
+            ASSERT_NE(keeper, nullptr);
+            shop_set_process(keeper, rig.world.play(), process);
+            demo_board_set(4, 9, 1);
+            rig.step(keeper);
+            EXPECT_EQ(keeper->state.process, process) << k.profile;
+            EXPECT_EQ(demo_board_get(4, 9), 1) << k.profile << " " << process;
+            rig.window_waits(4219, 0);
+            rig.step(keeper);
+            EXPECT_EQ(keeper->state.process, process + 1) << k.profile;
+            EXPECT_EQ(demo_board_get(4, 9), 0) << k.profile << " " << process;
+        }
+        // The thanks for a bonus purchase: the day's ordinal and one of three lines, then the end.
+        ShopFloorRig rig;
+        shop_counter_actor* keeper = spawn_keeper(rig, k);
+        ASSERT_NE(keeper, nullptr);
+        shop_set_process(keeper, rig.world.play(), kShopPaidBonus);
+        demo_board_set(4, 9, 1);
+        rig.step(keeper);
+        EXPECT_EQ(keeper->state.process, kShopPaidBonus) << k.profile;
+        rig.window_waits(4219 + 51, 0);
+        rig.step(keeper);
+        EXPECT_EQ(keeper->state.process, kShopTalkEnd) << k.profile;
+        const int32_t line = mMsg_get_window()->next_message;
+        EXPECT_TRUE(line >= 4272 && line <= 4274) << k.profile << " " << line;
+    }
+}
+
 // Trying again after a wrong code opens the entry window empty.
 TEST(ShopKeeper, RetriedCodeIsTypedIntoAnEmptyWindow) {
     for (const Keeper& k : kKeepers) {
