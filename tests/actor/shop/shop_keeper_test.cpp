@@ -166,6 +166,15 @@ TEST(ShopKeeper, SaleAnswers) {
         EXPECT_EQ(current_wallet(), 69'999) << k.profile;
         EXPECT_EQ(player_pocket_item(player_current(), 0), 8450) << k.profile;
         EXPECT_EQ(mMsg_get_window()->next_message, 4257) << k.profile;
+        // The bag's line leads on to the "sell more?" question, 4247, which is answered in 23.
+        ASSERT_EQ(keeper->state.process, 22) << k.profile;
+        demo_board_set(4, 9, 1);
+        rig.window_waits(4257, 0);
+        rig.step(keeper);
+        ASSERT_EQ(keeper->state.process, kShopSellMore) << k.profile;
+        rig.window_waits(4247, 0);
+        rig.step(keeper);
+        EXPECT_EQ(keeper->state.process, 17) << k.profile;
     }
 }
 
