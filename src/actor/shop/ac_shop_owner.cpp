@@ -261,6 +261,50 @@ const ShopProcessTable<70> kOwnerTable = ShopProcessTable<70>()
                                              .row(69, &farewell_leave, &farewell_leave, {5, 0});
 const special_process_table kOwnerProcesses = kOwnerTable.view();
 
+// ---- The plain floors' keeper -------------------------------------------------------------
+
+// The try-on's third answer: the keeper's closing line, then the talk ends.
+void keeper_try_on_main(Actor* actor, PlayState* play) {
+    shop_counter_actor* shop = shop_of(actor);
+    if (shop_window_waits() && shop_answer() >= 2) shop_next_message(shop, 31);
+    shop_try_on_main(actor, play);
+}
+
+// A new code is typed into an empty entry window, also when the player tries again.
+void keeper_code_entry_init(Actor* actor, PlayState* play) {
+    std::memset(shop_of(actor)->code_text, ' ', kPasswordChars);
+    shop_open_menu_init(actor, play);
+}
+
+// The steps that wait for the text's signal go on once the window waits as well.
+void keeper_wait_column9_main(Actor* actor, PlayState* play) {
+    if (shop_window_waits()) shop_wait_column9_main(actor, play);
+}
+void keeper_bonus_thanks_main(Actor* actor, PlayState* play) {
+    if (shop_window_waits()) shop_bonus_thanks_main(actor, play);
+}
+
+// While he turns round he still answers the player.
+void keeper_face_around_main(Actor* actor, PlayState* play) {
+    shop_counter_actor* shop = shop_of(actor);
+    if (shop->member->attention(shop, play)) return;
+    shop_face_around_main(actor, play);
+}
+
+ShopProcessTable<70> keeper_table() {
+    ShopProcessTable<70> t = kOwnerTable;
+    for (int32_t n : {16, 22, 25, 41, 46}) t.row(n, &shop_clear_init, &keeper_wait_column9_main, {5, 1});
+    t.row(30, &shop_clear_stop_init, &keeper_wait_column9_main, {5, 1})
+        .row(35, &shop_pay_clear_init, &keeper_bonus_thanks_main, {5, 1})
+        .row(38, &shop_stop_init, &keeper_try_on_main, {5, 1})
+        .row(52, &shop_clear_init, &keeper_wait_column9_main, {5, 1})
+        .row(54, &keeper_code_entry_init, &shop_wait_menu_main, {5, 1})
+        .row(66, &shop_stop_init, &keeper_face_around_main, {1, 0});
+    return t;
+}
+const ShopProcessTable<70> kKeeperTable = keeper_table();
+const special_process_table kKeeperProcesses = kKeeperTable.view();
+
 // ---- Members ------------------------------------------------------------------------------
 
 constexpr int16_t kCentreX67[9] = {140, 140, 140, 140, 300, 300, 300, 300, 400};
@@ -334,10 +378,15 @@ constexpr shop_counter_member owner_member(uint8_t (*zone)(const shop_counter_ac
             18,
             true};
 }
+// The plain floors' keeper differs in a few rows of his table besides.
+constexpr shop_counter_member keeper_member(shop_counter_member member) {
+    member.processes = &kKeeperProcesses;
+    return member;
+}
 const shop_counter_member kMember65 = owner_member(&zone_65, &route_65, &centre_65, &stands_65);
 const shop_counter_member kMember67 = owner_member(&zone_67, &route_67, &centre_67, &stands_67);
-const shop_counter_member kMember66 = owner_member(&zone_66, &route_66, &centre_66, &stands_66);
-const shop_counter_member kMember48 = owner_member(&zone_48, &route_48, &centre_48, &stands_48);
+const shop_counter_member kMember66 = keeper_member(owner_member(&zone_66, &route_66, &centre_66, &stands_66));
+const shop_counter_member kMember48 = keeper_member(owner_member(&zone_48, &route_48, &centre_48, &stands_48));
 
 const shop_counter_member* member_of(int16_t profile) {
     switch (profile) {

@@ -74,7 +74,9 @@ void shop_sell_confirm_main(Actor* actor, PlayState* play) {
 
 void shop_sell_more_main(Actor* actor, PlayState* play) {
     shop_counter_actor* shop = shop_of(actor);
-    if (!shop_message_waits(shop)) return;
+    // The question after a sale: the sale's own line, or the one the bag's line leads on to.
+    const int32_t shown = mMsg_current_message_no(mMsg_get_window());
+    if ((shown != shop_msg(shop, 28) && shown != shop_msg(shop, 29)) || !shop_window_waits()) return;
     if (shop_answer() == 0) {
         shop_set_process(shop, play, 17);
         return;

@@ -135,8 +135,8 @@ ShopSaleJudgement shop_judge_sale(const uint8_t* record, const ShopSelection* li
         return {worth ? 6 : 7, count, 0};
     }
     const uint16_t item = list[0].item;
-    if (shop_is_turnip(item) && item != kSpoiledTurnips && weekday == 0) return {2, 0, 0};
     if (player_pocket_condition(record, list[0].slot) & 2) return {3, 1, 0};
+    if (shop_is_turnip(item) && item != kSpoiledTurnips && weekday == 0) return {2, 0, 0};
     if (item == kSpoiledTurnips || (!shop_is_turnip(item) && shop_item_price(item) < 4)) return {4, 1, 0};
     const int32_t units = shop_like_units(record, item);
     if (units >= 2) return {5, units, units};

@@ -17,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -120,18 +123,22 @@ TEST(ShopKeeper, SaleAnswers) {
         struct Case {
             const char* name;
             uint16_t item;
+            uint8_t condition;
             int weekday;
             int32_t message, process;
         };
+        // A present is told apart before anything else, turnips on a Sunday among them.
         const Case cases[] = {
-            {"turnips on Sunday", 0x2F00, 0, 4255, kShopTalkEnd},
-            {"spoiled turnips", 0x2F03, 3, 4275, kShopWorthless},
+            {"turnips on Sunday", 0x2F00, 0, 0, 4255, kShopTalkEnd},
+            {"spoiled turnips", 0x2F03, 0, 3, 4275, kShopWorthless},
+            {"wrapped turnips on Sunday", 0x2F01, 2, 0, 4276, kShopMainMenu},
+            {"wrapped spoiled turnips", 0x2F03, 2, 3, 4276, kShopMainMenu},
         };
         for (const Case& c : cases) {
             ShopFloorRig rig;
             shop_counter_actor* keeper = spawn_keeper(rig, k);
             ASSERT_NE(keeper, nullptr);
-            player_pocket_set(player_current(), 1, c.item, 0);
+            player_pocket_set(player_current(), 1, c.item, c.condition);
             game_clock().now.weekday = static_cast<uint8_t>(c.weekday);
             submenu_manager& menu = rig.world.play()->submenu;
             menu.handover_count = 1;
@@ -159,6 +166,133 @@ TEST(ShopKeeper, SaleAnswers) {
         EXPECT_EQ(current_wallet(), 69'999) << k.profile;
         EXPECT_EQ(player_pocket_item(player_current(), 0), 8450) << k.profile;
         EXPECT_EQ(mMsg_get_window()->next_message, 4257) << k.profile;
+        // The bag's line leads on to the "sell more?" question, 4247, which is answered in 23.
+        ASSERT_EQ(keeper->state.process, 22) << k.profile;
+        demo_board_set(4, 9, 1);
+        rig.window_waits(4257, 0);
+        rig.step(keeper);
+        ASSERT_EQ(keeper->state.process, kShopSellMore) << k.profile;
+        rig.window_waits(4247, 0);
+        rig.step(keeper);
+        EXPECT_EQ(keeper->state.process, 17) << k.profile;
+    }
+}
+
+// The try-on's answers over clothes, a carpet and wallpaper: 0 shows them, 1 declines, 2 ends
+// the talk with the keeper's own line.
+TEST(ShopKeeper, TryOnThirdAnswerSaysItsLineAndEndsTheTalk) {
+    for (const Keeper& k : kKeepers) {
+        for (uint16_t goods : {uint16_t{0x2401}, uint16_t{0x2603}, uint16_t{0x2703}}) {
+            ShopFloorRig rig;
+            shop_counter_actor* keeper = spawn_keeper(rig, k);
+            ASSERT_NE(keeper, nullptr);
+            keeper->goods = goods;
+            keeper->goods_unit_x = 6;
+            keeper->goods_unit_z = 2;
+            shop_set_process(keeper, rig.world.play(), kShopTryOn);
+            rig.window_waits(goods == 0x2401 ? 4237 : 4259, 2);
+            rig.step(keeper);
+            EXPECT_EQ(mMsg_get_window()->next_message, 4250) << k.profile << " " << goods;
+            EXPECT_EQ(keeper->state.process, kShopNoPurchase) << k.profile << " " << goods;
+            EXPECT_EQ(keeper->preview_active, 0) << k.profile << " " << goods;
+        }
+    }
+}
+
+// Turning round toward the player he still answers: goods pressed at, or the player at the exit.
+TEST(ShopKeeper, AnswersThePlayerWhileTurningRound) {
+    for (const Keeper& k : kKeepers) {
+        struct Case {
+            const char* name;
+            bool press_at_goods;
+            uint16_t front_item;
+            int32_t process;
+        };
+        const Case cases[] = {
+            {"goods pressed at", true, 0, kShopFaceAround},
+            {"at the exit", false, 0x4081, kShopFarewell},
+        };
+        for (const Case& c : cases) {
+            ShopFloorRig rig;
+            shop_counter_actor* keeper = spawn_keeper(rig, k);
+            ASSERT_NE(keeper, nullptr);
+            rig.shop->goods[{5, 2}] = 0x2401;
+            PlayerActor* p = rig.player();
+            p->front_position[0] = 5 * 40 + 10;
+            p->front_position[2] = 2 * 40 + 30;
+            p->action_button_pressed = c.press_at_goods ? 1 : 0;
+            p->front_item = c.front_item;
+            shop_set_process(keeper, rig.world.play(), kShopFaceAround);
+            Actor* a = shop_base(keeper);
+            a->world.angle.y = a->shape_angle.y = 0;
+            keeper->player_angle = static_cast<int16_t>(0x8000);
+            rig.fakes.log.clear();
+            rig.step(keeper);
+            EXPECT_EQ(keeper->state.process, c.process) << k.profile << " " << c.name;
+            if (c.press_at_goods) {
+                EXPECT_EQ(rig.fakes.log.starting("demo_queue_request"),
+                          (std::vector<std::string>{"demo_queue_request(8)", "demo_queue_request(7)"}))
+                    << k.profile;
+                EXPECT_EQ(keeper->goods, 0x2401) << k.profile;
+            }
+        }
+    }
+}
+
+// The steps waiting for the text's signal go on only once the window waits at its continue
+// point too.
+TEST(ShopKeeper, SignalStepsWaitForTheWindow) {
+    for (const Keeper& k : kKeepers) {
+        for (int32_t process : {16, 22, 25, 30, 41, 46, 52}) {
+            ShopFloorRig rig;
+            shop_counter_actor* keeper = spawn_keeper(rig, k);
+            ASSERT_NE(keeper, nullptr);
+            shop_set_process(keeper, rig.world.play(), process);
+            demo_board_set(4, 9, 1);
+            rig.step(keeper);
+            EXPECT_EQ(keeper->state.process, process) << k.profile;
+            EXPECT_EQ(demo_board_get(4, 9), 1) << k.profile << " " << process;
+            rig.window_waits(4219, 0);
+            rig.step(keeper);
+            EXPECT_EQ(keeper->state.process, process + 1) << k.profile;
+            EXPECT_EQ(demo_board_get(4, 9), 0) << k.profile << " " << process;
+        }
+        // The thanks for a bonus purchase: the day's ordinal and one of three lines, then the end.
+        ShopFloorRig rig;
+        shop_counter_actor* keeper = spawn_keeper(rig, k);
+        ASSERT_NE(keeper, nullptr);
+        shop_set_process(keeper, rig.world.play(), kShopPaidBonus);
+        demo_board_set(4, 9, 1);
+        rig.step(keeper);
+        EXPECT_EQ(keeper->state.process, kShopPaidBonus) << k.profile;
+        rig.window_waits(4219 + 51, 0);
+        rig.step(keeper);
+        EXPECT_EQ(keeper->state.process, kShopTalkEnd) << k.profile;
+        const int32_t line = mMsg_get_window()->next_message;
+        EXPECT_TRUE(line >= 4272 && line <= 4274) << k.profile << " " << line;
+    }
+}
+
+// Trying again after a wrong code opens the entry window empty.
+TEST(ShopKeeper, RetriedCodeIsTypedIntoAnEmptyWindow) {
+    for (const Keeper& k : kKeepers) {
+        ShopFloorRig rig;
+        shop_counter_actor* keeper = spawn_keeper(rig, k);
+        ASSERT_NE(keeper, nullptr);
+        std::memset(keeper->code_text, 'A', sizeof keeper->code_text);
+        shop_set_process(keeper, rig.world.play(), 56);
+        keeper->remembered_message = 15883;
+        rig.window_waits(15883, 0);
+        rig.step(keeper);
+        ASSERT_EQ(keeper->state.process, 53) << k.profile;
+        for (int i = 0; i < 30 && keeper->state.process == 53; i++) {
+            rig.msgs.frame(rig.world.play());
+            rig.step(keeper);
+        }
+        ASSERT_EQ(keeper->state.process, 54) << k.profile;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(keeper->code_text), sizeof keeper->code_text),
+                  std::string(sizeof keeper->code_text, ' '))
+            << k.profile;
     }
 }
 
