@@ -11,6 +11,7 @@
 #include "game/m_lib.h"
 #include "game/m_npc_memory.h"
 #include "game/m_npc_record.h"
+#include "game/m_sound.h"
 #include "game/play.h"
 #include "game/service_tables.h"
 #include "game/svc_furniture.h"
@@ -227,6 +228,8 @@ int32_t scene_remember_return(PlayState* play, int32_t value) {
 }
 
 void tovarin_state_return(GameState* state) {
+    // The sound suspended for the 8-bit game runs again.
+    sound_restart();
     scene_pending.record = scene_return_record;
     scene_pending.scene_plus_1 = scene_return_record.scene + 1;
     state->pad_read_mode = 0;

@@ -27,8 +27,6 @@ constexpr float kStickMax = 61.0f;
 
 GamePad& record(int32_t n) { return *reinterpret_cast<GamePad*>(padmgr.records[n]); }
 
-int8_t released_stick(int8_t v) { return static_cast<int8_t>(v * 60 / 72); }
-
 void add_stick_motion(PadSample& pressed, const PadSample& now, const PadSample& last) {
     pressed.stick_x = static_cast<int8_t>(pressed.stick_x + now.stick_x - last.stick_x);
     pressed.stick_y = static_cast<int8_t>(pressed.stick_y + now.stick_y - last.stick_y);
@@ -146,8 +144,7 @@ void padmgr_update_status(void) {
         const uint16_t changed = static_cast<uint16_t>((p.now.buttons ^ p.last.buttons) | pad_repeat_mask(n));
         p.off.buttons |= changed & p.last.buttons;
         p.on.buttons |= changed & p.now.buttons;
-        p.off.stick_x = released_stick(p.now.stick_x);
-        p.off.stick_y = released_stick(p.now.stick_y);
+        pad_adjust_stick(&p);
         add_stick_motion(p.on, p.now, p.last);
     }
 }
@@ -166,8 +163,7 @@ void padmgr_convert_to_game(GamePad* pads, int32_t mode) {
         g.now = m.now;
         g.on.buttons = g.now.buttons & ~g.last.buttons;
         g.off.buttons = g.last.buttons & ~g.now.buttons;
-        g.off.stick_x = released_stick(g.now.stick_x);
-        g.off.stick_y = released_stick(g.now.stick_y);
+        pad_adjust_stick(&g);
         add_stick_motion(g.on, g.now, g.last);
     }
 }

@@ -9,6 +9,7 @@
 #include "game/play.h"
 #include "game/svc_engine.h"
 #include "game/svc_port.h"
+#include "game/svc_tovarin.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,21 @@ TEST_F(SceneTest, DoorsTransitionsAndTheReturnRecord) {
     EXPECT_EQ(scene_return_value, 77);
     EXPECT_EQ(state.pad_read_mode, 0);
     play->actors.lists[kPartPlayer].head = nullptr;
+}
+
+// The furniture suspends the game's sound before the 8-bit game runs; when that game's state goes
+// back to play (here at its first frame, the emulator being unable to run), the sound runs again.
+TEST_F(SceneTest, LeavingThe8BitGameRunsTheSoundAgain) {
+    install_tovarin_services(eight_bit_console_services());
+    GameState state{};
+    state.running = 1;
+    tovarin_state_init(&state);
+    ASSERT_NE(state.main, nullptr);
+    fakes.log.clear();
+    state.main(&state);
+    EXPECT_EQ(state.running, 0);
+    EXPECT_EQ(fakes.log.count("Vx_Restart"), 1);
+    tovarin_state_cleanup(&state);
 }
 
 TEST_F(SceneTest, BankListLimitsReloadAndSplit) {

@@ -257,7 +257,8 @@ void start_boarded(Actor* actor, PlayState*) {
     StationAttendant* a = attendant(actor);
     if (a->talk.train_car != nullptr && a->talk.train_car->profile_id == kTrainCarProfile)
         reinterpret_cast<TrainActor*>(a->talk.train_car)->ride_request[1] = 1;
-    train_record.car_sound_byte = 0;
+    // The held train goes once its hold is cleared (it returns to the wanted hold and departs).
+    train_record.hold = 0;
     npc_of(actor)->flags |= 0x800;
     face_player(actor);
     actor->flags |= kActorMoveAlways;
@@ -342,7 +343,7 @@ int32_t talk_step(Actor* actor) {
     if (a->talk.talk_proc != nullptr) a->talk.talk_proc(&a->talk, play);
     if (demo_is_running(8, actor) || demo_is_running(7, actor)) return 0;
     const int32_t next = a->talk.end_mode;
-    if (next == 8 || next == 9) train_record.car_sound_byte = 0;
+    if (next == 8 || next == 9) train_record.hold = 0;
     station_attendant_set_row(actor, play, next);
     if (a->saved_melody != 0) a->npc.voice[0] = a->saved_melody;
     return 1;

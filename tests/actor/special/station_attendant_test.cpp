@@ -126,6 +126,30 @@ TEST(StationAttendant, HeLeadsThePlayerFromTheSideThePlayerStandsOn) {
     }
 }
 
+// A train called for a passenger waits at the platform with its hold set (hold and the wanted
+// hold both 1). Once the player has boarded (row 20) the attendant clears the hold, and the next
+// train step finds it differing from the wanted hold: the doors close and the train departs.
+TEST(StationAttendant, OnceThePlayerBoardedTheHeldTrainDeparts) {
+    AttendantRig rig;
+    ASSERT_TRUE(rig.make());
+    train_record = {};
+    train_record.phase = 5;
+    train_record.hold = train_record.hold_wanted = 1;
+    train_record.standing = 1;
+    train_record.day = game_clock().now.day;
+    train_record.pos = {2167.0f, 180.0f, 740.0f};
+    // Held, the train stays however long it waits.
+    train_move(rig.world.play(), -1);
+    ASSERT_EQ(train_record.phase, 5);
+    rig.row(20);
+    train_move(rig.world.play(), -1);
+    EXPECT_EQ(train_record.phase, 6);
+    EXPECT_EQ(train_record.standing, 0);
+    EXPECT_EQ(train_record.timer, 84);
+    EXPECT_EQ(train_record.hold, 1);
+    train_record = {};
+}
+
 TEST(StationAttendant, TheDepartureChangesTheScene) {
     {
         AttendantRig rig;
