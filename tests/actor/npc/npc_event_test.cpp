@@ -20,6 +20,7 @@
 #include "game/m_field_info.h"
 #include "game/m_message.h"
 #include "game/m_demo.h"
+#include "game/m_player.h"
 #include "support/game/effect_harness.h"
 #include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
@@ -998,6 +999,60 @@ TEST(NpcShrineGroup, TheTalkStepRunsTheControlsAnswerAndWait) {
         EXPECT_EQ(e->shrine.talk_proc, 0);
         EXPECT_EQ(e->script_row, 34);
         EXPECT_EQ(e->script_state, 14);
+    }
+}
+
+// Row 34 (state 14) walks the player through the control: to the slot's spot plus the walk
+// target of the member's index, at ratio 2, with the walk ending in the player's talk (value 0,
+// which the member's row 16 then waits for); once the player walks, the next row follows.
+TEST(NpcShrineGroup, TheWalkRowSendsThePlayerToTheTargetBesideTheSpot) {
+    struct Walk {
+        float x, z, ratio;
+        int32_t value;
+        int32_t count;
+    };
+    static Walk walk;
+    const struct {
+        uint8_t index;
+        float x, z;
+    } cases[] = {{0, 780 + 20, 860 + 120}, {1, 780 + 20, 860 + 85}, {2, 780 - 80, 860 + 85}, {3, 780 + 120, 860 + 85}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.index));
+        ShrineGroupStage g(true);
+        ASSERT_NE(g.member, nullptr);
+        ASSERT_NE(g.slot(), nullptr);
+        g.world.frames(2);
+        ASSERT_EQ(g.slot()->setup, 1);
+        // The slot's spot sits above the ground, so that a height taken for the depth shows.
+        g.slot()->y = 40;
+        // A player actor that records its walk request stands in for the world's bare one.
+        auto player = std::make_unique<PlayerActor>();
+        ActorList& players = g.world.play()->actors.lists[kPartPlayer];
+        Actor* bare = players.head;
+        player->actor = *bare;
+        player->service_table.request_demo_walk = [](PlayState*, float x, float z, float ratio, int32_t value,
+                                                     int32_t) -> int32_t {
+            walk = {x, z, ratio, value, walk.count + 1};
+            return 1;
+        };
+        players.head = &player->actor;
+        walk = {};
+        NpcEventActor* e = npc_event_of(g.member);
+        g.set_row(g.member, 34);
+        ASSERT_EQ(e->script_state, 14);
+        e->value = c.index;
+        g.fakes.player_action = 7;
+        g.world.frame();
+        EXPECT_GE(walk.count, 1);
+        EXPECT_FLOAT_EQ(walk.x, c.x);
+        EXPECT_FLOAT_EQ(walk.z, c.z);
+        EXPECT_FLOAT_EQ(walk.ratio, 2.0f);
+        EXPECT_EQ(walk.value, 0);
+        EXPECT_EQ(e->script_row, 34);
+        g.fakes.player_action = 75;
+        g.world.frame();
+        EXPECT_EQ(e->script_row, 35);
+        players.head = bare;
     }
 }
 
