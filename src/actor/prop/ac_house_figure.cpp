@@ -319,7 +319,7 @@ void state_walk_to_door(HouseFigure* f, PlayState* play) {
         const Vec3f& point = house_figure_door_points[h][side];
         if (side != f->side) {
             f->side = side;
-            player_lib_request_75(play, point.x, point.y, point.z, 0);
+            player_lib_request_75(play, point.x, point.z, 3.0f, 0); // at the demo position's ratio
         }
         player_lib_set_demo_position(point.x, point.z, 3.0f);
         const float dx = p->world.pos.x - point.x, dz = p->world.pos.z - point.z;

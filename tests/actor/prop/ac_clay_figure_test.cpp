@@ -28,7 +28,12 @@ namespace {
 
 using namespace orv::game_test;
 
-std::vector<Vec3f> g_walks;
+// The player's walk requests: the point, the speed ratio and the value.
+struct Walk {
+    float x, z, ratio;
+    int32_t value;
+};
+std::vector<Walk> g_walks;
 
 class ClayFigureTest : public ::testing::Test {
 protected:
@@ -47,8 +52,9 @@ protected:
         make_town_player(1, "OTTO", 0x2222);
         common_data.save.house_map = 0b11100100; // player n in house n
         shell.play()->actors.lists[kPartPlayer].head = &player->actor;
-        player->service_table.request_demo_walk = [](PlayState*, float x, float y, float z, int32_t, int32_t) {
-            g_walks.push_back({x, y, z});
+        player->service_table.request_demo_walk = [](PlayState*, float x, float z, float ratio, int32_t value,
+                                                     int32_t) {
+            g_walks.push_back({x, z, ratio, value});
             return 1;
         };
         house->actor.profile_id = kMyHouseProfile;
@@ -259,6 +265,8 @@ TEST_F(ClayFigureTest, TheWalkToTheDoorGivesUpAfter160Steps) {
     ASSERT_EQ(g_walks.size(), 1u) << "one walk request while the side stays";
     EXPECT_FLOAT_EQ(g_walks[0].x, 2098.0f);
     EXPECT_FLOAT_EQ(g_walks[0].z, 1540.0f);
+    EXPECT_FLOAT_EQ(g_walks[0].ratio, 3.0f) << "the demo position's ratio";
+    EXPECT_EQ(g_walks[0].value, 0);
     EXPECT_EQ(demo_board_get(0, 2), 2098);
     EXPECT_EQ(demo_board_get(0, 7), 300);
     lone->move();
@@ -273,6 +281,7 @@ TEST_F(ClayFigureTest, TheWalkToTheDoorGivesUpAfter160Steps) {
     lone->move();
     ASSERT_EQ(g_walks.size(), 1u);
     EXPECT_FLOAT_EQ(g_walks[0].x, 2110.0f);
+    EXPECT_FLOAT_EQ(g_walks[0].z, 1474.0f);
     player->actor.world.pos = {2111, 0, 1476};
     lone->move();
     EXPECT_EQ(f->state, 15);
