@@ -349,9 +349,9 @@ int32_t player_lib_request_74(PlayState* play, int32_t value, void* pointer) {
     PLAYER_OR_ZERO(play);
     return p->service_table.request_talk(play, value, pointer, 19);
 }
-int32_t player_lib_request_75(PlayState* play, float x, float y, float z, int32_t value) {
+int32_t player_lib_request_75(PlayState* play, float x, float z, float ratio, int32_t value) {
     PLAYER_OR_ZERO(play);
-    return p->service_table.request_demo_walk(play, x, y, z, value, 19);
+    return p->service_table.request_demo_walk(play, x, z, ratio, value, 19);
 }
 int32_t player_lib_request_go_to_spot(PlayState* play, const Vec3f* pos) {
     PLAYER_OR_ZERO(play);

@@ -119,7 +119,8 @@ int32_t player_lib_request_house_enter_scene(PlayState* play, const Vec3f* pos, 
 int32_t player_lib_request_house_scene(PlayState* play, const Vec3f* pos, uint16_t angle);
 int32_t player_lib_request_open_mailbox(PlayState* play, const Vec3f* pos, uint16_t angle);
 int32_t player_lib_request_74(PlayState* play, int32_t value, void* pointer);
-int32_t player_lib_request_75(PlayState* play, float x, float y, float z, int32_t value);
+// The walk to the point (x, z) at the speed ratio; value 0 for a plain walk.
+int32_t player_lib_request_75(PlayState* play, float x, float z, float ratio, int32_t value);
 int32_t player_lib_request_go_to_spot(PlayState* play, const Vec3f* pos);
 int32_t player_lib_request_go_and_talk_here(PlayState* play);
 int32_t player_lib_request_demo_wait(PlayState* play);

@@ -331,8 +331,8 @@ int32_t shrine_event_walk_player(PlayState* play, int32_t index) {
     const ShrineEventSlot* slot = shrine_event_slot();
     if (slot == nullptr) return 0;
     const int32_t i = index & 3;
-    player_lib_request_75(play, static_cast<float>(slot->x + kPlayerWalk[i][0]), static_cast<float>(slot->y),
-                          static_cast<float>(slot->z + kPlayerWalk[i][1]), 2);
+    player_lib_request_75(play, static_cast<float>(slot->x + kPlayerWalk[i][0]),
+                          static_cast<float>(slot->z + kPlayerWalk[i][1]), 2.0f, 0);
     return 0;
 }
 

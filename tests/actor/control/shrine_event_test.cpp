@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -53,10 +54,13 @@ protected:
             g_requests.push_back("house_enter_scene(" + at(pos) + "," + std::to_string(angle) + ")");
             return 1;
         };
-        p->service_table.request_demo_walk = [](PlayState*, float x, float y, float z, int32_t value,
+        // The walk's request: x, z, the speed ratio and a value.
+        p->service_table.request_demo_walk = [](PlayState*, float x, float z, float ratio, int32_t value,
                                                 int32_t) -> int32_t {
-            g_requests.push_back("walk(" + std::to_string(std::lround(x)) + "," + std::to_string(std::lround(y)) + "," +
-                                 std::to_string(std::lround(z)) + "," + std::to_string(value) + ")");
+            char text[64];
+            std::snprintf(text, sizeof text, "walk(%ld,%ld,%.1f,%d)", std::lround(x), std::lround(z), ratio,
+                          static_cast<int>(value));
+            g_requests.push_back(text);
             return 1;
         };
         g_requests.clear();
@@ -337,7 +341,8 @@ TEST_F(ShrineEvent, AFreeVillagerTurnsTowardThePlayer) {
 }
 
 TEST_F(ShrineEvent, ThePlayerWalksToATargetUntilItsWalkRuns) {
-    const char* walks[4] = {"walk(120,8,320,2)", "walk(120,8,285,2)", "walk(20,8,285,2)", "walk(220,8,285,2)"};
+    // The spot (100, 200) plus the target's offsets, at speed 2.0.
+    const char* walks[4] = {"walk(120,320,2.0,0)", "walk(120,285,2.0,0)", "walk(20,285,2.0,0)", "walk(220,285,2.0,0)"};
     for (int i = 0; i < 4; i++) {
         g_requests.clear();
         EXPECT_EQ(control.table.walk_player(world.play(), i), 0);
