@@ -41,7 +41,7 @@ int32_t random_unit_of_ground(int32_t* unit_x, int32_t* unit_z, int32_t column, 
 }
 
 int32_t free_for_event(PlayState* play) {
-    return player_lib_get_actor(play) != nullptr && player_lib_in_wait_action(play) &&
+    return player_lib_get_actor(play) != nullptr && player_lib_in_entry_state(play) &&
                    common_data.rt.player.player_event_flag == 0
                ? 1
                : 0;

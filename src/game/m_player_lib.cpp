@@ -24,6 +24,7 @@
 #include "game/play.h"
 #include "game/player_records.h"
 #include "game/svc_messages.h"
+#include "game/svc_player.h"
 #include "port/config/observers.h"
 #include "port/core/globals.h"
 
@@ -104,8 +105,9 @@ int32_t player_lib_on_bed_or_chair(void) {
 }
 
 // ---- Action tests ----------------------------------------------------------------------------
+// The entry and exchange tests read the action through the player services, as their callers do.
 int32_t player_lib_in_entry_state(PlayState* play) {
-    const int32_t a = player_lib_action_real(play);
+    const int32_t a = player_lib_action(play);
     return a == 0 || a == 1 || a == 5 || a == 6 || a == 17 || a == 72 || a == 105 ? 1 : 0;
 }
 int32_t player_lib_in_free_state(PlayState* play) {
@@ -113,7 +115,7 @@ int32_t player_lib_in_free_state(PlayState* play) {
     return a == 0 || a == 1 || a == 5 || a == 17 || a == 72 || a == 105 ? 1 : 0;
 }
 int32_t player_lib_in_pitfall(PlayState* play) { return between(player_lib_action_real(play), 92, 95) ? 1 : 0; }
-int32_t player_lib_in_exchange(PlayState* play) { return between(player_lib_action_real(play), 66, 69) ? 1 : 0; }
+int32_t player_lib_in_exchange(PlayState* play) { return between(player_lib_action(play), 66, 69) ? 1 : 0; }
 int32_t player_lib_in_fish_landing(PlayState* play) { return between(player_lib_action_real(play), 55, 57) ? 1 : 0; }
 int32_t player_lib_in_net_catch(PlayState* play) {
     PlayerActor* p = m_player_of(play);

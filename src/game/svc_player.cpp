@@ -7,18 +7,6 @@ void install_player_services(const PlayerServices& table) { player_services() = 
 void player_clothing_set(uint8_t* record, uint16_t item) { player_services().player_clothing_set(record, item); }
 int32_t player_lib_wide_view_active(void) { return player_services().player_lib_wide_view_active(); }
 int32_t player_lib_action(PlayState* play) { return player_services().player_lib_action(play); }
-int32_t player_lib_in_wait_action(PlayState* play) {
-    switch (player_lib_action(play)) {
-    case 0:
-    case 1:
-    case 5:
-    case 6:
-    case 17:
-    case 72:
-    case 105: return 1;
-    default: return 0;
-    }
-}
 Actor* player_lib_get_actor(PlayState* play) { return player_services().player_lib_get_actor(play); }
 int32_t player_lib_requested_action(PlayState* play) { return player_services().player_lib_requested_action(play); }
 uint8_t player_lib_status(PlayState* play) { return player_services().player_lib_status(play); }

@@ -45,8 +45,6 @@ void install_player_services(const PlayerServices& table);
 void player_clothing_set(uint8_t* record, uint16_t item);
 int32_t player_lib_wide_view_active(void);
 int32_t player_lib_action(PlayState* play);
-// The player's action is one it waits in: 0, 1, 5, 6, 17, 72 or 105.
-int32_t player_lib_in_wait_action(PlayState* play);
 Actor* player_lib_get_actor(PlayState* play);
 int32_t player_lib_requested_action(PlayState* play);
 uint8_t player_lib_status(PlayState* play);

@@ -22,6 +22,7 @@
 #include "game/m_npc_memory.h"
 #include "game/m_npc_record.h"
 #include "game/m_npc_schedule.h"
+#include "game/m_player_lib.h"
 #include "game/menu_runtime.h"
 #include "game/player_records.h"
 #include "game/play.h"
@@ -214,8 +215,7 @@ int32_t wait_player_free(npc_request_control* c) {
         lock(true);
         latch = 1;
     }
-    const int32_t action = g_play != nullptr ? player_lib_action(g_play) : -1;
-    if (action >= 66 && action <= 69) return 0;
+    if (g_play != nullptr && player_lib_in_exchange(g_play)) return 0;
     latch = 0;
     lock(false);
     return 1;

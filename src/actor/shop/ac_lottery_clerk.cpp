@@ -321,7 +321,7 @@ void step_player_walk(Actor* actor, PlayState* play) {
     if (player_action(play) == 75)
         lottery_clerk_set_state(actor, play, kClerkPlayerWalking);
     else
-        player_lib_request_75(play, base.x, 0.0f, base.z + 80, 2);
+        player_lib_request_75(play, base.x, base.z + 80, 2.0f, 0);
 }
 
 void step_player_walking(Actor* actor, PlayState* play) {

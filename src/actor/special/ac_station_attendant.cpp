@@ -207,9 +207,17 @@ void step_lead(Actor* actor, PlayState* play) {
     player_lib_request_75(play, actor->home.pos.x + 40.0f, car != nullptr ? car->world.pos.z + 80.0f : 0.0f, 2.0f, 0);
 }
 
+// He sends the player up the car's steps until the player is on them.
 void step_player_boards(Actor* actor, PlayState* play) {
     face_player(actor);
-    if (player_action(play) == 76) station_attendant_set_row(actor, play, 19);
+    if (player_action(play) == 76) {
+        station_attendant_set_row(actor, play, 19);
+        return;
+    }
+    const Actor* car = attendant(actor)->talk.train_car;
+    if (car == nullptr) return;
+    const Vec3f steps = {actor->home.pos.x + 40.0f, car->world.pos.y + 20.0f, car->world.pos.z + 80.0f};
+    player_lib_request_go_to_spot(play, &steps);
 }
 
 void step_player_in_car(Actor* actor, PlayState* play) {

@@ -97,7 +97,7 @@ void br_action_open(StructureActor* s, PlayState* play) {
         scene_request_change(play, &kSaleRoom, 1);
         return;
     }
-    if (player_lib_in_wait_action(play)) return;
+    if (player_lib_in_entry_state(play)) return;
     if (player_in_door_area(s, play)) {
         const Actor* player = structure_player(play);
         const Vec3f door{s->actor.world.pos.x, player->world.pos.y, s->actor.world.pos.z + 64.0f};

@@ -9,6 +9,7 @@
 #include "game/m_demo_player.h"
 #include "game/m_event.h"
 #include "game/play.h"
+#include "game/m_player_lib.h"
 #include "game/svc_player.h"
 
 #include <cstdlib>
@@ -66,7 +67,7 @@ void tent_open(StructureActor* s, PlayState* play) {
         scene_request_change(play, &kTentRoom, 1);
         return;
     }
-    if (player_lib_in_wait_action(play)) return;
+    if (player_lib_in_entry_state(play)) return;
     const int32_t test = tent_door_test(s, play);
     if (test == 0 || !tent_flag()) {
         structure_set_action(s, kTentActions, kTentClosing);

@@ -100,7 +100,7 @@ void shop_action_closed(StructureActor* s, PlayState* play) {
 }
 
 void shop_action_open(StructureActor* s, PlayState* play) {
-    if (player_lib_in_wait_action(play)) return;
+    if (player_lib_in_entry_state(play)) return;
     const ShopMember& m = shop_of(s);
     if (!open_state(shop_open_state())) {
         shop_set_action(s, kShopActionClosing);

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -451,6 +452,16 @@ TEST(LotteryClerk, ADrawTheWalkTheHandOverAndAnotherDraw) {
     // the clerk there.
     ASSERT_TRUE(talk.until_state(kClerkPlayerWalking, 10));
     EXPECT_EQ(rig.player()->action, 75);
+    // The walk's request {x, z, speed ratio, value}: 80 in front of the counter's base (160, 140)
+    // at speed 2.0.
+    float walk[3];
+    int32_t walk_value;
+    std::memcpy(walk, rig.player()->request_data.bytes, sizeof walk);
+    std::memcpy(&walk_value, rig.player()->request_data.bytes + 12, sizeof walk_value);
+    EXPECT_FLOAT_EQ(walk[0], 160.0f);
+    EXPECT_FLOAT_EQ(walk[1], 220.0f);
+    EXPECT_FLOAT_EQ(walk[2], 2.0f);
+    EXPECT_EQ(walk_value, 0);
     rig.player()->action = 1;
     ASSERT_TRUE(talk.until_state(kClerkSpin, 10));
     EXPECT_EQ(rig.player()->action, 86);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -148,6 +149,36 @@ TEST(StationAttendant, OnceThePlayerBoardedTheHeldTrainDeparts) {
     EXPECT_EQ(train_record.timer, 84);
     EXPECT_EQ(train_record.hold, 1);
     train_record = {};
+}
+
+TEST(StationAttendant, HeSendsThePlayerUpTheCarStepsUntilThePlayerIsOnThem) {
+    AttendantRig rig;
+    ASSERT_TRUE(rig.make());
+    Actor car{};
+    car.world.pos = {2000.0f, 4.0f, 740.0f};
+    rig.a->talk.train_car = &car;
+    rig.row(18);
+    PlayerActor* p = rig.player();
+    m_player_fill_service_table(&p->service_table);
+    p->requested_action = 0;
+    rig.think();
+    // The car's steps: 40 beside his home, 20 above the car and 80 in front of it, facing -z.
+    EXPECT_EQ(p->requested_action, 76);
+    EXPECT_EQ(p->request_priority, 19);
+    int16_t facing;
+    std::memcpy(&facing, p->request_data.bytes, sizeof facing);
+    EXPECT_EQ(facing, -32768);
+    Vec3f point;
+    std::memcpy(&point, p->request_data.bytes + 4, sizeof point);
+    EXPECT_FLOAT_EQ(point.x, 2240.0f);
+    EXPECT_FLOAT_EQ(point.y, 24.0f);
+    EXPECT_FLOAT_EQ(point.z, 820.0f);
+    EXPECT_EQ(rig.a->think.state, 18);
+    // On the steps he lets the player board.
+    p->action = 76;
+    rig.think();
+    EXPECT_EQ(rig.a->think.state, 19);
+    rig.a->talk.train_car = nullptr;
 }
 
 TEST(StationAttendant, TheDepartureChangesTheScene) {
