@@ -317,6 +317,14 @@ void npc_record_reset_accessory(uint8_t* record) {
     if (n >= 0 && n < kVillagerNumbers) record[kVrAccessory] = npc_villager_table[n].accessory;
 }
 
+void npc_actor_set_catchphrase(Actor* actor) {
+    uint8_t* record = actor != nullptr ? npc_actor_record(actor) : nullptr;
+    if (record == nullptr) return;
+    const int32_t n = u16_at(record + kVidId) - kVillagerIdBase;
+    if (!is_villager_id(u16_at(record + kVidId)) || n < 0 || n >= kVillagerNumbers) return;
+    string_get(record + kVrCatchphrase, kCatchphraseChars, npc_villager_table[n].catchphrase);
+}
+
 void npc_stamp_town(uint8_t* records, int32_t n) {
     if (records == nullptr) return;
     for (int32_t i = 0; i < n; i++) {
