@@ -178,7 +178,7 @@ void mail_set_person_npc(uint8_t* person, const uint8_t* villager) {
     if (person == nullptr || villager == nullptr) return;
     npc_name_of(person + kPersonName, villager);
     set_u16(person + kPersonTownId, u16_at(villager + kVidTownId));
-    std::memcpy(person + kPersonTownName, villager + kVidTownName, 8);
+    mLd_copy_town_name(person + kPersonTownName, villager + kVidTownName);
     person[kPersonLooks] = villager[kVidIdByte];
     person[kPersonVillagerNumber] = static_cast<uint8_t>(u16_at(villager + kVidId) & 0xFF);
     person[kMailPersonBytes] = kMailKindVillager;
@@ -189,7 +189,7 @@ int32_t mail_person_npc_record(uint8_t* villager, const uint8_t* person) {
     const uint16_t id = static_cast<uint16_t>(kVillagerIdBase + person[kPersonVillagerNumber]);
     set_u16(villager + kVidId, id);
     set_u16(villager + kVidTownId, u16_at(person + kPersonTownId));
-    std::memcpy(villager + kVidTownName, person + kPersonTownName, 8);
+    mLd_copy_town_name(villager + kVidTownName, person + kPersonTownName);
     villager[kVidIdByte] = person[kPersonLooks];
     villager[kVidKind] = static_cast<uint8_t>(npc_kind_of_id(id));
     return 1;

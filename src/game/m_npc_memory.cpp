@@ -141,7 +141,7 @@ int32_t npc_meet_player(uint8_t* record) {
     if (m == nullptr) return -1;
     std::memcpy(m + kPmMetDate, &game_clock().now, sizeof(RtcDateTime));
     if (!is_island_record(record)) {
-        std::memcpy(m + kPmTownName, common_data.save.town.name, 8);
+        mLd_copy_town_name(m + kPmTownName, common_data.save.town.name);
         set_u16(m + kPmTownId, common_data.save.town.town_id);
     }
     std::memcpy(m + kPmMelody, common_data.save.town_melody, 8);
@@ -389,7 +389,7 @@ int32_t npc_letter_score_store(uint8_t* record, int32_t index, const uint8_t* bo
         ref[kPendingMonth] = today.month;
         ref[kPendingDay] = today.day;
         npc_name_of(ref + kPendingVillagerName, record + kVrId);
-        std::memcpy(ref + kPendingTownName, common_data.save.town.name, 8);
+        mLd_copy_town_name(ref + kPendingTownName, common_data.save.town.name);
         ref[kPendingKindGood] = static_cast<uint8_t>(record[kVidKind] * 2 + quality);
         return quality;
     }

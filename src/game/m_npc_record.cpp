@@ -14,6 +14,7 @@
 #include "game/native_fields.h"
 #include "game/m_field_info.h"
 #include "game/m_island.h"
+#include "game/m_land.h"
 
 const uint8_t npc_kind_table[kVillagerNumbers] = {
     2, 5, 0, 0, 1, 4, 1, 5, 3, 5, 5, 4, 1, 0, 0, 1, 4, 5, 3, 4, 2, 2, 4, 1, 5, 4, 1, 3, 1, 2, 1, 4, 2, 5,
@@ -80,7 +81,7 @@ void id_clear(uint8_t* id) {
     if (id == nullptr) return;
     set_u16(id + kVidId, 0);
     set_u16(id + kVidTownId, kVidTownIdNone);
-    std::memset(id + kVidTownName, ' ', 8);
+    mLd_clear_town_name(id + kVidTownName);
     id[kVidIdByte] = kVidIdByteNone;
     id[kVidKind] = kVidKindNone;
     // A record's id lies at its start: the schedule slot that points at the record is free again.
@@ -102,7 +103,7 @@ void memory_clear(uint8_t* memories, int32_t n, bool island) {
         if (island) {
             std::memset(m + kPmIslandWord, 0, kPmIslandZeroEnd - kPmIslandWord);
         } else {
-            std::memset(m + kPmTownName, ' ', 8);
+            mLd_clear_town_name(m + kPmTownName);
             set_u16(m + kPmTownId, 0);
         }
         std::memset(m + kPmMelody, 0, 8);
@@ -130,7 +131,7 @@ void record_clear(uint8_t* record, bool island) {
     quest_clear(record + kVrErrand);
     std::memset(record + kVrPlayerName, ' ', 8);
     if (!island) {
-        std::memset(record + kVrOriginTownName, ' ', 8);
+        mLd_clear_town_name(record + kVrOriginTownName);
         set_u16(record + kVrOriginTownId, 0);
     }
     set_u16(record + kVrClothing, 0);
@@ -292,7 +293,7 @@ void npc_record_fill(uint8_t* record, uint16_t id) {
     record[kVidIdByte] = static_cast<uint8_t>(id & 0xFF);
     record[kVidKind] = static_cast<uint8_t>(kind_of_id(id));
     set_u16(record + kVidTownId, common_data.save.town.town_id);
-    std::memcpy(record + kVidTownName, common_data.save.town.name, 8);
+    mLd_copy_town_name(record + kVidTownName, common_data.save.town.name);
     if (!is_villager_id(id) || n < 0 || n >= kVillagerNumbers) return;
     const NpcVillagerRow& row = npc_villager_table[n];
     set_u16(record + kVrClothing, row.clothing);
@@ -316,13 +317,21 @@ void npc_record_reset_accessory(uint8_t* record) {
     if (n >= 0 && n < kVillagerNumbers) record[kVrAccessory] = npc_villager_table[n].accessory;
 }
 
+void npc_actor_set_catchphrase(Actor* actor) {
+    uint8_t* record = actor != nullptr ? npc_actor_record(actor) : nullptr;
+    if (record == nullptr) return;
+    const int32_t n = u16_at(record + kVidId) - kVillagerIdBase;
+    if (!is_villager_id(u16_at(record + kVidId)) || n < 0 || n >= kVillagerNumbers) return;
+    string_get(record + kVrCatchphrase, kCatchphraseChars, npc_villager_table[n].catchphrase);
+}
+
 void npc_stamp_town(uint8_t* records, int32_t n) {
     if (records == nullptr) return;
     for (int32_t i = 0; i < n; i++) {
         uint8_t* r = records + i * kVillagerRecordLayoutBytes;
         if (!is_villager_id(u16_at(r + kVidId))) continue;
         set_u16(r + kVidTownId, common_data.save.town.town_id);
-        std::memcpy(r + kVidTownName, common_data.save.town.name, 8);
+        mLd_copy_town_name(r + kVidTownName, common_data.save.town.name);
     }
 }
 

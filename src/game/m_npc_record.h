@@ -89,6 +89,8 @@ extern uint8_t npc_default_name[8];
 struct Actor;
 void npc_actor_name(uint8_t* out, Actor* actor);
 void npc_actor_catchphrase(uint8_t* out, Actor* actor);
+// A villager actor's catchphrase back to its villager table's string (nothing without a record).
+void npc_actor_set_catchphrase(Actor* actor);
 int32_t npc_actor_kind_group(Actor* actor);
 int32_t npc_actor_group_value(Actor* actor);
 // A villager actor's voice value and the villager record it is bound to (null: none).

@@ -61,7 +61,7 @@ void npc_travel_move_in(void) {
     std::memset(record + kVrHomeBlockX, 255, 4);
     uint8_t* player = common_data.rt.player_record;
     if (player != nullptr) {
-        std::memcpy(record + kVrOriginTownName, player + kPrTownName, 8);
+        mLd_copy_town_name(record + kVrOriginTownName, player + kPrTownName);
         std::memcpy(record + kVrOriginTownId, player + kPrTownId, 2);
     }
     quest_clear(record + kVrErrand);
@@ -69,7 +69,7 @@ void npc_travel_move_in(void) {
     travel[kVrMovedAway] = 1;
     if (player != nullptr) {
         std::memcpy(player + kPrRememberedVillager, travel + kVidId, 2);
-        std::memcpy(player + kPrRememberedVillager + 2, mLd_town_name(), 8);
+        mLd_copy_town_name(player + kPrRememberedVillager + 2, mLd_town_name());
     }
     npc_arrival_mark(npc_record_id(record));
     npc_relations_reset(slot);

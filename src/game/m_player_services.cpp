@@ -16,6 +16,9 @@ PlayerServices player_program_table(void) {
     s.player_lib_scene_reset = &player_lib_demo_pad_clear;
     s.player_lib_scene_cleanup = &player_lib_banks_reset;
     s.player_lib_action_condition = &player_lib_in_auto_walk;
+    s.player_lib_tool_action = [](PlayState* play) -> int32_t {
+        return player_lib_in_net_catch(play) || player_lib_in_fish_landing(play) ? 1 : 0;
+    };
     s.player_lib_request_service_2 = [](PlayState* play) { (void)player_lib_request_service_2_real(play); };
     s.player_lib_model_bank_set = &player_lib_register_model_bank;
     s.player_lib_clothing_texture_bank = &player_lib_register_cloth_texture;

@@ -14,6 +14,7 @@ int32_t player_lib_flag_clear(PlayState* play) { return (player_lib_status(play)
 void player_lib_scene_reset(void) { player_services().player_lib_scene_reset(); }
 void player_lib_scene_cleanup(void) { player_services().player_lib_scene_cleanup(); }
 int32_t player_lib_action_condition(PlayState* play) { return player_services().player_lib_action_condition(play); }
+int32_t player_lib_tool_action(PlayState* play) { return player_services().player_lib_tool_action(play); }
 void player_lib_request_service_2(PlayState* play) { player_services().player_lib_request_service_2(play); }
 void player_lib_model_bank_set(PlayState* play) { player_services().player_lib_model_bank_set(play); }
 void player_lib_clothing_texture_bank(PlayState* play, int32_t slot, int32_t offset) {

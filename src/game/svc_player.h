@@ -20,6 +20,9 @@ struct PlayerServices {
     void (*player_lib_scene_cleanup)();
     // The player library's scene set-up and requests.
     int32_t (*player_lib_action_condition)(PlayState* play);
+    // 1 while the player swings or holds a catch in the net (44 with a net target, 45, 47, 48) or
+    // lands a fish (55-57).
+    int32_t (*player_lib_tool_action)(PlayState* play);
     void (*player_lib_request_service_2)(PlayState* play);
     void (*player_lib_model_bank_set)(PlayState* play);
     void (*player_lib_clothing_texture_bank)(PlayState* play, int32_t slot, int32_t offset);
@@ -53,6 +56,7 @@ int32_t player_lib_flag_clear(PlayState* play);
 void player_lib_scene_reset(void);
 void player_lib_scene_cleanup(void);
 int32_t player_lib_action_condition(PlayState* play);
+int32_t player_lib_tool_action(PlayState* play);
 void player_lib_request_service_2(PlayState* play);
 void player_lib_model_bank_set(PlayState* play);
 void player_lib_clothing_texture_bank(PlayState* play, int32_t slot, int32_t offset);

@@ -107,15 +107,11 @@ void apply_topic(npc_actor* first, npc_actor* second, PlayState* play) {
         npc_set_status(first, 1, 1);
         npc_set_status(second, 1, 1);
         break;
-    case 2: {
-        // The record's own fill gives the default catchphrase back.
-        uint8_t fresh[kVillagerRecordBytes] = {};
-        npc_record_fill(fresh, npc_record_id(b));
-        std::memcpy(b + kVrCatchphrase, fresh + kVrCatchphrase, kCatchphraseChars);
+    case 2:
+        npc_actor_set_catchphrase(npc_base(second));
         relation(first, second, -8);
         npc_set_status(first, 2, 1);
         break;
-    }
     case 3: {
         uint8_t index = static_cast<uint8_t>(32 + random_below(4));
         if (first->umbrella_index >= 32 && first->umbrella_index <= 39)

@@ -46,22 +46,9 @@ void home_corner(const npc_actor* npc, float* x, float* z) {
 
 bool action_ended(const npc_actor* npc) { return npc->action_state == kNpcNone; }
 
-bool player_tool_action(PlayState* play) {
-    switch (player_lib_action(play)) {
-    case 45:
-    case 47:
-    case 48:
-    case 55:
-    case 56:
-    case 57: return true;
-    case 44: return player_lib_action_condition(play) != 0;
-    default: return false;
-    }
-}
-
 // A town villager in status 0 with the player using a tool near and in front of it.
 bool player_in_front_and_near(const npc_actor* npc, PlayState* play) {
-    if (!town(npc) || npc_town_status(npc) != 0 || !player_tool_action(play)) return false;
+    if (!town(npc) || npc_town_status(npc) != 0 || player_lib_tool_action(play) == 0) return false;
     const Actor* player = player_lib_get_actor(play);
     if (player == nullptr) return false;
     const Actor* a = npc_base(npc);

@@ -15,8 +15,10 @@
 #include "game/m_demo.h"
 #include "game/m_event_talk.h"
 #include "game/m_growth.h"
+#include "game/m_land.h"
 #include "game/m_lib.h"
 #include "game/m_message.h"
+#include "game/m_npc_record.h"
 #include "game/m_npc_schedule.h"
 #include "game/m_player_lib.h"
 #include "game/m_room.h"
@@ -920,13 +922,7 @@ void companion_ct(Actor* actor, PlayState* play) {
 }
 
 void founder_dt(Actor* actor, PlayState* play) {
-    for (auto& v : common_data.save.villagers) {
-        uint16_t id;
-        std::memcpy(&id, v, 2);
-        if (id == 0xFFFF) continue;
-        std::memcpy(v + kVidTownId, &common_data.save.town.town_id, 2);
-        std::memcpy(v + kVidTownName, common_data.save.town.name, 8);
-    }
+    npc_stamp_town(common_data.save.villagers[0], kTownVillagers);
     special_profile_dt(actor, play);
 }
 
@@ -1070,7 +1066,7 @@ void train_arrival(train_companion* tc, PlayState* play) {
         if (record != nullptr) {
             const uint16_t none = 0xFFFF;
             std::memcpy(record + kPrPendingLetter, &none, 2);
-            std::memcpy(common_data.save.town.name, record + kPrTownName, 8);
+            mLd_copy_town_name(common_data.save.town.name, record + kPrTownName);
         }
         RtcDateTime now;
         rtc_now(&now);

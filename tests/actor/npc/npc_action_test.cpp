@@ -10,10 +10,13 @@
 #include "game/m_demo.h"
 #include "game/m_field_info.h"
 #include "game/m_npc_fields.h"
+#include "game/m_npc_record.h"
+#include "game/villager_record.h"
 #include "support/game/game_harness.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -329,15 +332,23 @@ TEST(NpcChat, TheFirstVillagersTopicChangesRelationsWithinTheirBounds) {
     commit(pair.b, p, kNpcActChat, 2);
     EXPECT_EQ(pair.b->chat_mode, 2);
 
-    // Topic 2 lowers the first's relation, never below 0.
+    // Topic 2 lowers the first's relation, never below 0, and gives the second back the
+    // catchphrase of its row of the villager table.
     world.delete_actors();
     ChatPair second(world);
+    const NpcVillagerRow kept = npc_villager_table[7];
+    npc_villager_table[7].catchphrase = 300;
+    fakes.strings[300] = "ribbit";
+    std::memcpy(second.b->town_record + kVrCatchphrase, "hopsy     ", kCatchphraseChars);
     second.a->town_record[kVrRelations + 1] = 5;
     random.queue({0.1f, 0.35f});
     commit(second.a, p, kNpcActChat, 2);
+    npc_villager_table[7] = kept;
     EXPECT_EQ(second.a->chat_topic, 2);
     EXPECT_EQ(second.relation(second.a, 1), 0);
     EXPECT_EQ(npc_town_status(second.a), 2);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(second.b->town_record + kVrCatchphrase), kCatchphraseChars),
+              "ribbit    ");
 }
 
 TEST(NpcChat, ANewClothingIsPutOnAtFrame26OfTheChangePose) {

@@ -15,7 +15,11 @@
 #include "game/m_npc_schedule.h"
 #include "game/player_records.h"
 #include "game/villager_record.h"
+#include "game/m_player.h"
+#include "game/m_player_services.h"
+#include "game/svc_player.h"
 #include "support/game/game_harness.h"
+#include "support/game/shop_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +176,36 @@ TEST(NpcCommonChecks, TheFortuneStateMakesAVillagerComeToThePlayerOrFlee) {
         EXPECT_EQ(pending(npc), c.request);
         EXPECT_EQ(npc->talk_pending, c.talk_pending);
     }
+}
+
+// A town villager standing still stops to watch the player working the net or the rod in front of
+// it within 120 units: the player's actions 45, 47, 48 and 55-57, and 44 only while a catch is in
+// the net. The player here is the whole player actor asked through the player library.
+TEST(NpcCommonChecks, AVillagerWatchesThePlayersNetOrRodInFrontOfIt) {
+    ShopFloorRig rig;
+    const PlayerServices faked = player_services();
+    install_player_services(player_program_table());
+    PlayerActor* player = rig.player();
+    npc_actor* npc = rig.world.idle(700, 700);
+    Actor caught{};
+    const struct {
+        int16_t action;
+        bool net_target;
+        bool watches;
+    } cases[] = {{44, true, true},  {44, false, false}, {45, false, true},  {47, false, true},  {48, false, true},
+                 {55, false, true}, {57, false, true},  {46, false, false}, {58, false, false}, {0, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "action " << c.action << (c.net_target ? " with a catch" : ""));
+        player->action = c.action;
+        player->net_target = c.net_target ? &caught : nullptr;
+        rig.place_player(700.0f, 760.0f);
+        npc->request_priority = npc->request_kind = npc->request_sub_kind = 0;
+        npc->action_kind = kNpcNone;
+        npc_common_checks(npc, rig.world.play());
+        EXPECT_EQ(npc->request_kind == kNpcActWatchTool, c.watches);
+    }
+    player->net_target = nullptr;
+    install_player_services(faked);
 }
 
 TEST(NpcCommonChecks, AStructureInFrontWalksOrTurnsToTheUnitSouth) {

@@ -6,14 +6,17 @@
 #include "actor/structure/ac_train.h"
 #include "game/common_block.h"
 #include "game/m_design_editor.h"
+#include "game/m_actor.h"
 #include "game/m_clock.h"
 #include "game/m_demo.h"
 #include "game/m_message.h"
+#include "game/m_npc_record.h"
 #include "game/m_npc_schedule.h"
 #include "game/m_scene.h"
 #include "game/m_sound.h"
 #include "game/menu_runtime.h"
 #include "game/player_records.h"
+#include "game/villager_record.h"
 #include "support/game/game_harness.h"
 #include "support/game/shop_harness.h"
 
@@ -376,6 +379,48 @@ TEST(TrainCompanion, FounderArrivalStartsTheNewTownsFirstDay) {
     uint32_t streak;
     std::memcpy(&streak, b.at(0x24180), 4);
     EXPECT_EQ(streak, 0u);
+}
+
+// When the founder goes, the records that hold a town villager take the new town's id and name;
+// an empty record and one that holds no villager id keep what they had.
+TEST(TrainCompanion, FounderLeavingStampsTheTownIntoTheVillagersRecordsOnly) {
+    TrainRig r(kTrainFounderProfile);
+    ASSERT_NE(r.tc, nullptr);
+    std::memcpy(common_data.save.town.name, "Fernhold", 8);
+    common_data.save.town.town_id = 0x3012;
+    auto set_id = [](uint8_t* record, uint16_t id, uint16_t town_id, const char* town) {
+        std::memcpy(record + kVidId, &id, 2);
+        std::memcpy(record + kVidTownId, &town_id, 2);
+        std::memcpy(record + kVidTownName, town, 8);
+    };
+    uint8_t* villager = common_data.save.villagers[0];
+    uint8_t* empty = common_data.save.villagers[1];
+    uint8_t* other = common_data.save.villagers[2];
+    set_id(villager, 0xE005, 0x3099, "Elsewher");
+    npc_record_clear(empty);
+    set_id(other, 0xD001, 0x3099, "Elsewher");
+
+    PlayState* p = r.play();
+    m_actor_delete(&p->actors, npc_base(&r.tc->npc), p);
+
+    struct Case {
+        const char* what;
+        const uint8_t* record;
+        uint16_t town_id;
+        const char* town;
+    };
+    const Case cases[] = {
+        {"villager", villager, 0x3012, "Fernhold"},
+        {"empty record", empty, 0xFFFF, "        "},
+        {"no villager id", other, 0x3099, "Elsewher"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint16_t town_id;
+        std::memcpy(&town_id, c.record + kVidTownId, 2);
+        EXPECT_EQ(town_id, c.town_id);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(c.record + kVidTownName), 8), c.town);
+    }
 }
 
 TEST(TrainCompanion, GuideRefusesANameAnotherPlayerHas) {

@@ -462,6 +462,7 @@ FakeNeighbours::FakeNeighbours() {
     install_furniture_services(furniture);
     PlayerServices player = player_program_table();
     player.player_lib_action_condition = [](PlayState*) -> int32_t { return g_fakes->player_action_condition; };
+    player.player_lib_tool_action = [](PlayState*) -> int32_t { return g_fakes->player_tool_action; };
     player.player_lib_request_service_2 = [](PlayState*) { rec("player_lib_request_service_2"); };
     player.player_lib_model_bank_set = [](PlayState*) { rec("player_lib_model_bank_set"); };
     player.player_lib_clothing_texture_bank = [](PlayState*, int32_t slot, int32_t offset) {

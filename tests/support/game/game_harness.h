@@ -180,8 +180,9 @@ public:
     int32_t furniture_place_value = -1;
     // Furniture size classes by code (others -1).
     std::map<uint16_t, int32_t> furniture_sizes;
-    // The player library's action condition.
+    // The player library's action condition and its net-or-rod test.
     int32_t player_action_condition = 0;
+    int32_t player_tool_action = 0;
     // Cut-scenes: whether one of a type runs for an actor (answer of demo_is_running) and the
     // answer to requests (logged as "demo_queue_request(type)"); units (block x, z, unit x, z)
     // where no villager may stand; the free spot npc_find_free_spot answers (none when unset).
