@@ -47,6 +47,12 @@ void call(GfxCommand** cursor, const GfxCommand* list) {
 
 GfxCommand* list_limit(TwoEndArena* list) { return reinterpret_cast<GfxCommand*>(list->tail) - 1; }
 
+// An item set-up list written at the head of a display list (n commands), when there is room.
+void item_setup(TwoEndArena* list, GfxCommand* (*write)(GfxCommand*), int32_t n) {
+    GfxCommand* cursor = gfx_list_cursor(list);
+    if (room(cursor, list_limit(list), n)) list->head = reinterpret_cast<uint8_t*>(write(cursor));
+}
+
 } // namespace
 
 GfxVertex* field_item_skew_vertices(GraphContext* graph, const field_item_model* model, float skew) {
@@ -129,12 +135,13 @@ void field_item_layer_draw(Actor* actor, PlayState* play) {
     auto* layer = reinterpret_cast<field_item_layer*>(actor);
     field_item_data* d = &layer->data;
     GraphContext* graph = play->state.graph;
-    gfx_setup_opaque(graph);
-    gfx_setup_translucent(graph);
-    gfx_setup_shadow(graph);
     TwoEndArena* opaque = graph_list(graph, kListOpaque);
     TwoEndArena* translucent = graph_list(graph, kListTranslucent);
     TwoEndArena* shadow = graph_list(graph, kListShadow);
+    // The items' own set-up lists, the opaque and translucent ones with a white primitive colour.
+    item_setup(opaque, &gfx_call_list_f_prim, 3);
+    item_setup(translucent, &gfx_call_list_g_prim, 3);
+    item_setup(shadow, &gfx_call_list_h, 1);
     for (TwoEndArena* l : {opaque, shadow, translucent}) gfx_list_append(l, kModeOn, 0, nullptr);
     const uint8_t* sc = play->env.current.shadow_colour;
     const uint8_t shadow_alpha = play->env.shadow_strength;

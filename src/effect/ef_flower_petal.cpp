@@ -5,6 +5,7 @@
 #include "effect/ef_flying_assets.h"
 #include "effect/ef_util.h"
 #include "game/gfx_setup.h"
+#include "game/graph.h"
 #include "game/m_field_info.h"
 #include "game/play.h"
 #include "static/gamemath/gamemath.h"
@@ -87,12 +88,15 @@ void ef_flower_petal_draw(effect_instance* e, PlayState* play) {
     const auto alpha =
         static_cast<uint8_t>(static_cast<int32_t>(lerp_by_time(e->time_left, 0.0f, 20.0f, 0.0f, 255.0f)));
     const float s = effect_debug_scale();
-    gfx_setup_translucent(play->state.graph);
-    mtxstk_translate(e->pos.x + e->offset.x, e->pos.y + e->offset.y, e->pos.z + e->offset.z, 0);
-    mtxstk_rotate_zyx(e->work[2], 0, e->work[3], kMtxCompose);
-    mtxstk_scale(e->scale.x * s, e->scale.y * s, e->scale.z * s, kMtxCompose);
-    effect_load_stack_matrix(play);
+    GraphContext* graph = play->state.graph;
+    auto* m = static_cast<Q64Mtx*>(two_end_arena_alloc_tail(graph_list(graph, kListOpaque), sizeof(Q64Mtx)));
+    if (m == nullptr) return;
+    // The tumble turns about Z first, then about X.
+    fmtx_scale_rotate_translate_alt(m, e->scale.x * s, e->scale.y * s, e->scale.z * s, e->work[2], 0, e->work[3],
+                                    e->pos.x + e->offset.x, e->pos.y + e->offset.y, e->pos.z + e->offset.z);
+    gfx_setup_translucent(graph);
     TwoEndArena* list = effect_translucent(play);
+    gfx_list_append(list, 0xDA380003u, gfx_addr32(m), m);
     effect_segment(list, 8, palette, sizeof field_info::palette_store[0]);
     effect_prim_colour(list, 0xFF, effect_rgba(255, 255, 255, alpha));
     effect_call(list, &effect_flying_models.petal[kind]);

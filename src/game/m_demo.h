@@ -2,6 +2,8 @@
 // scene; its per-frame request queue, the request board and the talk words.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstdint>
 
 #include "game/common_block.h"
@@ -71,6 +73,11 @@ Actor* demo_player_actor(void);
 
 inline constexpr int32_t kDemoIdle = 0, kDemoStarting = 1, kDemoRunning = 2, kDemoEnding = 9;
 inline constexpr uint32_t kDemoTalkColour = 0xFFEBFFEBu;
+// A talk window colour: the word whose bytes in memory are red, green, blue and alpha, as the
+// message window reads them.
+constexpr uint32_t demo_window_rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    return std::bit_cast<uint32_t>(std::array<uint8_t, 4>{r, g, b, a});
+}
 inline constexpr uint32_t kActorDemoFlag = 1u << 30;
 
 // Queue and frame.

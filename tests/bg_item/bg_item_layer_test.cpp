@@ -222,6 +222,38 @@ TEST(FieldItemLayer, DrawsPalettesOneMaterialPerKindAndInlineShadows) {
     }
 }
 
+// Each list starts with the items' own set-up: a call of the set-up list of its kind (told by the
+// render mode it sets), then for the opaque and translucent lists a white primitive colour.
+TEST(FieldItemLayer, DrawStartsEachListWithTheItemSetUp) {
+    FakeNeighbours fakes;
+    FieldItemShell items(fakes);
+    items.field().item(16 + 3, 16 + 2, 0x06A);
+    items.construct();
+    items.move();
+    items.draw();
+    struct Case {
+        GraphList list;
+        uint32_t render_mode;
+        bool white;
+    };
+    const Case cases[] = {
+        {kListOpaque, 0xC8113078u, true}, {kListTranslucent, 0xC8104340u, true}, {kListShadow, 0xC8104F50u, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        const std::vector<GfxCommand> cs = items.commands(c.list);
+        ASSERT_GE(cs.size(), 3u);
+        ASSERT_EQ(cs[0].w0, 0xDE000000u);
+        uint32_t mode = 0;
+        for (const auto* l = reinterpret_cast<const GfxCommand*>(cs[0].ptr); l->w0 != 0xDF000000u; l++)
+            if ((l->w0 >> 24) == 0xEF) mode = l->w1;
+        EXPECT_EQ(mode, c.render_mode);
+        if (c.white) {
+            EXPECT_EQ(cs[2].w0, 0xFA000080u);
+            EXPECT_EQ(cs[2].w1, 0xFFFFFFFFu);
+        }
+    }
+}
+
 TEST(FieldItemLayer, ModelsAndHolePalettesComeFromTheGameDataFile) {
     // Kind 16 (the stone) a model of one body part and a shadow of four vertices, two of them
     // skewed; kind 34 (the flower) a part whose procedure number is past the table; kinds 6-15

@@ -9,6 +9,7 @@
 #include "game/common_block.h"
 #include "game/m_collision_bg.h"
 #include "game/m_field_info.h"
+#include "static/gamemath/gamemath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,6 +92,37 @@ TEST(EffectFlying, PetalTakesTheFieldsFlowerPaletteAndFadesOut) {
     ASSERT_EQ(words.prims.size(), 1u);
     EXPECT_EQ(words.prims[0].w1, 0xFFFFFF7Fu) << "10 of its last 20 frames left";
     EXPECT_EQ(calls_of(words.all, effect_flying_models.petal[1].list), 1);
+}
+
+TEST(EffectFlying, PetalTumblesAboutZFirstThenAboutX) {
+    EffectShell fx;
+    CollisionField field{2, 2};
+    uint8_t palettes[3][32]{};
+    for (int c = 0; c < 3; c++) field_current->palettes[8 + c] = palettes[c];
+    fx.make(FLOWER_PETAL, {100.0f, 20.0f, 60.0f}, 2, 0, 0xFFFF, 9);
+    effect_instance* e = fx.first(FLOWER_PETAL);
+    ASSERT_NE(e, nullptr);
+    e->work[2] = 0x4000; // a quarter turn about X
+    e->work[3] = 0x4000; // a quarter turn about Z
+    e->offset = {2.0f, 0.0f, -2.0f};
+    const EffectDrawWords words = fx.drawn();
+    ASSERT_EQ(words.matrices.size(), 1u);
+    Matrix4f m;
+    mtx_fixed_to_float(reinterpret_cast<const Q64Mtx*>(words.matrices[0].ptr), &m);
+    // The quarter turn about Z carries the piece's +x to +y, the one about X then carries it to +z;
+    // the other way round +x would end on +y.
+    const float s = 0.009f;
+    struct Row {
+        int row;
+        float x, y, z;
+    };
+    const Row rows[] = {{0, 0.0f, 0.0f, s}, {3, 102.0f, 20.0f, 58.0f}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.row);
+        EXPECT_NEAR(m.m[r.row][0], r.x, 1e-4f);
+        EXPECT_NEAR(m.m[r.row][1], r.y, 1e-4f);
+        EXPECT_NEAR(m.m[r.row][2], r.z, 1e-4f);
+    }
 }
 
 class ChipsTest : public ::testing::Test {

@@ -5,11 +5,12 @@
 #include <cstdint>
 
 #include "game/m_actor.h"
+#include "game/m_demo.h"
 
 struct PlayState;
 
-// The window colour of the plaque talks (red in the top byte).
-inline constexpr uint32_t kMuseumPlaqueColour = 0xFFFFCDFFu;
+// The window colour of the plaque talks: a pale yellow.
+inline constexpr uint32_t kMuseumPlaqueColour = demo_window_rgba(255, 255, 205, 255);
 
 // By the player's facing >> 12: the direction code a spot must have, -1 none.
 extern const int32_t museum_facing_codes[16];

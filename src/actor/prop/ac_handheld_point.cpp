@@ -39,7 +39,7 @@ constexpr int32_t kSpotClass = 1;
 constexpr int16_t kFaceWest = static_cast<int16_t>(0xC000);
 constexpr int32_t kLinkGiveUp = 60;
 constexpr int32_t kVisitor = 4;
-constexpr uint32_t kWindowColour = (255u << 24) | (255u << 16) | (205u << 8) | 255u;
+constexpr uint32_t kWindowColour = demo_window_rgba(255, 255, 205, 255);
 constexpr uint8_t kLetterType = 11;
 constexpr int32_t kMaxNamePosition = 23;
 

@@ -309,8 +309,7 @@ int32_t tree_after_joint(PlayState*, SkeletonAnime*, int32_t joint, const GfxCom
     TreeEffectSlot* s = static_cast<SlotDraw*>(arg)->slot;
     const int32_t top = s->action == 1 || s->action == 2 ? 3 : 0;
     if (joint == top) {
-        const Vec3f reach{(s->flags & kTreeCedar) ? 1000.0f : 2000.0f, 0.0f, 0.0f};
-        mtxstk_transform_point(&reach, &s->leaf_point);
+        mtxstk_transform_x_offset((s->flags & kTreeCedar) ? 1000.0f : 2000.0f, &s->leaf_point);
     }
     return 1;
 }

@@ -83,6 +83,10 @@ TEST_F(MuseumPlaques, FossilMessagesAndNamesByDonorCode) {
         fakes.demo_start(actor, room.play());
         EXPECT_EQ(talk_words["demo_set_talk_message"], c.message);
         EXPECT_EQ(talk_words["demo_set_talk_camera"], 1);
+        // The window reads the colour's bytes in memory as red, green, blue, alpha: pale yellow.
+        const auto colour = static_cast<uint32_t>(talk_words["demo_set_talk_window_colour"]);
+        const uint8_t pale_yellow[4] = {255, 255, 205, 255};
+        EXPECT_EQ(std::memcmp(&colour, pale_yellow, 4), 0);
     }
 }
 

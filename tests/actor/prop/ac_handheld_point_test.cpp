@@ -183,7 +183,10 @@ TEST_F(HandheldPointTest, TownPlayersChooseVisitorsOnlyHearAMessage) {
         fakes.demo_start(&point.actor, shell.play());
         EXPECT_EQ(g_talk["demo_set_talk_message"], c.message);
         EXPECT_EQ(g_talk["demo_set_talk_camera"], 1);
-        EXPECT_EQ(static_cast<uint32_t>(g_talk["demo_set_talk_window_colour"]), 0xFFFFCDFFu);
+        // The window reads the colour's bytes in memory as red, green, blue, alpha: pale yellow.
+        const auto colour = static_cast<uint32_t>(g_talk["demo_set_talk_window_colour"]);
+        const uint8_t pale_yellow[4] = {255, 255, 205, 255};
+        EXPECT_EQ(std::memcmp(&colour, pale_yellow, 4), 0);
         EXPECT_EQ(point.state, c.state);
     }
 }
