@@ -194,6 +194,11 @@ TEST(NpcGroup, TheServiceGivesTheRowsAndMembersLeaveWhenTheSlotSaysItIsOver) {
     NpcGroupSlot* slot = npc_group_slot();
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(slot->setup, 0); // newly opened
+    // Seen 1,250 ahead (beyond the culling distance 800 plus the box's 350, within 1,000 plus
+    // 350), the leader is out of view and a member is not.
+    const Vec3f ahead{0.0f, 0.0f, 1250.0f};
+    EXPECT_EQ(m_actor_in_view(leader, &ahead, 1.0f), 0);
+    EXPECT_EQ(m_actor_in_view(member, &ahead, 1.0f), 1);
     world.frames(3);
     // Start: the leader takes row 0 (a call-out), the others row 1 (a type-7 talk).
     auto rows = FakeHouseControl::rows;
