@@ -527,7 +527,9 @@ void talk_stand(npc_actor* npc, PlayState* play, int32_t mode) {
         think(npc, play, 0);
         return;
     }
-    if (npc->think_process != 0) think(npc, play, 0);
+    // Busy while the common checks take it (a talk, a hand-over) or an action runs; else stand again.
+    if (room_checks(npc, play) || !ended(npc)) return;
+    think(npc, play, 0);
 }
 
 void talk_wander(npc_actor* npc, PlayState* play, int32_t mode) {

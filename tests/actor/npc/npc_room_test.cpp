@@ -362,6 +362,28 @@ TEST(NpcRoomKinds, ThePlayerTalkCheckHoldsBackTheRunningTablesConversationOnly) 
 
 namespace {
 
+// A character standing in a room (talk process 3, the process of the post office's clerks and the
+// fortune tellers) or wandering in one takes its conversation action once the player's talk has
+// started its conversation.
+TEST(NpcRoomTalk, ACharacterInARoomTakesItsConversationAction) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    for (uint8_t process : {3, 4, 5}) {
+        world.delete_actors();
+        Room r(world);
+        npc_actor* npc = r.villager(0, 5, 2, 2, 0);
+        Actor* v = npc_base(npc);
+        v->name_id = 0xD018;
+        npc->town_record = nullptr;
+        npc_room_start_talk_process(v, world.play(), process);
+        world.frames(2);
+        npc_start_conversation(npc, world.play());
+        world.frames(2);
+        EXPECT_EQ(npc->action_kind, 5) << int(process);
+        EXPECT_EQ(npc->conversation_state, 1) << int(process); // waiting for the talk's start
+    }
+}
+
 TEST(NpcRoomVisit, AVisitorEntersWandersByPathAndLeaves) {
     FakeNeighbours fakes;
     VillagerWorld world(fakes);
