@@ -43,7 +43,7 @@ void cheer_or_pose(NpcEventActor* e, PlayState* play) {
         e->npc.action_state = kNpcNone;
         return;
     }
-    if (e->step == 2) sound_source_se_start(kCheerSounds[e->member & 3], &npc_base(&e->npc)->world.pos);
+    if (e->step == 2) sound_source_level_start(npc_base(&e->npc), e->sound, &npc_base(&e->npc)->world.pos);
     loops(e, play);
 }
 constexpr NpcEventStep kSteps[4] = {{1, &turn}, {5, &loops}, {67, &cheer_or_pose}, {66, &cheer_or_pose}};
@@ -53,6 +53,7 @@ void enter(NpcEventActor* e, uint8_t step) {
     e->npc.carry_index = kCarry[step];
     e->loops = step == 1 ? 1 + random_below(2) : 3 + random_below(4);
     e->npc.flags = step == 3 ? 311 : 55;
+    if (step == 2) e->sound = static_cast<uint8_t>(kCheerSounds[random_below(4)]);
     npc_event_step(e, step);
 }
 

@@ -280,6 +280,7 @@ void construct(Actor* actor, PlayState* play) {
     e->npc.shadow_size = 20.0f;
     actor->world.pos.y = actor->bg.ground_y;
     if (!leader(actor)) return;
+    actor->cull_forward = 800.0f; // the leader is let go of nearer than the others
     uint8_t* data = event_slot_data(1, 7);
     const bool existing = data != nullptr;
     if (data == nullptr) data = event_slot_open(1, 7);

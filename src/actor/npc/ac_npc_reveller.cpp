@@ -106,7 +106,7 @@ void cheer_spark(NpcEventActor* e, PlayState* play) {
     }
 }
 void cheer_sound(NpcEventActor* e, PlayState*) {
-    sound_source_se_start(kCheerSounds[e->member & 3], &npc_base(&e->npc)->world.pos);
+    sound_source_level_start(npc_base(&e->npc), kCheerSounds[e->member & 3], &npc_base(&e->npc)->world.pos);
     if (npc_loop_ended(&e->npc) && --e->loops <= 0) e->npc.action_state = kNpcNone;
 }
 constexpr NpcEventStep kSteps[8] = {

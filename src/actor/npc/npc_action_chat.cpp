@@ -69,6 +69,19 @@ bool in_scene(PlayState* play, uint16_t id) { return m_actor_find_name(&play->ac
 
 uint16_t record_clothing(const uint8_t* record) { return u16_at(record + kVrClothing); }
 
+// A town design is its clothing code with a design index: both make the clothing.
+bool record_wears(const uint8_t* record, const npc_actor* v) {
+    return record_clothing(record) == v->clothing &&
+           (v->clothing != kNpcOwnDesign || record[kVrClothingStyle] == v->design_index);
+}
+bool wears_same(const npc_actor* a, const npc_actor* b) {
+    return a->clothing == b->clothing && (a->clothing != kNpcOwnDesign || a->design_index == b->design_index);
+}
+void give_clothing(uint8_t* record, const npc_actor* from) {
+    set_u16(record + kVrClothing, from->clothing);
+    if (from->clothing == kNpcOwnDesign) record[kVrClothingStyle] = from->design_index;
+}
+
 // What the first villager's topic changes (first, second).
 void apply_topic(npc_actor* first, npc_actor* second, PlayState* play) {
     uint8_t* a = first->town_record;
@@ -120,14 +133,14 @@ void apply_topic(npc_actor* first, npc_actor* second, PlayState* play) {
         break;
     }
     case 4:
-        if (second->clothing == first->clothing) {
+        if (wears_same(second, first)) {
             each_neighbour(a, [&](uint8_t* n) {
-                if (record_clothing(n) == first->clothing || in_scene(play, npc_record_id(n))) return false;
-                set_u16(n + kVrClothing, first->clothing);
+                if (record_wears(n, first) || in_scene(play, npc_record_id(n))) return false;
+                give_clothing(n, first);
                 return true;
             });
         } else {
-            set_u16(b + kVrClothing, first->clothing);
+            give_clothing(b, first);
         }
         relation(first, second, 8);
         relation(second, first, 8);

@@ -40,6 +40,7 @@ struct NpcEventActor {
     int16_t home_facing;
     int32_t loops;
     int32_t message; // the talk's first message
+    uint8_t sound;   // the continuous sound of a cheer
     // The performing group: script row, the row to return to after a walk back, script state,
     // the once-skipped talk, the service's value, the row's next value (where a run pushed off
     // its point returns) and the point its rows turn, run or walk to.

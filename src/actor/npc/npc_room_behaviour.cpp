@@ -268,7 +268,12 @@ int32_t room_checks(npc_actor* npc, PlayState* play) {
         npc_request_action(npc, 4, npc->conversation_kind, 0);
         return 1;
     }
-    if (npc->conversation_state == 2) return npc_handover_start(npc, play) ? 1 : 0;
+    // A running conversation keeps the villager until the talk ends: no door walk or wander may take
+    // its conversation action away.
+    if (npc->conversation_state == 2) {
+        npc_handover_start(npc, play);
+        return 1;
+    }
     if (npc_handover_start(npc, play)) return 1;
     if (town(npc)) npc_call_out(npc, play);
     if (a->speed < 0.008f) return room_player_approach(npc, play) ? 1 : 0;
@@ -527,7 +532,9 @@ void talk_stand(npc_actor* npc, PlayState* play, int32_t mode) {
         think(npc, play, 0);
         return;
     }
-    if (npc->think_process != 0) think(npc, play, 0);
+    // Busy while the common checks take it (a talk, a hand-over) or an action runs; else stand again.
+    if (room_checks(npc, play) || !ended(npc)) return;
+    think(npc, play, 0);
 }
 
 void talk_wander(npc_actor* npc, PlayState* play, int32_t mode) {

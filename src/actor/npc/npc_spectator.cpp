@@ -20,7 +20,7 @@ void count_loops(NpcEventActor* e, PlayState*) {
     if (npc_loop_ended(&e->npc) && --e->loops <= 0) e->npc.action_state = kNpcNone;
 }
 void cheer(NpcEventActor* e, PlayState* play) {
-    sound_source_se_start(kCheerSounds[e->member & 3], &npc_base(&e->npc)->world.pos);
+    sound_source_level_start(npc_base(&e->npc), e->sound, &npc_base(&e->npc)->world.pos);
     count_loops(e, play);
 }
 void pose_once(NpcEventActor* e, PlayState*) {
@@ -36,6 +36,7 @@ void enter(NpcEventActor* e, uint8_t step) {
     const NpcSpectatorGroup* g = group_of(e);
     const int16_t low = g->loops[step][0], high = g->loops[step][1];
     e->loops = low + (high > low ? random_below(high - low + 1) : 0);
+    if (step == 1) e->sound = static_cast<uint8_t>(kCheerSounds[random_below(4)]);
     npc_event_step(e, step);
 }
 

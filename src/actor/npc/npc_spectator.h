@@ -1,5 +1,5 @@
-// What the event spectators share: four members at fixed places that stand, cheer with a sound of
-// their own and pose, each step for a drawn number of loops, and talk by member.
+// What the event spectators share: four members at fixed places that stand, cheer with a drawn
+// continuous sound and pose, each step for a drawn number of loops, and talk by member.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include "actor/creature/ac_gyo_control.h"
 #include "actor/creature/ac_insect.h"
 #include "actor/npc/ac_npc_ctrl.h"
+#include "actor/npc/npc_clothing.h"
 #include "actor/npc/npc_behaviour.h"
 #include "actor/npc/npc_procs.h"
 #include "actor/npc/svc_npc.h"
@@ -385,6 +386,45 @@ TEST(NpcChat, ANewClothingIsPutOnAtFrame26OfTheChangePose) {
     EXPECT_EQ(pair.a->chat_partner, nullptr);
     EXPECT_EQ(pair.b->chat_partner, nullptr);
     EXPECT_EQ(pair.a->chat_cooldown, 600.0f);
+}
+
+// Topic 4 passes the first villager's clothing on; a town design is the design code with its index,
+// so the one who takes it wears that same design.
+TEST(NpcChat, TheClothingTopicPassesATownDesignOnWithItsIndex) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    ScriptedRandom random;
+    PlayState* p = world.play();
+    const auto wear_design = [](npc_actor* v, uint8_t design) {
+        v->clothing = v->saved_clothing = kNpcOwnDesign;
+        v->design_index = design;
+        set_u16(v->town_record + kVrClothing, kNpcOwnDesign);
+        v->town_record[kVrClothingStyle] = design;
+    };
+    const struct {
+        int second_design; // -1: the second wears its own clothing
+        const char* what;
+    } rows[] = {{-1, "plain clothing"}, {0, "another town design"}};
+    for (const auto& row : rows) {
+        world.delete_actors();
+        ChatPair pair(world);
+        wear_design(pair.a, 2);
+        if (row.second_design >= 0) wear_design(pair.b, static_cast<uint8_t>(row.second_design));
+        random.queue({0.1f, 0.55f}); // the villager itself first; topic 4
+        commit(pair.a, p, kNpcActChat, 2);
+        ASSERT_EQ(pair.a->chat_topic, 4) << row.what;
+        EXPECT_EQ(u16_at(pair.b->town_record + kVrClothing), kNpcOwnDesign) << row.what;
+        EXPECT_EQ(pair.b->town_record[kVrClothingStyle], 2) << row.what;
+        // The second changes into it: the design the first wears.
+        commit(pair.b, p, kNpcActChat, 2);
+        EXPECT_EQ(pair.b->chat_mode, 3) << row.what;
+        pair.b->action_state = 3;
+        run(pair.b, p, true);
+        pair.b->frame = 26;
+        run(pair.b, p, false);
+        EXPECT_EQ(pair.b->clothing, kNpcOwnDesign) << row.what;
+        EXPECT_EQ(pair.b->design_index, 2) << row.what;
+    }
 }
 
 // A hand-over service that logs its calls; the villager becomes the giver at begin.

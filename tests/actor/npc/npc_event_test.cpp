@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -195,6 +196,11 @@ TEST(NpcGroup, TheServiceGivesTheRowsAndMembersLeaveWhenTheSlotSaysItIsOver) {
     NpcGroupSlot* slot = npc_group_slot();
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(slot->setup, 0); // newly opened
+    // Seen 1,250 ahead (beyond the culling distance 800 plus the box's 350, within 1,000 plus
+    // 350), the leader is out of view and a member is not.
+    const Vec3f ahead{0.0f, 0.0f, 1250.0f};
+    EXPECT_EQ(m_actor_in_view(leader, &ahead, 1.0f), 0);
+    EXPECT_EQ(m_actor_in_view(member, &ahead, 1.0f), 1);
     world.frames(3);
     // Start: the leader takes row 0 (a call-out), the others row 1 (a type-7 talk).
     auto rows = FakeHouseControl::rows;
@@ -264,6 +270,84 @@ TEST(NpcFireworksWatchers, TheyCheerOrPoseOnlyWhileTheFireworksDrawAttention) {
             << row.member << " " << int(row.last) << " " << row.attention;
     EXPECT_EQ(npc_fireworks_message(2, 3), 5699 + 9);
     EXPECT_EQ(npc_fireworks_message(0, 0), 5714);
+}
+
+// A burst of the fireworks draws the villagers' attention (current from the next frame on).
+void post_fireworks(NpcEventActor* e) {
+    const Vec3f at = npc_base(&e->npc)->world.pos;
+    service_table_pointers().npc->post_attention(1, nullptr, &at);
+}
+
+// A cheer keeps one continuous sound going at the member (a level sound, started each frame of
+// the cheer), never a string of one-shot sounds: the spectators and fireworks watchers draw theirs
+// from 47, 49, 50 and 51 as the cheer begins, a reveller has its member's.
+TEST(NpcCheer, ACheeringMemberKeepsOneContinuousSound) {
+    const auto ended_with = [](std::vector<float> draws) {
+        return [draws](VillagerWorld&, ScriptedRandom& random, NpcEventActor* e) {
+            e->npc.action_state = kNpcNone; // its step is over: the think chooses the next
+            random.clear();
+            for (float d : draws) random.queue_repeat(d, 1);
+        };
+    };
+    const struct {
+        uint16_t name_id;
+        const char* what;
+        std::function<void(VillagerWorld&, ScriptedRandom&, NpcEventActor*)> to_cheer;
+        uint8_t cheer_step;
+        int sound;
+        bool fireworks; // the fireworks keep drawing attention
+    } rows[] = {
+        // Member 0 of the spectators: next step cheer (draw 0.9), 2 loops, the 4th sound.
+        {0xD032, "spectator", ended_with({0.9f, 0.0f, 0.8f}), 1, 51, false},
+        // Member 0 of the fireworks watchers after a stand, the fireworks drawing attention: cheer,
+        // 3 loops, the 2nd sound.
+        {0xD028, "fireworks watcher",
+         [](VillagerWorld& w, ScriptedRandom& random, NpcEventActor* e) {
+             post_fireworks(e);
+             w.frame(); // the controller makes the attention current
+             e->step = 1;
+             e->npc.action_state = kNpcNone;
+             random.clear();
+             random.queue({0.0f, 0.3f});
+         },
+         2, 49, true},
+        // Member 1 of the revellers at midnight: its member's sound.
+        {0xD046, "reveller",
+         [](VillagerWorld& w, ScriptedRandom&, NpcEventActor* e) {
+             w.frames(400);
+             set_game_now(rtc_at(2026, 12, 31, 23, 59, 55));
+             w.frames(2);
+             set_game_now(rtc_at(2027, 1, 1, 0, 0, 0));
+             for (int i = 0; i < 600 && e->step != 7; i++) w.frame();
+         },
+         7, 49, false},
+    };
+    for (const auto& row : rows) {
+        FakeNeighbours fakes;
+        VillagerWorld world(fakes);
+        ScriptedRandom random(7);
+        set_game_now(rtc_at(2026, 12, 31, 23, 59, 30));
+        world.start();
+        Actor* v = world.make(row.name_id, 255, 1, 1, 5, 5);
+        ASSERT_NE(v, nullptr) << row.what;
+        NpcEventActor* e = npc_event_of(v);
+        world.frames(2);
+        row.to_cheer(world, random, e);
+        fakes.log.clear();
+        int cheering = 0;
+        for (int i = 0; i < 5; i++) {
+            if (row.fireworks) post_fireworks(e);
+            world.frame();
+            if (e->step == row.cheer_step) cheering++;
+        }
+        ASSERT_EQ(cheering, 5) << row.what;
+        const std::string level = "Vx_SourceLevelStart(" + std::to_string(row.sound) + ",";
+        EXPECT_EQ(fakes.log.starting(level).size(), 5u) << row.what;
+        EXPECT_EQ(fakes.log.starting("Vx_SourceLevelStart(").size(), 5u) << row.what;
+        for (int one_shot : {47, 49, 50, 51})
+            EXPECT_TRUE(fakes.log.starting("Vx_SourceSeStart(" + std::to_string(one_shot) + ",").empty())
+                << row.what << " " << one_shot;
+    }
 }
 
 TEST(NpcLoneSpectator, ItTurnsToTheFrontAndNeverChats) {

@@ -362,6 +362,59 @@ TEST(NpcRoomKinds, ThePlayerTalkCheckHoldsBackTheRunningTablesConversationOnly) 
 
 namespace {
 
+// A character standing in a room (talk process 3, the process of the post office's clerks and the
+// fortune tellers) or wandering in one takes its conversation action once the player's talk has
+// started its conversation.
+TEST(NpcRoomTalk, ACharacterInARoomTakesItsConversationAction) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    for (uint8_t process : {3, 4, 5}) {
+        world.delete_actors();
+        Room r(world);
+        npc_actor* npc = r.villager(0, 5, 2, 2, 0);
+        Actor* v = npc_base(npc);
+        v->name_id = 0xD018;
+        npc->town_record = nullptr;
+        npc_room_start_talk_process(v, world.play(), process);
+        world.frames(2);
+        npc_start_conversation(npc, world.play());
+        world.frames(2);
+        EXPECT_EQ(npc->action_kind, 5) << int(process);
+        EXPECT_EQ(npc->conversation_state, 1) << int(process); // waiting for the talk's start
+    }
+}
+
+// A villager that talks with the player while it walks to the door keeps to its talk even where
+// the door walk would be done (z 294 or more), and walks out once the talk has ended.
+TEST(NpcRoomTalk, AVillagerLeavingTheRoomKeepsToItsTalk) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    Room r(world);
+    r.player_at(0, 1);
+    npc_actor* npc = r.villager(0, 5, 2, 5, 0);
+    Actor* v = npc_base(npc);
+    npc->town_record[kVrActorFlag] = 1; // present: it leaves through the door
+    static bool talking;
+    talking = true;
+    npc->talk_end = [](Actor*) -> int32_t { return talking ? 0 : 1; };
+    npc_room_start_talk_process(v, world.play(), 0);
+    ASSERT_EQ(npc->think_process, 3);
+    // The villager asked for the talk; the player's talk starts it.
+    npc->asked_talk = 1;
+    npc_start_conversation(npc, world.play());
+    for (int i = 0; i < 120 && npc->conversation_state != 2; i++) world.frame();
+    ASSERT_EQ(npc->conversation_state, 2);
+    v->world.pos.z = npc_room_cell_z(6); // in the door cell
+    world.frames(5);
+    EXPECT_EQ(npc->think_process, 3);
+    EXPECT_EQ(npc->action_kind, 5);
+    EXPECT_EQ(npc->conversation_state, 2);
+    talking = false;
+    world.frames(3);
+    EXPECT_EQ(npc->conversation_state, 0);
+    EXPECT_EQ(npc->think_process, 4); // walking out
+}
+
 TEST(NpcRoomVisit, AVisitorEntersWandersByPathAndLeaves) {
     FakeNeighbours fakes;
     VillagerWorld world(fakes);
