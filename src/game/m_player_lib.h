@@ -80,7 +80,8 @@ int32_t player_lib_in_or_requested_104(PlayState* play);
 // ---- Control tests ---------------------------------------------------------------------------
 int32_t player_lib_can_be_controlled(PlayState* play);
 int32_t player_lib_can_request_17(PlayState* play);
-// The accept test of a demo type (1, 3, 5, 6, 7, 8, 16; every other type is always accepted).
+// The demo manager's accept test of a demo type (1, 3, 5, 6, 7, 8, 16 ask the player; every other
+// type is always accepted).
 int32_t player_lib_can_request_for(PlayState* play, int32_t type);
 int32_t player_lib_refresh_due(PlayState* play);
 int32_t player_lib_free_play(void);

@@ -10,6 +10,7 @@
 #include "game/m_field_info.h"
 #include "game/m_lib.h"
 #include "game/m_player.h"
+#include "game/m_player_lib.h"
 #include "game/m_sound.h"
 #include "game/play.h"
 #include "game/service_tables.h"
@@ -72,14 +73,11 @@ bool ins_net_swing(PlayState* play, Vec3f* out) {
 }
 
 bool ins_work_position(PlayState* play, Vec3f* out) {
-    PlayerActor* p = ins_player(play);
-    return p != nullptr && p->service_table.ask_shovel_target != nullptr &&
-           p->service_table.ask_shovel_target(p, out) != 0;
+    return ins_player(play) != nullptr && player_lib_shovel_target(play, out) != 0;
 }
 
 bool ins_ground_target(PlayState* play, Vec3f* out) {
-    PlayerActor* p = ins_player(play);
-    return p != nullptr && p->service_table.ask_axe_point != nullptr && p->service_table.ask_axe_point(p, out) != 0;
+    return ins_player(play) != nullptr && player_lib_axe_target(play, out) != 0;
 }
 
 bool ins_ground_target_on_unit(PlayState* play, const Vec3f* position) {
@@ -93,9 +91,7 @@ bool ins_hits_unit_of(PlayState* play, const Vec3f* position) {
 }
 
 bool ins_request_bitten(PlayState* play, void* data) {
-    PlayerActor* p = ins_player(play);
-    return p != nullptr && p->service_table.request_hit_start != nullptr &&
-           p->service_table.request_hit_start(play, data, 25) != 0;
+    return ins_player(play) != nullptr && player_lib_request_hit(play, data) != 0;
 }
 
 bool ins_is_bitten_by(PlayState* play, const void* data) {
