@@ -452,6 +452,46 @@ int32_t player_lib_not_stung_early(PlayState* play) {
     PLAYER_OR_ZERO(play);
     return p->service_table.ask_not_stung(p);
 }
+Actor* player_lib_net_target(PlayState* play) {
+    PlayerActor* p = m_player_of(play);
+    return p != nullptr ? p->service_table.ask_net_target(p) : nullptr;
+}
+int32_t player_lib_set_net_target(PlayState* play, Actor* actor, int32_t kind) {
+    PLAYER_OR_ZERO(play);
+    return p->service_table.set_net_target(p, actor, kind);
+}
+int32_t player_lib_net_position(PlayState* play, Vec3f* out) {
+    PLAYER_OR_ZERO(play);
+    return p->service_table.ask_net_head(p, out);
+}
+int32_t player_lib_axe_target_unit(PlayState* play, const Vec3f* pos) {
+    PLAYER_OR_ZERO(play);
+    return p->service_table.ask_axe_at(p, pos);
+}
+int32_t player_lib_unit_worked(PlayState* play, const Vec3f* pos) {
+    PLAYER_OR_ZERO(play);
+    return p->service_table.ask_hit_at(p, pos);
+}
+int32_t player_lib_call_last_service(PlayState* play, const void* pointer) {
+    PLAYER_OR_ZERO(play);
+    return p->service_table.ask_hit_by(play, pointer);
+}
+int32_t player_lib_is_pushed_snowball(PlayState* play, Actor* snowball) {
+    PLAYER_OR_ZERO(play);
+    return p->service_table.ask_pushing(play, snowball);
+}
+int32_t player_lib_is_walked_snowball(PlayState* play, Actor* snowball) {
+    PLAYER_OR_ZERO(play);
+    return p->service_table.ask_carrier(play, snowball);
+}
+int32_t player_lib_set_snowball_motion(PlayState* play, const Vec3f* pos, int16_t angle, float speed) {
+    PLAYER_OR_ZERO(play);
+    return p->service_table.snowball_place(play, pos, angle, speed);
+}
+int32_t player_lib_queue_auto_walk(PlayState* play, int32_t value, const Vec3f* offset) {
+    PLAYER_OR_ZERO(play);
+    return p->service_table.queue_exit_walk(p, value, offset);
+}
 int32_t player_lib_block_exit_direction(PlayState* play, const Vec3f* pos, uint16_t stick_angle) {
     PLAYER_OR_ZERO(play);
     return p->service_table.ask_edge_push(play, pos, stick_angle);

@@ -77,6 +77,18 @@ TEST_F(PlayerLib, WithoutAPlayerTheTestsAnswerZeroAndNothingIsWritten) {
     EXPECT_EQ(player_lib_set_ride_angle(play, 5), nullptr);
     EXPECT_EQ(player_lib_can_request_for(play, 7), 0);
     EXPECT_EQ(player_lib_can_request_for(play, 13), 1); // a scene exit starts without a player too
+    Actor ball{};
+    Vec3f out{};
+    EXPECT_EQ(player_lib_net_target(play), nullptr);
+    EXPECT_EQ(player_lib_set_net_target(play, &ball, 0), 0);
+    EXPECT_EQ(player_lib_net_position(play, &out), 0);
+    EXPECT_EQ(player_lib_axe_target_unit(play, &pos), 0);
+    EXPECT_EQ(player_lib_unit_worked(play, &pos), 0);
+    EXPECT_EQ(player_lib_call_last_service(play, &ball), 0);
+    EXPECT_EQ(player_lib_is_pushed_snowball(play, &ball), 0);
+    EXPECT_EQ(player_lib_is_walked_snowball(play, &ball), 0);
+    EXPECT_EQ(player_lib_set_snowball_motion(play, &pos, 0, 1.0f), 0);
+    EXPECT_EQ(player_lib_queue_auto_walk(play, 1, &pos), 0);
     // The record kept its state: nothing was requested.
     EXPECT_EQ(p->request_pending, 0);
     EXPECT_EQ(p->request_priority, 0);

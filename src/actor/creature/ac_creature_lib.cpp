@@ -46,8 +46,7 @@ bool creature_player_ground_target(PlayState* play) {
 }
 
 bool creature_player_net_swing(PlayState* play) {
-    PlayerActor* p = creature_player(play);
-    return p != nullptr && p->service_table.ask_net_head(p, nullptr) != 0;
+    return creature_player(play) != nullptr && player_lib_net_position(play, nullptr) != 0;
 }
 
 bool creature_player_work_hit(PlayState* play) {

@@ -64,19 +64,15 @@ bool both_negative(const Actor& a) { return a.world.pos.x < 0.0f && a.world.pos.
 bool any_negative(const Actor& a) { return a.world.pos.x < 0.0f || a.world.pos.z < 0.0f; }
 
 // ---- The player's net -----------------------------------------------------------------------
-Actor* net_holds(PlayState* play) {
-    PlayerActor* p = player(play);
-    return p != nullptr && p->service_table.ask_net_target != nullptr ? p->service_table.ask_net_target(p) : nullptr;
-}
+Actor* net_holds(PlayState* play) { return player(play) != nullptr ? player_lib_net_target(play) : nullptr; }
 bool net_sweeps(PlayState* play) {
     PlayerActor* p = player(play);
     return p != nullptr && p->service_table.ask_swing_timer != nullptr &&
            p->service_table.ask_swing_timer(p, play) > 0.0f;
 }
 bool net_swing_position(PlayState* play) {
-    PlayerActor* p = player(play);
     Vec3f at;
-    return p != nullptr && p->service_table.ask_net_head != nullptr && p->service_table.ask_net_head(p, &at) != 0;
+    return player(play) != nullptr && player_lib_net_position(play, &at) != 0;
 }
 
 // Offers the creature to the net: a catch when the net is near, else a target of the swing.
@@ -98,9 +94,7 @@ bool caught_step(SmallCreature* c, PlayState* play, int32_t kind) {
         c->record = insects->make_insect(&spawn, 1);
     }
     if (c->record != nullptr) {
-        PlayerActor* p = player(play);
-        return p != nullptr && p->service_table.set_net_target != nullptr &&
-               p->service_table.set_net_target(p, &c->record->actor, 0) != 0;
+        return player(play) != nullptr && player_lib_set_net_target(play, &c->record->actor, 0) != 0;
     }
     c->give_up += factor();
     return c->give_up > 1.0f;
