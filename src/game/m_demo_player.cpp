@@ -24,7 +24,7 @@ int32_t holds_pointer(PlayState* play, void* pointer) { return player_lib_holds_
 
 EventNeighbourHooks event_neighbour_program_hooks(void) {
     EventNeighbourHooks h{};
-    h.m_player_request_allowed = &m_player_request_allowed;
+    h.player_lib_can_request_for = &player_lib_can_request_for;
     h.player_lib_request_talk_hold = &talk_hold;
     h.player_lib_request_after_talk = &player_lib_request_after_talk;
     h.player_lib_request_enter_door = &enter_door;
@@ -40,8 +40,8 @@ EventNeighbourHooks event_neighbour_program_hooks(void) {
 
 EventNeighbourHooks event_neighbour_hooks = event_neighbour_program_hooks();
 
-int32_t demo_player_request_allowed(PlayState* play, int32_t action, int32_t priority) {
-    return event_neighbour_hooks.m_player_request_allowed(play, action, priority);
+int32_t demo_player_lib_can_request_for(PlayState* play, int32_t type) {
+    return event_neighbour_hooks.player_lib_can_request_for(play, type);
 }
 int32_t demo_player_lib_request_talk_hold(PlayState* play, Actor* partner, int32_t turn) {
     return event_neighbour_hooks.player_lib_request_talk_hold(play, partner, turn);

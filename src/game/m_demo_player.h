@@ -1,7 +1,7 @@
-// The player's procedures as the demo manager and the town events call them: the request test, the
-// talk hold toward a partner with a turn parameter, the end-of-talk request (plain end with the
-// flag, the timed end with a value, else the stand), the door entry at priority 7 and 19 with its
-// raise, the running door entry's actor, the held-pointer test and whether the player may be
+// The player's procedures as the demo manager and the town events call them: the demo types' accept
+// test, the talk hold toward a partner with a turn parameter, the end-of-talk request (plain end
+// with the flag, the timed end with a value, else the stand), the door entry at priority 7 and 19
+// with its raise, the running door entry's actor, the held-pointer test and whether the player may be
 // controlled. A test substitutes each through its hook in event_neighbour_hooks.
 #pragma once
 
@@ -11,7 +11,7 @@ struct Actor;
 struct PlayState;
 struct Vec3f;
 
-int32_t demo_player_request_allowed(PlayState* play, int32_t action, int32_t priority);
+int32_t demo_player_lib_can_request_for(PlayState* play, int32_t type);
 int32_t demo_player_lib_request_talk_hold(PlayState* play, Actor* partner, int32_t turn);
 int32_t demo_player_lib_request_after_talk(PlayState* play, int32_t flag, int32_t value);
 int32_t demo_player_lib_request_enter_door(PlayState* play, const Vec3f* position, uint16_t angle, int32_t kind,

@@ -23,32 +23,11 @@
 
 namespace {
 
-bool allowed(int32_t action, int32_t priority) {
-    return play_running != nullptr && demo_player_request_allowed(play_running, action, priority) != 0;
+// The player library judges whether a request of the type may start now.
+template <int32_t Type>
+int32_t accept() {
+    return demo_player_lib_can_request_for(play_running, Type);
 }
-
-int32_t accept_always() { return 1; }
-int32_t accept_1() {
-    if (allowed(15, 2)) return 1;
-    return play_running != nullptr && player_lib_requested_action(play_running) == 104 && allowed(104, 2);
-}
-int32_t accept_3() { return allowed(16, 7); }
-int32_t accept_5() { return allowed(80, 19); }
-int32_t accept_6() { return allowed(16, 19); }
-int32_t accept_7() {
-    if (!allowed(65, 19)) return 0;
-    switch (player_lib_action(play_running)) {
-    case 65:
-    case 74:
-    case 75:
-    case 79:
-    case 84:
-    case 85: return 0;
-    default: return 1;
-    }
-}
-int32_t accept_8() { return allowed(65, 19); }
-int32_t accept_16() { return allowed(115, 19); }
 
 int32_t done() { return 1; }
 int32_t never() { return 0; }
@@ -322,10 +301,9 @@ int32_t demo_set_camera_for_type(int32_t mode) {
     return 1;
 }
 
-const DemoTypeProc demo_accept_procs[18] = {accept_always, accept_1,      accept_always, accept_3,      accept_always,
-                                            accept_5,      accept_6,      accept_7,      accept_8,      accept_always,
-                                            accept_always, accept_always, accept_always, accept_always, accept_always,
-                                            accept_always, accept_16,     nullptr};
+const DemoTypeProc demo_accept_procs[18] = {accept<0>,  accept<1>,  accept<2>,  accept<3>,  accept<4>,  accept<5>,
+                                            accept<6>,  accept<7>,  accept<8>,  accept<9>,  accept<10>, accept<11>,
+                                            accept<12>, accept<13>, accept<14>, accept<15>, accept<16>, nullptr};
 const DemoTypeProc demo_setup_procs[18] = {nullptr,    nullptr,  nullptr,  setup_door, nullptr,  nullptr,
                                            setup_door, setup_7,  setup_8,  setup_9,    setup_10, nullptr,
                                            nullptr,    setup_13, setup_14, nullptr,    nullptr,  nullptr};

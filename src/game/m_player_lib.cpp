@@ -186,21 +186,22 @@ int32_t player_lib_can_request_17(PlayState* play) {
 
 int32_t player_lib_can_request_for(PlayState* play, int32_t type) {
     PlayerActor* p = m_player_of(play);
-    if (p == nullptr) return 0;
+    auto may = [&](int32_t action, int32_t priority) {
+        return p != nullptr && would_accept(p, play, action, priority);
+    };
     switch (type) {
-    case 16: return would_accept(p, play, 115, 19);
-    case 5: return would_accept(p, play, 80, 19);
-    case 3: return would_accept(p, play, 16, 7);
-    case 6: return would_accept(p, play, 16, 19);
-    case 8: return would_accept(p, play, 65, 19);
+    case 16: return may(115, 19);
+    case 5: return may(80, 19);
+    case 3: return may(16, 7);
+    case 6: return may(16, 19);
+    case 8: return may(65, 19);
     case 7: {
+        if (!may(65, 19)) return 0;
         const int32_t a = p->action;
-        return a != 74 && a != 75 && a != 85 && a != 65 && a != 84 && a != 79 && would_accept(p, play, 65, 19);
+        return a != 74 && a != 75 && a != 85 && a != 65 && a != 84 && a != 79;
     }
-    case 1:
-        return would_accept(p, play, 15, 2) ||
-               (p->request_pending && p->requested_action == 104 && would_accept(p, play, 104, 2));
-    default: return 1;
+    case 1: return may(15, 2) || (may(104, 2) && p->request_pending && p->requested_action == 104);
+    default: return 1; // the types every request may start, with or without a player
     }
 }
 
@@ -258,8 +259,8 @@ int32_t player_lib_request_4(PlayState* play) {
 int32_t player_lib_request_after_talk(PlayState* play, int32_t flag, int32_t value) {
     PLAYER_OR_ZERO(play);
     if (flag) return player_lib_request_74(play, 0, nullptr);
-    if (value != 0) return p->service_table.request_demo_timer(play, 33);
-    return p->service_table.request_wait_timed(play, 7, 3.0f, 19);
+    if (value != 0) return player_lib_request_demo_timer(play);
+    return player_lib_request_4(play);
 }
 int32_t player_lib_stop_snowball(PlayState* play) {
     PLAYER_OR_ZERO(play);
@@ -450,6 +451,46 @@ int32_t player_lib_action_flag_b(PlayState* play) {
 int32_t player_lib_not_stung_early(PlayState* play) {
     PLAYER_OR_ZERO(play);
     return p->service_table.ask_not_stung(p);
+}
+Actor* player_lib_net_target(PlayState* play) {
+    PlayerActor* p = m_player_of(play);
+    return p != nullptr ? p->service_table.ask_net_target(p) : nullptr;
+}
+int32_t player_lib_set_net_target(PlayState* play, Actor* actor, int32_t kind) {
+    PLAYER_OR_ZERO(play);
+    return p->service_table.set_net_target(p, actor, kind);
+}
+int32_t player_lib_net_position(PlayState* play, Vec3f* out) {
+    PLAYER_OR_ZERO(play);
+    return p->service_table.ask_net_head(p, out);
+}
+int32_t player_lib_axe_target_unit(PlayState* play, const Vec3f* pos) {
+    PLAYER_OR_ZERO(play);
+    return p->service_table.ask_axe_at(p, pos);
+}
+int32_t player_lib_unit_worked(PlayState* play, const Vec3f* pos) {
+    PLAYER_OR_ZERO(play);
+    return p->service_table.ask_hit_at(p, pos);
+}
+int32_t player_lib_call_last_service(PlayState* play, const void* pointer) {
+    PLAYER_OR_ZERO(play);
+    return p->service_table.ask_hit_by(play, pointer);
+}
+int32_t player_lib_is_pushed_snowball(PlayState* play, Actor* snowball) {
+    PLAYER_OR_ZERO(play);
+    return p->service_table.ask_pushing(play, snowball);
+}
+int32_t player_lib_is_walked_snowball(PlayState* play, Actor* snowball) {
+    PLAYER_OR_ZERO(play);
+    return p->service_table.ask_carrier(play, snowball);
+}
+int32_t player_lib_set_snowball_motion(PlayState* play, const Vec3f* pos, int16_t angle, float speed) {
+    PLAYER_OR_ZERO(play);
+    return p->service_table.snowball_place(play, pos, angle, speed);
+}
+int32_t player_lib_queue_auto_walk(PlayState* play, int32_t value, const Vec3f* offset) {
+    PLAYER_OR_ZERO(play);
+    return p->service_table.queue_exit_walk(p, value, offset);
 }
 int32_t player_lib_block_exit_direction(PlayState* play, const Vec3f* pos, uint16_t stick_angle) {
     PLAYER_OR_ZERO(play);

@@ -80,7 +80,8 @@ int32_t player_lib_in_or_requested_104(PlayState* play);
 // ---- Control tests ---------------------------------------------------------------------------
 int32_t player_lib_can_be_controlled(PlayState* play);
 int32_t player_lib_can_request_17(PlayState* play);
-// The accept test of a demo type (1, 3, 5, 6, 7, 8, 16; every other type is always accepted).
+// The demo manager's accept test of a demo type (1, 3, 5, 6, 7, 8, 16 ask the player; every other
+// type is always accepted).
 int32_t player_lib_can_request_for(PlayState* play, int32_t type);
 int32_t player_lib_refresh_due(PlayState* play);
 int32_t player_lib_free_play(void);
@@ -146,6 +147,22 @@ int32_t player_lib_tool_point(PlayState* play, Vec3f* out);
 int32_t player_lib_snowball_position(PlayState* play, Vec3f* out);
 int32_t player_lib_action_flag_b(PlayState* play);
 int32_t player_lib_not_stung_early(PlayState* play);
+// The net's catch (44, 45, 47, 48) and setting it; the net head at the end of a swing.
+Actor* player_lib_net_target(PlayState* play);
+int32_t player_lib_set_net_target(PlayState* play, Actor* actor, int32_t kind);
+int32_t player_lib_net_position(PlayState* play, Vec3f* out);
+// The axe point lies in the position's unit; the position's unit was worked (shovel or axe).
+int32_t player_lib_axe_target_unit(PlayState* play, const Vec3f* pos);
+int32_t player_lib_unit_worked(PlayState* play, const Vec3f* pos);
+// The player is hit (107, 108) by the pointer given with the request.
+int32_t player_lib_call_last_service(PlayState* play, const void* pointer);
+// The player pushes (102) or walks (104) this snowball.
+int32_t player_lib_is_pushed_snowball(PlayState* play, Actor* snowball);
+int32_t player_lib_is_walked_snowball(PlayState* play, Actor* snowball);
+// Places the pushing player (102) behind its snowball at a facing and walking speed.
+int32_t player_lib_set_snowball_motion(PlayState* play, const Vec3f* pos, int16_t angle, float speed);
+// Queues the walk across the block edge `value` with the snowball at `offset` from the player.
+int32_t player_lib_queue_auto_walk(PlayState* play, int32_t value, const Vec3f* offset);
 // The go-and-talk walk (action 86) has reached its talk pose.
 int32_t player_lib_talk_close(PlayState* play);
 int32_t player_lib_block_exit_direction(PlayState* play, const Vec3f* pos, uint16_t stick_angle);

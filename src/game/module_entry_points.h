@@ -64,7 +64,7 @@ int32_t play_scene_entry_flag(void);
 // the program's table holds the player's calls and the owning modules' least forms.
 struct Vec3f;
 struct EventNeighbourHooks {
-    int32_t (*m_player_request_allowed)(PlayState* play, int32_t action, int32_t priority);
+    int32_t (*player_lib_can_request_for)(PlayState* play, int32_t type);
     int32_t (*player_lib_request_talk_hold)(PlayState* play, Actor* partner, int32_t turn);
     int32_t (*player_lib_request_after_talk)(PlayState* play, int32_t flag, int32_t value);
     int32_t (*player_lib_request_enter_door)(PlayState* play, const Vec3f* position, uint16_t angle, int32_t kind,

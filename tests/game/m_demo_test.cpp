@@ -190,14 +190,14 @@ TEST_F(DemoTest, PickingTalksOnlyOnAByScoreAndOthersFirst) {
 
 TEST_F(DemoTest, TalkAcceptanceAndTheTitleDemoModes) {
     press(0x8000);
-    lib.refused = {{65, 19}};
+    lib.refused_types = {7};
     demo_queue_request(7, &talker, nullptr);
     EXPECT_EQ(frame(), kDemoIdle);
-    lib.refused.clear();
-    fakes.player_action = 74; // already talking
-    demo_queue_request(7, &talker, nullptr);
-    EXPECT_EQ(frame(), kDemoIdle);
-    fakes.player_action = 7;
+    EXPECT_TRUE(lib.log.has("can_request_for(7)"));
+    demo_queue_request(8, &talker, nullptr); // judged by its own type
+    frame();
+    EXPECT_TRUE(demo_is_running(8, &talker));
+    lib.refused_types.clear();
 
     struct Case {
         int32_t play_no;
@@ -230,7 +230,7 @@ TEST_F(DemoTest, TalkStartWaitsForBothThenOpensTheWindow) {
     demo_board_set(4, 9, 2);
     demo_queue_request(7, &talker, set_message_3);
     EXPECT_EQ(frame(), kDemoStarting);
-    EXPECT_TRUE(lib.log.has("allowed(65,19)"));
+    EXPECT_TRUE(lib.log.has("can_request_for(7)"));
     EXPECT_TRUE(lib.log.has("talk_hold(1)"));
     EXPECT_EQ(demo_talk_turn_param(), 1);
     EXPECT_EQ(demo_talk_voiced(), 1);

@@ -7,6 +7,7 @@
 #include "support/game/game_harness.h"
 
 #include "game/m_demo.h"
+#include "game/m_event.h"
 #include "game/m_field_near.h"
 #include "game/common_block.h"
 #include "game/module_entry_points.h"
@@ -75,6 +76,19 @@ TEST_F(PlayerLib, WithoutAPlayerTheTestsAnswerZeroAndNothingIsWritten) {
     EXPECT_EQ(player_lib_front_structure(play), 0);
     EXPECT_EQ(player_lib_set_ride_angle(play, 5), nullptr);
     EXPECT_EQ(player_lib_can_request_for(play, 7), 0);
+    EXPECT_EQ(player_lib_can_request_for(play, 13), 1); // a scene exit starts without a player too
+    Actor ball{};
+    Vec3f out{};
+    EXPECT_EQ(player_lib_net_target(play), nullptr);
+    EXPECT_EQ(player_lib_set_net_target(play, &ball, 0), 0);
+    EXPECT_EQ(player_lib_net_position(play, &out), 0);
+    EXPECT_EQ(player_lib_axe_target_unit(play, &pos), 0);
+    EXPECT_EQ(player_lib_unit_worked(play, &pos), 0);
+    EXPECT_EQ(player_lib_call_last_service(play, &ball), 0);
+    EXPECT_EQ(player_lib_is_pushed_snowball(play, &ball), 0);
+    EXPECT_EQ(player_lib_is_walked_snowball(play, &ball), 0);
+    EXPECT_EQ(player_lib_set_snowball_motion(play, &pos, 0, 1.0f), 0);
+    EXPECT_EQ(player_lib_queue_auto_walk(play, 1, &pos), 0);
     // The record kept its state: nothing was requested.
     EXPECT_EQ(p->request_pending, 0);
     EXPECT_EQ(p->request_priority, 0);
@@ -233,6 +247,30 @@ TEST_F(PlayerLib, ControlTests) {
     EXPECT_EQ(player_lib_can_request_for(play, 7), 0);
     EXPECT_EQ(player_lib_can_request_for(play, 8), 1); // type 8 has no action exclusion
     EXPECT_EQ(player_lib_can_request_for(play, 0), 1);
+}
+
+TEST_F(PlayerLib, TheDemoManagerStartsADemoOnlyWhenThePlayerMayTakeItsAction) {
+    RealDemoAndEvents real;
+    go_to(7);
+    event_set_demo_play_no(0);
+    Actor owner{};
+    // Type 5 needs 80 at 19, type 16 115 at 19, type 1 15 at 2; type 2 starts whatever the player does.
+    struct Case {
+        int32_t type;
+        int32_t request_priority;
+        bool starts;
+    } cases[] = {{5, 18, true}, {5, 19, false}, {16, 18, true}, {16, 19, false},
+                 {1, 1, true},  {1, 2, false},  {2, 45, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.request_priority);
+        demo_reset();
+        p->request_priority = c.request_priority;
+        ASSERT_EQ(demo_queue_request(c.type, &owner, nullptr), 1);
+        demo_move();
+        demo_queue_clear();
+        EXPECT_EQ(demo_is_running(c.type, &owner) != 0, c.starts);
+    }
+    demo_reset();
 }
 
 // ---- Query slots -------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "effect/ef_service.h"
 #include "game/m_collision_bg.h"
 #include "game/m_player.h"
+#include "game/m_player_lib.h"
 #include "game/play.h"
 #include "game/service_tables.h"
 #include "game/m_environment.h"
@@ -41,16 +42,13 @@ int32_t creature_player_action(PlayState* play) {
 }
 
 bool creature_player_ground_target(PlayState* play) {
-    PlayerActor* p = creature_player(play);
-    return p != nullptr && p->service_table.ask_axe_point(p, nullptr) != 0;
+    return creature_player(play) != nullptr && player_lib_axe_target(play, nullptr) != 0;
 }
 
 bool creature_player_net_swing(PlayState* play) {
-    PlayerActor* p = creature_player(play);
-    return p != nullptr && p->service_table.ask_net_head(p, nullptr) != 0;
+    return creature_player(play) != nullptr && player_lib_net_position(play, nullptr) != 0;
 }
 
 bool creature_player_work_hit(PlayState* play) {
-    PlayerActor* p = creature_player(play);
-    return p != nullptr && p->service_table.ask_shovel_point(p, nullptr) != 0;
+    return creature_player(play) != nullptr && player_lib_tool_point(play, nullptr) != 0;
 }

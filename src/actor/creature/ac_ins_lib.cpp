@@ -10,6 +10,7 @@
 #include "game/m_field_info.h"
 #include "game/m_lib.h"
 #include "game/m_player.h"
+#include "game/m_player_lib.h"
 #include "game/m_sound.h"
 #include "game/play.h"
 #include "game/service_tables.h"
@@ -61,46 +62,35 @@ int16_t ins_player_facing(PlayState* play) {
 int32_t ins_player_action(PlayState* play) { return creature_player_action(play); }
 
 bool ins_is_net_catch(const InsectRecord* insect, PlayState* play) {
-    PlayerActor* p = ins_player(play);
-    return p != nullptr && p->service_table.ask_net_target != nullptr &&
-           p->service_table.ask_net_target(p) == &insect->actor;
+    return ins_player(play) != nullptr && player_lib_net_target(play) == &insect->actor;
 }
 
 bool ins_net_swing(PlayState* play, Vec3f* out) {
-    PlayerActor* p = ins_player(play);
-    return p != nullptr && p->service_table.ask_net_head(p, out) != 0;
+    return ins_player(play) != nullptr && player_lib_net_position(play, out) != 0;
 }
 
 bool ins_work_position(PlayState* play, Vec3f* out) {
-    PlayerActor* p = ins_player(play);
-    return p != nullptr && p->service_table.ask_shovel_target != nullptr &&
-           p->service_table.ask_shovel_target(p, out) != 0;
+    return ins_player(play) != nullptr && player_lib_shovel_target(play, out) != 0;
 }
 
 bool ins_ground_target(PlayState* play, Vec3f* out) {
-    PlayerActor* p = ins_player(play);
-    return p != nullptr && p->service_table.ask_axe_point != nullptr && p->service_table.ask_axe_point(p, out) != 0;
+    return ins_player(play) != nullptr && player_lib_axe_target(play, out) != 0;
 }
 
 bool ins_ground_target_on_unit(PlayState* play, const Vec3f* position) {
-    PlayerActor* p = ins_player(play);
-    return p != nullptr && p->service_table.ask_axe_at != nullptr && p->service_table.ask_axe_at(p, position) != 0;
+    return ins_player(play) != nullptr && player_lib_axe_target_unit(play, position) != 0;
 }
 
 bool ins_hits_unit_of(PlayState* play, const Vec3f* position) {
-    PlayerActor* p = ins_player(play);
-    return p != nullptr && p->service_table.ask_hit_at != nullptr && p->service_table.ask_hit_at(p, position) != 0;
+    return ins_player(play) != nullptr && player_lib_unit_worked(play, position) != 0;
 }
 
 bool ins_request_bitten(PlayState* play, void* data) {
-    PlayerActor* p = ins_player(play);
-    return p != nullptr && p->service_table.request_hit_start != nullptr &&
-           p->service_table.request_hit_start(play, data, 25) != 0;
+    return ins_player(play) != nullptr && player_lib_request_hit(play, data) != 0;
 }
 
 bool ins_is_bitten_by(PlayState* play, const void* data) {
-    PlayerActor* p = ins_player(play);
-    return p != nullptr && p->service_table.ask_hit_by != nullptr && p->service_table.ask_hit_by(play, data) != 0;
+    return ins_player(play) != nullptr && player_lib_call_last_service(play, data) != 0;
 }
 
 float ins_distance_xz(const Vec3f& a, const Vec3f& b) { return creature_distance_xz(a, b); }

@@ -16,6 +16,7 @@
 #include "game/m_collision_bg.h"
 #include "game/m_lib.h"
 #include "game/m_player.h"
+#include "game/m_player_lib.h"
 #include "game/m_shadow.h"
 #include "game/play.h"
 #include "game/service_tables.h"
@@ -33,10 +34,7 @@ ActorProfileSlot insect_record_slot = {0, nullptr, &insect_record_profile, 0, 0,
 float frame_factor() { return static_cast<float>(graph_context()->frame_factor); }
 
 // The thing the player's net holds (null when none or no player).
-Actor* net_catch(PlayState* play) {
-    PlayerActor* p = creature_player(play);
-    return p != nullptr && p->service_table.ask_net_target != nullptr ? p->service_table.ask_net_target(p) : nullptr;
-}
+Actor* net_catch(PlayState* play) { return creature_player(play) != nullptr ? player_lib_net_target(play) : nullptr; }
 
 bool is_net_catch(const InsectRecord* insect, PlayState* play) { return net_catch(play) == &insect->actor; }
 

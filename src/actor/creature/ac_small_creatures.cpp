@@ -64,19 +64,15 @@ bool both_negative(const Actor& a) { return a.world.pos.x < 0.0f && a.world.pos.
 bool any_negative(const Actor& a) { return a.world.pos.x < 0.0f || a.world.pos.z < 0.0f; }
 
 // ---- The player's net -----------------------------------------------------------------------
-Actor* net_holds(PlayState* play) {
-    PlayerActor* p = player(play);
-    return p != nullptr && p->service_table.ask_net_target != nullptr ? p->service_table.ask_net_target(p) : nullptr;
-}
+Actor* net_holds(PlayState* play) { return player(play) != nullptr ? player_lib_net_target(play) : nullptr; }
 bool net_sweeps(PlayState* play) {
     PlayerActor* p = player(play);
     return p != nullptr && p->service_table.ask_swing_timer != nullptr &&
            p->service_table.ask_swing_timer(p, play) > 0.0f;
 }
 bool net_swing_position(PlayState* play) {
-    PlayerActor* p = player(play);
     Vec3f at;
-    return p != nullptr && p->service_table.ask_net_head != nullptr && p->service_table.ask_net_head(p, &at) != 0;
+    return player(play) != nullptr && player_lib_net_position(play, &at) != 0;
 }
 
 // Offers the creature to the net: a catch when the net is near, else a target of the swing.
@@ -98,9 +94,7 @@ bool caught_step(SmallCreature* c, PlayState* play, int32_t kind) {
         c->record = insects->make_insect(&spawn, 1);
     }
     if (c->record != nullptr) {
-        PlayerActor* p = player(play);
-        return p != nullptr && p->service_table.set_net_target != nullptr &&
-               p->service_table.set_net_target(p, &c->record->actor, 0) != 0;
+        return player(play) != nullptr && player_lib_set_net_target(play, &c->record->actor, 0) != 0;
     }
     c->give_up += factor();
     return c->give_up > 1.0f;
@@ -218,7 +212,8 @@ int32_t player_action(PlayState* play) {
     PlayerActor* p = player(play);
     return p != nullptr ? p->action : -1;
 }
-int32_t reaction(PlayState* play) { return bee_reaction_of_action(player_action(play)); }
+// The player's per-action byte: 1 stings, 2 makes the bee leave, 0 makes it hover.
+int32_t reaction(PlayState* play) { return player(play) != nullptr ? player_lib_action_flag_b(play) : 0; }
 
 void bee_appear_setup(SmallCreature* c, PlayState*) {
     c->scale_target[0] = c->scale_target[1] = c->scale_target[2] = 0.01f;
@@ -268,8 +263,7 @@ void bee_chase(SmallCreature* c, PlayState* play) {
         enter(c, play, kBeeActions, 2);
         return;
     }
-    const int32_t action = player_action(play);
-    if (action >= 92 && action <= 95) {
+    if (player(play) != nullptr && player_lib_in_pitfall(play)) {
         enter(c, play, kBeeActions, 3);
         return;
     }
@@ -312,7 +306,7 @@ void bee_sting(SmallCreature* c, PlayState* play) {
     PlayerActor* p = player(play);
     if (player_action(play) != 96) {
         player_lib_request_stung(play);
-    } else if (p != nullptr && p->service_table.ask_not_stung != nullptr && p->service_table.ask_not_stung(p)) {
+    } else if (p != nullptr && player_lib_not_stung_early(play)) {
         enter(c, play, kBeeActions, 5);
         return;
     }
@@ -628,14 +622,6 @@ const ActorProfile bee_profile = {kBeeProfile, kPartObjects, 0x10,     0,       
 const ActorProfile house_roach_profile = {
     kHouseRoachProfile, kPartObjects, 0x10,       0,          369,    sizeof(SmallCreature),
     roach_ct,           nothing,      roach_move, roach_draw, nullptr};
-
-int32_t bee_reaction_of_action(int32_t action) {
-    if ((action >= 7 && action <= 10) || action == 13 || (action >= 41 && action <= 43) || action == 52 ||
-        action == 102)
-        return 1;
-    if (action == 16 || action == 112) return 2;
-    return 0;
-}
 
 void install_small_creatures(void) {
     m_actor_register_profile(kAntProfile, &ant_profile);

@@ -57,10 +57,6 @@ struct SmallCreatureModels {
 };
 extern SmallCreatureModels small_creature_models;
 
-// The player's reaction byte to a bee by the player's action: 1 for actions 7-10, 13, 41-43, 52
-// and 102, 2 for 16 and 112, else 0.
-int32_t bee_reaction_of_action(int32_t action);
-
 void install_small_creatures(void);
 
 // Declares the creatures' models as a game data table.

@@ -71,14 +71,8 @@ int16_t angle_diff(int32_t a, int32_t b) { return static_cast<int16_t>(a - b); }
 
 PlayerActor* player_of(PlayState* play) { return player_lib_player(play); }
 
-bool pushing(Snowball* s, PlayState* play) {
-    PlayerActor* p = player_of(play);
-    return p != nullptr && p->service_table.ask_pushing != nullptr && p->service_table.ask_pushing(play, &s->actor);
-}
-bool steering(Snowball* s, PlayState* play) {
-    PlayerActor* p = player_of(play);
-    return p != nullptr && p->service_table.ask_carrier != nullptr && p->service_table.ask_carrier(play, &s->actor);
-}
+bool pushing(Snowball* s, PlayState* play) { return player_lib_is_pushed_snowball(play, &s->actor) != 0; }
+bool steering(Snowball* s, PlayState* play) { return player_lib_is_walked_snowball(play, &s->actor) != 0; }
 
 void release_player(Snowball* s, PlayState* play) {
     if (pushing(s, play) || steering(s, play)) player_lib_set_snowball_flag(play, 1);
@@ -775,8 +769,7 @@ void snowball_process_pushed(Snowball* s, PlayState* play) {
     int16_t facing = player.shape_angle.y;
     math_ease_angle(&facing, to_ball, 0.15910357f, 455, 45);
     const float step = std::hypot(a.world.pos.x - a.last_pos.x, a.world.pos.z - a.last_pos.z);
-    if (p->service_table.snowball_place != nullptr)
-        p->service_table.snowball_place(play, &at, facing, std::min(1.0f, 0.4f * step));
+    player_lib_set_snowball_motion(play, &at, facing, std::min(1.0f, 0.4f * step));
     Vec3f player_push{};
     m_collision_bg_check_actor(&player_push, &player, 18.0f, 0.0f, 0, 0, 0);
     // Forced against a wall.
@@ -796,7 +789,7 @@ void snowball_process_pushed(Snowball* s, PlayState* play) {
     if (code != 0) {
         const Vec3f offset = {a.world.pos.x - player.world.pos.x, a.world.pos.y - player.world.pos.y,
                               a.world.pos.z - player.world.pos.z};
-        if (p->service_table.queue_exit_walk != nullptr) p->service_table.queue_exit_walk(p, code, &offset);
+        player_lib_queue_auto_walk(play, code, &offset);
     } else {
         Vec3f keep{};
         m_collision_bg_keep_in_block(&keep, &player, 18.0f, 0.0f);

@@ -8,6 +8,7 @@
 #include "game/graph.h"
 #include "game/m_field_info.h"
 #include "game/m_house.h"
+#include "game/m_player.h"
 #include "game/play.h"
 #include "game/service_tables.h"
 #include "support/game/creature_rig.h"
@@ -74,10 +75,11 @@ TEST(SmallCreatures, TheNetNearTheAntClaimsIt) {
     EXPECT_TRUE(r.rig.answers.offers.empty());
 }
 
+// The bee reads the player's per-action byte, which the player's action change takes from here.
 TEST(SmallCreatures, BeeReactionsByPlayerAction) {
     const int32_t rows[][2] = {{7, 1},  {10, 1},  {13, 1}, {41, 1}, {43, 1}, {52, 1}, {102, 1},
                                {16, 2}, {112, 2}, {11, 0}, {44, 0}, {96, 0}, {0, 0}};
-    for (const auto& row : rows) EXPECT_EQ(bee_reaction_of_action(row[0]), row[1]) << row[0];
+    for (const auto& row : rows) EXPECT_EQ(m_player_action_attributes(row[0])->flag_b, row[1]) << row[0];
 }
 
 SmallCreature* chasing_bee(SmallCreatureRig& r, const Vec3f& at) {

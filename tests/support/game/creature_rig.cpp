@@ -124,6 +124,11 @@ PlayerActor* CreatureRig::insect_player(const Vec3f& at, int16_t facing, int32_t
             return 1;
         };
         t.ask_not_stung = [](PlayerActor*) -> int32_t { return active_rig->answers.sting_over ? 1 : 0; };
+        // The per-action byte that the player's action change sets for the current action.
+        t.ask_action_flag = [](PlayerActor* player) -> int32_t {
+            const PlayerActionAttributes* a = m_player_action_attributes(player->action);
+            return a != nullptr ? a->flag_b : 0;
+        };
     }
     Actor& a = player_->actor;
     a.profile_id = 0;

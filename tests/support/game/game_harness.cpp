@@ -1511,9 +1511,9 @@ EventNeighbourFakes::EventNeighbourFakes() {
     g_event_fakes = this;
     EventNeighbourHooks& h = event_neighbour_hooks;
     h = event_neighbour_program_hooks();
-    h.m_player_request_allowed = [](PlayState*, int32_t action, int32_t priority) -> int32_t {
-        g_event_fakes->log.add("allowed(" + std::to_string(action) + "," + std::to_string(priority) + ")");
-        return g_event_fakes->refused.count({action, priority}) ? 0 : 1;
+    h.player_lib_can_request_for = [](PlayState*, int32_t type) -> int32_t {
+        g_event_fakes->log.add("can_request_for(" + std::to_string(type) + ")");
+        return g_event_fakes->refused_types.count(type) ? 0 : 1;
     };
     h.player_lib_request_talk_hold = [](PlayState*, Actor*, int32_t turn) -> int32_t {
         g_event_fakes->log.add("talk_hold(" + std::to_string(turn) + ")");

@@ -752,7 +752,7 @@ private:
 };
 
 // The player library and the town as the demo manager and the town events see them (one at a
-// time): the requests are logged as "allowed(action,priority)" (refused ones too),
+// time): the demo types' accept tests are logged as "can_request_for(type)" (refused ones too),
 // "talk_hold(turn)", "after_talk(flag,value)", "enter_door(x,z,angle,kind,priority)" (x and z
 // rounded) and "raise_16"; the answers are the members.
 class EventNeighbourFakes {
@@ -763,8 +763,8 @@ public:
     EventNeighbourFakes& operator=(const EventNeighbourFakes&) = delete;
 
     CallLog log;
-    // Requests (action, priority) the player refuses; every other one is allowed.
-    std::set<std::pair<int32_t, int32_t>> refused;
+    // Demo types whose requests the player may not start now; every other one may.
+    std::set<int32_t> refused_types;
     int32_t talk_hold_answer = 1;
     // The answer to the door entry requests (1 accepted).
     int32_t enter_door_answer = 1;
