@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr uint32_t kShrineEventColour = 0xFF3C28FFu;
+constexpr uint32_t kShrineEventColour = demo_window_rgba(255, 60, 40, 255);
 
 ShrineEventControl* control_of(Actor* actor) { return reinterpret_cast<ShrineEventControl*>(actor); }
 

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr uint32_t kBrTalkColour = 0x913C28FFu;
+constexpr uint32_t kBrTalkColour = demo_window_rgba(145, 60, 40, 255);
 constexpr int32_t kSaleEvent = 75;
 constexpr SceneExit kSaleRoom = {12, 4, 0, 0, 160, 0, 280, 0, 1, {}};
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint32_t kTentTalkColour = 0x913C28FFu;
+constexpr uint32_t kTentTalkColour = demo_window_rgba(145, 60, 40, 255);
 constexpr SceneExit kTentRoom = {18, 4, 0, 0, 160, 0, 300, 0, 1, {}};
 
 // The 3 x 3 units under the tent, rows z + 40, 0, -40, columns x - 40, 0, + 40: all raised by 8,

@@ -29,7 +29,7 @@ int32_t island_resident_at_home(void) {
 
 namespace {
 
-constexpr uint32_t kTalkColour = 0x913C28FFu;
+constexpr uint32_t kTalkColour = demo_window_rgba(145, 60, 40, 255);
 constexpr float kFirstFrame = 1.0f, kOpenFrame = 25.0f, kLastFrame = 50.0f, kSpeed = 0.5f;
 constexpr int32_t kWindowJoint = 5, kGlowJoint = 6;
 

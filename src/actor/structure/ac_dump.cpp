@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr uint32_t kDumpTalkColour = structure_rgba(185, 60, 40, 255);
+constexpr uint32_t kDumpTalkColour = demo_window_rgba(185, 60, 40, 255);
 constexpr float kDumpUnit = 40.0f;
 
 DumpActor* dump_of(Actor* actor) { return reinterpret_cast<DumpActor*>(actor); }

@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int32_t kActionIdle = 0, kActionOpen = 1, kActionClosing = 2, kActionDone = 3;
-constexpr uint32_t kLockedTalkColour = 0x913C28FFu;
+constexpr uint32_t kLockedTalkColour = demo_window_rgba(145, 60, 40, 255);
 constexpr SceneExit kVillagerRoom = {6, 4, 0, 0, 160, 0, 300, 0, 1, {}};
 
 uint8_t g_spare_record[kVillagerRecordBytes];

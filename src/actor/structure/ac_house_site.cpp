@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr uint32_t kSiteTalkColour = 0x913C28FFu;
+constexpr uint32_t kSiteTalkColour = demo_window_rgba(145, 60, 40, 255);
 constexpr int16_t kTalkArc = 0x2000;
 constexpr uint16_t kShopKeeperId = 0xD008;
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t kHouseTalkColour = structure_rgba(205, 120, 0, 255);
+constexpr uint32_t kHouseTalkColour = demo_window_rgba(205, 120, 0, 255);
 
 } // namespace
 

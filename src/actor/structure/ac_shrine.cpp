@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr uint32_t kShrineTalkColour = 0xCD5028FFu;
+constexpr uint32_t kShrineTalkColour = demo_window_rgba(205, 80, 40, 255);
 constexpr uint16_t kShrineSound = 90;
 constexpr int32_t kShrineEffect = 123;
 constexpr int32_t kOfferingFilter = 11;

@@ -47,7 +47,7 @@ void signboard_data_tables(void) {
 namespace {
 
 constexpr int kSignRegGroup = 30;
-constexpr uint32_t kSignTalkColour = (185u << 24) | (60u << 16) | (40u << 8) | 255u;
+constexpr uint32_t kSignTalkColour = demo_window_rgba(185, 60, 40, 255);
 
 int16_t sb_reg(int index) { return debug_registers != nullptr ? debug_reg(kSignRegGroup, index) : 0; }
 int16_t sb_reg_or(int index, int16_t fallback) {

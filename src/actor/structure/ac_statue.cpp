@@ -34,7 +34,7 @@ void statue_data_tables(void) {
 namespace {
 
 constexpr uint32_t kGfxEnvColour = 0xFB000000u;
-constexpr uint32_t kStatueTalkColour = 0xB93C28FFu;
+constexpr uint32_t kStatueTalkColour = demo_window_rgba(185, 60, 40, 255);
 constexpr int32_t kFinalStage = 4;
 
 struct StatueRank {

@@ -42,7 +42,7 @@ void town_flag_data_tables(void) {
 
 namespace {
 
-constexpr uint32_t kTownFlagTalkColour = (0xB9u << 24) | (0x3Cu << 16) | (0x28u << 8) | 0xFFu;
+constexpr uint32_t kTownFlagTalkColour = demo_window_rgba(185, 60, 40, 255);
 constexpr int kTownFlagFirstRegister = 2880;
 constexpr uint16_t kFlagCopiedSound = 1121, kFlagPullSound = 355, kFlagLowerSound = 356;
 constexpr int32_t kFlagActivity = 4;

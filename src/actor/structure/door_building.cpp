@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr uint32_t kDoorTalkColour = 0x913C28FFu;
+constexpr uint32_t kDoorTalkColour = demo_window_rgba(145, 60, 40, 255);
 constexpr float kDoorFirstFrame = 1.0f, kDoorOpenFrame = 25.0f, kDoorLastFrame = 51.0f;
 
 const DoorMember* const kDoorMembers[] = {&post_office_member, &needlework_shop_member};

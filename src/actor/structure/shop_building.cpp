@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr uint32_t kTalkColour = 0x913C28FFu; // red 145, green 60, blue 40, alpha 255
+constexpr uint32_t kTalkColour = demo_window_rgba(145, 60, 40, 255);
 constexpr int32_t kSixOClock = 21600;
 
 void shop_action_closed(StructureActor* s, PlayState* play);

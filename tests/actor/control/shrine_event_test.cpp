@@ -2,6 +2,7 @@
 // the offering spot, and the routine table the event's villagers call (talk messages, routine
 // records, spots, placement and the slot's state bits).
 #include "support/game/structure_world.h"
+#include "support/game/talk_words.h"
 
 #include "actor/control/ac_shrine_event.h"
 #include "actor/npc/npc_event_file.h"
@@ -122,6 +123,11 @@ TEST_F(ShrineEvent, ThePaidOfferingWalksThePlayerToTheSpot) {
     demo_record.running = {};
     frame();
     EXPECT_TRUE(fakes.log.has("demo_queue_request(8)"));
+    ASSERT_EQ(fakes.demo_actor, &control.actor);
+    const TalkWords words = talk_words_of(fakes.demo_start, &control.actor, world.play());
+    EXPECT_EQ(words.at("demo_set_talk_voiced"), 0);
+    EXPECT_EQ(words.at("demo_set_talk_camera"), 1);
+    EXPECT_EQ(talk_window_rgba(words), (WindowRgba{255, 60, 40, 255}));
     EXPECT_EQ(talk_message(), 4396);
     EXPECT_EQ(control.step, 3);
     messages.waits_at(4396, 0);

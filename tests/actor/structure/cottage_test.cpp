@@ -153,6 +153,7 @@ TEST_F(Cottages, TheResidentsDoorGivesHisTalkWhileHeSleepsAtHome) {
     demo_talk_observer = nullptr;
     EXPECT_EQ(words["demo_set_talk_message"], 11007 + npc_kind_of_id(kResident));
     EXPECT_EQ(words["demo_set_talk_camera"], 1);
+    EXPECT_EQ(talk_window_rgba(words), (WindowRgba{145, 60, 40, 255}));
 }
 
 // The at-home flag is the one the villager framework keeps in the record (set when the villager is

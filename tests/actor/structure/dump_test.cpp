@@ -134,7 +134,7 @@ TEST_F(DumpTest, TheTalkStartsSetTheirMessagesColoursAndThePlayersStatusByte) {
     EXPECT_EQ(words["demo_set_talk_message"], 4970);
     EXPECT_EQ(words["demo_set_talk_voiced"], 0);
     EXPECT_EQ(words["demo_set_talk_camera"], 1);
-    EXPECT_EQ(static_cast<uint32_t>(words["demo_set_talk_window_colour"]), 0xB93C28FFu); // 185, 60, 40, 255
+    EXPECT_EQ(talk_window_rgba(words), (WindowRgba{185, 60, 40, 255}));
     EXPECT_EQ(player_lib_status_byte(world.play()), 1);
 
     player_lib_set_status_byte(world.play(), 0);
@@ -144,7 +144,7 @@ TEST_F(DumpTest, TheTalkStartsSetTheirMessagesColoursAndThePlayersStatusByte) {
     EXPECT_EQ(words["demo_set_talk_message"], 4969);
     EXPECT_EQ(words["demo_set_talk_voiced"], 0);
     EXPECT_EQ(words["demo_set_talk_camera"], 1);
-    EXPECT_EQ(static_cast<uint32_t>(words["demo_set_talk_window_colour"]), 0xCD7800FFu); // 205, 120, 0, 255
+    EXPECT_EQ(talk_window_rgba(words), (WindowRgba{205, 120, 0, 255}));
     EXPECT_EQ(player_lib_status_byte(world.play()), 1);
 }
 

@@ -374,7 +374,7 @@ TEST_F(EventStructures, TheSiteTalksByKindWithTheFruitAndTheKeeperForKinds6To8) 
         EXPECT_EQ(words["demo_set_talk_message"], c.message) << std::hex << c.item;
         EXPECT_EQ(words["demo_set_talk_voiced"], 0);
         EXPECT_EQ(words["demo_set_talk_camera"], 1);
-        EXPECT_EQ(words["demo_set_talk_window_colour"], static_cast<int32_t>(0x913C28FFu));
+        EXPECT_EQ(talk_window_rgba(words), (WindowRgba{145, 60, 40, 255}));
         EXPECT_EQ(words.count("demo_set_talker_ready"), 1u);
         // The words of kinds 6-8 are written; the others' slots keep what they held.
         const std::string untouched(16, 'X');

@@ -199,6 +199,7 @@ TEST_F(VillagerHouses, ThePlayerPressingAAtALockedDoorHearsWhy) {
     demo_talk_observer = nullptr;
     EXPECT_EQ(words["demo_set_talk_message"], 11006);
     EXPECT_EQ(words["demo_set_talk_camera"], 1);
+    EXPECT_EQ(talk_window_rgba(words), (WindowRgba{145, 60, 40, 255}));
 }
 
 TEST_F(VillagerHouses, AtNightAHomeVillagersWindowsGlowOnTheModelOfItsHouseRow) {

@@ -62,6 +62,7 @@ TEST_F(PublicBuildings, PressingAAtTheClosedTailorStartsItsTalk) {
             demo_talk_observer = nullptr;
             EXPECT_EQ(words["demo_set_talk_message"], 2010);
             EXPECT_EQ(words["demo_set_talk_camera"], 1);
+            EXPECT_EQ(talk_window_rgba(words), (WindowRgba{145, 60, 40, 255}));
         } else {
             EXPECT_TRUE(fakes.log.has("demo_queue_request(3)"));
             demo_talk_observer = [](const char* name, int32_t value) { words[name] = value; };

@@ -89,7 +89,7 @@ TEST_F(ShopBuildings, TheTalkStartsAtTheClosedDoorWithItsMessageAndColours) {
     demo_talk_observer = nullptr;
     EXPECT_EQ(words["demo_set_talk_message"], 1997);
     EXPECT_EQ(words["demo_set_talk_camera"], 1);
-    EXPECT_EQ(static_cast<uint32_t>(words["demo_set_talk_window_colour"]), 0x913C28FFu);
+    EXPECT_EQ(talk_window_rgba(words), (WindowRgba{145, 60, 40, 255}));
     EXPECT_TRUE(words.count("demo_set_talker_ready"));
     // Nothing more while the talk runs.
     fakes.demo_running = 1;
@@ -176,6 +176,25 @@ TEST_F(ShopBuildings, TheStallOpensWithItsEventAndTakesTheUnitInFront) {
     EXPECT_EQ(*field_item_ptr_at_unit(8, 42), 0xA009);
     m_actor_delete(&world.play()->actors, &second->actor, world.play());
     EXPECT_EQ(*field_item_ptr_at_unit(8, 42), 0);
+}
+
+TEST_F(ShopBuildings, AClosedStallTalksToAPlayerInFront) {
+    StructureActor* stall = make(kBrShopItem, 8, 8);
+    ASSERT_NE(stall, nullptr);
+    ASSERT_EQ(stall->action, kBrActionClosed);
+    // Beside the stall (a quarter turn off its front) nothing; in front of it the talk.
+    near(stall, 120.0f, 0.0f);
+    world.frame();
+    EXPECT_FALSE(fakes.log.has("demo_queue_request(7)"));
+    near(stall, 0.0f, 120.0f);
+    world.frame();
+    ASSERT_TRUE(fakes.log.has("demo_queue_request(7)"));
+    ASSERT_EQ(fakes.demo_actor, &stall->actor);
+    const TalkWords words = talk_words_of(fakes.demo_start, &stall->actor, world.play());
+    EXPECT_EQ(words.at("demo_set_talk_message"), 2005);
+    EXPECT_EQ(words.at("demo_set_talk_voiced"), 0);
+    EXPECT_EQ(words.at("demo_set_talk_camera"), 1);
+    EXPECT_EQ(talk_window_rgba(words), (WindowRgba{145, 60, 40, 255}));
 }
 
 TEST_F(ShopBuildings, AStallLeftByThePlayerClosesOnceItsDayHasPassed) {

@@ -205,7 +205,7 @@ TEST_F(Shrine, TheTalkStartsAndTheShrineAnswers) {
     demo_talk_observer = nullptr;
     EXPECT_EQ(words["demo_set_talk_message"], 4388);
     EXPECT_EQ(words["demo_set_talk_camera"], 1);
-    EXPECT_EQ(static_cast<uint32_t>(words["demo_set_talk_window_colour"]), 0xCD5028FFu);
+    EXPECT_EQ(talk_window_rgba(words), (WindowRgba{205, 80, 40, 255}));
     // With its talk running the shrine waits for the answer; when it ends it waits again.
     fakes.demo_running = 1;
     world.frame();

@@ -11,6 +11,7 @@
 #include "actor/structure/ac_signboard.h"
 #include "game/common_block.h"
 #include "game/debug_registers.h"
+#include "game/game.h"
 #include "game/m_field_info.h"
 #include "game/m_player_neighbours.h"
 #include "game/play.h"
@@ -246,6 +247,20 @@ TEST_F(Signboard, TheSignInFrontOfThePlayerBecomesTheTarget) {
     EXPECT_TRUE(signboard_find_front(sign, world.play()));
     EXPECT_EQ(sign->target_unit_row, 10);
     EXPECT_EQ(sign->target_unit_column, 10);
+    // Pressing A there reads it: a character-started talk, coloured (185, 60, 40, 255).
+    game_current_state = &world.play()->state;
+    world.play()->state.pads[0].on.buttons = 0x8000;
+    fakes.log.clear();
+    signboard_move(&sign->actor, world.play());
+    world.play()->state.pads[0].on.buttons = 0;
+    game_current_state = nullptr;
+    ASSERT_TRUE(fakes.log.has("demo_queue_request(8)"));
+    ASSERT_EQ(fakes.demo_actor, &sign->actor);
+    EXPECT_EQ(sign->action, kSignTalk);
+    const TalkWords words = talk_words_of(fakes.demo_start, &sign->actor, world.play());
+    EXPECT_EQ(words.at("demo_set_talk_message"), 12388);
+    EXPECT_EQ(talk_window_rgba(words), (WindowRgba{185, 60, 40, 255}));
+    sign->action = kSignWait;
     // Facing away, it is not in front.
     world.place_player(stand.x, stand.z, 0);
     EXPECT_FALSE(signboard_find_front(sign, world.play()));

@@ -227,6 +227,7 @@ TEST_F(Statue, TheReadingNamesTheOwnerAndTurnsThePlayerToTheStatue) {
     EXPECT_EQ(fakes.insert_words[0], "CAROL   ");
     EXPECT_EQ(words["demo_set_talk_message"], kStatueMessage);
     EXPECT_EQ(words["demo_set_talk_voiced"], 0);
+    EXPECT_EQ(talk_window_rgba(words), (WindowRgba{185, 60, 40, 255}));
     // While the talk runs the player eases toward the statue: from due north (0x8000) toward
     // north-west (-0x6000), 0.3 of the 0x2000 between.
     stand(s, 2, 40.0f * std::sqrt(2.0f), 0x2000, static_cast<int16_t>(0x8000));

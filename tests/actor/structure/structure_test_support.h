@@ -5,6 +5,7 @@
 
 #include "support/game/segment_words.h"
 #include "support/game/structure_world.h"
+#include "support/game/talk_words.h"
 
 #include "game/gfx_list.h"
 #include "game/service_tables.h"

@@ -69,6 +69,7 @@ TEST_F(Tent, ClosedItTalksWithinFortyFiveDegreesAndOpensOnlyWithTheEventFlag) {
     demo_talk_observer = nullptr;
     EXPECT_EQ(words["demo_set_talk_message"], 2005);
     EXPECT_EQ(words["demo_set_talk_voiced"], 0);
+    EXPECT_EQ(talk_window_rgba(words), (WindowRgba{145, 60, 40, 255}));
     // At the door without the flag the door stays shut; with it the door opens and stays open.
     near(tent, 0.0f, 80.0f, static_cast<int16_t>(0x8000));
     world.frames(3);

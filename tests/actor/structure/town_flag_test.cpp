@@ -134,6 +134,10 @@ TEST_F(TownFlag, TheTalkAnswersLowerOrClose) {
         fakes.log.clear();
         step(f);
         EXPECT_TRUE(fakes.log.has("demo_queue_request(7)"));
+        ASSERT_EQ(fakes.demo_actor, &f->structure.actor);
+        const TalkWords words = talk_words_of(fakes.demo_start, &f->structure.actor, world.play());
+        EXPECT_EQ(words.at("demo_set_talk_message"), kTownFlagMessage);
+        EXPECT_EQ(talk_window_rgba(words), (WindowRgba{185, 60, 40, 255}));
         fakes.demo_running_types = {7};
         step(f);
         EXPECT_EQ(f->structure.action, kTownFlagTalking);
