@@ -196,8 +196,12 @@ protected:
 
     // Runs the program with `script` (and a save of the town when `town_save`) until the script
     // quits (or twelve minutes pass on a slow, loaded machine, when it is killed); false when it
-    // did not end by itself.
-    bool run(const std::string& script, bool town_save, int* status) {
+    // did not end by itself. Without `leak_check` a sanitizer build's leak check is off for the
+    // run: X11's extension libraries, which SDL loads itself and unloads at its end, keep
+    // allocations the checker finds only once their libraries are gone, so it can neither name nor
+    // suppress them (they are not reported when the unloading is stopped). The program's own
+    // leaks on that way are checked by the headless play test of the same script.
+    bool run(const std::string& script, bool town_save, int* status, bool leak_check = true) {
         const orv::test::SyntheticDiscRun disc = orv::test::write_synthetic_disc_run(home_.path());
         // A window of the game screen's shape on the X server's device.
         std::ofstream(home_ / "data" / "config.json")
@@ -205,16 +209,17 @@ protected:
         std::ofstream(home_ / "game_data.txt") << fx::game_data_text(fx::town_world());
         std::ofstream(home_ / "pad.txt") << script;
         if (town_save && !orv::game_test::write_town_save((home_ / "data").string())) return false;
-        const std::string program = "exec env HOME='" + home_.path().string() + "' XDG_DATA_HOME='" +
-                                    (home_ / "xdg").string() + "' ORVELAN_ACCEPTED_DISC=" + disc.accepted +
-                                    " ORVELAN_ASSET_ROWS='" + (home_ / "rows.txt").string() + "' ORVELAN_GAME_DATA='" +
-                                    (home_ / "game_data.txt").string() + "' ORVELAN_PAD_SCRIPT='" +
-                                    (home_ / "pad.txt").string() +
-                                    "' ORVELAN_ALLOW_SOFTWARE_ADAPTER=1 ORVELAN_NO_UPDATE_CHECK=1 SDL_VIDEODRIVER=x11 "
-                                    "SDL_AUDIODRIVER=dummy '" ORVELAN_BINARY "' --user-dir '" +
-                                    (home_ / "data").string() + "' --log-dir '" + (home_ / "logs").string() +
-                                    "' --time 10:00 --date 6/10/2003 --framelimit 0 --fixed-step '" +
-                                    disc.disc.string() + "' >'" + (home_ / "out.txt").string() + "' 2>&1";
+        const std::string program =
+            std::string("exec env ") + (leak_check ? "" : "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" ") + "HOME='" +
+            home_.path().string() + "' XDG_DATA_HOME='" + (home_ / "xdg").string() +
+            "' ORVELAN_ACCEPTED_DISC=" + disc.accepted + " ORVELAN_ASSET_ROWS='" + (home_ / "rows.txt").string() +
+            "' ORVELAN_GAME_DATA='" + (home_ / "game_data.txt").string() + "' ORVELAN_PAD_SCRIPT='" +
+            (home_ / "pad.txt").string() +
+            "' ORVELAN_ALLOW_SOFTWARE_ADAPTER=1 ORVELAN_NO_UPDATE_CHECK=1 SDL_VIDEODRIVER=x11 "
+            "SDL_AUDIODRIVER=dummy '" ORVELAN_BINARY "' --user-dir '" +
+            (home_ / "data").string() + "' --log-dir '" + (home_ / "logs").string() +
+            "' --time 10:00 --date 6/10/2003 --framelimit 0 --fixed-step '" + disc.disc.string() + "' >'" +
+            (home_ / "out.txt").string() + "' 2>&1";
         const pid_t pid = fork();
         if (pid < 0) return false;
         if (pid == 0) {
@@ -463,7 +468,7 @@ TEST_F(GamePicture, ANewPlayersFirstStartOnScreen) {
                                               {"repeat press A every 20 until action 65 within 600", "villager-talk"}});
     ASSERT_FALSE(script.empty());
     int status = 0;
-    const bool ended = run(script, false, &status);
+    const bool ended = run(script, false, &status, false);
     const std::string out = output("new-player-out.txt");
     ASSERT_TRUE(ended) << "the script did not end the run\n" << out;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << out;
