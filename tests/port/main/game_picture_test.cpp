@@ -301,8 +301,7 @@ TEST_F(GamePicture, ThePlayedTownOnScreen) {
     // The player's body and head show the colours of the clothes and the face the program shows
     // them through segments 8 to 12, which their faces' colours never are.
     const std::vector<Rgb> player = {rgb(fx::kWorldPattern), rgb(fx::kWorldFace)};
-    // The special characters (the host) and the town's villagers, who wear colours of their own.
-    const std::vector<Rgb> character = {rgb(fx::kWorldCharacterBody), rgb(fx::kWorldCharacterHead)};
+    // The special characters and the town's villagers, who wear colours of their own.
     const std::vector<Rgb> walkers = {rgb(fx::kWorldCharacterBody), rgb(fx::kWorldCharacterHead),
                                       rgb(fx::kWorldVillagerBody), rgb(fx::kWorldVillagerHead)};
     const Box screen{0, 0, 640, 480};
@@ -403,7 +402,8 @@ TEST_F(GamePicture, ThePlayedTownOnScreen) {
     // colour (black indoors) only above the walls.
     const Picture host = picture("host-room");
     ASSERT_GT(host.width, 0u) << out;
-    EXPECT_GT(share(host, screen, character), 0.002) << "the host, behind the message window";
+    // The start-up host shows one of the town's villagers.
+    EXPECT_GT(share(host, screen, walkers), 0.002) << "the host, behind the message window";
     EXPECT_GT(share(host, screen, {rgb(fx::kWorldRoomFloor)}), 0.05) << "the room's floor";
     EXPECT_GT(share(host, screen, {rgb(fx::kWorldRoomWall)}), 0.2) << "the room's walls";
     const Box first_line{128, 308, 288, 336};
