@@ -293,11 +293,10 @@ void keeper_face_around_main(Actor* actor, PlayState* play) {
 
 ShopProcessTable<70> keeper_table() {
     ShopProcessTable<70> t = kOwnerTable;
-    for (int32_t n : {16, 22, 25, 41, 46}) t.row(n, &shop_clear_init, &keeper_wait_column9_main, {5, 1});
+    for (int32_t n : {16, 22, 25, 41, 46, 52}) t.row(n, &shop_clear_init, &keeper_wait_column9_main, {5, 1});
     t.row(30, &shop_clear_stop_init, &keeper_wait_column9_main, {5, 1})
         .row(35, &shop_pay_clear_init, &keeper_bonus_thanks_main, {5, 1})
         .row(38, &shop_stop_init, &keeper_try_on_main, {5, 1})
-        .row(52, &shop_clear_init, &keeper_wait_column9_main, {5, 1})
         .row(54, &keeper_code_entry_init, &shop_wait_menu_main, {5, 1})
         .row(66, &shop_stop_init, &keeper_face_around_main, {1, 0});
     return t;
