@@ -8,6 +8,7 @@
 #include "actor/control/ac_island_transfer.h"
 #include "game/camera.h"
 #include "game/m_demo.h"
+#include "game/m_field_info.h"
 #include "game/module_entry_points.h"
 #include "game/m_lib.h"
 #include "game/m_player.h"
@@ -255,6 +256,11 @@ void main_ride(PlayerActor* p, PlayState* play) {
     m_player_anime_step(p, nullptr);
     m_player_turn_smoothing(p);
     act_after_anime(p, play);
+    // The boat may carry the player into another block: the field follows at once.
+    int32_t column, row;
+    if (field_pos_to_block(&column, &row, &p->actor.world.pos) &&
+        (column != play->player_block_x || row != play->player_block_z))
+        field_set_actor_block(play, &p->actor.world.pos, 1);
     const float speed = ride_boat_speed();
     m_player_queue_scene_walk(p, static_cast<int16_t>(p->actor.shape_angle.y + 0x8000), 0.9f * speed);
 }
