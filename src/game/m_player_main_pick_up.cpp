@@ -353,7 +353,7 @@ void main_pick_up_full(PlayerActor* p, PlayState* play) {
     case 2:
         if (!talking) {
             const auto item = static_cast<uint16_t>(act_get<int16_t>(p->action_work, kFItem));
-            player_neighbours.pocket_menu_request(play, item, p->actor.shape_angle.y);
+            player_neighbours.pocket_menu_request(play, item, p->actor.shape_angle.y, nullptr);
         }
         break;
     default:

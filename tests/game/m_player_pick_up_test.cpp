@@ -51,7 +51,7 @@ protected:
         calls = &seen;
         demo_board_clear();
         PlayerNeighbours& n = player_neighbours;
-        n.pocket_menu_request = [](PlayState*, uint16_t item, int16_t) {
+        n.pocket_menu_request = [](PlayState*, uint16_t item, int16_t, const Vec3f*) {
             note_pick_up("pocket_menu(" + std::to_string(item) + ")");
         };
         n.field_drop_item_at_unit = [](uint16_t item, const Vec3f*) {
