@@ -46,7 +46,8 @@ void main_demo_wait(PlayerActor* p, PlayState* play) {
     m_player_move_stop(&p->actor, false);
     if (demo_board_get(0, 5) != 0) {
         const auto angle = static_cast<int16_t>(demo_board_get(0, 6));
-        if (math_ease_angle(&p->actor.shape_angle.y, angle, kActTurnFraction, 2500, 50) == 0) demo_board_set(0, 5, 0);
+        if (math_ease_angle(&p->actor.shape_angle.y, angle, kActTurnFraction, 2500, 50) == 0)
+            m_player_board_set_cell_5(0);
         p->actor.world.angle.y = p->actor.shape_angle.y;
     }
     act_plain_frame(p, play);
@@ -101,7 +102,7 @@ void main_demo_walk(PlayerActor* p, PlayState* play) {
     player_lib_set_board_9(1);
     if (player_lib_board_8() == 0) {
         m_player_request_talk(play, 0, nullptr, 19);
-        if (demo_board_get(0, 1) == 1) demo_board_set(0, 1, 0);
+        if (demo_board_get(0, 1) == 1) m_player_board_set_cell_1(0);
     }
 }
 
