@@ -50,9 +50,13 @@ bool kept_out_of_pockets(uint16_t item) { return act_in_range(item, 7080, 7111) 
 uint8_t* current_record() { return common_data.rt.player_record; }
 int32_t location_kind() { return common_data.rt.place_kind; }
 
-// The pose of a pick-up action: the held item's part animation over the main animation.
+// The pose of a pick-up action: the part animation the held item chooses over the main animation,
+// with the action's split kind (negative: the chooser's when it kept the main animation, else 3).
 void pick_pose(PlayerActor* p, PlayState* play, int32_t animation, float morph, int32_t split) {
-    m_player_anime_set_pair(p, play, animation, animation, 1.0f, 1.0f, 0.5f, morph, 0, split);
+    int32_t part = animation, chosen = 0;
+    m_player_pose_by_held_item(p, animation, morph, &part, &chosen);
+    if (split < 0) split = part == animation ? chosen : 3;
+    m_player_anime_set_pair(p, play, animation, part, 1.0f, 1.0f, 0.5f, morph, 0, split);
 }
 
 } // namespace
@@ -325,7 +329,7 @@ void setup_pick_up_full(PlayerActor* p, PlayState* play) {
     act_put(p->action_work, kFState, 0);
     act_put(p->action_work, kFExchange, 0);
     act_put(p->action_work, kFTalk, 0);
-    pick_pose(p, play, 127, -5.0f, 3);
+    pick_pose(p, play, 127, -5.0f, -1);
     m_player_change_action(p, play);
 }
 
