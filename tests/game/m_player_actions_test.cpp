@@ -1318,6 +1318,35 @@ TEST_F(PlayerExchange, AReactionPutsTheNewClothesOnAtItsFrame) {
 
 std::vector<std::string>* pitfall_log = nullptr;
 
+// The mishap, mailbox, snowball and fanfare poses keep the held tool's arm in its holding pose:
+// the part animation is the tool's base animation (an axe's 2) over the action's own main
+// animation; the bite and the fanfare keep their own split kinds.
+TEST_F(PlayerActions, MishapAndFanfarePosesKeepTheHeldToolsArm) {
+    const struct {
+        int32_t kind, action, main, part, split; // split -1: the chooser's
+    } cases[] = {
+        {3, 107, 132, 2, 2},  {-1, 107, 132, 132, 2}, {3, 108, 133, 2, 2}, {3, 91, 84, 2, -1},
+        {-1, 91, 84, 84, -1}, {3, 102, 122, 2, -1},   {3, 118, 128, 2, 3}, {-1, 118, 128, 128, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind * 1000 + c.action);
+        shell->tool_kind = c.kind;
+        start_standing();
+        uint8_t d[16] = {};
+        if (c.action == 118) act_put(d, 0, int32_t{5});
+        if (c.action == 102) act_put(d, 8, int32_t{1});
+        ASSERT_EQ(act_request(play, c.action, 45, d, sizeof d), 1);
+        frame();
+        ASSERT_EQ(p->action, c.action);
+        EXPECT_EQ(p->anime_main_index, c.main);
+        EXPECT_EQ(p->anime_part_index, c.part);
+        if (c.split >= 0) {
+            EXPECT_EQ(p->joint_split_kind, c.split);
+        }
+        EXPECT_EQ(p->tool_kind_set, c.kind);
+    }
+}
+
 TEST_F(PlayerActions, PitfallCatchesWithin19UnitsFromTheListedActionsOnly) {
     std::vector<std::string> sprung;
     pitfall_log = &sprung;
