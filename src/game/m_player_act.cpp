@@ -10,6 +10,7 @@
 #include "game/graph.h"
 #include "game/module_entry_points.h"
 #include "game/m_actor.h"
+#include "game/m_collision_bg.h"
 #include "game/m_lib.h"
 #include "game/m_message.h"
 #include "game/m_player.h"
@@ -22,6 +23,7 @@
 #include "game/m_player_item.h"
 #include "game/m_player_main_net.h"
 #include "game/m_player_move.h"
+#include "game/m_player_neighbours.h"
 #include "game/m_player_tools.h"
 #include "game/play.h"
 #include "game/svc_messages.h"
@@ -54,10 +56,25 @@ void act_pose(PlayerActor* p, PlayState* play, int32_t animation, float morph, b
         m_player_anime_set_pair(p, play, animation, part, start, start, 0.5f, morph, 0, split);
 }
 
+void act_pose_split(PlayerActor* p, PlayState* play, int32_t animation, float morph, int32_t split) {
+    int32_t part = animation, chosen = 0;
+    m_player_pose_by_held_item(p, animation, morph, &part, &chosen);
+    m_player_anime_set_pair(p, play, animation, part, 1.0f, 1.0f, 0.5f, morph, 0, split);
+}
+
 void act_pose_move(PlayerActor* p, PlayState* play, int32_t animation, float morph, float start) {
     int32_t part = animation, split = 0;
     m_player_pose_by_held_item_move(p, animation, morph, &part, &split);
     m_player_anime_set_pair_loop(p, play, animation, part, start, start, 0.5f, morph, split);
+}
+
+void act_tool_effect(PlayerActor* p, PlayState* play) {
+    const int32_t k = p->tool_kind_set;
+    const int32_t value = tool_is_axe(k) ? 1 : (tool_is_shovel(k) ? 2 : 0);
+    if (value == 0) return;
+    Vec3f under = p->actor.world.pos;
+    const auto ground = static_cast<int32_t>(m_collision_bg_ground_kind_at(&under, nullptr));
+    player_neighbours.effect_make(86, &p->actor.world.pos, 2, p->actor.shape_angle.y, play, -1, ground, value);
 }
 
 void act_brake(PlayerActor* p, float step) { m_player_move_decelerate(&p->actor, step); }

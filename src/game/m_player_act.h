@@ -55,8 +55,13 @@ void act_put(uint8_t* area, uint32_t offset, const T& v) {
 }
 // The held-item pose of an animation (no tool: the caller's animation) started looping or once.
 void act_pose(PlayerActor* p, PlayState* play, int32_t animation, float morph, bool loop = true, float start = 1.0f);
+// The held-item pose of an animation played once with the action's own split kind.
+void act_pose_split(PlayerActor* p, PlayState* play, int32_t animation, float morph, int32_t split);
 // The same with the moving form of the pose chooser (walk, run, dash), always looping.
 void act_pose_move(PlayerActor* p, PlayState* play, int32_t animation, float morph, float start);
+// The tool effect of a held axe (value 1) or shovel (value 2) at the player's feet; nothing for
+// other items.
+void act_tool_effect(PlayerActor* p, PlayState* play);
 // Brakes the walking speed by a fixed step (not scaled by the frame factor) and moves.
 void act_brake(PlayerActor* p, float step);
 // Eases the body tilt towards the running lean (m_player_turn_smoothing eases it back to 0).

@@ -52,7 +52,7 @@ void talk_turn(PlayerActor* p) {
     const auto angle = static_cast<int16_t>(demo_board_get(0, 6));
     math_ease_angle(&p->actor.shape_angle.y, angle, kActTurnFraction, 2500, 50);
     p->actor.world.angle.y = p->actor.shape_angle.y;
-    if (p->actor.shape_angle.y == angle) demo_board_set(0, 5, 0);
+    if (p->actor.shape_angle.y == angle) m_player_board_set_cell_5(0);
 }
 
 // The held conversation's turn: without the turn value the talk demo has the player ready at
@@ -280,7 +280,7 @@ void main_demo_go_and_talk(PlayerActor* p, PlayState* play) {
     if (!act_path_frame(p, play)) return;
     m_player_lower_priority(p);
     m_player_request_talk(play, 0, nullptr, 19);
-    if (demo_board_get(0, 1) == 3) demo_board_set(0, 1, 0);
+    if (demo_board_get(0, 1) == 3) m_player_board_set_cell_1(0);
 }
 
 } // namespace

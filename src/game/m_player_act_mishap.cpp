@@ -14,6 +14,7 @@
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
+#include "game/m_player_item.h"
 #include "game/m_player_bg.h"
 #include "game/m_player_check.h"
 #include "game/m_player_move.h"
@@ -135,7 +136,7 @@ void leave_rise(PlayerActor* p, PlayState*) {
 // ---- Insect bite (107, 108) ------------------------------------------------------------------
 void setup_hit_start(PlayerActor* p, PlayState* play) {
     act_put(p->action_work, 0, act_get<void*>(p->request_data.bytes, 0));
-    m_player_anime_set_pair(p, play, 132, 132, 1.0f, 1.0f, 0.5f, -5.0f, 0, 2);
+    act_pose_split(p, play, 132, -5.0f, 2);
     m_player_change_action(p, play);
 }
 
@@ -149,7 +150,7 @@ void main_hit_start(PlayerActor* p, PlayState* play) {
 void setup_hit_end(PlayerActor* p, PlayState* play) {
     std::memset(p->action_work, 0, 12);
     act_put(p->action_work, 8, act_get<int32_t>(p->request_data.bytes, 0));
-    m_player_anime_set_pair(p, play, 133, 133, 1.0f, 1.0f, 0.5f, -5.0f, 0, 2);
+    act_pose_split(p, play, 133, -5.0f, 2);
     m_player_change_action(p, play);
     m_player_set_eye_texture(p, 4);
     m_player_set_mouth_texture(p, 4);
@@ -177,7 +178,9 @@ void setup_open_mailbox(PlayerActor* p, PlayState* play) {
 void main_open_mailbox(PlayerActor* p, PlayState* play) { act_path_frame(p, play); }
 
 void setup_close_mailbox(PlayerActor* p, PlayState* play) {
-    m_player_anime_set_pair_reverse(p, play, 84, 84, 0.5f, -5.0f, 0, 0);
+    int32_t part = 84, split = 0;
+    m_player_pose_by_held_item(p, 84, -5.0f, &part, &split);
+    m_player_anime_set_pair_reverse(p, play, 84, part, 0.5f, -5.0f, 0, split);
     m_player_change_action(p, play);
 }
 
@@ -210,7 +213,7 @@ void main_press_switch(PlayerActor* p, PlayState* play) {
 void setup_push_snowball(PlayerActor* p, PlayState* play) {
     act_put(p->action_work, 0, act_get<Actor*>(p->request_data.bytes, 0));
     if (act_get<int32_t>(p->request_data.bytes, 8) == 0) p->snowball_flag = 0;
-    m_player_anime_set_pair_loop(p, play, 122, 122, 0.0f, 0.0f, 0.5f, -5.0f, 0);
+    act_pose(p, play, 122, -5.0f, true, 0.0f);
     m_player_change_action(p, play);
 }
 

@@ -81,6 +81,7 @@ void setup_stand(PlayerActor* p, PlayState* play) {
     act_pose(p, play, 0, blend);
     act_put(p->action_work, 0, fresh);
     m_player_change_action(p, play);
+    if (flags & 1) act_tool_effect(p, play);
     // Standing free, a player who came out of a door has taken its place in the scene.
     common_data.rt.door_arrival = 0;
 }
@@ -134,12 +135,14 @@ void setup_walk(PlayerActor* p, PlayState* play) {
     if (flags & 2) p->actor.world.pos = act_get<Vec3f>(d, 0);
     setup_gait(p, play, 1, act_get<float>(d, 12), (flags & 4) ? 1.0f : p->anime_main.frame.current);
     m_player_change_action(p, play);
+    if (flags & 1) act_tool_effect(p, play);
 }
 
 void setup_run_or_dash(PlayerActor* p, PlayState* play) {
     setup_gait(p, play, p->requested_action == 9 ? 3 : 19, act_get<float>(p->request_data.bytes, 0),
                p->anime_main.frame.current);
     m_player_change_action(p, play);
+    if (act_get<uint32_t>(p->request_data.bytes, 4) & 1) act_tool_effect(p, play);
 }
 
 // The input, animation and collision steps of the three gaits; answers g x v.
@@ -257,14 +260,24 @@ void main_trip(PlayerActor* p, PlayState* play) {
 void setup_get_up(PlayerActor* p, PlayState* play) {
     int32_t kind = p->tool_kind_set;
     int32_t balloon = -1;
+    // The held tool first: a balloon flies off from the hand at the string's present sway, a net
+    // plays its rise once, every other tool its idle animation.
     if (kind >= 55 && kind <= 62 && p->balloon_actor != nullptr) {
         balloon = player_lib_balloon_index(kind);
         if (!act_demo_playback() && common_data.rt.player_record != nullptr)
             act_put<uint16_t>(common_data.rt.player_record, 0x4A4, 0);
-        const RotAngles angles = {0, p->actor.shape_angle.y, 0};
-        player_act_neighbours.balloon_let_go(p->balloon_actor, balloon, &angles, 0, &p->hand_position,
+        const PlayerBalloon* b = m_player_balloon(p);
+        const RotAngles angles = {static_cast<int16_t>(b->string_angle + b->side_angle + b->bob_angle),
+                                  p->actor.shape_angle.y, 0};
+        player_act_neighbours.balloon_let_go(p->balloon_actor, balloon, &angles, b->swing_angle, &p->hand_position,
                                              p->item_anime.frame.current, 7.0f);
         kind = -1;
+    } else if (tool_is_net(kind)) {
+        m_player_item_anime_set(p, kind, 9, 0.5f, -5.0f, -1.0f, 0);
+        m_player_item_state_change(p, 6);
+    } else if (kind >= 0) {
+        m_player_item_anime_set(p, kind, player_lib_idle_item_anime(kind), 0.5f, -5.0f, -1.0f, 1);
+        m_player_item_state_change(p, m_player_tool_item_state[kind]);
     }
     act_put(p->action_work, 0, balloon);
     start_once(p, play, m_player_tool_trip_animation(kind, 12, 34));
@@ -304,6 +317,8 @@ void main_skid(PlayerActor* p, PlayState* play) {
     math_ease_angle(&p->actor.shape_angle.y, target, kActTurnFraction, 2500, 50);
     act_plain_frame(p, play);
     if (act_pitfall_check(p, play)) return;
+    // Where the blocks join, a skid over a block edge changes the block as walking does.
+    if (player_lib_border_mode()) m_player_queue_area_edge_walk(p, play, 1);
     if (p->actor.speed == 0.0f && p->actor.shape_angle.y == target) {
         m_player_lower_priority(p);
         m_player_request_stand(play, -12.0f, 0.0f, 0, 1);

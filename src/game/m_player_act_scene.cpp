@@ -8,6 +8,7 @@
 #include "actor/control/ac_island_transfer.h"
 #include "game/camera.h"
 #include "game/m_demo.h"
+#include "game/m_field_info.h"
 #include "game/module_entry_points.h"
 #include "game/m_lib.h"
 #include "game/m_player.h"
@@ -45,7 +46,8 @@ void main_demo_wait(PlayerActor* p, PlayState* play) {
     m_player_move_stop(&p->actor, false);
     if (demo_board_get(0, 5) != 0) {
         const auto angle = static_cast<int16_t>(demo_board_get(0, 6));
-        if (math_ease_angle(&p->actor.shape_angle.y, angle, kActTurnFraction, 2500, 50) == 0) demo_board_set(0, 5, 0);
+        if (math_ease_angle(&p->actor.shape_angle.y, angle, kActTurnFraction, 2500, 50) == 0)
+            m_player_board_set_cell_5(0);
         p->actor.world.angle.y = p->actor.shape_angle.y;
     }
     act_plain_frame(p, play);
@@ -100,7 +102,7 @@ void main_demo_walk(PlayerActor* p, PlayState* play) {
     player_lib_set_board_9(1);
     if (player_lib_board_8() == 0) {
         m_player_request_talk(play, 0, nullptr, 19);
-        if (demo_board_get(0, 1) == 1) demo_board_set(0, 1, 0);
+        if (demo_board_get(0, 1) == 1) m_player_board_set_cell_1(0);
     }
 }
 
@@ -255,6 +257,11 @@ void main_ride(PlayerActor* p, PlayState* play) {
     m_player_anime_step(p, nullptr);
     m_player_turn_smoothing(p);
     act_after_anime(p, play);
+    // The boat may carry the player into another block: the field follows at once.
+    int32_t column, row;
+    if (field_pos_to_block(&column, &row, &p->actor.world.pos) &&
+        (column != play->player_block_x || row != play->player_block_z))
+        field_set_actor_block(play, &p->actor.world.pos, 1);
     const float speed = ride_boat_speed();
     m_player_queue_scene_walk(p, static_cast<int16_t>(p->actor.shape_angle.y + 0x8000), 0.9f * speed);
 }

@@ -311,7 +311,10 @@ void main_dig_show(PlayerActor* p, PlayState* play) {
     if (!end) return;
     if (w.keep) {
         if (act_get<int32_t>(p->action_work, kShowMenuAsked)) return;
-        player_neighbours.pocket_menu_request(play, static_cast<uint16_t>(w.item), p->actor.shape_angle.y);
+        // The spot goes with the request: an item put down in the menu is buried there.
+        player_neighbours.pocket_menu_request(
+            play, static_cast<uint16_t>(w.item), p->actor.shape_angle.y,
+            reinterpret_cast<const Vec3f*>(p->action_work + offsetof(PlayerDigShowWork, point)));
         act_put(p->action_work, kShowMenuAsked, 1);
         return;
     }

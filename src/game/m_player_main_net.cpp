@@ -316,7 +316,7 @@ void main_message(PlayerActor* p, PlayState* play) {
     // player never stays in this action waiting for an outside request.
     const uint16_t item =
         p->net_target_kind == 0 ? static_cast<uint16_t>(kInsectItemBase + p->net_target_id) : catch_item(p);
-    player_neighbours.pocket_menu_request(play, item, p->actor.shape_angle.y);
+    player_neighbours.pocket_menu_request(play, item, p->actor.shape_angle.y, nullptr);
     act_put(p->action_work, 4, 1);
 }
 

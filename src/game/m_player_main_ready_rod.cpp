@@ -292,7 +292,7 @@ void main_rod_show(PlayerActor* p, PlayState* play) {
         return;
     }
     const uint16_t item = p->float_actor != nullptr ? player_act_neighbours.float_fish_item(p->float_actor) : 0;
-    player_neighbours.pocket_menu_request(play, item, act_get<int16_t>(p->action_work, 4));
+    player_neighbours.pocket_menu_request(play, item, act_get<int16_t>(p->action_work, 4), nullptr);
     act_put(p->action_work, 12, 1);
 }
 

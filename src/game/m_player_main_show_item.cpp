@@ -12,6 +12,7 @@
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
+#include "game/m_player_item.h"
 #include "game/m_player_move.h"
 #include "game/m_player_neighbours.h"
 #include "game/m_player_sound.h"
@@ -128,8 +129,10 @@ bool balloon_kind(int32_t kind) { return kind >= 55 && kind <= 62; }
 // 118 and 119 request: kind.
 void setup_fanfare(PlayerActor* p, PlayState* play) {
     const int32_t kind = act_get<int32_t>(p->request_data.bytes, 0);
+    int32_t part = 128, split = 0;
+    m_player_pose_by_held_item(p, 128, -5.0f, &part, &split);
     const int32_t animation = balloon_kind(p->tool_kind_set) ? 130 : 128;
-    m_player_anime_set_pair(p, play, animation, animation, 1.0f, 1.0f, 0.5f, -5.0f, 0, 3);
+    m_player_anime_set_pair(p, play, animation, part == 128 ? animation : part, 1.0f, 1.0f, 0.5f, -5.0f, 0, 3);
     act_put(p->action_work, kWorkTimer, 0.0f);
     act_put(p->action_work, kWorkKind, kind);
     act_put(p->action_work, kWorkState, 0);

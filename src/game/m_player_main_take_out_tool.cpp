@@ -86,14 +86,7 @@ void main_take_out(PlayerActor* p, PlayState* play) {
     if (t >= kTakeOutEnd) resume(p, play);
 }
 
-void leave_take_out(PlayerActor* p, PlayState* play) {
-    const int32_t k = p->tool_kind_set;
-    const int32_t value = tool_is_axe(k) ? 1 : (tool_is_shovel(k) ? 2 : 0);
-    if (value == 0) return;
-    Vec3f under = p->actor.world.pos;
-    const auto ground = static_cast<int32_t>(m_collision_bg_ground_kind_at(&under, nullptr));
-    player_neighbours.effect_make(86, &p->actor.world.pos, 2, p->actor.shape_angle.y, play, -1, ground, value);
-}
+void leave_take_out(PlayerActor* p, PlayState* play) { act_tool_effect(p, play); }
 
 // ---- 73 -------------------------------------------------------------------------------------------
 void setup_put_away(PlayerActor* p, PlayState* play) {

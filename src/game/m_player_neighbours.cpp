@@ -115,9 +115,11 @@ PlayerNeighbours player_neighbours_program_table(void) {
         return submenu_overlay_proc(proc, submenu, flag);
     };
     n.submenu_overlay_player_current = [](submenu_manager*) { return submenu_player_overlay_linked(); };
-    // The pocket window opened to make room for an item (first argument 13), facing as extra value.
-    n.pocket_menu_request = [](PlayState* play, uint16_t item, int16_t facing) {
-        if (play != nullptr) submenu_set_request(&play->submenu, kSubmenuPocket, 13, item, nullptr, facing);
+    // The pocket window opened to make room for an item (first argument 13), facing as extra value;
+    // the data is the place where an item put down instead is buried (null: none).
+    n.pocket_menu_request = [](PlayState* play, uint16_t item, int16_t facing, const Vec3f* data) {
+        if (play != nullptr)
+            submenu_set_request(&play->submenu, kSubmenuPocket, 13, item, const_cast<Vec3f*>(data), facing);
     };
     // The player makes every effect with owner 0xFFFF and ends them by type with that owner; make's
     // answer (the slot + 1, 0 when nothing was made) goes back unchanged.

@@ -100,7 +100,7 @@ struct PlayerNeighbours {
     void (*balloon_show)(Actor* balloon, int32_t index, const Vec3f* point, const RotAngles* angles);
     int32_t (*shown_actor_done)(Actor* actor, int32_t form);
     // The pocket menu (window kind 1) asked for with argument 13, an item and the player's facing.
-    void (*pocket_menu_request)(PlayState* play, uint16_t item, int16_t facing);
+    void (*pocket_menu_request)(PlayState* play, uint16_t item, int16_t facing, const Vec3f* data);
     // Whether the room's music plays song 27.
     int32_t (*furniture_song_is_27)();
     // The drawing of an item being picked up or dug up: through the structure service in rooms,

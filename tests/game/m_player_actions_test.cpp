@@ -12,6 +12,7 @@
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
 #include "game/m_player_frame.h"
+#include "game/m_player_item.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_neighbours.h"
 #include "game/m_island.h"
@@ -378,6 +379,96 @@ TEST_F(PlayerActions, GetUpLetsAHeldBalloonGoAndShowsIt) {
     EXPECT_EQ(p->requested_action, 83);
     EXPECT_EQ(p->request_priority, 30);
     player_act_neighbours = player_act_neighbours_program_table();
+}
+
+// The balloon flies off at the tilt its string has in the hand: the sum of the string, side and
+// bob angles, with the swing as it is.
+RotAngles let_go_angles{};
+int16_t let_go_swing = 0;
+
+TEST_F(PlayerActions, GetUpLetsTheBalloonGoAtTheStringsSway) {
+    Actor balloon{};
+    p->balloon_actor = &balloon;
+    player_act_neighbours.balloon_let_go = [](Actor*, int32_t, const RotAngles* angles, int16_t swing, const Vec3f*,
+                                              float, float) {
+        let_go_angles = *angles;
+        let_go_swing = swing;
+    };
+    start_standing();
+    p->actor.shape_angle.y = 0x2000;
+    PlayerBalloon* b = m_player_balloon(p);
+    b->string_angle = 1000;
+    b->side_angle = -300;
+    b->bob_angle = 50;
+    b->swing_angle = 700;
+    p->tool_kind_set = 55;
+    start_in(12);
+    EXPECT_EQ(let_go_angles.x, 750);
+    EXPECT_EQ(let_go_angles.y, 0x2000);
+    EXPECT_EQ(let_go_angles.z, 0);
+    EXPECT_EQ(let_go_swing, 700);
+    player_act_neighbours = player_act_neighbours_program_table();
+}
+
+// Getting up gives the tool back its pose: the net plays its rise (item animation 9, held-item
+// state 6), every other tool its idle item animation with the held-item state of its kind.
+TEST_F(PlayerActions, GetUpPosesTheHeldTool) {
+    const struct {
+        int32_t kind, animation, state;
+    } cases[] = {{9, 9, 6}, {10, 9, 6}, {51, 19, 11}, {53, -1, 20}, {71, -1, 23}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        shell->tool_kind = c.kind;
+        start_standing();
+        for (int i = 0; i < 4; ++i) p->item_anime_ring[i] = -9;
+        p->item_state = 0;
+        p->tool_kind_set = static_cast<int8_t>(c.kind);
+        start_in(12);
+        EXPECT_EQ(p->item_anime_ring[2 + (p->item_anime_ring[4] & 1)], c.animation);
+        EXPECT_EQ(p->item_state, c.state);
+        EXPECT_EQ(p->tool_kind_set, c.kind);
+    }
+}
+
+// A tool that changes in the hand while the player moves freely shows its effect (86) as the
+// stand or gait starts again: value 1 for an axe, 2 for a shovel, none for other tools.
+std::vector<std::pair<int32_t, int32_t>> tool_effects;
+
+TEST_F(PlayerActions, AToolChangedInTheHandShowsItsEffectAsTheGaitStartsAgain) {
+    const auto saved = player_neighbours.effect_make;
+    player_neighbours.effect_make = [](int32_t type, const Vec3f*, int32_t, int16_t, PlayState*, int32_t, int32_t,
+                                       int32_t value) {
+        if (type == 86) tool_effects.emplace_back(type, value);
+        return 1;
+    };
+    const struct {
+        int32_t kind;
+        bool walking;
+        std::vector<std::pair<int32_t, int32_t>> effects;
+    } cases[] = {
+        {3, false, {{86, 1}}}, {8, false, {{86, 1}}}, {53, false, {{86, 2}}}, {54, true, {{86, 2}}},
+        {9, false, {}},        {51, true, {}},        {2, true, {{86, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        shell->tool_kind = -1;
+        start_standing();
+        if (c.walking) {
+            stick(0.5f, 0);
+            for (int i = 0; i < 3; ++i) frame();
+            ASSERT_EQ(p->action, 8);
+        }
+        tool_effects.clear();
+        shell->tool_kind = c.kind;
+        frame();
+        EXPECT_EQ(p->action, c.walking ? 8 : 7);
+        EXPECT_EQ(tool_effects, c.effects);
+        // Standing on with the same tool shows nothing more.
+        frame();
+        EXPECT_EQ(tool_effects, c.effects);
+        stick(0.0f, 0);
+    }
+    player_neighbours.effect_make = saved;
 }
 
 // ---- Fall ------------------------------------------------------------------------------------
@@ -1227,6 +1318,35 @@ TEST_F(PlayerExchange, AReactionPutsTheNewClothesOnAtItsFrame) {
 
 std::vector<std::string>* pitfall_log = nullptr;
 
+// The mishap, mailbox, snowball and fanfare poses keep the held tool's arm in its holding pose:
+// the part animation is the tool's base animation (an axe's 2) over the action's own main
+// animation; the bite and the fanfare keep their own split kinds.
+TEST_F(PlayerActions, MishapAndFanfarePosesKeepTheHeldToolsArm) {
+    const struct {
+        int32_t kind, action, main, part, split; // split -1: the chooser's
+    } cases[] = {
+        {3, 107, 132, 2, 2},  {-1, 107, 132, 132, 2}, {3, 108, 133, 2, 2}, {3, 91, 84, 2, -1},
+        {-1, 91, 84, 84, -1}, {3, 102, 122, 2, -1},   {3, 118, 128, 2, 3}, {-1, 118, 128, 128, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind * 1000 + c.action);
+        shell->tool_kind = c.kind;
+        start_standing();
+        uint8_t d[16] = {};
+        if (c.action == 118) act_put(d, 0, int32_t{5});
+        if (c.action == 102) act_put(d, 8, int32_t{1});
+        ASSERT_EQ(act_request(play, c.action, 45, d, sizeof d), 1);
+        frame();
+        ASSERT_EQ(p->action, c.action);
+        EXPECT_EQ(p->anime_main_index, c.main);
+        EXPECT_EQ(p->anime_part_index, c.part);
+        if (c.split >= 0) {
+            EXPECT_EQ(p->joint_split_kind, c.split);
+        }
+        EXPECT_EQ(p->tool_kind_set, c.kind);
+    }
+}
+
 TEST_F(PlayerActions, PitfallCatchesWithin19UnitsFromTheListedActionsOnly) {
     std::vector<std::string> sprung;
     pitfall_log = &sprung;
@@ -1406,6 +1526,25 @@ TEST_F(PlayerActions, BoatRideWatchesOnlyTheZEdgeBehind) {
     EXPECT_EQ(fakes.log.count("demo_queue_request(16)"), queued + 1);
 }
 
+// The boat carries the player over a block edge in x, where no scene walk is watched: the field's
+// current block follows the player's position in the same frame.
+TEST_F(PlayerActions, BoatRideMovesTheFieldsBlockWithThePlayer) {
+    start_in(114);
+    play->player_block_x = 0;
+    play->player_block_z = 0;
+    p->actor.shape_angle.y = 0;
+    p->actor.world.pos = {700.0f, 0.0f, 300.0f}; // block (1, 0), far from any z edge
+    frame();
+    EXPECT_EQ(play->player_block_x, 1);
+    EXPECT_EQ(play->player_block_z, 0);
+    EXPECT_EQ(play->block_view.column, 1);
+    EXPECT_EQ(play->block_view_previous.column, 0);
+    // In the block it is recorded in, nothing changes.
+    play->block_view_previous.column = 7;
+    frame();
+    EXPECT_EQ(play->block_view_previous.column, 7);
+}
+
 // Boarding the boat starts the sun exposure count afresh; the level and its flags stay.
 TEST_F(PlayerActions, BoardingTheBoatClearsTheSunCount) {
     sun_counter = 500;
@@ -1498,6 +1637,32 @@ TEST_F(PlayerActions, BorderModeTakesTheNewBlockAtOnceWithoutAWalk) {
     EXPECT_EQ(m_player_queue_area_edge_walk(p, play, 1), 0);
     EXPECT_EQ(player_lib_skip_field_update, 0);
     EXPECT_EQ(fakes.log.count("demo_queue_request(1)"), queued);
+    player_lib_border_mode() = 0;
+}
+
+// Where the blocks join, a skid that slides over a block edge takes the new block at once, as
+// walking does.
+TEST_F(PlayerActions, BorderModeSkidTakesTheNewBlockWhileSliding) {
+    start_standing();
+    player_lib_border_mode() = 1;
+    p->actor.world.pos = {630.0f, 0.0f, 300.0f}; // block (0, 0), 10 short of its +x edge
+    p->actor.world.angle.y = p->actor.shape_angle.y = 0x4000;
+    p->actor.speed = 5.0f;
+    play->player_block_x = 0;
+    play->player_block_z = 0;
+    act_request_skid(play, static_cast<int16_t>(0xC000), 45);
+    bool crossed = false;
+    for (int i = 0; i < 6; ++i) {
+        frame();
+        ASSERT_EQ(p->action, 13);
+        if (p->actor.world.pos.x >= 640.0f) {
+            crossed = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(crossed);
+    EXPECT_EQ(play->player_block_x, 1);
+    EXPECT_EQ(play->block_view_previous.column, 0);
     player_lib_border_mode() = 0;
 }
 

@@ -63,7 +63,7 @@ void install_tool_fakes() {
     n.collection_set = [](int32_t list, int32_t id) {
         note_net("set(" + std::to_string(list) + "," + std::to_string(id) + ")");
     };
-    player_neighbours.pocket_menu_request = [](PlayState*, uint16_t item, int16_t) {
+    player_neighbours.pocket_menu_request = [](PlayState*, uint16_t item, int16_t, const Vec3f*) {
         note_net("pocket_menu(" + hex(item) + ")");
     };
     n.float_report = [](Actor*) { return tool->report; };

@@ -51,7 +51,7 @@ protected:
         calls = &seen;
         demo_board_clear();
         PlayerNeighbours& n = player_neighbours;
-        n.pocket_menu_request = [](PlayState*, uint16_t item, int16_t) {
+        n.pocket_menu_request = [](PlayState*, uint16_t item, int16_t, const Vec3f*) {
             note_pick_up("pocket_menu(" + std::to_string(item) + ")");
         };
         n.field_drop_item_at_unit = [](uint16_t item, const Vec3f*) {
@@ -125,6 +125,34 @@ TEST_F(PlayerPickUp, GoldenTraceOfPickingUpAnItemAhead) {
     const int more = frames_in(30);
     EXPECT_EQ(2 + more, 35);
     EXPECT_EQ(p->action, 7);
+}
+
+// The pick-up actions keep the held tool's arm in its holding pose: the part animation is the
+// tool's base animation (axe 2, shovel 83, net 29) over the action's own main animation, with
+// the action's split kind; the full-pockets pose keeps the chooser's split only for its own 127.
+TEST_F(PlayerPickUp, PickingUpKeepsTheHeldToolsArmPose) {
+    const struct {
+        int32_t kind, action, main, part, split;
+    } cases[] = {
+        {3, 30, 7, 2, 2}, {-1, 30, 7, 7, 2}, {53, 98, 116, 83, 2}, {-1, 98, 116, 116, 2}, {9, 33, 127, 29, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind * 1000 + c.action);
+        shell->tool_kind = c.kind;
+        start_standing();
+        uint8_t d[40] = {};
+        act_put(d, 0, int32_t{-1});
+        act_put(d, 4, int16_t{0x2001});
+        const int32_t size = c.action == 33 ? 14 : (c.action == 98 ? 24 : 36);
+        if (c.action == 33) act_put(d, 12, int16_t{0x2001});
+        ASSERT_EQ(act_request(play, c.action, 45, d, size), 1);
+        frame();
+        ASSERT_EQ(p->action, c.action);
+        EXPECT_EQ(p->anime_main_index, c.main);
+        EXPECT_EQ(p->anime_part_index, c.part);
+        EXPECT_EQ(p->joint_split_kind, c.split);
+        EXPECT_EQ(p->tool_kind_set, c.kind);
+    }
 }
 
 TEST_F(PlayerPickUp, FurnitureAheadComesBeforeTheFestivalTableAndTheGround) {

@@ -12,6 +12,7 @@
 #include "game/m_player_item.h"
 #include "game/m_player_lib.h"
 #include "game/m_message.h"
+#include "game/menu_runtime.h"
 #include "game/m_player_neighbours.h"
 #include "game/m_player_tools.h"
 #include "game/m_roll.h"
@@ -92,7 +93,7 @@ void record_field(PlayerNeighbours& n) {
     n.field_drop_item_at_unit = [](uint16_t item, const Vec3f* unit) {
         note_tool("drop(" + std::to_string(item) + "," + num(unit->x) + "," + num(unit->z) + ")");
     };
-    n.pocket_menu_request = [](PlayState*, uint16_t item, int16_t) {
+    n.pocket_menu_request = [](PlayState*, uint16_t item, int16_t, const Vec3f*) {
         note_tool("pocket_menu(" + std::to_string(item) + ")");
     };
 }
@@ -1068,6 +1069,28 @@ TEST_F(PlayerTools, ShowingTheSecondShovelOwesItsFanfareOnce) {
             EXPECT_EQ(p->request_priority, 34);
         }
     }
+}
+
+// A dug-up item kept with full pockets opens the pocket window with the dug spot as its data, so
+// that an item put down in the window is buried where the kept one came from.
+TEST_F(PlayerTools, KeepingADugUpItemOpensThePocketsWithTheSpot) {
+    player_neighbours.pocket_menu_request = player_neighbours_program_table().pocket_menu_request;
+    start_standing();
+    p->actor.shape_angle.y = 0x1234;
+    const Vec3f spot{380.0f, 2.0f, 340.0f};
+    ASSERT_EQ(m_player_request_dig_up_show(play, &spot, 0x2A10, 1, 45), 1);
+    frame();
+    ASSERT_EQ(p->action, 63);
+    for (int i = 0; i < 80 && play->submenu.requested_kind != kSubmenuPocket; ++i) frame();
+    ASSERT_EQ(play->submenu.requested_kind, kSubmenuPocket);
+    EXPECT_EQ(play->submenu.arg_a, 13);
+    EXPECT_EQ(play->submenu.arg_b, 0x2A10);
+    EXPECT_EQ(play->submenu.extra, 0x1234);
+    ASSERT_NE(play->submenu.data, nullptr);
+    const Vec3f at = *static_cast<const Vec3f*>(play->submenu.data);
+    EXPECT_FLOAT_EQ(at.x, 380.0f);
+    EXPECT_FLOAT_EQ(at.y, 2.0f);
+    EXPECT_FLOAT_EQ(at.z, 340.0f);
 }
 
 TEST_F(PlayerTools, BuryingDropsAGivenItemAndEndsInTheFanfareWhenOwed) {
