@@ -204,6 +204,8 @@ struct CommonRuntime {
     uint8_t map_owned;
     uint8_t submenu_block_request;
     uint8_t runtime_words[0x200 - 3];
+    // The two profiles the next scene's start spawns (246: none): a train director, then the guest
+    // or lecture director that the start-up host chose.
     uint16_t pending_extra_actor[2];
     uint8_t main_light_switch; // the scene's main light, switched by light-switch actors
     uint8_t runtime_words2[0x1FF];
@@ -236,14 +238,13 @@ struct CommonRuntime {
     uint8_t snow_cover;
     // The save layer's words: the mirror of the save's random word at +0x1A, the town's and its
     // four players' identities taken at the station for a trip, the mark of a home town that
-    // could not be loaded (2, else 0), the title flow's second marker, the marker of a save
-    // request that counted a reset, and the title flow's reload word (-1: no town came back).
+    // could not be loaded (2, else 0), the title flow's second marker and the title flow's reload
+    // word (-1: no town came back).
     uint16_t save_word_mirror;
     uint8_t station_town[12];
     uint8_t station_players[4][20];
     uint8_t damage_mark;
     uint8_t title_marker;
-    uint8_t reset_marker;
     int32_t reload_word;
     // What the special characters share for the run: their flag byte (bit 0 the curator's
     // greeting, bit 3 the shop's gift given), the secret codes redeemed at the shop, the shop's
@@ -267,16 +268,14 @@ struct CommonRuntime {
     uint16_t lottery_prizes[3];
     // What the start-up hosts and the train companions leave for the scene they send the player
     // to: the after-start flag, the arrival flag, the scene entry kind (1 a town player at home,
-    // 3 a new player, 4 from the station), the start-event word, the entry word, the two
-    // clock-moved-back flags and the day's event flag. Then the house visitors' shared trigger
-    // byte and the shrine's flag byte (1 while its visitor is to come forward).
+    // 3 a new player, 4 from the station), the entry word and the two clock-moved-back flags (the
+    // director they start goes into the second pending extra actor). Then the house visitors'
+    // shared trigger byte and the shrine's flag byte (1 while its visitor is to come forward).
     uint8_t after_start;
     uint8_t arrival;
     uint8_t scene_entry_kind;
-    int16_t start_event;
     int16_t entry_word;
     uint8_t clock_moved_back[2];
-    uint8_t event_day;
     uint8_t visitor_trigger;
     uint8_t shrine_flag;
     // The train design's commenter's flag byte (bit 0x04: spoken to during this appearance).

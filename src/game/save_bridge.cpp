@@ -45,7 +45,8 @@ public:
     }
     void set_damage_mark(uint8_t mark) override { common_data.rt.damage_mark = mark; }
     void clear_title_marker() override { common_data.rt.title_marker = 0; }
-    void set_reset_marker(bool set) override { common_data.rt.reset_marker = set ? 1 : 0; }
+    // The marker is the game's own byte: the lecture of a player who quit without saving is due.
+    void set_reset_marker(bool set) override { common_data.rt.player.unsaved_quit_visit_due = set ? 1 : 0; }
     void set_reload_word(int32_t value) override { common_data.rt.reload_word = value; }
     // The town left behind keeps no ball: the next town's is placed afresh.
     void clear_town_runtime() override { ball_clear_stored_position(); }

@@ -264,7 +264,7 @@ std::vector<ServiceCase> SaveBridgeServices::cases() {
         {"set_reset_marker", true, plain,
          [](GameServices& g) {
              g.set_reset_marker(true);
-             return bytes_of(common_data.rt.reset_marker);
+             return bytes_of(common_data.rt.player.unsaved_quit_visit_due);
          },
          [] { return bytes_of(uint8_t{1}); }},
         {"set_reload_word", true, plain,

@@ -34,10 +34,11 @@ void enter_0(LectureDirector* d, PlayState* play) {
     const int32_t folded = lecture_fold_count(count != nullptr ? *count : 0);
     if (count != nullptr && folded != *count) *count = static_cast<uint8_t>(folded);
     // A count of 0 names nobody: the director ends at once instead of waiting for ever with the
-    // player's actions restricted.
+    // player's actions restricted, and the visit no longer counts as due.
     if (folded < 1 || folded > 8) {
         d->name_id = 0;
         end(d, play);
+        common_data.rt.player.unsaved_quit_visit_due = 0;
         return;
     }
     d->name_id = lecture_names[folded - 1];

@@ -112,7 +112,8 @@ float effective_phase(routine_dancer* d) {
 void step_frame(routine_dancer* d) {
     if (d->step >= kFirstSpecialStep) return;
     if (d->new_step) {
-        d->blend = std::min(1.0f, blend_numerator(d->step) / (d->record.phase - routine_end_phase(d->record.step)));
+        d->npc.anime[0].morph =
+            std::min(1.0f, blend_numerator(d->step) / (d->record.phase - routine_end_phase(d->record.step)));
         return;
     }
     const Thresholds& t = kThresholds[d->step];
@@ -123,7 +124,7 @@ void step_frame(routine_dancer* d) {
     }
     FrameControl& fc = d->npc.anime[0].frame;
     fc.current = (phase - t.value[d->sub_phase]) * (fc.end - fc.start) / kSubPhaseLength[d->step] + fc.start;
-    d->blend = 0.0f;
+    d->npc.anime[0].morph = 0.0f;
 }
 
 void recover(routine_dancer* d) {

@@ -37,7 +37,6 @@ struct routine_dancer {
     int32_t sub_phase;
     float offset;
     int32_t last_tick;
-    float blend;
     EventCharacterTalk host; // the event host's talk; its talk state is the host's stage
     uint8_t event_index;     // 255 none
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "actor/control/ac_guest_director.h"
+#include "actor/control/ac_lecture_director.h"
 #include "actor/npc/npc_event_file.h"
 #include "actor/special/special_frame.h"
 #include "actor/special/special_think.h"
@@ -518,8 +520,8 @@ void save_state(startup_host* h, PlayState* p) {
         int32_t out = 0;
         const int32_t r =
             startup_card_calls.save_step(h->chosen_player, h->travel_player, kSaveKinds[h->state - 23], &out);
-        // The save layer ends a request with 0 and its outcome in the out word (2 refused); 2
-        // means busy or retrying a failed save.
+        // The save layer ends a request with 0 and its outcome in the out word (2 refused); 2 is
+        // a save that failed, told as a card error rather than written again every frame.
         if (r == 0 && out == 0) {
             card_done();
         } else if (r == 0 || r == 7) {
@@ -527,7 +529,7 @@ void save_state(startup_host* h, PlayState* p) {
             next(h, -7);
             startup_set_state(h, p, 27);
             return;
-        } else if (r == 22) {
+        } else if (r == 2 || r == 22) {
             card_done();
             next(h, 33);
             startup_set_state(h, p, 27);
@@ -690,18 +692,19 @@ bool startup_host_leave(startup_host* host, PlayState* play) {
         uint32_t flags;
         std::memcpy(&flags, record + kPrFlagsWord, 4);
         if (flags & kPrBirthdayDue) {
-            common_data.rt.start_event = 198;
+            common_data.rt.pending_extra_actor[1] = kGuestDirectorProfile;
             const int32_t v = startup_best_friend_villager(host->chosen_player);
             if (v >= 0) std::memcpy(record + kPrVillagerId, common_data.save.villagers[v], 2);
             std::memcpy(record + kPrLastBirthdayYear, &now.year, 2);
-        } else if (common_data.rt.event_day == 1) {
-            common_data.rt.start_event = 207;
+        } else if (common_data.rt.player.unsaved_quit_visit_due == 1) {
+            common_data.rt.pending_extra_actor[1] = kLectureDirectorProfile;
         } else if (startup_visit_gift_due(host->chosen_player)) {
-            common_data.rt.start_event = 198;
+            common_data.rt.pending_extra_actor[1] = kGuestDirectorProfile;
         }
     } else if (exit == 1 || exit == 2) {
         common_data.rt.entry_word = 23;
-        if (common_data.rt.event_day == 1) common_data.rt.start_event = 207;
+        if (common_data.rt.player.unsaved_quit_visit_due == 1)
+            common_data.rt.pending_extra_actor[1] = kLectureDirectorProfile;
         common_data.rt.scene_entry_kind = 4;
     } else {
         common_data.rt.scene_entry_kind = 3;

@@ -679,7 +679,8 @@ void t_save(Actor* a, PlayState* play) {
     train_companion* tc = train_of(a);
     int32_t out = 0;
     const int32_t r = startup_card_calls.save_step(common_data.rt.player_no, 0, 4, &out);
-    // The save layer ends a request with 0 and its outcome in the out word (2 refused); 2 is busy.
+    // The save layer ends a request with 0 and its outcome in the out word (2 refused); 2 is a
+    // save that failed: the traveller is asked again, and asking again retries it.
     int32_t message, next;
     if (r == 0 && out == 0) {
         common_data.rt.after_start = trip_after_start();
@@ -688,6 +689,8 @@ void t_save(Actor* a, PlayState* play) {
         message = 13749, next = tc->state.process - 1;
     } else if (r == 22) {
         message = 13744, next = tc->state.process - 1;
+    } else if (r == 2) {
+        message = 13745, next = tc->state.process - 1;
     } else {
         return;
     }

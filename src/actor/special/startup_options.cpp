@@ -77,10 +77,6 @@ player_memory* memory_of(int32_t villager, int32_t m) {
                                             m * kPlayerMemoryBytes);
 }
 
-// The per-player event flags (word 1): groups 0-3 at bits 2, 6, 10 and 14 and the fifth group at
-// 22, each plus the player.
-constexpr uint32_t kPlayerFlagBits[5] = {2, 6, 10, 14, 22};
-
 void drop_letters_to(int32_t house) {
     auto* office = reinterpret_cast<PostOfficeRecord*>(common_data.save.post_office);
     for (int32_t i = 0; i < kPostOfficeSlots; i++)
@@ -139,7 +135,8 @@ void startup_delete_player(int32_t player) {
             if (remembers(v, m, record)) npc_memory_clear(reinterpret_cast<uint8_t*>(memory_of(v, m)), 1);
     museum_player_left(player);
     lighthouse_forget_player(player);
-    for (uint32_t bit : kPlayerFlagBits) event_flag_clear((1u << 29) | (bit + static_cast<uint32_t>(player)));
+    // Every per-player event flag group and the player's met-character word.
+    event_player_groups_clear(player);
     event_clear_pending();
     player_record_init(record);
     if (house >= 0 && house <= 3) house_init(house);

@@ -235,8 +235,7 @@ bool mailbox_player_at(const MailboxActor* m, PlayState* play) {
     const int16_t to_player = vec3_angle_y_to(&m->actor.world.pos, &player->actor.world.pos);
     const auto off = static_cast<int16_t>(to_player - m->actor.shape_angle.y + 0x2000);
     if (std::abs(static_cast<int32_t>(off)) > kMailboxAngleWindow) return false;
-    if (player->service_table.ask_free_action == nullptr || !player->service_table.ask_free_action(player))
-        return false;
+    if (!player_lib_in_free_action(play)) return false;
     return mailbox_owner_is_current(m->house) && player->front_item == 0xF001 + m->house;
 }
 

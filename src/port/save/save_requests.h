@@ -7,7 +7,8 @@
 extern "C" {
 
 // One step of the game's save request: 0 when the request has ended (its outcome in
-// `result`: 0 saved or nothing to save, 2 refused), 2 while it is busy or retrying a save.
+// `result`: 0 saved or nothing to save, 2 refused), 2 when the save failed. The request stays
+// open after a failure: a caller that asks again writes the town again.
 int32_t pc_card_save_step(int32_t mode, int32_t unused, int32_t kind, int32_t* result);
 void pc_reload_home_town_step(int32_t* caller_step);
 void pc_save_reset_state(void);

@@ -87,12 +87,16 @@ TEST(LectureDirector, TheVisitorsFormFollowsTheQuitCount) {
     }
 }
 
+// A count of 0 (a count that went round past 255) names nobody: the director ends at once, and
+// the visit it was to bring is no longer due, so the player is not held as one awaiting it.
 TEST(LectureDirector, AQuitCountOfZeroEndsAtOnce) {
     LectureRig rig;
     rig.count() = 0;
+    common_data.rt.player.unsaved_quit_visit_due = 1;
     rig.make();
     EXPECT_EQ(rig.play()->touch_restricted, 0);
     EXPECT_EQ(rig.d.actor.move, nullptr);
+    EXPECT_EQ(common_data.rt.player.unsaved_quit_visit_due, 0);
     rig.move();
     EXPECT_TRUE(g_lecture_made.empty());
     lecture_director_dt(&rig.d.actor, rig.play());

@@ -126,6 +126,27 @@ TEST(MusicRoutine, StepChangesAtTheEndPhaseToTheNextStepModTen) {
     EXPECT_EQ(leader->new_step, 0);
 }
 
+// While a new step is taken, the skeleton's blend is numerator / (phase - end phase) of the
+// record's step, at most 1; the first frame of the new step in the music ends it (blend 0).
+TEST(MusicRoutine, ANewStepBlendsTheSkeletonUntilTheMusicReachesIt) {
+    Group g;
+    routine_dancer* leader = g.spawn(kRoutineLeaderId);
+    ASSERT_NE(leader, nullptr);
+    ScriptedRandom r;
+    g.following(leader, 9);
+    g.tick(leader, 9, 0.97f);
+    ASSERT_EQ(leader->step, 0);
+    ASSERT_EQ(leader->new_step, 1);
+    // Step 0's numerator 0.0302 over (0.97 - 0.9688) passes 1.
+    EXPECT_FLOAT_EQ(leader->npc.anime[0].morph, 1.0f);
+    g.tick(leader, 9, 0.9999f);
+    EXPECT_NEAR(leader->npc.anime[0].morph, 0.0302f / (0.9999f - 0.9688f), 1e-4f);
+    g.tick(leader, 0, 0.01f);
+    EXPECT_EQ(leader->new_step, 0);
+    g.tick(leader, 0, 0.02f);
+    EXPECT_EQ(leader->npc.anime[0].morph, 0.0f);
+}
+
 TEST(MusicRoutine, FramesFollowTheSubPhasesAndMembersLag) {
     Group g;
     ASSERT_NE(g.spawn(kRoutineLeaderId, 250.0f), nullptr);
@@ -149,7 +170,7 @@ TEST(MusicRoutine, FramesFollowTheSubPhasesAndMembersLag) {
         g.tick(d, c.step, c.phase);
         EXPECT_EQ(d->sub_phase, c.sub_phase);
         EXPECT_NEAR(d->npc.anime[0].frame.current, c.frame, 1e-3f);
-        EXPECT_EQ(d->blend, 0.0f);
+        EXPECT_EQ(d->npc.anime[0].morph, 0.0f);
     }
     // Passing the next threshold raises the sub-phase and plays base + 1 (step 1: 83 + 1).
     g.following(d, 1, 0);

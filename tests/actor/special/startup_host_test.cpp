@@ -2,6 +2,7 @@
 // answers, the travel paths, the save with its clock and birthday rules and the exits; the
 // first-start host's countdowns, idle timer and beat-driven frame.
 #include "actor/special/ac_startup_host.h"
+#include "actor/control/ac_lecture_director.h"
 #include "actor/npc/npc_event_file.h"
 #include "console/os/system_calls.h"
 #include "game/common_block.h"
@@ -56,8 +57,8 @@ public:
         }
         common_data.save.house_map = 0 | 1 << 2 | 2 << 4 | 3 << 6;
         common_data.rt.clock_moved_back[0] = common_data.rt.clock_moved_back[1] = 0;
-        common_data.rt.event_day = 0;
-        common_data.rt.start_event = 0;
+        common_data.rt.player.unsaved_quit_visit_due = 0;
+        common_data.rt.pending_extra_actor[1] = kNoProfile;
         clock_setting_pending() = {};
         holds = 0;
         rig.player()->service_table.request_talk = [](PlayState*, int32_t, void*, int32_t) -> int32_t {
@@ -321,6 +322,30 @@ TEST(StartupHost, DeletingAPlayerClearsItsRecordAndLowersTheCount) {
     EXPECT_EQ(r.host->state, 4);
 }
 
+// A deleted player leaves none of its event flags behind: its bits of every per-player group of
+// the saved flag word (groups A-E and the group at bits 18-21) and its word of characters met, so
+// a new player in the same place meets the characters afresh. The other players keep theirs.
+TEST(StartupHost, ADeletedPlayerLeavesNoEventFlagsAndNoCharactersMet) {
+    HostRig r(3);
+    set_game_now(rtc_at(2026, 3, 2, 10, 0, 0, 1));
+    common_data.rt.events.flag_words[1] = 0xFFFFFFFF;
+    uint8_t* met = event_slot_open(17, 0);
+    ASSERT_NE(met, nullptr);
+    std::memset(met, 0xAB, 8);
+    r.state(9);
+    r.step(4, 1);
+    ASSERT_EQ(r.host->state, 10);
+    r.step(5, 1);
+    ASSERT_EQ(r.host->state, 15);
+    ASSERT_TRUE(player_id_is_empty(::player_record(1)));
+    // Player 1's bits: 3, 7, 11, 15, 19 and 23.
+    const uint32_t player_one = 1u << 3 | 1u << 7 | 1u << 11 | 1u << 15 | 1u << 19 | 1u << 23;
+    EXPECT_EQ(common_data.rt.events.flag_words[1], ~player_one);
+    const uint8_t met_after[8] = {0xAB, 0xAB, 0, 0, 0xAB, 0xAB, 0xAB, 0xAB};
+    EXPECT_EQ(std::memcmp(met, met_after, 8), 0);
+    common_data.rt.events.flag_words[1] = 0;
+}
+
 // The town's pending event goes when a player is deleted and when a new player starts out: the
 // deletion from the conversation (state 10, answer 1), the new player's exit from the host's move.
 TEST(StartupHost, ADeletionAndANewPlayerClearTheTownsPendingEvent) {
@@ -397,7 +422,7 @@ TEST(StartupHost, SaveAnswersReadTheOutWord) {
         int board;
     };
     const Case cases[] = {
-        {"saved", 0, 0, 23, -100, 0},     {"refused", 0, 2, 27, -7, 0},      {"busy", 2, 0, 23, -100, 2},
+        {"saved", 0, 0, 23, -100, 0},     {"refused", 0, 2, 27, -7, 0},      {"failed save", 2, 0, 27, 33, 0},
         {"card error", 22, 0, 27, 33, 0}, {"refused code", 7, 0, 27, -7, 0},
     };
     for (const Case& c : cases) {
@@ -567,7 +592,7 @@ TEST(StartupHost, ExitsToTheHouseTheStationAndTheNewPlayerScene) {
         r.host->chosen_player = 1;
         r.state(23);
         ASSERT_TRUE(startup_host_leave(r.host, r.play()));
-        EXPECT_EQ(common_data.rt.start_event, 198);
+        EXPECT_EQ(common_data.rt.pending_extra_actor[1], 198);
         uint16_t visitor, year;
         std::memcpy(&visitor, record + kPrVillagerId, 2);
         std::memcpy(&year, record + kPrLastBirthdayYear, 2);
@@ -575,17 +600,18 @@ TEST(StartupHost, ExitsToTheHouseTheStationAndTheNewPlayerScene) {
         EXPECT_EQ(year, 2026);
     }
     {
-        // The day's event: start event 207, at home and at the station.
+        // A player who last quit without saving: the lecture director (207) starts the next
+        // scene, at home and at the station.
         HostRig r(2);
-        common_data.rt.event_day = 1;
+        common_data.rt.player.unsaved_quit_visit_due = 1;
         r.host->chosen_player = 0;
         r.state(23);
         ASSERT_TRUE(startup_host_leave(r.host, r.play()));
-        EXPECT_EQ(common_data.rt.start_event, 207);
-        common_data.rt.start_event = 0;
+        EXPECT_EQ(common_data.rt.pending_extra_actor[1], 207);
+        common_data.rt.pending_extra_actor[1] = kNoProfile;
         r.state(24);
         ASSERT_TRUE(startup_host_leave(r.host, r.play()));
-        EXPECT_EQ(common_data.rt.start_event, 207);
+        EXPECT_EQ(common_data.rt.pending_extra_actor[1], 207);
         EXPECT_EQ(common_data.rt.entry_word, 23);
         EXPECT_EQ(common_data.rt.scene_entry_kind, 4);
         EXPECT_EQ(common_data.rt.arrival, 1);
@@ -846,6 +872,83 @@ TEST(StartupScene, PlayerOneChosenIsSavedAndSentToItsHouse) {
     EXPECT_EQ(scene_pending.record.door_name, 0x5800);
     EXPECT_EQ(common_data.rt.scene_entry_kind, 1);
     hmts::save::set_game_services(nullptr);
+}
+
+// The start-up scene with the landed save layer, player 1 chosen as the one playing: the rig
+// shared by the scene tests below. The home town was saved once, so it counts as loaded.
+struct StartupSceneRig {
+    explicit StartupSceneRig(const char* folder_name) : r(3), folder(folder_name) {
+        install_save_bridge();
+        pc_keep_blocks_alloc();
+        common_data.save.header.game_code = kGameCodeQHWE;
+        common_data.save.header.town_id = common_data.save.town.town_id;
+        set_game_now(rtc_at(2026, 5, 20, 10, 0, 0, 3));
+        common_data.save.header.save_time = rtc_at(2026, 5, 19, 9, 0, 0);
+        common_data.save.house_map = 2 | 0 << 2 | 1 << 4 | 3 << 6;
+        hmts::save::home_state().save_allowed = true;
+        loaded = pc_save_home_town();
+    }
+    ~StartupSceneRig() { hmts::save::set_game_services(nullptr); }
+    std::string town_file() { return folder.data("save/card_a/Hollowmeresave_RIZA.tsi"); }
+    // Player 1 chosen; then the saving step's frames until the host leaves it or gives up.
+    void choose_player_one_and_save(int frames = 10) {
+        r.state(19);
+        r.step(6, 1);
+        ASSERT_EQ(r.host->state, 23);
+        r.step(1);
+        for (int n = 0; n < frames && r.host->state == 23 && demo_board_get(4, 9) == 2; n++) r.step(2);
+    }
+    FixedClock clock;
+    HostRig r;
+    SaveFolder folder;
+    bool loaded = false;
+};
+
+// A player whose last play ended without saving still holds the reset word the save gave it at
+// the start of that play. The start-up save counts the quit and marks the lecture as due, and
+// the host sends the player home with the lecture director to start the next scene; a player
+// who saved comes home with no director.
+TEST(StartupScene, APlayerWhoQuitWithoutSavingComesHomeToTheLecture) {
+    struct Case {
+        const char* name;
+        uint32_t reset_word;
+        uint8_t quits, visit_due;
+        uint16_t director;
+    };
+    const Case cases[] = {{"quit without saving", 0x1234, 1, 1, 207}, {"saved", 0, 0, 0, kNoProfile}};
+    for (const Case& c : cases) {
+        StartupSceneRig s("startup_lecture");
+        ASSERT_TRUE(s.loaded);
+        uint8_t* record = ::player_record(1);
+        std::memcpy(record + 0x10F4, &c.reset_word, 4);
+        record[kPrUnsavedQuitCount] = 0;
+        common_data.rt.player.unsaved_quit_visit_due = 0;
+        s.choose_player_one_and_save();
+        ASSERT_EQ(s.r.host->state, 23) << c.name;
+        ASSERT_EQ(s.r.host->leave, 1) << c.name;
+        EXPECT_EQ(record[kPrUnsavedQuitCount], c.quits) << c.name;
+        EXPECT_EQ(common_data.rt.player.unsaved_quit_visit_due, c.visit_due) << c.name;
+
+        s.r.play()->transition_state = 0;
+        npc_base(&s.r.host->npc)->move(npc_base(&s.r.host->npc), s.r.play());
+        EXPECT_EQ(scene_pending.scene_plus_1, 8) << c.name;
+        EXPECT_EQ(common_data.rt.pending_extra_actor[1], c.director) << c.name;
+    }
+}
+
+// A save that cannot be written is a card error: the host tells the player (file message 33)
+// and play starts over (state 27), instead of writing again every frame while the player waits.
+TEST(StartupScene, ATownThatCannotBeWrittenIsToldAsACardError) {
+    StartupSceneRig s("startup_save_fails");
+    ASSERT_TRUE(s.loaded);
+    const std::string file = s.town_file();
+    std::filesystem::create_directory(file + ".write");
+    std::filesystem::create_directory(file + ".write.bad");
+    for (int n = 2; n <= 9; ++n) std::filesystem::create_directory(file + ".write.bad" + std::to_string(n));
+    s.choose_player_one_and_save(30);
+    EXPECT_EQ(s.r.host->state, 27);
+    EXPECT_EQ(s.r.next_file_message(), 33);
+    EXPECT_EQ(demo_board_get(4, 9), 0);
 }
 
 TEST(StartupHost, AfterStartFlagOfExitZeroByTheDeliveryErrand) {

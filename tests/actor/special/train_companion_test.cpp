@@ -481,7 +481,7 @@ TEST(TrainTraveller, TripSaveAnswersByTheSaveLayersConvention) {
     };
     const Case cases[] = {{"saved", 0, 0, 3, 13748},
                           {"refused", 0, 2, 1, 13749},
-                          {"busy", 2, 0, 2, -1},
+                          {"failed save", 2, 0, 1, 13745},
                           {"card error", 22, 0, 1, 13744},
                           {"refused code", 7, 0, 1, 13749}};
     for (const Case& c : cases) {

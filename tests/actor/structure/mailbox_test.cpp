@@ -23,6 +23,7 @@ namespace {
 int32_t allow_free(PlayerActor*) { return 1; }
 int32_t refuse_free(PlayerActor*) { return 0; }
 int32_t overlay_current(submenu_manager*) { return 1; }
+int32_t overlay_elsewhere(submenu_manager*) { return 0; }
 
 class Mailbox : public BuildingTest {
 protected:
@@ -46,11 +47,14 @@ protected:
         world.player()->service_table.ask_free_action = &allow_free;
         saved_neighbours = player_neighbours;
         player_neighbours.submenu_overlay_player_current = &overlay_current;
+        // The world's player stands in the scene, as its construction marks it.
+        common_data.rt.player.m_player_exists = 1;
     }
     void TearDown() override {
         player_neighbours = saved_neighbours;
         mailbox_data = nullptr;
         mailbox_progress = {};
+        common_data.rt.player.m_player_exists = 0;
     }
     MailboxActor* spawn(int house) {
         PlayState* play = world.play();
@@ -156,6 +160,8 @@ TEST_F(Mailbox, OnlyTheFacingOwnerInTheAngleWindowIsNoticed) {
         int player_no;
         bool free;
         bool noticed;
+        bool overlay = true; // the player's overlay is the current one
+        bool exists = true;  // the player was constructed
     } cases[] = {
         {"owner in front, facing the box", -20, 20, 0xF001, 0, true, true},
         {"nearly straight in front (0x2000 - 3,355 off)", -10, 30, 0xF001, 0, true, true},
@@ -165,14 +171,20 @@ TEST_F(Mailbox, OnlyTheFacingOwnerInTheAngleWindowIsNoticed) {
         {"facing another house's box", -20, 20, 0xF002, 0, true, false},
         {"another player standing there", -20, 20, 0xF001, 1, true, false},
         {"not free to act", -20, 20, 0xF001, 0, false, false},
+        {"free, but another overlay is current", -20, 20, 0xF001, 0, true, false, false},
+        {"free, but no player was constructed", -20, 20, 0xF001, 0, true, false, true, false},
     };
     for (const Case& c : cases) {
         near_box(m, c.dx, c.dz);
         world.player()->front_item = c.code;
         common_data.rt.player_no = static_cast<uint8_t>(c.player_no);
         world.player()->service_table.ask_free_action = c.free ? &allow_free : &refuse_free;
+        player_neighbours.submenu_overlay_player_current = c.overlay ? &overlay_current : &overlay_elsewhere;
+        common_data.rt.player.m_player_exists = c.exists ? 1 : 0;
         EXPECT_EQ(mailbox_player_at(m, world.play()), c.noticed) << c.what;
     }
+    player_neighbours.submenu_overlay_player_current = &overlay_current;
+    common_data.rt.player.m_player_exists = 1;
 }
 
 TEST_F(Mailbox, OwnerOpensItAndTheMenuOpensAtTheEndOfTheOpening) {
