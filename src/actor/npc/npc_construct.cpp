@@ -198,10 +198,12 @@ void npc_bind_record(Actor* actor, int32_t record_index) {
         npc->town_record = npc_island_record();
     } else if (index < kTownVillagers) {
         npc->town_record = npc_town_record(index);
+    } else if (const int32_t g = npc_guest_slot_by_id(actor->name_id);
+               g >= 0 && npc_event_slot_by_id(actor->name_id) < 0) {
+        // A guest talks from its slot's own record, also when its villager lives elsewhere.
+        npc->town_record = npc_runtime().guests[g].record;
     } else if (const uint16_t shown = shown_id(actor->name_id); npc_id_is_villager(shown)) {
         npc->town_record = npc_town_record_by_id(shown);
-    } else if (const int32_t g = npc_guest_slot_by_id(actor->name_id); g >= 0) {
-        npc->town_record = npc_runtime().guests[g].record;
     }
 }
 

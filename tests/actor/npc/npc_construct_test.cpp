@@ -117,6 +117,39 @@ TEST(NpcConstruct, ATownVillagerTakesItsRecordAndCharacter) {
     common_data.rt.weather_kind = 0;
 }
 
+// A guest talks from the record of its guest slot: a copy of a town villager's record wearing the
+// guest's clothing, or a fresh record of a villager that does not live in the town (the camper
+// who may move in), whose catchphrase the message window inserts.
+TEST(NpcConstruct, AGuestTakesTheRecordOfItsGuestSlot) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    world.start();
+    const NpcVillagerRow kept = npc_villager_table[9];
+    npc_villager_table[9].catchphrase = 301;
+    fakes.strings[301] = "camper";
+    uint8_t* resident = world.town.put(2, 7, 1, 1, 4, 5);
+    std::memcpy(resident + kVrCatchphrase, "homebody  ", kCatchphraseChars);
+    npc_guest_slots_clear();
+    ASSERT_EQ(npc_guest_register_in(0xD01F, 0xE007, 0x2410), 1); // a town villager on a visit
+    ASSERT_EQ(npc_guest_register_in(0xD021, 0xE009, 0), 1);      // villager 9 lives elsewhere
+    npc_villager_table[9] = kept;
+    struct Case {
+        uint16_t name_id;
+        const char* catchphrase;
+    };
+    for (const Case& c : {Case{0xD01F, "homebody  "}, Case{0xD021, "camper    "}}) {
+        const int32_t g = npc_guest_slot_by_id(c.name_id);
+        ASSERT_GE(g, 0);
+        Actor* guest = spawn(world, c.name_id, 255, 700.0f + 80.0f * (c.name_id & 3), 900.0f);
+        ASSERT_NE(guest, nullptr) << std::hex << c.name_id;
+        EXPECT_EQ(npc_of(guest)->town_record, npc_runtime().guests[g].record) << std::hex << c.name_id;
+        uint8_t phrase[kCatchphraseChars];
+        npc_actor_catchphrase(phrase, guest);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(phrase), kCatchphraseChars), c.catchphrase)
+            << std::hex << c.name_id;
+    }
+}
+
 TEST(NpcConstruct, ASkeletonWithMoreJointsThanTheVillagerKeepsPosesForIsNotPlayed) {
     FakeNeighbours fakes;
     VillagerWorld world(fakes);
