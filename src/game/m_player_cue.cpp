@@ -168,6 +168,26 @@ void dig_dirt(const Cue& c) {
     if (c.at(22.0f)) c.effect(83, &point, last, kind);
 }
 
+// The shovel's hit (frame 20, 40 in the plant dig) changes the field: once the field opens the
+// hole at the work point, a temporary obstacle grows there (radius 0 to 19 over 12 frames) and a dug
+// item other than 0 and the buried mark flies off along the facing.
+constexpr uint16_t kBuriedMark = 92;
+void dig_hole(const Cue& c) {
+    if (!c.at(c.anime() == 88 ? 40.0f : 20.0f)) return;
+    const Vec3f point = work_point(c);
+    const uint16_t item = work_item(c);
+    if (!player_neighbours.field_dig_test(item, &point)) return;
+    m_collision_bg_add_temp_obstacle(&point, 0.0f, 19.0f, 12);
+    if (item != 0 && item != kBuriedMark) player_neighbours.field_dig(item, &point, c.p->actor.shape_angle.y);
+}
+
+// Digging up leaves the same obstacle at frame 20 while the field's items are there.
+void dig_up_obstacle(const Cue& c) {
+    if (!c.at(20.0f) || !player_neighbours.field_items_present()) return;
+    const Vec3f point = work_point(c);
+    m_collision_bg_add_temp_obstacle(&point, 0.0f, 19.0f, 12);
+}
+
 void fill_dirt(const Cue& c) {
     const Vec3f point = work_point(c);
     const float a = c.anime() == 89 ? 7.0f : 0.0f;
@@ -487,6 +507,7 @@ void cue_parts(const Cue& c) {
         break;
     case 58:
         dig_dirt(c);
+        dig_hole(c);
         shovel_sounds(c);
         steps(c);
         insect_disturbance(c, 3, 14.0f);
@@ -515,6 +536,7 @@ void cue_parts(const Cue& c) {
         break;
     case 62:
         dig_dirt(c);
+        dig_up_obstacle(c);
         shovel_sounds(c);
         steps(c);
         break;

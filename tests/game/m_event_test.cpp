@@ -14,6 +14,7 @@
 #include "game/m_event_links.h"
 #include "game/m_lighthouse.h"
 #include "game/m_event_local.h"
+#include "game/m_field_info.h"
 #include "game/m_lunar.h"
 #include "game/m_time.h"
 #include "game/m_town_eval.h"
@@ -581,6 +582,41 @@ TEST_F(EventTest, SlotSetsBAndCAndThePlaces) {
     EXPECT_EQ(event_slot_c_release(20, 81), 20);
     event_runtime_clear();
     EXPECT_EQ(common_data.rt.events.b_used, 0);
+}
+
+// At play's end the day's event structures leave the inner blocks of the town field: every copy
+// is taken away, the outer ring of blocks and the May marker (0x583A, which the daily pass keeps
+// for several days) stay, and a field that is not the town is left alone.
+TEST_F(EventTest, PlayEndSweepsEventStructuresFromTheInnerTownBlocks) {
+    struct Put {
+        int ux, uz;
+        uint16_t code;
+        uint16_t after;
+    };
+    // Field units: block column x 16 + unit x, block row x 16 + unit z; 4 x 3 blocks, inner (1-2, 1).
+    const Put town[] = {
+        {16 + 3, 16 + 4, 0x582C, 0},      // inner block (1, 1)
+        {16 + 9, 16 + 9, 0x582C, 0},      // a second copy in the same block
+        {32 + 5, 16 + 5, 0x5836, 0},      // inner block (2, 1)
+        {32 + 6, 16 + 6, 0x5833, 0},      // inner block (2, 1)
+        {16 + 7, 16 + 7, 0x583A, 0x583A}, // the May marker stays
+        {16 + 8, 16 + 2, 0x5825, 0x5825}, // not an event structure
+        {2, 16 + 2, 0x582C, 0x582C},      // outer column 0
+        {48 + 2, 16 + 2, 0x5836, 0x5836}, // outer column 3
+        {16 + 2, 2, 0x5833, 0x5833},      // outer row 0
+        {32 + 2, 32 + 2, 0x582C, 0x582C}, // outer row 2
+    };
+    for (const uint16_t id : {uint16_t{0}, uint16_t{0x4000}}) {
+        SCOPED_TRACE(id);
+        CollisionField field(4, 3, id);
+        for (const Put& p : town) field.item(p.ux, p.uz, p.code);
+        event_item_sweep();
+        for (const Put& p : town) {
+            const uint16_t* items = field_block_items(p.ux >> 4, p.uz >> 4);
+            ASSERT_NE(items, nullptr);
+            EXPECT_EQ(items[(p.ux & 15) + 16 * (p.uz & 15)], id == 0 ? p.after : p.code) << p.ux << "," << p.uz;
+        }
+    }
 }
 
 TEST_F(EventTest, FrameSwitchesByTheHourAndRebuildsOnANewDay) {

@@ -18,6 +18,7 @@
 #include "game/m_roll.h"
 #include "game/m_rumble.h"
 #include "game/m_field_info.h"
+#include "game/m_collision_bg.h"
 #include "game/play.h"
 #include "game/player_records.h"
 
@@ -40,6 +41,8 @@ int polls = 0;
 int32_t dig_state_answer = 0;
 uint16_t buried_answer = 0;
 Actor* actor_27 = nullptr;
+// The field's answer to the shovel's dig test (1: the hole opens).
+int32_t dig_test_answer = 1;
 // The field's chop answer (positive: the tree still stands) and the tree effects asked for.
 int32_t chop_answer = 1;
 std::vector<std::string> tree_effects;
@@ -93,6 +96,14 @@ void record_field(PlayerNeighbours& n) {
     n.field_drop_item_at_unit = [](uint16_t item, const Vec3f* unit) {
         note_tool("drop(" + std::to_string(item) + "," + num(unit->x) + "," + num(unit->z) + ")");
     };
+    n.field_dig_test = [](uint16_t item, const Vec3f* point) {
+        note_tool("dig_test(" + std::to_string(item) + "," + num(point->x) + "," + num(point->z) + ")");
+        return dig_test_answer;
+    };
+    n.field_dig = [](uint16_t item, const Vec3f* point, int16_t angle) {
+        note_tool("dig(" + std::to_string(item) + "," + num(point->x) + "," + num(point->z) + "," +
+                  std::to_string(angle) + ")");
+    };
     n.pocket_menu_request = [](PlayState*, uint16_t item, int16_t, const Vec3f*) {
         note_tool("pocket_menu(" + std::to_string(item) + ")");
     };
@@ -113,6 +124,7 @@ protected:
         dig_state_answer = 0;
         buried_answer = 0;
         actor_27 = nullptr;
+        dig_test_answer = 1;
         chop_answer = 1;
         tree_effects.clear();
         for (int i = 0; i < 3; ++i) p->touch_unit_x[i] = p->touch_unit_z[i] = -1;
@@ -974,6 +986,66 @@ TEST_F(PlayerTools, DiggingAPlantMovesTheCancelWindow20FramesLater) {
         ASSERT_GT(until_request(8, 300), 0);
         EXPECT_FLOAT_EQ(p->anime_main.frame.current, c.window);
         stick(0.0f);
+    }
+}
+
+// The shovel's hit changes the field at frame 20 of the dig (40 of the plant dig): the field is asked
+// to open the hole at the spot; when it does, a temporary obstacle grows there from radius 0 to 19
+// over 12 frames and a dug item other than 0 and 92 flies off along the player's facing. Digging up
+// (62) puts the same obstacle at frame 20 while the field item service exists.
+TEST_F(PlayerTools, TheShovelsHitOpensTheHoleAndLeavesAGrowingObstacle) {
+    struct Case {
+        const char* name;
+        int32_t action;
+        uint16_t item;
+        int32_t accepts;
+        int32_t field_present;
+        float hit_frame;
+        bool asks, obstacle, flies;
+    } cases[] = {
+        {"plain ground", 58, 0, 1, 1, 20.0f, true, true, false},
+        {"the buried mark", 58, 92, 1, 1, 20.0f, true, true, false},
+        {"a plant", 58, 3, 1, 1, 40.0f, true, true, true},
+        {"an item the field refuses", 58, 3, 0, 1, 40.0f, true, false, false},
+        {"digging up", 62, 0x2A10, 1, 1, 20.0f, false, true, false},
+        {"digging up without the field items", 62, 0x2A10, 1, 0, 20.0f, false, false, false},
+    };
+    const Vec3f spot{380.0f, 0.0f, 340.0f};
+    const std::string asked = "dig_test(";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_standing();
+        m_collision_bg_clear_temp_obstacles();
+        dig_test_answer = c.accepts;
+        player_neighbours.field_items_present = c.field_present ? +[]() -> int32_t { return 1; }
+                                                                : +[]() -> int32_t { return 0; };
+        log.clear();
+        start_with(c.action, PlayerDigWork{spot, static_cast<int16_t>(c.item), nullptr});
+        const int16_t facing = p->actor.shape_angle.y;
+        while (p->action == c.action && p->anime_main.frame.current < c.hit_frame - 0.5f) {
+            ASSERT_EQ(count(asked), 0) << p->anime_main.frame.current;
+            ASSERT_EQ(m_collision_bg_temp_obstacle(0)->active, 0) << p->anime_main.frame.current;
+            frame();
+        }
+        ASSERT_EQ(p->action, c.action);
+        frame();
+        EXPECT_EQ(count(asked), c.asks ? 1 : 0);
+        if (c.asks) EXPECT_TRUE(logged("dig_test(" + std::to_string(c.item) + ",380,340)"));
+        EXPECT_EQ(count("dig(" + std::to_string(c.item) + ","), c.flies ? 1 : 0);
+        if (c.flies) EXPECT_TRUE(logged("dig(3,380,340," + std::to_string(facing) + ")"));
+        const BgTempObstacle* o = m_collision_bg_temp_obstacle(0);
+        ASSERT_EQ(o->active != 0, c.obstacle);
+        if (c.obstacle) {
+            EXPECT_FLOAT_EQ(o->position.x, spot.x);
+            EXPECT_FLOAT_EQ(o->position.z, spot.z);
+            EXPECT_FLOAT_EQ(o->start_radius, 0.0f);
+            EXPECT_FLOAT_EQ(o->end_radius, 19.0f);
+            EXPECT_EQ(o->duration, 12);
+            EXPECT_EQ(m_collision_bg_temp_obstacle(1)->active, 0) << "one obstacle per dig";
+        }
+        for (int i = 0; i < 10 && p->action == c.action; ++i) frame();
+        EXPECT_EQ(count(asked), c.asks ? 1 : 0) << "once per dig";
+        player_neighbours.field_items_present = []() -> int32_t { return 1; };
     }
 }
 
