@@ -216,7 +216,8 @@ int32_t start_data_continue(PlayState*, int32_t n, int32_t) {
     uint8_t* record = player_record(n);
     const bool first_visit = record[kPrSetUp] != 1;
     if (first_visit) {
-        common_data.rt.fresh_start = 1;
+        // The player's face and palette follow this byte for the rest of the session.
+        common_data.rt.player.new_player_flag = 1;
         record[kPrSetUp] = 1;
     }
     make_current(n);

@@ -6,6 +6,7 @@
 #include "game/m_clock.h"
 #include "game/m_house.h"
 #include "game/m_notice.h"
+#include "game/m_player_lib.h"
 #include "game/m_post_office.h"
 #include "game/mail_letter.h"
 #include "game/m_npc_record.h"
@@ -174,6 +175,32 @@ TEST_F(StartDataTest, ReturningPlayerWithoutSetUpArrivesEmptyHanded) {
     player_pocket_set(record, 0, 0x2100, 2);
     EXPECT_EQ(start_data_begin(nullptr, 1, 2, 1), 1);
     EXPECT_EQ(player_pocket_item(record, 0), 0x2100);
+}
+
+// A stored player's first return into the town marks the session's first-start byte, which
+// moves the face to the sets of the second half (index 8 x sex + face + 48, less 16 unstung);
+// a return with the marker already set and a new player leave it clear.
+TEST_F(StartDataTest, FirstReturnMarksTheFirstStartFaceForTheSession) {
+    struct Case {
+        int index;
+        int player;
+        uint8_t marker;
+        uint8_t flag;
+        int32_t face_set;
+    };
+    // Player 1 is a girl with face 5: 8 + 5 + 48 - 16 = 45 when marked, 13 when not.
+    for (const Case c : {Case{2, 1, 0, 1, 45}, Case{2, 1, 1, 0, 13}, Case{1, 2, 0, 0, -1}}) {
+        common_block_clear();
+        valid_town();
+        uint8_t* record = common_data.save.players[c.player];
+        record[kPrSex] = 1;
+        record[kPrFace] = 5;
+        record[kPrSetUp] = c.marker;
+        ASSERT_EQ(start_data_begin(nullptr, c.player, c.index, 1), 1) << c.index;
+        EXPECT_EQ(common_data.rt.player.new_player_flag, c.flag) << c.index << " " << int{c.marker};
+        EXPECT_EQ(record[kPrSetUp], 1) << c.index;
+        if (c.face_set >= 0) EXPECT_EQ(m_player_face_set_index(), c.face_set) << int{c.marker};
+    }
 }
 
 // The house module's part of the arrival: a returning player's house counts the days away in
