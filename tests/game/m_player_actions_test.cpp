@@ -551,6 +551,29 @@ TEST_F(PlayerActions, DemoModeOnlyRaisesTheSignalAtAnEdge) {
     EXPECT_EQ(fakes.log.count("demo_queue_request(1)"), queued + 1);
 }
 
+// During the title demo's playback the edge walk follows the recorded stick, not the pad.
+TEST_F(PlayerActions, TitleDemoPlaybackCrossesTheEdgeOnTheRecordedStick) {
+    p->actor.world.pos = {635.0f, 0.0f, 300.0f};
+    p->actor.shape_angle.y = 0x4000; // facing +x
+    fakes.demo_play_no = 1;
+    struct Case {
+        float recorded_x, pad_x;
+        int32_t queued;
+    } cases[] = {{200.0f, 0.0f, 1}, {0.0f, 1.0f, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recorded_x);
+        player_lib_demo_pad_clear();
+        player_lib_demo_pad_set_real(0, 0, c.recorded_x, 0.0f);
+        stick(c.pad_x, 0x4000);
+        play->stick.x = c.pad_x;
+        p->auto_walk_value = 0;
+        EXPECT_EQ(m_player_queue_area_edge_walk(p, play, 0), c.queued);
+        EXPECT_EQ(p->auto_walk_value, c.queued);
+    }
+    fakes.demo_play_no = 0;
+    player_lib_demo_pad_clear();
+}
+
 TEST_F(PlayerActions, SceneWalkIsQueuedOnlyForAZEdge) {
     const int queued = fakes.log.count("demo_queue_request(16)");
     p->actor.world.pos = {300.0f, 0.0f, 635.0f};
@@ -1544,6 +1567,46 @@ TEST_F(PlayerActions, EdgeWalksEndInTheirOwnFollowUps) {
     for (int i = 0; i < 60 && p->action == 104; ++i) frame();
     EXPECT_EQ(p->action, 102);
     EXPECT_EQ(act_get<Actor*>(p->action_work, 0), &snowball);
+}
+
+// During an edge walk others are told its target (the spawn sets place creatures around it), and
+// the snowball carried across the edge rides at the offset it asked for from the walking player.
+TEST_F(PlayerActions, EdgeWalksTellOthersTheTargetAndCarryTheSnowballAtItsOffset) {
+    common_data.rt.player.follow_target_flag = 1;
+    start_standing();
+    p->actor.world.pos = {630.0f, 0.0f, 300.0f};
+    m_player_request_auto_walk(play, 1, 45);
+    frame();
+    ASSERT_EQ(p->action, 15);
+    for (int i = 0; i < 3; ++i) {
+        frame();
+        Vec3f out{};
+        // +x edge of block (0, 0): 18.00001 past x = 640, z kept inside the block.
+        EXPECT_EQ(p->service_table.ask_position(play, &out), 1);
+        EXPECT_NEAR(out.x, 640.0f + 18.00001f, 1e-3);
+        EXPECT_NEAR(out.z, 300.0f, 1e-3);
+    }
+
+    Actor snowball{};
+    p->request_priority = 0;
+    m_player_request_push_snowball(play, &snowball, 0, 45);
+    frame();
+    ASSERT_EQ(p->action, 102);
+    p->actor.world.pos = {630.0f, 0.0f, 300.0f};
+    const Vec3f offset = {25.0f, 0.0f, -4.0f}; // the snowball ahead of the player
+    p->request_priority = 0;
+    ASSERT_EQ(m_player_request_auto_walk_snowball(play, 1, &offset, 45), 1);
+    frame();
+    ASSERT_EQ(p->action, 104);
+    EXPECT_EQ(player_lib_is_walked_snowball(play, &snowball), 1);
+    for (int i = 0; i < 3; ++i) {
+        frame();
+        Vec3f at{};
+        EXPECT_EQ(player_lib_snowball_position(play, &at), 0); // the point is written, the answer is 0
+        EXPECT_FLOAT_EQ(at.x, p->actor.world.pos.x + 25.0f);
+        EXPECT_FLOAT_EQ(at.y, p->actor.world.pos.y);
+        EXPECT_FLOAT_EQ(at.z, p->actor.world.pos.z - 4.0f);
+    }
 }
 
 TEST_F(PlayerActions, NetCatchTalkLocksTheAdvanceAndPicksItsMessage) {
