@@ -1326,6 +1326,26 @@ TEST_F(PlayerActions, StingLastsUntilTheTimerPasses252) {
     EXPECT_GE(fakes.log.count("demo_queue_request(9)"), 1); // the talk starts at once
 }
 
+// The sting's animation 119 (20 frames at half speed) plays to its end and goes on to 120, once.
+TEST_F(PlayerActions, TheStingGoesOnToItsSecondAnimationAtTheEnd) {
+    start_standing();
+    m_player_request_stung(play, 45);
+    frame();
+    ASSERT_EQ(p->action, 96);
+    EXPECT_EQ(p->anime_main_index, 119);
+    for (int i = 2; i <= 30; ++i) frame();
+    EXPECT_EQ(p->anime_main_index, 119); // frame 16 of 20
+    int switched = 0;
+    for (int i = 31; i <= 60 && switched == 0; ++i) {
+        frame();
+        if (p->anime_main_index == 120) switched = i;
+    }
+    EXPECT_GT(switched, 38); // only once 119 has rested at its end
+    for (int i = 0; i < 60; ++i) frame();
+    EXPECT_EQ(p->anime_main_index, 120); // 120 stops at its end
+    EXPECT_EQ(p->anime_main.frame.current, 20.0f);
+}
+
 // The bee asks the stung player (service slot 58) whether the sting is over: not while the sting's
 // timer, which counts one a frame from 0, is 162 or less.
 TEST_F(PlayerActions, AStungPlayerAnswersNotStungOnlyOnceTheTimerPasses162) {
