@@ -183,6 +183,7 @@ PlayerActNeighbours player_act_neighbours_program_table(void) {
     n.handover_set_state = &handover_player_set_state;
     n.handover_begin = &handover_player_begin;
     n.handover_keeps_player = &handover_player_keeps;
+    n.handover_take_matrix = &handover_player_take_matrix;
     n.furniture_present = []() -> int32_t { return furniture_service() != nullptr ? 1 : 0; };
     // Without a manager: the use pose 1 at the origin, no position, no unit kind.
     n.furniture_use_pose = [](int32_t id, Vec3f* point, Vec3f* position) -> int32_t {

@@ -74,6 +74,11 @@ bool act_plain_frame(PlayerActor* p, PlayState* play);
 bool act_frame_end(PlayerActor* p, PlayState* play, float before, bool end);
 // The steps after the animation, the held-item step last.
 void act_after_anime(PlayerActor* p, PlayState* play);
+// Work of the automatic walks across a block edge (15, 80, 104, 115): the snowball of 104 at 0,
+// the f32 walk timer at 8, the start point at 12, the target point at 24, the edge at 36 and the
+// snowball's offset from the player (104) at 40.
+inline constexpr uint32_t kAutoWalkSnowball = 0, kAutoWalkTimer = 8, kAutoWalkStart = 12, kAutoWalkTarget = 24,
+                          kAutoWalkEdge = 36, kAutoWalkOffset = 40;
 // A timer in the work area counted by the frame factor; answers the value before this frame.
 float act_count(PlayerActor* p, uint32_t offset);
 // Requests with values written straight into the request area.
@@ -110,6 +115,8 @@ struct PlayerActNeighbours {
     void (*handover_set_state)(Actor* player, int32_t state);
     int32_t (*handover_begin)(Actor* player, uint16_t item, int32_t a, int32_t b);
     int32_t (*handover_keeps_player)(Actor* player);
+    // The hand-over item takes a hand matrix as its own.
+    void (*handover_take_matrix)(const Matrix4f* matrix);
     // The field item service's pitfall start and end (null answer 0: not offered) and the hole call.
     int32_t (*pitfall_offered)();
     void (*pitfall_start)(uint16_t item, const Vec3f* unit);

@@ -174,8 +174,7 @@ void main_intro_alt(PlayerActor* p, PlayState* play) {
 void leave_intro_alt(PlayerActor*, PlayState*) { common_data.rt.player.player_alt_start = 0; }
 
 // ---- Automatic walks across a block edge (15, 80, 104, 115) ----------------------------------
-// Work: the snowball of 104 at 0 (where the snowball requests look), f32 timer at 8, start point at
-// 12, target point at 24, edge at 36.
+// Work: kAutoWalk*; the snowball requests and the service slots of 104 read its snowball and offset.
 void setup_auto_walk(PlayerActor* p, PlayState* play) {
     const int32_t action = p->requested_action;
     const int32_t edge = act_get<int32_t>(p->request_data.bytes, 0);
@@ -188,11 +187,13 @@ void setup_auto_walk(PlayerActor* p, PlayState* play) {
     m_player_block_edge_clamp(&p->actor.world.pos, &target, edge, margin);
     // The block the walk ends in becomes the player's block for the field.
     field_set_actor_block(play, &target, 1);
-    act_put(p->action_work, 0, action == 104 ? act_get<Actor*>(p->request_data.bytes, 16) : nullptr);
-    act_put(p->action_work, 8, 0.0f);
-    act_put(p->action_work, 12, p->actor.world.pos);
-    act_put(p->action_work, 24, target);
-    act_put(p->action_work, 36, edge);
+    act_put(p->action_work, kAutoWalkSnowball, action == 104 ? act_get<Actor*>(p->request_data.bytes, 16) : nullptr);
+    act_put(p->action_work, kAutoWalkTimer, 0.0f);
+    act_put(p->action_work, kAutoWalkStart, p->actor.world.pos);
+    act_put(p->action_work, kAutoWalkTarget, target);
+    act_put(p->action_work, kAutoWalkEdge, edge);
+    act_put(p->action_work, kAutoWalkOffset,
+            action == 104 ? act_get<Vec3f>(p->request_data.bytes, 4) : Vec3f{0.0f, 0.0f, 0.0f});
     Vec3f focus = target;
     focus.y += p->actor.eye.pos.y - p->actor.world.pos.y;
     camera_request_move_to(play, &focus, 36.0f, 9);
@@ -200,8 +201,8 @@ void setup_auto_walk(PlayerActor* p, PlayState* play) {
 }
 
 void main_auto_walk(PlayerActor* p, PlayState* play) {
-    const float t = act_get<float>(p->action_work, 8);
-    const Vec3f target = act_get<Vec3f>(p->action_work, 24);
+    const float t = act_get<float>(p->action_work, kAutoWalkTimer);
+    const Vec3f target = act_get<Vec3f>(p->action_work, kAutoWalkTarget);
     m_player_move_glide(p);
     // Half way the sun level takes the day's change, and the face its palette.
     if (t >= 18.0f && t < 19.0f) {
@@ -222,7 +223,7 @@ void main_auto_walk(PlayerActor* p, PlayState* play) {
         }
         case 104:
             if (p->anime_main_index != 0 && !p->snowball_flag) {
-                m_player_request_push_snowball(play, act_get<Actor*>(p->action_work, 0), 1, 2);
+                m_player_request_push_snowball(play, act_get<Actor*>(p->action_work, kAutoWalkSnowball), 1, 2);
                 break;
             }
             [[fallthrough]];
@@ -230,7 +231,7 @@ void main_auto_walk(PlayerActor* p, PlayState* play) {
         default: act_request(play, 114, 19, nullptr, 0); break;
         }
     }
-    act_put(p->action_work, 8, t + act_frame_factor());
+    act_put(p->action_work, kAutoWalkTimer, t + act_frame_factor());
 }
 
 } // namespace

@@ -108,7 +108,8 @@ void main_stung(PlayerActor* p, PlayState* play) {
         math_ease_angle(&p->actor.shape_angle.y, static_cast<int16_t>(32768), kActTurnFraction, 2500, 50);
         p->actor.world.angle.y = p->actor.shape_angle.y;
     }
-    act_plain_frame(p, play);
+    // The sting's animation goes on to its second part once it has ended.
+    if (act_plain_frame(p, play) && p->anime_main_index == 119) act_pose(p, play, 120, -5.0f, false);
     const float now = t + act_frame_factor();
     act_put(p->action_work, 0, now);
     if (now > 252.0f) act_request(play, 97, 26, nullptr, 0);

@@ -484,7 +484,9 @@ int32_t m_player_item_anime_set(PlayerActor* p, int32_t tool_kind, int32_t anima
                                             speed, morph, mode, nullptr);
         }
     }
-    if (p->umbrella_actor != nullptr && (tool_kind <= 10 || tool_kind > 50)) {
+    // An umbrella leaves the hand for any other tool, another umbrella design included.
+    if (p->umbrella_actor != nullptr && (tool_kind <= 10 || tool_kind > 50 ||
+                                         player_neighbours.tool_actor_index(p->umbrella_actor) + 11 != tool_kind)) {
         player_neighbours.tool_set_state(&p->actor, p->umbrella_actor, 3);
         p->umbrella_actor = nullptr;
         p->umbrella_state = 4;

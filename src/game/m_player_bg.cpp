@@ -11,6 +11,7 @@
 #include "game/m_field_info.h"
 #include "game/m_player.h"
 #include "game/m_player_lib.h"
+#include "game/m_player_move.h"
 #include "game/play.h"
 #include "game/svc_messages.h"
 
@@ -162,7 +163,8 @@ bool m_player_block_edge_point(PlayState* play, const Vec3f* position, int32_t d
 
 int32_t m_player_block_edge_push(PlayState* play, const Vec3f* position, uint16_t stick_angle, float threshold,
                                  int32_t window, bool check_actors) {
-    const PlayStick& s = play->stick;
+    // The title demo's recorded stick while it plays back.
+    const float sx = m_player_stick_x(play), sy = m_player_stick_y(play);
     const float m = m_player_block_edge_margin();
     const float h = 640.0f - m;
     const float wide = player_bg_wide_edge ? 40.0f : 0.0f;
@@ -172,14 +174,14 @@ int32_t m_player_block_edge_push(PlayState* play, const Vec3f* position, uint16_
     auto reach = [&](int32_t direction) {
         return player_lib_edge_skip || m_player_block_edge_point(play, position, direction, check_actors);
     };
-    if (s.x > threshold && within_window(angle, 0x4000, window) && field_block_neighbour_exists(position, 1))
+    if (sx > threshold && within_window(angle, 0x4000, window) && field_block_neighbour_exists(position, 1))
         return local.x >= h - wide && reach(1) ? 1 : 0;
-    if (s.x < -threshold && within_window(angle, -0x4000, window) && field_block_neighbour_exists(position, 2))
+    if (sx < -threshold && within_window(angle, -0x4000, window) && field_block_neighbour_exists(position, 2))
         return local.x <= m + wide && reach(2) ? 2 : 0;
-    if (s.y > threshold && within_window(angle, static_cast<int16_t>(0x8000), window) &&
+    if (sy > threshold && within_window(angle, static_cast<int16_t>(0x8000), window) &&
         field_block_neighbour_exists(position, 3))
         return local.z <= m + wide && reach(3) ? 3 : 0;
-    if (s.y < -threshold && within_window(angle, 0, window) && field_block_neighbour_exists(position, 4))
+    if (sy < -threshold && within_window(angle, 0, window) && field_block_neighbour_exists(position, 4))
         return local.z >= h - wide && reach(4) ? 4 : 0;
     return 0;
 }

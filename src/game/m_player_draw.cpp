@@ -1,6 +1,7 @@
 // The player's body draw: the face and clothing segments, the skeleton with the attach points
 // its joint callbacks leave, the held item and the item being picked up or dug up.
 #include "game/m_player.h"
+#include "game/m_player_act.h"
 
 #include <cmath>
 #include <cstring>
@@ -41,6 +42,7 @@ int32_t after_joint(PlayState* play, SkeletonAnime*, int32_t joint, const GfxCom
         const Vec3f offset = {1100.0f, 0.0f, 0.0f};
         mtxstk_transform_point(&offset, &p->other_hand_position);
         mtxstk_store(&p->other_hand_matrix);
+        if (p->handover_attach) player_act_neighbours.handover_take_matrix(&p->other_hand_matrix);
         p->handover_attach = 0;
         break;
     }

@@ -154,7 +154,7 @@ void m_player_item_state_move(PlayerActor* p, PlayState* play) {
         m_player_net_settle(p);
         break;
     case 4:
-        m_player_item_state_ended = m_player_item_anime_play(p) == 1 ? 1 : 0;
+        m_player_item_state_ended = m_player_item_anime_finished(p) ? 1 : 0;
         m_player_net_settle(p);
         break;
     case 10: umbrella_move(p, play); break;

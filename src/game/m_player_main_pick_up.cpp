@@ -9,6 +9,7 @@
 #include "game/m_collision_bg.h"
 #include "game/m_demo.h"
 #include "game/m_field_info.h"
+#include "game/m_field_item.h"
 #include "game/m_island.h"
 #include "game/m_message.h"
 #include "game/m_player.h"
@@ -22,6 +23,8 @@
 #include "game/m_room.h"
 #include "game/play.h"
 #include "game/player_records.h"
+#include "bg_item/bg_item_service.h"
+#include "game/service_tables.h"
 
 namespace {
 
@@ -70,7 +73,8 @@ Vec3f m_player_point_ahead(const PlayerActor* p, float distance) {
 
 uint16_t* m_player_unit_item_near(const Vec3f* position, float distance_sq, float height) {
     int32_t ux, uz;
-    if (!field_pos_to_unit(&ux, &uz, position)) return nullptr;
+    // A buried item is left for the shovel.
+    if (!field_pos_to_unit(&ux, &uz, position) || field_unit_flag_test_at_pos(position)) return nullptr;
     uint16_t* item = field_item_ptr_at_unit(ux, uz);
     if (item == nullptr || *item == 0) return nullptr;
     const uint16_t code = *item;
@@ -85,7 +89,12 @@ uint16_t* m_player_unit_item_near(const Vec3f* position, float distance_sq, floa
     if (!handled) return nullptr;
     Vec3f centre;
     if (!field_unit_to_pos(&centre, ux, uz)) return nullptr;
-    const float dx = centre.x - position->x, dz = centre.z - position->z;
+    // Where the item stands on its unit.
+    Vec3f anchor = centre;
+    if (const field_item_service_table* s = service_table_pointers().field_item_service;
+        s != nullptr && s->item_anchor != nullptr)
+        s->item_anchor(&anchor, &centre);
+    const float dx = anchor.x - position->x, dz = anchor.z - position->z;
     if (dx * dx + dz * dz > distance_sq) return nullptr;
     const float ground = m_collision_bg_ground_height_flat(&centre, location_kind() == 0 ? -1.0f : 0.0f);
     const float dy = ground - position->y;

@@ -52,6 +52,7 @@ PlayerNeighbours player_neighbours_program_table(void) {
     n.tool_take_matrix = &held_tool_take_matrix;
     n.tool_actor_state = &held_tool_state;
     n.tool_actor_busy = &held_tool_busy;
+    n.tool_actor_index = &held_tool_index;
     creature_player_neighbours(n);
     player_field_item_slots(n);
     n.field_update_player_state = &field_update_place_state;

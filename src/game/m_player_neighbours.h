@@ -114,8 +114,9 @@ struct PlayerNeighbours {
     int32_t (*tool_service_present)();
     Actor* (*tool_make)(int32_t index, int32_t state, Actor* parent, PlayState* play, int32_t value, int32_t* out);
     void (*tool_take_matrix)(Actor* actor, const Matrix4f* matrix);
-    // A held tool actor's own state value and busy word.
+    // A held tool actor's own state value, busy word and the tool index it was made with.
     int32_t (*tool_actor_state)(Actor* actor);
+    int32_t (*tool_actor_index)(Actor* actor);
     int32_t (*tool_actor_busy)(Actor* actor);
     // The held tool's own sounds: the axe's break (0) and wear stages (1, 2), the pinwheel's spin.
     void (*axe_stage_sound)(PlayerActor* player, int32_t kind);

@@ -84,7 +84,7 @@ int32_t ask_position(PlayState* play, Vec3f* out) {
     }
     const int32_t a = p->action;
     if (a == 15 || a == 80 || a == 104 || a == 115) {
-        *out = work_point(p);
+        *out = act_get<Vec3f>(p->action_work, kAutoWalkTarget);
         return 1;
     }
     if (player_lib_border_mode_play() && player_frame_hooks.placement_state() == 1) {
@@ -225,13 +225,12 @@ int32_t ask_hit_at(PlayerActor* p, const Vec3f* pos) { return ask_shovel_hit_at(
 
 int32_t ask_carrier(PlayState* play, Actor* actor) {
     PlayerActor* p = m_player_of(play);
-    return p != nullptr && p->action == 104 && work_actor(p) == actor ? 1 : 0;
+    return p != nullptr && p->action == 104 && act_get<Actor*>(p->action_work, kAutoWalkSnowball) == actor ? 1 : 0;
 }
 
 int32_t ask_carry_point(PlayerActor* p, Vec3f* out) {
     if (p->action == 104 && out != nullptr) {
-        Vec3f offset;
-        std::memcpy(&offset, p->action_work + sizeof(Actor*), sizeof offset);
+        const Vec3f offset = act_get<Vec3f>(p->action_work, kAutoWalkOffset);
         *out = {p->actor.world.pos.x + offset.x, p->actor.world.pos.y + offset.y, p->actor.world.pos.z + offset.z};
     }
     return 0;

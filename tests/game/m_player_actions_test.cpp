@@ -642,6 +642,29 @@ TEST_F(PlayerActions, DemoModeOnlyRaisesTheSignalAtAnEdge) {
     EXPECT_EQ(fakes.log.count("demo_queue_request(1)"), queued + 1);
 }
 
+// During the title demo's playback the edge walk follows the recorded stick, not the pad.
+TEST_F(PlayerActions, TitleDemoPlaybackCrossesTheEdgeOnTheRecordedStick) {
+    p->actor.world.pos = {635.0f, 0.0f, 300.0f};
+    p->actor.shape_angle.y = 0x4000; // facing +x
+    fakes.demo_play_no = 1;
+    struct Case {
+        float recorded_x, pad_x;
+        int32_t queued;
+    } cases[] = {{200.0f, 0.0f, 1}, {0.0f, 1.0f, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recorded_x);
+        player_lib_demo_pad_clear();
+        player_lib_demo_pad_set_real(0, 0, c.recorded_x, 0.0f);
+        stick(c.pad_x, 0x4000);
+        play->stick.x = c.pad_x;
+        p->auto_walk_value = 0;
+        EXPECT_EQ(m_player_queue_area_edge_walk(p, play, 0), c.queued);
+        EXPECT_EQ(p->auto_walk_value, c.queued);
+    }
+    fakes.demo_play_no = 0;
+    player_lib_demo_pad_clear();
+}
+
 TEST_F(PlayerActions, SceneWalkIsQueuedOnlyForAZEdge) {
     const int queued = fakes.log.count("demo_queue_request(16)");
     p->actor.world.pos = {300.0f, 0.0f, 635.0f};
@@ -1423,6 +1446,26 @@ TEST_F(PlayerActions, StingLastsUntilTheTimerPasses252) {
     EXPECT_GE(fakes.log.count("demo_queue_request(9)"), 1); // the talk starts at once
 }
 
+// The sting's animation 119 (20 frames at half speed) plays to its end and goes on to 120, once.
+TEST_F(PlayerActions, TheStingGoesOnToItsSecondAnimationAtTheEnd) {
+    start_standing();
+    m_player_request_stung(play, 45);
+    frame();
+    ASSERT_EQ(p->action, 96);
+    EXPECT_EQ(p->anime_main_index, 119);
+    for (int i = 2; i <= 30; ++i) frame();
+    EXPECT_EQ(p->anime_main_index, 119); // frame 16 of 20
+    int switched = 0;
+    for (int i = 31; i <= 60 && switched == 0; ++i) {
+        frame();
+        if (p->anime_main_index == 120) switched = i;
+    }
+    EXPECT_GT(switched, 38); // only once 119 has rested at its end
+    for (int i = 0; i < 60; ++i) frame();
+    EXPECT_EQ(p->anime_main_index, 120); // 120 stops at its end
+    EXPECT_EQ(p->anime_main.frame.current, 20.0f);
+}
+
 // The bee asks the stung player (service slot 58) whether the sting is over: not while the sting's
 // timer, which counts one a frame from 0, is 162 or less.
 TEST_F(PlayerActions, AStungPlayerAnswersNotStungOnlyOnceTheTimerPasses162) {
@@ -1709,6 +1752,46 @@ TEST_F(PlayerActions, EdgeWalksEndInTheirOwnFollowUps) {
     for (int i = 0; i < 60 && p->action == 104; ++i) frame();
     EXPECT_EQ(p->action, 102);
     EXPECT_EQ(act_get<Actor*>(p->action_work, 0), &snowball);
+}
+
+// During an edge walk others are told its target (the spawn sets place creatures around it), and
+// the snowball carried across the edge rides at the offset it asked for from the walking player.
+TEST_F(PlayerActions, EdgeWalksTellOthersTheTargetAndCarryTheSnowballAtItsOffset) {
+    common_data.rt.player.follow_target_flag = 1;
+    start_standing();
+    p->actor.world.pos = {630.0f, 0.0f, 300.0f};
+    m_player_request_auto_walk(play, 1, 45);
+    frame();
+    ASSERT_EQ(p->action, 15);
+    for (int i = 0; i < 3; ++i) {
+        frame();
+        Vec3f out{};
+        // +x edge of block (0, 0): 18.00001 past x = 640, z kept inside the block.
+        EXPECT_EQ(p->service_table.ask_position(play, &out), 1);
+        EXPECT_NEAR(out.x, 640.0f + 18.00001f, 1e-3);
+        EXPECT_NEAR(out.z, 300.0f, 1e-3);
+    }
+
+    Actor snowball{};
+    p->request_priority = 0;
+    m_player_request_push_snowball(play, &snowball, 0, 45);
+    frame();
+    ASSERT_EQ(p->action, 102);
+    p->actor.world.pos = {630.0f, 0.0f, 300.0f};
+    const Vec3f offset = {25.0f, 0.0f, -4.0f}; // the snowball ahead of the player
+    p->request_priority = 0;
+    ASSERT_EQ(m_player_request_auto_walk_snowball(play, 1, &offset, 45), 1);
+    frame();
+    ASSERT_EQ(p->action, 104);
+    EXPECT_EQ(player_lib_is_walked_snowball(play, &snowball), 1);
+    for (int i = 0; i < 3; ++i) {
+        frame();
+        Vec3f at{};
+        EXPECT_EQ(player_lib_snowball_position(play, &at), 0); // the point is written, the answer is 0
+        EXPECT_FLOAT_EQ(at.x, p->actor.world.pos.x + 25.0f);
+        EXPECT_FLOAT_EQ(at.y, p->actor.world.pos.y);
+        EXPECT_FLOAT_EQ(at.z, p->actor.world.pos.z - 4.0f);
+    }
 }
 
 TEST_F(PlayerActions, NetCatchTalkLocksTheAdvanceAndPicksItsMessage) {

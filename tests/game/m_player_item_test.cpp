@@ -931,6 +931,43 @@ TEST_F(HeldItems, TheUmbrellaIsMadeOnlyWhenItsStateAndToolAllow) {
     EXPECT_EQ(made_index, -1);
 }
 
+// Switching from one umbrella design to another (the tool quick switch takes the tool out again):
+// the umbrella in the hand is released and the new design is made.
+TEST_F(HeldItems, AnotherUmbrellaDesignReplacesTheOneInTheHand) {
+    static Actor umbrellas[2];
+    static std::vector<std::string> calls;
+    calls.clear();
+    player_neighbours.tool_service_present = []() -> int32_t { return 1; };
+    player_neighbours.tool_make = [](int32_t index, int32_t, Actor*, PlayState*, int32_t, int32_t*) -> Actor* {
+        calls.push_back("make " + std::to_string(index));
+        return &umbrellas[index & 1];
+    };
+    player_neighbours.tool_actor_index = [](Actor* a) -> int32_t { return a == &umbrellas[0] ? 0 : 1; };
+    player_neighbours.tool_set_state = [](Actor*, Actor* tool, int32_t state) {
+        calls.push_back("state " + std::to_string(tool == &umbrellas[0] ? 0 : 1) + " " + std::to_string(state));
+    };
+    in_action(7);
+    equip(0x2204); // design 0 (tool kind 11)
+    ASSERT_EQ(m_player_request_take_out_tool(play, 37), 1);
+    m_player_move(&p->actor, play);
+    ASSERT_EQ(p->action, 72);
+    EXPECT_EQ(p->umbrella_actor, &umbrellas[0]);
+    in_action(7);
+    equip(0x2205); // design 1 (tool kind 12)
+    ASSERT_EQ(m_player_request_take_out_tool(play, 37), 1);
+    m_player_move(&p->actor, play);
+    ASSERT_EQ(p->action, 72);
+    EXPECT_EQ(p->umbrella_actor, &umbrellas[1]);
+    EXPECT_EQ(calls, (std::vector<std::string>{"make 0", "state 0 3", "make 1"}));
+    // The same design again keeps the umbrella in the hand.
+    calls.clear();
+    in_action(7);
+    ASSERT_EQ(m_player_request_take_out_tool(play, 37), 1);
+    m_player_move(&p->actor, play);
+    EXPECT_EQ(p->umbrella_actor, &umbrellas[1]);
+    EXPECT_TRUE(calls.empty());
+}
+
 // ---- Held item draw ------------------------------------------------------------------------------
 
 TEST_F(HeldItems, DrawsLeaveTheToolPointsAndFlags) {

@@ -12,6 +12,7 @@
 #include "game/common_block.h"
 #include "game/module_entry_points.h"
 #include "game/m_player.h"
+#include "game/m_player_act.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_services.h"
 #include "game/play.h"
@@ -302,10 +303,8 @@ TEST_F(PlayerLib, CarryPointIsWrittenButTheAnswerIsZero) {
     go_to(102);
     Actor ball{};
     go_to(104);
-    Actor* kept = &ball;
-    const Vec3f offset = {1.0f, 2.0f, 3.0f};
-    std::memcpy(p->action_work, &kept, sizeof kept);
-    std::memcpy(p->action_work + sizeof kept, &offset, sizeof offset);
+    act_put<Actor*>(p->action_work, kAutoWalkSnowball, &ball);
+    act_put(p->action_work, kAutoWalkOffset, Vec3f{1.0f, 2.0f, 3.0f});
     p->actor.world.pos = {10.0f, 20.0f, 30.0f};
     Vec3f out{};
     EXPECT_EQ(p->service_table.ask_carry_point(p, &out), 0);
@@ -383,8 +382,7 @@ TEST_F(PlayerLib, PositionForOthersNetHeadItemAheadAndHitBy) {
     EXPECT_EQ(p->service_table.ask_position(play, &out), 0);
     EXPECT_FLOAT_EQ(out.z, 7.0f);
     go_to(15);
-    const Vec3f target = {100.0f, 0.0f, 200.0f};
-    std::memcpy(p->action_work, &target, sizeof target);
+    act_put(p->action_work, kAutoWalkTarget, Vec3f{100.0f, 0.0f, 200.0f});
     EXPECT_EQ(p->service_table.ask_position(play, &out), 1);
     EXPECT_FLOAT_EQ(out.z, 200.0f);
 

@@ -2,6 +2,8 @@
 // built field, and the collision tests of the block edges and the ground ahead.
 #include "support/game/game_harness.h"
 
+#include "actor/control/ac_handover.h"
+
 #include "game/m_demo.h"
 #include "game/common_block.h"
 #include "game/module_entry_points.h"
@@ -9,6 +11,7 @@
 #include "game/m_player_neighbours.h"
 #include "game/m_player_anime.h"
 #include "game/m_player_bg.h"
+#include "game/m_player_item.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_move.h"
 #include "game/play.h"
@@ -581,6 +584,33 @@ TEST_F(PlayerMotion, DrawLeavesTheAttachPointsOfTheJoints) {
     m_player_draw(&p->actor, play);
     EXPECT_NEAR(p->hand_velocity.x, 5.0f, 1e-2);
     EXPECT_NEAR(p->hand_velocity.z, 0.0f, 1e-2);
+}
+
+// The item being handed over is drawn from the player's other hand: once asked, the next draw
+// gives the hand-over item the hand's matrix (joint 16 stands 1600 units ahead here).
+TEST_F(PlayerMotion, TheHandOverItemTakesTheOtherHandsMatrixWhenAsked) {
+    ChainBody body;
+    keyframe_skeleton_ct(&p->anime_main, &body.skeleton, &body.animation, p->joint_table, p->morph_table);
+    keyframe_set_animation_full(&p->anime_main, &body.skeleton, &body.animation, 1.0f, 10.0f, 1.0f, 0.0f, 0.0f, 1,
+                                nullptr);
+    keyframe_play(&p->anime_main);
+    p->action = 69;
+    handover_actor item{};
+    handover_profile.construct(&item.actor, play);
+    ASSERT_EQ(service_table_pointers().handover->owner, &item.actor);
+    const RotAngles still = {0, 0, 0};
+    mtxstk_set_translate_rotate_yxz(&still, 10.0f, 20.0f, 30.0f);
+    m_player_draw(&p->actor, play);
+    EXPECT_EQ(item.hand_matrix_valid, 0); // not asked
+    m_player_handover_attach_set(p);
+    mtxstk_set_translate_rotate_yxz(&still, 10.0f, 20.0f, 30.0f);
+    m_player_draw(&p->actor, play);
+    EXPECT_EQ(item.hand_matrix_valid, 1);
+    EXPECT_NEAR(item.hand_matrix.m[3][0], 10.0f, 1e-2);
+    EXPECT_NEAR(item.hand_matrix.m[3][1], 20.0f, 1e-2);
+    EXPECT_NEAR(item.hand_matrix.m[3][2], 1630.0f, 1e-2);
+    EXPECT_EQ(p->handover_attach, 0); // once
+    handover_profile.destroy(&item.actor, play);
 }
 
 TEST(PlayerItemModels, TypesOfTheFiftyEntries) {

@@ -2,12 +2,14 @@
 // before an item, the pick-up order, full pockets at home and outside, money into the wallet,
 // the second shovel's fanfare, the show's 84 units; the action cues and the checks' tables.
 #include "support/game/game_harness.h"
+#include "bg_item/bg_item_service.h"
 
 #include "game/camera.h"
 #include "game/common_block.h"
 #include "game/module_entry_points.h"
 #include "game/m_demo.h"
 #include "game/m_field_info.h"
+#include "game/m_field_item.h"
 #include "game/m_message.h"
 #include "game/m_player.h"
 #include "game/m_player_act.h"
@@ -20,6 +22,7 @@
 #include "game/m_string.h"
 #include "game/villager_record.h"
 #include "game/play.h"
+#include "game/service_tables.h"
 #include "game/player_records.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +156,57 @@ TEST_F(PlayerPickUp, PickingUpKeepsTheHeldToolsArmPose) {
         EXPECT_EQ(p->joint_split_kind, c.split);
         EXPECT_EQ(p->tool_kind_set, c.kind);
     }
+}
+
+// An item buried in the unit ahead (the unit's flag set) is not picked up by the B press: it is
+// left for the shovel.
+TEST_F(PlayerPickUp, ABuriedItemAheadIsNotPickedUp) {
+    for (const bool buried : {true, false}) {
+        SCOPED_TRACE(buried);
+        start_standing();
+        field->unit_flags();
+        field->item(8, 8, kGoods);
+        Vec3f centre{};
+        ASSERT_TRUE(field_unit_to_pos(&centre, 8, 8));
+        if (buried)
+            field_unit_flag_set_at_pos(&centre);
+        else
+            field_unit_flag_clear_at_pos(&centre);
+        ASSERT_EQ(field_unit_flag_test_at_pos(&centre), buried ? 1 : 0);
+        press_b();
+        frame();
+        release();
+        EXPECT_EQ(p->request_pending != 0 && p->requested_action == 30, !buried);
+        frame();
+        EXPECT_EQ(p->action, buried ? 7 : 30);
+        EXPECT_EQ(unit_item(8, 8), buried ? kGoods : 0);
+        for (int i = 0; i < 60 && p->action != 7; ++i) frame();
+    }
+}
+
+// The reach is measured to where the item stands on its unit (the field-item service's anchor):
+// 20 units ahead the centre of unit (8, 8) is 10 away, but an item standing 20 units to its side
+// is out of the 15-unit reach.
+TEST_F(PlayerPickUp, TheReachIsMeasuredToWhereTheItemStands) {
+    field_item_service_table service{};
+    service.item_anchor = [](Vec3f* out, const Vec3f* position) -> int32_t {
+        *out = {position->x + 20.0f, position->y, position->z};
+        return 1;
+    };
+    field_item_service_table* const saved = service_table_pointers().field_item_service;
+    for (const bool anchored : {true, false}) {
+        SCOPED_TRACE(anchored);
+        service_table_pointers().field_item_service = anchored ? &service : nullptr;
+        start_standing();
+        field->item(8, 8, kGoods);
+        press_b();
+        frame();
+        release();
+        EXPECT_EQ(p->request_pending != 0 && p->requested_action == 30, !anchored);
+        for (int i = 0; i < 60 && (p->request_pending || p->action != 7); ++i) frame();
+        field->item(8, 8, 0);
+    }
+    service_table_pointers().field_item_service = saved;
 }
 
 TEST_F(PlayerPickUp, FurnitureAheadComesBeforeTheFestivalTableAndTheGround) {

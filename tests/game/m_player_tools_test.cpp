@@ -3,6 +3,8 @@
 // decision and its actions, the tool take-out and put-away, the fan and the stick gestures.
 #include "support/game/game_harness.h"
 
+#include "actor/tool/held_tool.h"
+
 #include "game/common_block.h"
 #include "game/module_entry_points.h"
 #include "game/m_player.h"
@@ -1241,7 +1243,8 @@ TEST_F(PlayerTools, PuttingAwayShrinksOver18AndResumesAtTheEnd) {
 }
 
 TEST_F(PlayerTools, AnUmbrellaOpensAndClosesWithItsOwnAnimationsAndResumesAtTheirEnd) {
-    Actor umbrella{};
+    HeldToolActor umbrella{};
+    umbrella.head.tool_index = 20 - 11; // the design of tool kind 20
     struct Case {
         int32_t action;
         int32_t animation;
@@ -1252,7 +1255,7 @@ TEST_F(PlayerTools, AnUmbrellaOpensAndClosesWithItsOwnAnimationsAndResumesAtThei
         fakes.log.clear();
         shell->tool_kind = 20;
         start_standing();
-        p->umbrella_actor = c.held ? &umbrella : nullptr;
+        p->umbrella_actor = c.held ? &umbrella.head.actor : nullptr;
         p->item_scale = 1.0f;
         ASSERT_EQ(m_player_request_talk(play, 3, nullptr, 20), 1);
         ASSERT_EQ(c.action == 72 ? m_player_request_take_out_tool(play, 30) : m_player_request_put_away_tool(play, 30),

@@ -259,6 +259,13 @@ int32_t handover_player_swap(Actor* player) {
 void handover_player_set_state(Actor* player, int32_t state) {
     if (handover_service_table* t = table()) t->set_state(player, state);
 }
+void handover_player_take_matrix(const Matrix4f* matrix) {
+    const handover_service_table* t = table();
+    if (t == nullptr || t->owner == nullptr) return;
+    handover_actor* h = handover_of(t->owner);
+    h->hand_matrix = *matrix;
+    h->hand_matrix_valid = 1;
+}
 int32_t handover_player_begin(Actor* player, uint16_t item, int32_t kind, int32_t value) {
     handover_service_table* t = table();
     return t != nullptr && t->begin(item, kind, value, player) != nullptr ? 1 : 0;

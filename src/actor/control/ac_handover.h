@@ -48,3 +48,5 @@ void handover_player_set_state(Actor* player, int32_t state);
 int32_t handover_player_begin(Actor* player, uint16_t item, int32_t kind, int32_t value);
 // 1 while the player still holds out its item (giver in state 2, not yet taken).
 int32_t handover_player_keeps(Actor* player);
+// The hand-over item takes the player's hand matrix as its own (drawn from it).
+void handover_player_take_matrix(const Matrix4f* matrix);

@@ -266,6 +266,7 @@ void held_tool_take_matrix(Actor* actor, const Matrix4f* matrix) {
 }
 
 int32_t held_tool_state(Actor* actor) { return actor != nullptr ? tool_of(actor)->state : 0; }
+int32_t held_tool_index(Actor* actor) { return actor != nullptr ? tool_of(actor)->head.tool_index : -1; }
 
 int32_t held_tool_busy(Actor* actor) {
     if (actor == nullptr || held_tool_family(actor->profile_id) != kFamilyUmbrella) return 0;

@@ -115,6 +115,8 @@ void held_tool_set_state(HeldToolActor* tool, int32_t state);
 void held_tool_take_matrix(Actor* tool, const Matrix4f* matrix);
 int32_t held_tool_state(Actor* tool);
 int32_t held_tool_busy(Actor* tool);
+// The tool index the tool was made with (-1 none).
+int32_t held_tool_index(Actor* tool);
 
 // The umbrella's curves: the scales of a frame under the opening (0) or closing (1) curves.
 void umbrella_curve_scales(int32_t closing, float frame, Vec3f* handle, Vec3f* canopy);

@@ -881,6 +881,11 @@ CollisionField::CollisionField(int columns, int rows, uint16_t id)
 
 CollisionField::~CollisionField() { field_current = previous_; }
 
+void CollisionField::unit_flags() {
+    flags_.assign(blocks_.size(), {});
+    for (size_t i = 0; i < blocks_.size(); i++) blocks_[i].unit_flags = flags_[i].data();
+}
+
 uint32_t CollisionField::word(uint32_t attribute, int centre, int a, int b, int c, int d, bool split) {
     return orv::fixtures::unit_attribute_word(attribute, centre, a, b, c, d, split);
 }

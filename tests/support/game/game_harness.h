@@ -415,12 +415,15 @@ public:
     void level(int column, int row, int level);
     void kind_flags(int column, int row, uint32_t flags);
     void remove_block(int column, int row);
+    // Gives every block a cleared unit flag bitmap (the buried-item marks), which it lacks otherwise.
+    void unit_flags();
     field_block& block(int column, int row) { return blocks_[column + row * info_.columns]; }
 
 private:
     field_info info_{};
     std::vector<field_block> blocks_;
     std::vector<std::array<uint16_t, 256>> items_;
+    std::vector<std::array<uint16_t, 16>> flags_;
     field_info* previous_ = nullptr;
 };
 
