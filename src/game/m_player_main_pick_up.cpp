@@ -50,11 +50,6 @@ bool kept_out_of_pockets(uint16_t item) { return act_in_range(item, 7080, 7111) 
 uint8_t* current_record() { return common_data.rt.player_record; }
 int32_t location_kind() { return common_data.rt.place_kind; }
 
-void pocket_put(int32_t slot, uint16_t item) {
-    uint8_t* record = current_record();
-    if (slot >= 0 && record != nullptr) player_pocket_set(record, slot, item, 0);
-}
-
 // The pose of a pick-up action: the held item's part animation over the main animation.
 void pick_pose(PlayerActor* p, PlayState* play, int32_t animation, float morph, int32_t split) {
     m_player_anime_set_pair(p, play, animation, animation, 1.0f, 1.0f, 0.5f, morph, 0, split);
@@ -268,11 +263,12 @@ void setup_pick_up(PlayerActor* p, PlayState* play) {
     int32_t full = 0;
     bool banked = false;
     if (value > 0 && int64_t{wallet} + value <= kWalletMax) banked = player_wallet_add(value) != 0;
-    if (!banked) {
-        pocket_put(slot, item);
+    if (banked) {
+        field_set_item_at_pos(0, &unit, 1);
+    } else {
+        m_player_pocket_put_clear_unit(slot, item, &unit);
         full = slot < 0 && !act_demo_playback() ? 1 : 0;
     }
-    field_set_item_at_pos(0, &unit, 1);
     pick_pose(p, play, 7, -6.0f, 2);
     pick_up_work(p, point, unit, item, full);
     if (item == 10247) activity_count(0x100000);
@@ -292,11 +288,13 @@ void setup_take_from_furniture(PlayerActor* p, PlayState* play) {
     const auto item = static_cast<uint16_t>(act_get<int16_t>(d, 4));
     const Vec3f point = act_get<Vec3f>(d, 8);
     const int32_t furniture = act_get<int32_t>(d, 20), special = act_get<int32_t>(d, 24);
-    if (!kept_out_of_pockets(item)) pocket_put(slot, item);
-    if (furniture != 0)
-        player_neighbours.furniture_pick_up_target(play);
-    else
+    if (furniture != 0) {
+        m_player_pocket_put_furniture(play, slot, item);
+    } else if (kept_out_of_pockets(item)) {
         field_set_room_layer_at_pos(0, &point);
+    } else {
+        m_player_pocket_put_clear_room(slot, item, &point);
+    }
     if (special != 0) player_neighbours.festival_set_state(2);
     const int32_t animation = furniture != 0 ? 81 : 77;
     pick_pose(p, play, animation, -5.0f, 2);
@@ -312,8 +310,7 @@ void setup_take_furniture(PlayerActor* p, PlayState* play) {
     const int32_t slot = act_get<int32_t>(d, 0);
     const auto item = static_cast<uint16_t>(act_get<int16_t>(d, 4));
     const Vec3f point = act_get<Vec3f>(d, 8);
-    if (!kept_out_of_pockets(item)) pocket_put(slot, item);
-    player_neighbours.furniture_pick_up_target(play);
+    m_player_pocket_put_furniture(play, slot, item);
     pick_pose(p, play, 7, -5.0f, 2);
     pick_up_work(p, point, point, item, slot < 0 && !kept_out_of_pockets(item) ? 1 : 0);
     m_player_change_action(p, play);

@@ -121,7 +121,8 @@ void m_player_pocket_put(int32_t slot, uint16_t item) {
 
 void m_player_pocket_put_furniture(PlayState* play, int32_t slot, uint16_t item) {
     if (!((item >= 7080 && item <= 7111) || (item >= 7560 && item <= 7591))) m_player_pocket_put(slot, item);
-    if (player_act_neighbours.furniture_present()) player_act_neighbours.furniture_pick_up_target(play);
+    // The furniture manager's pick-up target, which asks for the manager itself.
+    player_neighbours.furniture_pick_up_target(play);
 }
 
 void m_player_pocket_put_clear_unit(int32_t slot, uint16_t item, const Vec3f* point) {
