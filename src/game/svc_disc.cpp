@@ -1,6 +1,7 @@
 #include "game/svc_disc.h"
 #include "game/svc_table.h"
 
+#include "console/dvd/dvd.h"
 #include "port/save/home_town.h"
 #include "port/save/save_requests.h"
 
@@ -13,6 +14,7 @@ DiscServices disc_program_table() {
         return int32_t{pc_card_travel_status(value, status)};
     };
     s.pc_save_transfer_reset = [] { pc_save_reset_state(); };
+    s.dvd_disc_ready = [] { return ::dvd_disc_ready(); };
     return s;
 }
 

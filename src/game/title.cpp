@@ -24,7 +24,9 @@
 #include "game/svc_disc.h"
 #include "game/svc_engine.h"
 #include "game/svc_messages.h"
+#include "console/os/retrace.h"
 #include "console/os/system_calls.h"
+#include "console/vi/vi.h"
 #include "port/input/game_pointer.h"
 #include "static/gamemath/matrix.h"
 
@@ -103,11 +105,15 @@ void title_draw(TitleState* t) {
 
 void initial_state_init(GameState* state) {
     if (zazivuve_flag && reset_watch_request() > 2) {
+        vi_set_black(1);
+        vi_flush();
+        vi_wait_for_retrace();
         if (reset_watch_request() == 4)
             boot_restart();
         else
             os_request_reset(1);
     }
+    if ((boot_flags() & 0x200) != 0 || !disc_services().dvd_disc_ready()) os_request_reset(1);
     initial_sound_stage = 0;
     state->main = initial_state_main;
     state->cleanup = initial_state_cleanup;

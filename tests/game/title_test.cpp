@@ -4,6 +4,9 @@
 #include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
 
+#include "console/os/port_globals.h"
+#include "console/os/retrace.h"
+#include "game/boot.h"
 #include "game/common_block.h"
 #include "game/graph.h"
 #include "game/m_clock.h"
@@ -11,7 +14,9 @@
 #include "game/mail_letter.h"
 #include "game/play.h"
 #include "game/player_records.h"
+#include "game/svc_engine.h"
 #include "game/svc_messages.h"
+#include "game/svc_port.h"
 #include "game/title.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +61,55 @@ TEST_F(SmallStateTest, InitialStateEndsOnFirstReadyFrame) {
         runner_.stop();
         EXPECT_EQ(common_data.rt.startup_byte, 1);
     }
+}
+
+// A reset asked by a button combination (request above 2) while the debug display is on: the
+// screen goes black for one retrace first, then combination 4 restarts the system and the others
+// ask for a plain reset. Without the debug display, or with a plain request, none of it.
+TEST_F(SmallStateTest, InitialStateTakesAButtonResetAfterOneBlackRetrace) {
+    const struct {
+        int32_t debug_display, request;
+        uint32_t retraces;
+        int32_t running_after, reset_after;
+    } cases[] = {{1, 3, 1, 1, 1}, {2, 5, 1, 1, 1}, {1, 4, 1, 0, 0}, {1, 2, 0, 1, 0}, {0, 4, 0, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "debug " << c.debug_display << " request " << c.request);
+        zazivuve_flag = c.debug_display;
+        fakes_.reset_request = c.request;
+        port_run_flag = 1;
+        game_reset_state = 0;
+        fakes_.log.clear();
+        const uint32_t before = vi_get_retrace_count();
+        start(initial_state_init);
+        EXPECT_EQ(vi_get_retrace_count() - before, c.retraces);
+        EXPECT_EQ(port_run_flag, c.running_after);
+        EXPECT_EQ(game_reset_state, c.reset_after);
+        EXPECT_TRUE(fakes_.log.has("reset_watch_init"));
+        runner_.stop();
+    }
+    zazivuve_flag = 0;
+    port_run_flag = 1;
+    game_reset_state = 0;
+}
+
+// Boot flag 0x200, or a disc that is not ready, asks for a reset at the initial state.
+TEST_F(SmallStateTest, InitialStateAsksAResetForFlag200OrNoDisc) {
+    const uint32_t kept_flags = os_app_nmi_buffer[15];
+    const struct {
+        uint32_t flags;
+        int32_t disc_ready, reset_after;
+    } cases[] = {{0x200, 1, 1}, {0x205, 1, 1}, {0, 0, 1}, {0x200, 0, 1}, {0, 1, 0}, {0x1FF, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << c.flags << " disc " << c.disc_ready);
+        os_app_nmi_buffer[15] = c.flags;
+        fakes_.disc_ready = c.disc_ready;
+        game_reset_state = 0;
+        start(initial_state_init);
+        EXPECT_EQ(game_reset_state, c.reset_after);
+        runner_.stop();
+    }
+    os_app_nmi_buffer[15] = kept_flags;
+    game_reset_state = 0;
 }
 
 TEST_F(SmallStateTest, FirstTitleVisitStartsDemoOneAtOnce) {

@@ -57,9 +57,6 @@ constexpr int32_t kMonthOffset[12] = {10, 11, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
 constexpr int32_t kSpecial[8] = {3858, 3985, 5422, 9606, 9774, 10736, 10745, 10870};
 constexpr int32_t kSpecialStart[8] = {3858, 3980, 5414, 9598, 9773, 10736, 10736, 10870};
 constexpr int32_t kSpecialLength[8] = {2, 10, 10, 10, 2, 10, 10, 2};
-constexpr uint32_t kPrChatIntro = 4231;
-constexpr uint8_t kIntroFlag = 0x80;
-constexpr int32_t kIntroLines = 10;
 constexpr uint8_t kLeapMonthWord[10] = {'l', 'e', 'a', 'p', ' ', 'm', 'o', 'n', 't', 'h'};
 // The word lists of topic 1: first string and size.
 constexpr uint8_t kSignLastDay[12] = {19, 18, 20, 19, 20, 21, 22, 22, 22, 23, 21, 21};
@@ -511,20 +508,18 @@ int32_t request_chat_b_repeat(int32_t number) {
 
 int32_t request_chat_b_opening(npc_request_control*) {
     uint8_t* p = player();
-    const uint8_t intro = p != nullptr ? p[kPrChatIntro] : kIntroFlag;
-    const bool told = (intro & kIntroFlag) != 0 &&
-                      (!event_player_flag_a() || event_flag_test(0x20000002u + common_data.rt.player_no));
+    const bool intro_done = p == nullptr || player_day_counter_full(p) != 0;
+    const bool told = intro_done && (!event_player_flag_a() || event_flag_test(0x20000002u + common_data.rt.player_no));
     int32_t n;
     if (mLd_player_is_visitor() || told || p == nullptr) {
         const uint8_t* r = record();
         n = r != nullptr && r[kVrTalkState] == 1 ? mood1() : normal();
     } else {
-        const int32_t counter = intro & 0x7F;
-        n = 2113 + counter + 10 * kind();
-        p[kPrChatIntro] =
-            counter + 1 >= kIntroLines ? kIntroFlag : static_cast<uint8_t>((intro & kIntroFlag) | (counter + 1));
+        // The introduction lines, one per chat; after the tenth the counter's byte is full.
+        n = 2113 + player_day_counter(p) + 10 * kind();
+        player_day_counter_step(p);
     }
-    if (p != nullptr && (p[kPrChatIntro] & kIntroFlag) == 0) n = request_chat_b_repeat(n);
+    if (p != nullptr && player_day_counter_full(p) == 0) n = request_chat_b_repeat(n);
     return n;
 }
 

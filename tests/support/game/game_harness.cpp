@@ -294,6 +294,7 @@ FakeNeighbours::FakeNeighbours() {
     install_os_services(os);
     DiscServices disc = quiet_disc();
     disc.pc_save_buffers_alloc = [] { rec("pc_save_buffers_alloc"); };
+    disc.dvd_disc_ready = []() -> int32_t { return g_fakes->disc_ready; };
     install_disc_services(disc);
     AssetServices assets = quiet_assets();
     assets.boot_fixup_tables = [] { return g_fakes->fixups; };

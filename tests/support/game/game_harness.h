@@ -119,6 +119,8 @@ public:
     int32_t weather_changing = 0;
     // The soft-reset watcher's request state.
     int32_t reset_request = 0;
+    // Whether a disc image is open.
+    int32_t disc_ready = 1;
     void set_pad(int pad, uint16_t buttons, int8_t x = 0, int8_t y = 0, int8_t cx = 0, int8_t cy = 0) {
         std::memcpy(pad_status[pad], &buttons, 2);
         pad_status[pad][2] = static_cast<uint8_t>(x);

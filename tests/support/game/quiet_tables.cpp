@@ -187,6 +187,7 @@ DiscServices quiet_disc() {
         return int32_t{0};
     };
     s.pc_save_transfer_reset = [] {};
+    s.dvd_disc_ready = [] { return int32_t{1}; };
     return s;
 }
 
