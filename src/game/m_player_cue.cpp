@@ -2,6 +2,7 @@
 // that an action's main animation passes, the body collider step, the tree effects, the lift of a
 // picked item, the clothes a reaction puts on and the gesture input history.
 #include "game/m_player_check.h"
+#include "game/m_player_item.h"
 
 #include <cmath>
 #include <cstddef>
@@ -177,6 +178,20 @@ void fill_dirt(const Cue& c) {
             return;
         }
     if (c.at(a + 40.0f)) c.effect(83, &point, 2, surface_at(point));
+}
+
+// The ground that the shovel opens holds the player back for a moment.
+void dig_obstacle(const Vec3f& point) { m_collision_bg_add_temp_obstacle(&point, 0.0f, 19.0f, 12); }
+
+// The hole of 58 opens at frame 20 (40 for a plant) when the field accepts the dig; what stood
+// there other than the buried-item marker is dug out along the player's facing.
+void dig_hole(const Cue& c) {
+    if (!c.at(c.anime() == 88 ? 40.0f : 20.0f)) return;
+    const Vec3f point = work_point(c);
+    const uint16_t item = work_item(c);
+    if (!player_neighbours.field_dig_test(item, &point)) return;
+    dig_obstacle(point);
+    if (item != 0 && item != 92) player_neighbours.field_dig(item, &point, c.p->actor.shape_angle.y);
 }
 
 void shovel_sounds(const Cue& c) {
@@ -420,6 +435,7 @@ void cue_parts(const Cue& c) {
         break;
     case 11:
         if (c.at(10.0f)) m_player_rumble_trip();
+        if (c.at(15.0f)) m_player_trip_puff(p, c.play, 1);
         if (c.at(17.0f)) c.effect(54, &p->actor.world.pos, 0);
         break;
     case 20:
@@ -487,6 +503,7 @@ void cue_parts(const Cue& c) {
         break;
     case 58:
         dig_dirt(c);
+        dig_hole(c);
         shovel_sounds(c);
         steps(c);
         insect_disturbance(c, 3, 14.0f);
@@ -515,6 +532,7 @@ void cue_parts(const Cue& c) {
         break;
     case 62:
         dig_dirt(c);
+        if (c.at(20.0f) && player_neighbours.field_items_present()) dig_obstacle(work_point(c));
         shovel_sounds(c);
         steps(c);
         break;

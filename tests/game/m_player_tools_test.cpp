@@ -4,6 +4,7 @@
 #include "support/game/game_harness.h"
 
 #include "game/common_block.h"
+#include "game/m_collision_bg.h"
 #include "game/module_entry_points.h"
 #include "game/m_player.h"
 #include "game/m_player_act.h"
@@ -975,6 +976,73 @@ TEST_F(PlayerTools, DiggingAPlantMovesTheCancelWindow20FramesLater) {
         EXPECT_FLOAT_EQ(p->anime_main.frame.current, c.window);
         stick(0.0f);
     }
+}
+
+// The hole of a dig opens when the animation passes frame 20 (40 for a plant, animation 88): the
+// field is asked to dig the item at the spot; when it accepts, the spot holds the player back with
+// an obstacle growing to 19 over 12 frames, and an item other than none and the buried-item
+// marker 92 is dug out along the player's facing. The dig-up only raises the obstacle at frame 20.
+int32_t dig_test_answer = 1;
+PlayerActor* digging_player = nullptr;
+
+TEST_F(PlayerTools, DiggingOpensTheHoleAtItsFrameAndHoldsThePlayerBackFromIt) {
+    player_neighbours.field_dig_test = [](uint16_t item, const Vec3f* at) -> int32_t {
+        note_tool("dig_test(" + std::to_string(item) + "," + num(at->x) + "," + num(at->z) + ")@" +
+                  num(digging_player->anime_main.frame.current));
+        return dig_test_answer;
+    };
+    player_neighbours.field_dig = [](uint16_t item, const Vec3f*, int16_t angle) {
+        note_tool("dig(" + std::to_string(item) + "," + std::to_string(angle) + ")");
+    };
+    digging_player = p;
+    struct Case {
+        int32_t action;
+        uint16_t item;
+        int32_t answer;
+        const char* test;
+        bool obstacle;
+        const char* dig;
+    } cases[] = {
+        {58, 0, 1, "dig_test(0,380,340)@20", true, nullptr},
+        {58, 3, 1, "dig_test(3,380,340)@40", true, "dig(3,16384)"},
+        {58, 92, 1, "dig_test(92,380,340)@20", true, nullptr},
+        {58, 5, 1, "dig_test(5,380,340)@20", true, "dig(5,16384)"},
+        {58, 5, 0, "dig_test(5,380,340)@20", false, nullptr},
+        {62, 5, 1, nullptr, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.action << " " << c.item << " " << c.answer);
+        dig_test_answer = c.answer;
+        start_standing();
+        m_collision_bg_clear_temp_obstacles();
+        log.clear();
+        start_with(c.action, PlayerDigWork{{380.0f, 0.0f, 340.0f}, static_cast<int16_t>(c.item), nullptr});
+        bool obstacle_seen = false;
+        for (int i = 0; i < 200 && p->action == c.action; ++i) {
+            frame();
+            const BgTempObstacle* t = m_collision_bg_temp_obstacle(0);
+            if (!obstacle_seen && t->active) {
+                obstacle_seen = true;
+                EXPECT_FLOAT_EQ(p->anime_main.frame.current, c.item == 3 && c.action == 58 ? 40.0f : 20.0f);
+                EXPECT_FLOAT_EQ(t->position.x, 380.0f);
+                EXPECT_FLOAT_EQ(t->position.z, 340.0f);
+                EXPECT_FLOAT_EQ(t->start_radius, 0.0f);
+                EXPECT_FLOAT_EQ(t->end_radius, 19.0f);
+                EXPECT_EQ(t->duration, 12);
+            }
+        }
+        EXPECT_EQ(obstacle_seen, c.obstacle);
+        EXPECT_EQ(m_collision_bg_temp_obstacle(1)->active, 0); // one obstacle, once
+        EXPECT_EQ(count("dig_test("), c.test != nullptr ? 1 : 0);
+        if (c.test != nullptr) {
+            EXPECT_TRUE(logged(c.test));
+        }
+        EXPECT_EQ(count("dig("), c.dig != nullptr ? 1 : 0);
+        if (c.dig != nullptr) {
+            EXPECT_TRUE(logged(c.dig));
+        }
+    }
+    m_collision_bg_clear_temp_obstacles();
 }
 
 TEST_F(PlayerTools, DiggingUpIntoTheSecondPocketShowsTheItemAfterTheTalk) {
