@@ -234,6 +234,12 @@ void tree_shake(const Cue& c) {
         act_put(c.p->action_work, 24, 5.0f);
 }
 
+// Bees that came out of the shaken tree (the drop flag of 89's work) silence the music at frame 18.
+void tree_drop(const Cue& c) {
+    if (c.at(18.0f) && act_get<int32_t>(c.p->action_work, offsetof(PlayerShakeWork, drop_flag)) != 0)
+        player_tool_neighbours.bgm_start_kind2(0);
+}
+
 // ---- Axe --------------------------------------------------------------------------------------
 // The swing that struck a unit: the puffs, the felling reaction at frame 15, the swing and unit
 // sounds, the steps (the axe's wear is the action's own step).
@@ -577,7 +583,10 @@ void cue_parts(const Cue& c) {
         if (c.at(9.0f)) c.sound(1125);
         if (c.at(33.0f)) c.effect(118, &p->actor.world.pos, 0);
         break;
-    case 89: tree_shake(c); break;
+    case 89:
+        tree_shake(c);
+        tree_drop(c);
+        break;
     case 92: head_effect_at_5(c, 31); break;
     case 96:
         if (c.anime() == 120 && c.at(21.0f)) {

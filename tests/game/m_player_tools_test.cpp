@@ -377,12 +377,38 @@ TEST_F(PlayerTools, BeesOutOfAShakenTreeBringTheWaitWithTheBeeSong) {
     // Without the axe flag the bee song waits for the leave: 24 + 44 frames, then stand.
     const int to_stand = until_request(7, 200); // from the wait's second frame
     EXPECT_EQ(to_stand, 67);
-    EXPECT_EQ(count("bgm_start_kind2"), 0);
+    // The one silence is the shake's, at its frame 18; the wait adds none without the axe flag.
+    EXPECT_EQ(count("bgm_start_kind2"), 1);
     EXPECT_EQ(p->anime_main_index, 111);
     frame();
     EXPECT_EQ(p->bee_music_on, 1);
     EXPECT_TRUE(logged("bgm_stop_kind2"));
     EXPECT_TRUE(logged("bgm_start_kind4(67,360)"));
+}
+
+// Bees out of a shaken tree silence the music when the shake passes frame 18; a tree without bees
+// leaves it playing.
+TEST_F(PlayerTools, BeesOutOfAShakenTreeSilenceTheMusicAtFrame18) {
+    for (const int on_poll : {3, 0}) {
+        SCOPED_TRACE(on_poll);
+        bees_on_poll = on_poll;
+        polls = 0;
+        for (int k = 0; k < 3; ++k) {
+            p->touch_timers[k] = 0.0f;
+            p->touch_unit_x[k] = p->touch_unit_z[k] = -1;
+        }
+        start_standing();
+        log.clear();
+        start_with(89, shake_request(129));
+        while (p->action == 89 && p->anime_main.frame.current < 18.0f) {
+            EXPECT_EQ(count("bgm_start_kind2"), 0) << p->anime_main.frame.current;
+            frame();
+        }
+        ASSERT_FLOAT_EQ(p->anime_main.frame.current, 18.0f);
+        EXPECT_EQ(count("bgm_start_kind2(0)"), on_poll != 0 ? 1 : 0);
+        for (int i = 0; i < 100 && p->action == 89; ++i) frame();
+        EXPECT_EQ(count("bgm_start_kind2"), on_poll != 0 ? 1 : 0);
+    }
 }
 
 TEST_F(PlayerTools, TheWaitLooksUpAtItsTimeAndStartsTheMusicAt12OnlyAfterAnAxe) {
