@@ -675,6 +675,17 @@ void m_player_collider_step(PlayerActor* p, PlayState* play) {
 
 void m_player_turn_smoothing(PlayerActor* p) { math_ease_angle(&p->actor.shape_angle.x, 0, kActTurnFraction, 1820, 1); }
 
+void m_player_lean_to_point(PlayerActor* p, const Vec3f* point, float limit) {
+    int16_t target = 0;
+    if (p->anime_main.frame.current < limit) {
+        const Vec3f& at = p->actor.world.pos;
+        const float dx = point->x - at.x, dz = point->z - at.z;
+        if (dx != 0.0f || dz != 0.0f)
+            target = static_cast<int16_t>(angle_atan2_s16(std::sqrt(dx * dx + dz * dz), at.y - point->y));
+    }
+    math_ease_angle(&p->actor.shape_angle.x, target, kActTurnFraction, 273, 0);
+}
+
 // ---- Tree codes and effects -------------------------------------------------------------------
 namespace {
 struct Run {

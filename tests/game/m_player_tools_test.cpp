@@ -581,6 +581,58 @@ TEST_F(PlayerTools, DiggingFillingAndBuryingTurnTowardTheSpot) {
     }
 }
 
+// Digging, filling and burying bend the body toward a spot below the player until their limit
+// frame (21, 42 and 49): the spot 30 units ahead and 30 below lies at a depression of 45 degrees
+// (0x2000), eased at most 273 a frame; from the limit on the body straightens the same way.
+TEST_F(PlayerTools, DiggingFillingAndBuryingBendTowardTheSpotUntilTheirLimitFrame) {
+    struct BuryRequest {
+        Vec3f point;
+        uint16_t item;
+        int32_t fanfare;
+    };
+    const Vec3f spot{380.0f, -30.0f, 340.0f};
+    struct Case {
+        int32_t action;
+        float limit;
+    } cases[] = {{58, 21.0f}, {59, 42.0f}, {64, 49.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        start_standing();
+        p->actor.world.pos = {350.0f, 0.0f, 340.0f};
+        p->actor.shape_angle.x = 0;
+        face(0x4000);
+        if (c.action == 64)
+            start_with(64, BuryRequest{spot, 0, 0});
+        else
+            start_with(c.action, PlayerDigWork{spot, 0, nullptr});
+        int16_t lean = p->actor.shape_angle.x;
+        EXPECT_EQ(lean, 273); // the first frame bent already, by the largest step
+        int16_t deepest = lean;
+        while (p->action == c.action && p->anime_main.frame.current < c.limit) {
+            frame();
+            const int16_t now = p->actor.shape_angle.x;
+            if (p->anime_main.frame.current < c.limit) {
+                EXPECT_GE(now, lean) << p->anime_main.frame.current;
+                EXPECT_LE(now - lean, 273);
+                EXPECT_LE(now, 0x2000);
+            } else {
+                EXPECT_LE(now, lean) << "straightening from the limit";
+                EXPECT_LE(lean - now, 273);
+            }
+            deepest = std::max(deepest, now);
+            lean = now;
+        }
+        EXPECT_GT(deepest, 0x2000 - 16); // close to the 45 degrees before the limit
+        ASSERT_EQ(p->action, c.action);
+        for (int i = 0; i < 10 && p->action == c.action; ++i) {
+            frame();
+            EXPECT_LE(p->actor.shape_angle.x, lean);
+            lean = p->actor.shape_angle.x;
+        }
+        EXPECT_LT(lean, deepest);
+    }
+}
+
 // The axe in hand: its item code in the current record and the wear counter.
 class PlayerAxe : public PlayerTools {
 protected:
