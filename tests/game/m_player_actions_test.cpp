@@ -1126,6 +1126,35 @@ TEST_F(PlayerRoom, SittingStandsUpOnAPushAndEndsStanding) {
     EXPECT_FLOAT_EQ(p->actor.shadow_size_scale, 1.0f);
 }
 
+// While seated the chair under the player hears of it every frame, at the player's position; the
+// moves onto the chair and off it do not.
+std::vector<Vec3f>* seat_hits = nullptr;
+
+TEST_F(PlayerRoom, TheChairUnderTheSeatedPlayerHearsOfItEveryFrame) {
+    std::vector<Vec3f> hits;
+    seat_hits = &hits;
+    player_act_neighbours.furniture_hit_at = [](const Vec3f* at, PlayState*) { seat_hits->push_back(*at); };
+    start_standing();
+    const Vec3f seat = {320.0f, 0.0f, 330.0f};
+    m_player_request_sit_down(play, 2, &seat, 9, 45);
+    frame();
+    for (int i = 0; i < 80 && p->action == 34; ++i) frame();
+    ASSERT_EQ(p->action, 35);
+    ASSERT_EQ(hits.size(), 1u); // the frame that sat down ran the seated step once
+    for (int i = 0; i < 5; ++i) frame();
+    ASSERT_EQ(hits.size(), 6u);
+    EXPECT_FLOAT_EQ(hits.back().x, p->actor.world.pos.x);
+    EXPECT_FLOAT_EQ(hits.back().z, p->actor.world.pos.z);
+    stick(1.0f, 0);
+    frame();
+    stick(0.0f, 0);
+    const size_t seated = hits.size();
+    for (int i = 0; i < 80 && p->action != 7; ++i) frame();
+    EXPECT_EQ(p->action, 7);
+    EXPECT_EQ(hits.size(), seated);
+    seat_hits = nullptr;
+}
+
 // ---- Talk and exchange -------------------------------------------------------------------------
 
 int32_t handover_state = 0;
