@@ -203,6 +203,9 @@ PlayerActNeighbours player_act_neighbours_program_table(void) {
     n.furniture_pick_up_target = [](PlayState*) {
         if (furniture_service_table* t = furniture_service()) t->pick_up_target();
     };
+    n.furniture_hit_at = [](const Vec3f* position, PlayState*) {
+        if (furniture_service_table* t = furniture_service()) t->hit_at_position(position);
+    };
     creature_player_act_neighbours(n);
     return n;
 }

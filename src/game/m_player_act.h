@@ -107,6 +107,8 @@ struct PlayerActNeighbours {
     int32_t (*furniture_use_pose)(int32_t id, Vec3f* point, Vec3f* position);
     int32_t (*furniture_get_position)(int32_t id, Vec3f* out);
     int32_t (*furniture_unit_ahead_kind)(int32_t direction);
+    // The furniture under a position reacts to the player seated on it.
+    void (*furniture_hit_at)(const Vec3f* position, PlayState* play);
     // The hand-over service: its state, swap, advance, set state, begin and whether it keeps the
     // player after a give.
     int32_t (*handover_state)();

@@ -17,6 +17,7 @@
 #include "game/m_player_item.h"
 #include "game/m_player_bg.h"
 #include "game/m_player_check.h"
+#include "game/m_player_item.h"
 #include "game/m_player_move.h"
 #include "game/m_player_neighbours.h"
 #include "game/play.h"
@@ -196,7 +197,10 @@ void main_close_mailbox(PlayerActor* p, PlayState* play) {
         to_stand(p, play);
         return;
     }
-    if (m_player_anime_frame_passed(&fc, 16.5f)) m_player_lower_priority(p);
+    if (m_player_anime_frame_passed(&fc, 16.5f)) {
+        m_player_lower_priority(p);
+        m_player_set_action_flag(p, 1);
+    }
     if (fc.current <= 16.0f && act_stick_pushed(play)) m_player_request_walk(play, nullptr, -5.0f, 0, 1);
 }
 
@@ -220,7 +224,9 @@ void setup_push_snowball(PlayerActor* p, PlayState* play) {
 
 void main_push_snowball(PlayerActor* p, PlayState* play) {
     m_player_apply_place_override(p, play);
-    m_player_anime_step(p, nullptr);
+    float before;
+    m_player_anime_step(p, &before);
+    m_player_cue_step(p, play, before);
     m_player_turn_smoothing(p);
     act_after_anime(p, play);
     if (act_pitfall_check(p, play)) return;

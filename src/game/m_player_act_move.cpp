@@ -251,7 +251,9 @@ void trip_tilt(PlayerActor* p) {
 void main_trip(PlayerActor* p, PlayState* play) {
     act_brake(p, 0.175f);
     m_player_apply_place_override(p, play);
-    const bool end = m_player_anime_step(p, nullptr);
+    float before;
+    const bool end = m_player_anime_step(p, &before);
+    m_player_cue_step(p, play, before);
     trip_tilt(p);
     act_after_anime(p, play);
     if (end && p->actor.speed == 0.0f) m_player_request_get_up(play, 21);

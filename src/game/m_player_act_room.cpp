@@ -354,6 +354,7 @@ void setup_sit(PlayerActor* p, PlayState* play) {
 
 void main_sit(PlayerActor* p, PlayState* play) {
     act_plain_frame(p, play);
+    player_act_neighbours.furniture_hit_at(&p->actor.world.pos, play);
     if (act_stick_pushed(play)) m_player_request_stand_up(play, act_get<int32_t>(p->action_work, 0), 22);
 }
 

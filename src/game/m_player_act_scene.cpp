@@ -89,10 +89,12 @@ void main_demo_walk(PlayerActor* p, PlayState* play) {
     float g = 1.0f;
     const bool reached = m_player_move_to_point(p, play, &g);
     m_player_apply_place_override(p, play);
+    float before;
     if (p->anime_main_index == 0)
-        m_player_anime_step(p, nullptr);
+        m_player_anime_step(p, &before);
     else
-        m_player_anime_walk_step(p, g, nullptr);
+        m_player_anime_walk_step(p, g, &before);
+    m_player_cue_step(p, play, before);
     act_running_lean(p);
     act_after_anime(p, play);
     if (!reached) {

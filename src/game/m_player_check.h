@@ -48,6 +48,9 @@ void m_player_cue_step(PlayerActor* player, PlayState* play, float frame_before)
 // The body collider step of the current action.
 void m_player_collider_step(PlayerActor* player, PlayState* play);
 void m_player_turn_smoothing(PlayerActor* player);
+// The body bends toward a work point below the player while the main animation is before the
+// limit frame, and straightens from it on (in place of the turn smoothing).
+void m_player_lean_to_point(PlayerActor* player, const Vec3f* point, float limit);
 // The fishing camera steps, each clearing the request priority first and asking at priority 5: back
 // to its normal mode (mode value 0), looking from the player at the float (nothing without a
 // float) and looking at the player again.

@@ -2,6 +2,7 @@
 // that an action's main animation passes, the body collider step, the tree effects, the lift of a
 // picked item, the clothes a reaction puts on and the gesture input history.
 #include "game/m_player_check.h"
+#include "game/m_player_item.h"
 
 #include <cmath>
 #include <cstddef>
@@ -239,6 +240,12 @@ void tree_shake(const Cue& c) {
         act_put(c.p->action_work, 24, 5.0f);
 }
 
+// Bees that came out of the shaken tree (the drop flag of 89's work) silence the music at frame 18.
+void tree_drop(const Cue& c) {
+    if (c.at(18.0f) && act_get<int32_t>(c.p->action_work, offsetof(PlayerShakeWork, drop_flag)) != 0)
+        player_tool_neighbours.bgm_start_kind2(0);
+}
+
 // ---- Axe --------------------------------------------------------------------------------------
 // The swing that struck a unit: the puffs, the felling reaction at frame 15, the swing and unit
 // sounds, the steps (the axe's wear is the action's own step).
@@ -440,6 +447,7 @@ void cue_parts(const Cue& c) {
         break;
     case 11:
         if (c.at(10.0f)) m_player_rumble_trip();
+        if (c.at(15.0f)) m_player_trip_puff(p, c.play, 1);
         if (c.at(17.0f)) c.effect(54, &p->actor.world.pos, 0);
         break;
     case 20:
@@ -581,7 +589,10 @@ void cue_parts(const Cue& c) {
         if (c.at(9.0f)) c.sound(1125);
         if (c.at(33.0f)) c.effect(118, &p->actor.world.pos, 0);
         break;
-    case 89: tree_shake(c); break;
+    case 89:
+        tree_shake(c);
+        tree_drop(c);
+        break;
     case 92: head_effect_at_5(c, 31); break;
     case 96:
         if (c.anime() == 120 && c.at(21.0f)) {
@@ -669,6 +680,17 @@ void m_player_collider_step(PlayerActor* p, PlayState* play) {
 }
 
 void m_player_turn_smoothing(PlayerActor* p) { math_ease_angle(&p->actor.shape_angle.x, 0, kActTurnFraction, 1820, 1); }
+
+void m_player_lean_to_point(PlayerActor* p, const Vec3f* point, float limit) {
+    int16_t target = 0;
+    if (p->anime_main.frame.current < limit) {
+        const Vec3f& at = p->actor.world.pos;
+        const float dx = point->x - at.x, dz = point->z - at.z;
+        if (dx != 0.0f || dz != 0.0f)
+            target = static_cast<int16_t>(angle_atan2_s16(std::sqrt(dx * dx + dz * dz), at.y - point->y));
+    }
+    math_ease_angle(&p->actor.shape_angle.x, target, kActTurnFraction, 273, 0);
+}
 
 // ---- Tree codes and effects -------------------------------------------------------------------
 namespace {

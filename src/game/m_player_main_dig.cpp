@@ -107,6 +107,20 @@ int32_t by_dig_state(int32_t state, bool actor, uint16_t item) {
 }
 
 // ---- 58-61 ----------------------------------------------------------------------------------------
+// A frame of digging, filling or burying: the turn toward the spot at the start of the work, and
+// the body bending toward it until the limit frame in place of the turn smoothing.
+bool lean_turn_frame(PlayerActor* p, PlayState* play, float limit) {
+    const Vec3f point = act_get<Vec3f>(p->action_work, 0);
+    m_player_move_turn_to(&p->actor, &point);
+    p->actor.world.angle.y = p->actor.shape_angle.y;
+    m_player_apply_place_override(p, play);
+    float before;
+    const bool end = m_player_anime_step(p, &before);
+    m_player_cue_step(p, play, before);
+    m_player_lean_to_point(p, &point, limit);
+    act_after_anime(p, play);
+    return end;
+}
 
 void setup_dig_work(PlayerActor* p, PlayState* play, int32_t animation) {
     std::memcpy(p->action_work, p->request_data.bytes, sizeof(PlayerDigWork));
@@ -121,14 +135,15 @@ void setup_dig(PlayerActor* p, PlayState* play) {
 }
 
 void main_dig(PlayerActor* p, PlayState* play) {
-    const bool end = act_tool_turn_frame(p, play);
+    const bool end = lean_turn_frame(p, play, 21.0f);
     const bool plant = p->anime_main_index == 88;
     act_tool_follow(p, play, end, plant ? 54.5f : 34.5f, plant ? 55.0f : 35.0f, &m_player_shovel_use);
 }
 
 void setup_fill(PlayerActor* p, PlayState* play) { setup_dig_work(p, play, 79); }
 void main_fill(PlayerActor* p, PlayState* play) {
-    act_tool_follow(p, play, act_tool_turn_frame(p, play), 44.5f, 45.0f, &m_player_shovel_use);
+    const float limit = p->anime_main_index == 89 ? 49.0f : 42.0f;
+    act_tool_follow(p, play, lean_turn_frame(p, play, limit), 44.5f, 45.0f, &m_player_shovel_use);
 }
 
 void setup_strike(PlayerActor* p, PlayState* play) { setup_dig_work(p, play, 80); }
@@ -199,14 +214,7 @@ void setup_dig_up(PlayerActor* p, PlayState* play) {
 // The body bends towards the spot until frame 21; the dug-up item grows from frame 21 to 27.
 void dig_up_pose(PlayerActor* p, PlayerDigUpWork* w) {
     const float f = p->anime_main.frame.current;
-    int16_t target = 0;
-    if (f < 21.0f) {
-        const Vec3f& at = p->actor.world.pos;
-        const float dx = w->point.x - at.x, dz = w->point.z - at.z;
-        if (dx != 0.0f || dz != 0.0f)
-            target = static_cast<int16_t>(angle_atan2_s16(std::sqrt(dx * dx + dz * dz), at.y - w->point.y));
-    }
-    math_ease_angle(&p->actor.shape_angle.x, target, kActTurnFraction, 273, 0);
+    m_player_lean_to_point(p, &w->point, 21.0f);
     if (f < 21.0f)
         w->scale = 0.0f;
     else if (f < 27.0f)
@@ -345,7 +353,7 @@ void setup_bury(PlayerActor* p, PlayState* play) {
 }
 
 void main_bury(PlayerActor* p, PlayState* play) {
-    const bool end = act_tool_turn_frame(p, play);
+    const bool end = lean_turn_frame(p, play, 49.0f);
     BuryWork w;
     std::memcpy(&w, p->action_work, sizeof w);
     if (!w.fanfare) {

@@ -48,14 +48,6 @@ int32_t m_player_request_shake_tree(PlayState* play, const Vec3f* pos, uint16_t 
     return act_request(play, 89, priority, &w, offsetof(PlayerShakeWork, countdown));
 }
 
-bool act_tool_turn_frame(PlayerActor* p, PlayState* play) {
-    Vec3f point;
-    std::memcpy(&point, p->action_work, sizeof point);
-    m_player_move_turn_to(&p->actor, &point);
-    p->actor.world.angle.y = p->actor.shape_angle.y;
-    return act_plain_frame(p, play);
-}
-
 bool act_tool_frame(PlayerActor* p, PlayState* play) {
     act_brake(p, kPlayerDecelerate);
     return act_plain_frame(p, play);

@@ -130,9 +130,6 @@ PlayerToolNeighbours player_tool_neighbours_program_table(void);
 // One frame of a standing tool action: braking, then the plain frame with the animation (true at
 // its end) and the cues.
 bool act_tool_frame(PlayerActor* p, PlayState* play);
-// The same with a turn toward the point at the start of the action's work (braking as it turns);
-// the walking direction follows the facing.
-bool act_tool_turn_frame(PlayerActor* p, PlayState* play);
 // The follow-up of a swing: at the end stand; once the frame passes `pass` the priority is lowered
 // and the action becomes cancellable; from `from` the check may start the next use (answer 1 when
 // it asked), else a pushed stick walks.

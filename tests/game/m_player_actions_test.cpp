@@ -3,6 +3,8 @@
 // queued scene walks and talks, and the scene actions.
 #include "support/game/game_harness.h"
 
+#include "actor/creature/ac_ins_lib.h"
+
 #include "game/camera.h"
 #include "game/m_demo.h"
 #include "game/common_block.h"
@@ -338,6 +340,28 @@ TEST_F(PlayerActions, TripTiltEasesAtMost1820AFrameAndIsZeroAtFrame17AndGetUpSta
     EXPECT_EQ(p->anime_main_index, 34);
     for (int i = 0; i < 60 && p->action == 12; ++i) frame();
     EXPECT_EQ(p->action, 7);
+}
+
+// The trip puffs twice: with value 0 as it starts and with value 1 when the animation passes
+// frame 15 (the body lands); the landing's dust (54) follows at frame 17.
+std::vector<std::pair<int32_t, int32_t>> trip_effects;
+PlayerActor* trip_player = nullptr;
+
+TEST_F(PlayerActions, TheTripPuffsAsItStartsAndAgainAtFrame15) {
+    const auto saved = player_neighbours.effect_make;
+    trip_effects.clear();
+    trip_player = p;
+    player_neighbours.effect_make = [](int32_t type, const Vec3f*, int32_t, int16_t, PlayState*, int32_t, int32_t,
+                                       int32_t value) {
+        if (type == 53 || type == 54)
+            trip_effects.emplace_back(type * 1000 + value, static_cast<int32_t>(trip_player->anime_main.frame.current));
+        return 1;
+    };
+    start_in(11);
+    for (int i = 0; i < 60 && p->action == 11; ++i) frame();
+    player_neighbours.effect_make = saved;
+    const std::vector<std::pair<int32_t, int32_t>> expected = {{53000, 1}, {53001, 15}, {54000, 17}};
+    EXPECT_EQ(trip_effects, expected);
 }
 
 // A trip (bit 22) and being stuck in a pit (bit 13) count their activities, each with threshold 1:
@@ -737,6 +761,37 @@ TEST_F(PlayerActions, SceneWalkUnder100UnitsStartsStandingAndArrives) {
     EXPECT_EQ(p->anime_main_index, 1);
 }
 
+// Pushing a snowball and walking to a scene position splash at the feet when their animation
+// passes frames 1 and 9, as the walk does.
+TEST_F(PlayerActions, PushingASnowballAndTheSceneWalkSplashAtTheirStepFrames) {
+    // The main animation's frames of the steps in which a splash was made.
+    auto splash_frames = [&](int32_t action, int frames) {
+        std::vector<float> at;
+        for (int i = 0; i < frames && p->action == action; ++i) {
+            const int before = fakes.log.count("effect_make(68)");
+            frame();
+            if (fakes.log.count("effect_make(68)") != before) at.push_back(p->anime_main.frame.current);
+        }
+        return at;
+    };
+    Actor snowball{};
+    start_standing();
+    ASSERT_EQ(player_lib_request_push_snowball(play, &snowball), 1);
+    frame();
+    ASSERT_EQ(p->action, 102);
+    // Two loops of the 20-frame animation at half a frame a step.
+    const std::vector<float> pushed = splash_frames(102, 80);
+    EXPECT_EQ(std::count(pushed.begin(), pushed.end(), 9.0f), 2);
+    for (float f : pushed) EXPECT_TRUE(f == 1.0f || f == 9.0f) << f;
+
+    p->request_priority = 0;
+    m_player_request_demo_walk(play, 600.0f, 320.0f, 3.0f, 0, 45);
+    frame();
+    ASSERT_EQ(p->action, 75);
+    ASSERT_EQ(p->anime_main_index, 1);
+    EXPECT_GE(splash_frames(75, 60).size(), 2u);
+}
+
 TEST_F(PlayerActions, StandStillFormsNeverEnd) {
     for (int32_t action : {2, 18, 79, 81, 82}) {
         p->request_priority = 0;
@@ -1092,6 +1147,35 @@ TEST_F(PlayerRoom, SittingStandsUpOnAPushAndEndsStanding) {
     for (int i = 0; i < 80 && p->action != 7; ++i) frame();
     EXPECT_EQ(p->action, 7);
     EXPECT_FLOAT_EQ(p->actor.shadow_size_scale, 1.0f);
+}
+
+// While seated the chair under the player hears of it every frame, at the player's position; the
+// moves onto the chair and off it do not.
+std::vector<Vec3f>* seat_hits = nullptr;
+
+TEST_F(PlayerRoom, TheChairUnderTheSeatedPlayerHearsOfItEveryFrame) {
+    std::vector<Vec3f> hits;
+    seat_hits = &hits;
+    player_act_neighbours.furniture_hit_at = [](const Vec3f* at, PlayState*) { seat_hits->push_back(*at); };
+    start_standing();
+    const Vec3f seat = {320.0f, 0.0f, 330.0f};
+    m_player_request_sit_down(play, 2, &seat, 9, 45);
+    frame();
+    for (int i = 0; i < 80 && p->action == 34; ++i) frame();
+    ASSERT_EQ(p->action, 35);
+    ASSERT_EQ(hits.size(), 1u); // the frame that sat down ran the seated step once
+    for (int i = 0; i < 5; ++i) frame();
+    ASSERT_EQ(hits.size(), 6u);
+    EXPECT_FLOAT_EQ(hits.back().x, p->actor.world.pos.x);
+    EXPECT_FLOAT_EQ(hits.back().z, p->actor.world.pos.z);
+    stick(1.0f, 0);
+    frame();
+    stick(0.0f, 0);
+    const size_t seated = hits.size();
+    for (int i = 0; i < 80 && p->action != 7; ++i) frame();
+    EXPECT_EQ(p->action, 7);
+    EXPECT_EQ(hits.size(), seated);
+    seat_hits = nullptr;
 }
 
 // ---- Talk and exchange -------------------------------------------------------------------------
@@ -1521,6 +1605,25 @@ TEST_F(PlayerActions, ClosingTheMailboxBecomesCancellableBelow16) {
     for (int i = 0; i < 3 && !(p->request_pending && p->requested_action == 8); ++i) frame();
     EXPECT_EQ(p->requested_action, 8);
     EXPECT_LE(p->anime_main.frame.current, 16.0f);
+}
+
+// Closing the mailbox turns cancellable when the animation passes 16.5 on its way down: from then
+// on an insect may bite the player (the bite needs the cancellable mark), before it may not.
+TEST_F(PlayerActions, ClosingTheMailboxTakesAnInsectBiteOnlyOnceCancellable) {
+    int insect = 0;
+    start_standing();
+    act_request(play, 91, 45, nullptr, 0);
+    frame();
+    ASSERT_EQ(p->action, 91);
+    while (p->anime_main.frame.current > 16.5f) {
+        EXPECT_FALSE(ins_request_bitten(play, &insect)) << p->anime_main.frame.current;
+        ASSERT_EQ(p->action, 91);
+        frame();
+    }
+    EXPECT_EQ(p->action_flag_b, 1);
+    EXPECT_TRUE(ins_request_bitten(play, &insect));
+    frame();
+    EXPECT_EQ(p->action, 107);
 }
 
 // ---- Scene start and the boat ------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "actor/tool/held_tool.h"
 
 #include "game/common_block.h"
+#include "game/m_collision_bg.h"
 #include "game/module_entry_points.h"
 #include "game/m_player.h"
 #include "game/m_player_act.h"
@@ -390,12 +391,38 @@ TEST_F(PlayerTools, BeesOutOfAShakenTreeBringTheWaitWithTheBeeSong) {
     // Without the axe flag the bee song waits for the leave: 24 + 44 frames, then stand.
     const int to_stand = until_request(7, 200); // from the wait's second frame
     EXPECT_EQ(to_stand, 67);
-    EXPECT_EQ(count("bgm_start_kind2"), 0);
+    // The one silence is the shake's, at its frame 18; the wait adds none without the axe flag.
+    EXPECT_EQ(count("bgm_start_kind2"), 1);
     EXPECT_EQ(p->anime_main_index, 111);
     frame();
     EXPECT_EQ(p->bee_music_on, 1);
     EXPECT_TRUE(logged("bgm_stop_kind2"));
     EXPECT_TRUE(logged("bgm_start_kind4(67,360)"));
+}
+
+// Bees out of a shaken tree silence the music when the shake passes frame 18; a tree without bees
+// leaves it playing.
+TEST_F(PlayerTools, BeesOutOfAShakenTreeSilenceTheMusicAtFrame18) {
+    for (const int on_poll : {3, 0}) {
+        SCOPED_TRACE(on_poll);
+        bees_on_poll = on_poll;
+        polls = 0;
+        for (int k = 0; k < 3; ++k) {
+            p->touch_timers[k] = 0.0f;
+            p->touch_unit_x[k] = p->touch_unit_z[k] = -1;
+        }
+        start_standing();
+        log.clear();
+        start_with(89, shake_request(129));
+        while (p->action == 89 && p->anime_main.frame.current < 18.0f) {
+            EXPECT_EQ(count("bgm_start_kind2"), 0) << p->anime_main.frame.current;
+            frame();
+        }
+        ASSERT_FLOAT_EQ(p->anime_main.frame.current, 18.0f);
+        EXPECT_EQ(count("bgm_start_kind2(0)"), on_poll != 0 ? 1 : 0);
+        for (int i = 0; i < 100 && p->action == 89; ++i) frame();
+        EXPECT_EQ(count("bgm_start_kind2"), on_poll != 0 ? 1 : 0);
+    }
 }
 
 TEST_F(PlayerTools, TheWaitLooksUpAtItsTimeAndStartsTheMusicAt12OnlyAfterAnAxe) {
@@ -565,6 +592,58 @@ TEST_F(PlayerTools, DiggingFillingAndBuryingTurnTowardTheSpot) {
             ASSERT_EQ(p->actor.world.angle.y, expected) << "frame " << i;
         }
         EXPECT_EQ(p->actor.shape_angle.y, 0x4000);
+    }
+}
+
+// Digging, filling and burying bend the body toward a spot below the player until their limit
+// frame (21, 42 and 49): the spot 30 units ahead and 30 below lies at a depression of 45 degrees
+// (0x2000), eased at most 273 a frame; from the limit on the body straightens the same way.
+TEST_F(PlayerTools, DiggingFillingAndBuryingBendTowardTheSpotUntilTheirLimitFrame) {
+    struct BuryRequest {
+        Vec3f point;
+        uint16_t item;
+        int32_t fanfare;
+    };
+    const Vec3f spot{380.0f, -30.0f, 340.0f};
+    struct Case {
+        int32_t action;
+        float limit;
+    } cases[] = {{58, 21.0f}, {59, 42.0f}, {64, 49.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        start_standing();
+        p->actor.world.pos = {350.0f, 0.0f, 340.0f};
+        p->actor.shape_angle.x = 0;
+        face(0x4000);
+        if (c.action == 64)
+            start_with(64, BuryRequest{spot, 0, 0});
+        else
+            start_with(c.action, PlayerDigWork{spot, 0, nullptr});
+        int16_t lean = p->actor.shape_angle.x;
+        EXPECT_EQ(lean, 273); // the first frame bent already, by the largest step
+        int16_t deepest = lean;
+        while (p->action == c.action && p->anime_main.frame.current < c.limit) {
+            frame();
+            const int16_t now = p->actor.shape_angle.x;
+            if (p->anime_main.frame.current < c.limit) {
+                EXPECT_GE(now, lean) << p->anime_main.frame.current;
+                EXPECT_LE(now - lean, 273);
+                EXPECT_LE(now, 0x2000);
+            } else {
+                EXPECT_LE(now, lean) << "straightening from the limit";
+                EXPECT_LE(lean - now, 273);
+            }
+            deepest = std::max(deepest, now);
+            lean = now;
+        }
+        EXPECT_GT(deepest, 0x2000 - 16); // close to the 45 degrees before the limit
+        ASSERT_EQ(p->action, c.action);
+        for (int i = 0; i < 10 && p->action == c.action; ++i) {
+            frame();
+            EXPECT_LE(p->actor.shape_angle.x, lean);
+            lean = p->actor.shape_angle.x;
+        }
+        EXPECT_LT(lean, deepest);
     }
 }
 
