@@ -55,10 +55,11 @@ void next_message(int32_t n) { mMsg_set_next_message(message_window_record(), n)
 void message_quiet(int32_t on) {
     message_window* w = message_window_record();
     if (w == nullptr) return;
+    // The voice mode is re-read at once, so the sound side follows the flag.
     if (on)
-        w->flags |= kMsgFlagQuiet;
+        mMsg_set_voice_quiet(w, 1);
     else
-        w->flags &= ~static_cast<uint32_t>(kMsgFlagQuiet);
+        mMsg_clear_voice_quiet(w, 1);
 }
 void sound_at(uint16_t number, const Vec3f* position) { sound_source_se_start(number, position); }
 

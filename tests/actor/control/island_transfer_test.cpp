@@ -7,11 +7,13 @@
 #include "game/common_block.h"
 #include "game/m_field_near.h"
 #include "game/m_field_item.h"
+#include "game/m_message.h"
 #include "game/m_npc_fields.h"
 #include "game/m_npc_island.h"
 #include "game/m_npc_record.h"
 #include "game/m_npc_schedule.h"
 #include "game/m_player_lib.h"
+#include "game/m_sound.h"
 #include "game/play.h"
 #include "game/player_records.h"
 #include "game/svc_messages.h"
@@ -525,6 +527,34 @@ TEST(IslandTransfer, DefaultWorldSwitchSetsTheSide) {
     calls.world_switch(0);
     EXPECT_EQ(field_island_state(), 0);
     EXPECT_EQ(field_place_flag(), 0);
+}
+
+// The trip's quiet flag goes with a refresh: the sound side gets the quiet voice mode (2) at once
+// and, when the flag is cleared, the player's own voice option again.
+TEST(IslandTransfer, DefaultQuietFlagReachesTheSoundSideAtOnce) {
+    FakeNeighbours fakes;
+    message_window* w = message_window_record();
+    const uint32_t kept_flags = w->flags;
+    const uint8_t kept_option = common_data.save.options[1];
+    const IslandTransferCalls& calls = island_transfer_default_calls();
+    struct Case {
+        uint8_t option;
+    };
+    for (const Case& c : {Case{0}, Case{1}}) {
+        common_data.save.options[1] = c.option;
+        w->flags &= ~static_cast<uint32_t>(kMsgFlagQuiet);
+        mMsg_apply_voice_mode(w);
+        const int32_t own = sound_voice_mode();
+        ASSERT_NE(own, 2);
+        calls.message_quiet(1);
+        EXPECT_TRUE(w->flags & kMsgFlagQuiet);
+        EXPECT_EQ(sound_voice_mode(), 2);
+        calls.message_quiet(0);
+        EXPECT_FALSE(w->flags & kMsgFlagQuiet);
+        EXPECT_EQ(sound_voice_mode(), own);
+    }
+    w->flags = kept_flags;
+    common_data.save.options[1] = kept_option;
 }
 
 TEST(IslandTransfer, ImagesReadFromTheProgramImage) {
