@@ -465,7 +465,8 @@ TEST_F(GamePicture, ANewPlayersFirstStartOnScreen) {
                                               {"log name window", "name-window"},
                                               {"log at the houses", "new-town-wide"},
                                               {"log in the house", "house"},
-                                              {"repeat press A every 20 until action 65 within 600", "villager-talk"}});
+                                              {"repeat press A every 20 until action 65 within 600", "villager-talk"},
+                                              {"log at the figure", "figure"}});
     ASSERT_FALSE(script.empty());
     int status = 0;
     const bool ended = run(script, false, &status, false);
@@ -573,6 +574,12 @@ TEST_F(GamePicture, ANewPlayersFirstStartOnScreen) {
     ASSERT_GT(talk.width, 0u) << out;
     EXPECT_GT(share(talk, {160, 120, 480, 420}, {rgb(fx::kWorldVillagerBody), rgb(fx::kWorldVillagerHead)}), 0.01)
         << "the villager beside the player";
+
+    // Beside the house, the clay figure the player walked up to stands in its clay colours.
+    const Picture figure = picture("figure");
+    ASSERT_GT(figure.width, 0u) << out;
+    EXPECT_GT(share(figure, screen, {rgb(fx::kWorldFigureBody), rgb(fx::kWorldFigureHead)}), 0.005)
+        << "the clay figure beside the player";
 }
 
 } // namespace
