@@ -16,6 +16,7 @@
 #include "actor/furniture/furniture_record.h"
 #include "actor/room/room_surfaces.h"
 #include "actor/npc/npc_data.h"
+#include "actor/prop/ac_house_figure.h"
 #include "actor/structure/structure_actor.h"
 #include "actor/npc/npc_procs.h"
 
@@ -128,11 +129,14 @@ std::vector<int16_t> controls_of(const SceneTableRow* row) {
 }
 
 // Its tables: the field's data, the scenes, the player's bodies and animations, the villagers'
-// models, the menus' lists, the structures' models, the houses' rooms, the house rooms' surfaces
-// and the mannequin's model and record.
-TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsElevenTables) {
+// models, the menus' lists, the structures' models, the houses' rooms, the house rooms' surfaces,
+// the mannequin's model and record, and the clay figure's body and dance.
+TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsTwelveTables) {
     ASSERT_TRUE(ok) << error.line << ": " << error.reason;
-    EXPECT_EQ(summary.tables, 11u);
+    EXPECT_EQ(summary.tables, 12u);
+    ASSERT_NE(clay_figure_models.skeleton, nullptr);
+    EXPECT_EQ(clay_figure_models.skeleton->joint_count, 2);
+    EXPECT_NE(clay_figure_models.dance, nullptr);
     // The house rooms of size 0 draw their floor and wall; the mannequin has its set's list and a
     // record of one unit that takes the mannequins' procedure set.
     EXPECT_NE(room_surface_models().rooms[0].floor, nullptr);

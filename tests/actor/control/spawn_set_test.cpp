@@ -10,6 +10,7 @@
 #include "game/game_arena.h"
 #include "game/m_field_near.h"
 #include "game/m_player.h"
+#include "game/m_player_act.h"
 #include "game/m_player_lib.h"
 #include "game/play.h"
 #include "port/config/observers.h"
@@ -169,7 +170,7 @@ TEST_F(SpawnSetTest, TheTargetBlockIsWhereThePlayersPositionQueryPutsThePlayer) 
         spawn_set_ct(&s->actor, play());
         stand_in_block(1, 2);
         p->action = c.action;
-        std::memcpy(p->action_work, &walk_target, sizeof walk_target);
+        std::memcpy(p->action_work + kAutoWalkTarget, &walk_target, sizeof walk_target);
         common_data.rt.player.follow_target_flag = c.follow_target;
         pc_settings.borderless_acres = c.border_setting;
         player_lib_set_border_hold(0);
