@@ -159,8 +159,17 @@ void state_near(HouseFigure* f, PlayState* play) {
     if (diff >= -4999 && diff <= 4999) common_data.rt.player.unsaved_quit_reaction = 4;
 }
 
+// A state that waits for an answer waits only while its talk runs: a talk that ended unanswered
+// leaves the figure near the player, to be spoken to again.
+void unless_talking(HouseFigure* f, PlayState* play) {
+    if (!demo_is_running(7, &f->actor)) house_figure_set_state(f, play, 1);
+}
+
 void state_money(HouseFigure* f, PlayState* play) {
-    if (demo_board_get(kBoardRow, kBoardColumn) == 0) return;
+    if (demo_board_get(kBoardRow, kBoardColumn) == 0) {
+        unless_talking(f, play);
+        return;
+    }
     demo_board_set(kBoardRow, kBoardColumn, 0);
     message_window* w = window();
     const uint32_t held = held_money(f);
@@ -190,7 +199,7 @@ void state_owner_menu(HouseFigure* f, PlayState* play) {
         break;
     case 2: house_figure_set_state(f, play, 4); break;
     case 3: house_figure_set_state(f, play, 5); break;
-    default: break;
+    default: unless_talking(f, play); break;
     }
 }
 
@@ -203,7 +212,7 @@ void state_owner_menu_2(HouseFigure* f, PlayState* play) {
         break;
     case 2: house_figure_set_state(f, play, 3); break;
     case 3: house_figure_set_state(f, play, 5); break;
-    default: break;
+    default: unless_talking(f, play); break;
     }
 }
 
@@ -254,7 +263,7 @@ void state_visitor_menu(HouseFigure* f, PlayState* play) {
         mMsg_set_next_message(w, kVisitorBye);
         house_figure_set_state(f, play, 5);
         break;
-    default: break;
+    default: unless_talking(f, play); break;
     }
 }
 
@@ -276,7 +285,7 @@ void state_design_menu(HouseFigure* f, PlayState* play) {
         house_figure_set_state(f, play, 3);
         break;
     case 2: house_figure_set_state(f, play, 3); break;
-    default: break;
+    default: unless_talking(f, play); break;
     }
 }
 
@@ -289,7 +298,7 @@ void state_go_inside_menu(HouseFigure* f, PlayState* play) {
         house_figure_set_state(f, play, 13);
         break;
     case 1: house_figure_set_state(f, play, 3); break;
-    default: break;
+    default: unless_talking(f, play); break;
     }
 }
 

@@ -132,6 +132,7 @@ TEST_F(ClayFigureTest, TheMoneyStateTakesTheTakingsOrTellsHowManyBags) {
         set_wallet(90000);
         set_takings(0, 40000); // 130,000: two bags
         house_figure_set_state(f, play(), 2);
+        fakes.demo_running = 1; // the talk runs while the figure waits for the board
         lone->move();
         EXPECT_EQ(f->state, 2) << "waits for the board";
         answer(0);
@@ -142,6 +143,7 @@ TEST_F(ClayFigureTest, TheMoneyStateTakesTheTakingsOrTellsHowManyBags) {
         EXPECT_EQ(mMsg_get_window()->next_message, fits ? 2358 : 2359);
         EXPECT_EQ(f->state, fits ? 3 : 5);
         if (!fits) EXPECT_EQ(mMsg_get_window()->insert_words[1][0], '2');
+        fakes.demo_running = 0;
     }
 }
 
@@ -251,6 +253,31 @@ TEST_F(ClayFigureTest, TheOwnerMenuOpensThePocketsForTheHouseAndComesBack) {
     lone->move();
     EXPECT_EQ(house_record(0)[kHouseFigure], 255);
     EXPECT_EQ(f->state, 3);
+}
+
+// The states that wait for an answer (the money, both owner menus, the visitor's menu, the design
+// and go-inside menus) wait while their talk runs; once the talk has ended unanswered the figure is
+// near the player again and offers its talk at the next frame.
+TEST_F(ClayFigureTest, AMenuWhoseTalkEndedUnansweredOffersItsTalkAgain) {
+    own_house(0, 0);
+    for (int32_t state : {2, 3, 4, 8, 11, 12}) {
+        SCOPED_TRACE(state);
+        auto lone = figure(0);
+        HouseFigure* f = lone->as<HouseFigure>();
+        player->actor.world.pos = {2050, 0, 1600};
+        lone->move();
+        ASSERT_EQ(f->state, 1);
+        house_figure_set_state(f, play(), state);
+        fakes.demo_running = 1;
+        lone->move();
+        EXPECT_EQ(f->state, state) << "waits while the talk runs";
+        fakes.demo_running = 0;
+        lone->move();
+        EXPECT_EQ(f->state, 1) << "the talk ended without an answer";
+        fakes.log.clear();
+        lone->move();
+        EXPECT_EQ(fakes.log.starting("demo_queue_request(7)").size(), 1u) << "the talk is offered again";
+    }
 }
 
 TEST_F(ClayFigureTest, TheWalkToTheDoorGivesUpAfter160Steps) {
