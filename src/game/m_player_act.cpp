@@ -59,6 +59,7 @@ void act_pose(PlayerActor* p, PlayState* play, int32_t animation, float morph, b
 void act_pose_split(PlayerActor* p, PlayState* play, int32_t animation, float morph, int32_t split) {
     int32_t part = animation, chosen = 0;
     m_player_pose_by_held_item(p, animation, morph, &part, &chosen);
+    if (split < 0) split = part == animation ? chosen : 3;
     m_player_anime_set_pair(p, play, animation, part, 1.0f, 1.0f, 0.5f, morph, 0, split);
 }
 

@@ -55,7 +55,8 @@ void act_put(uint8_t* area, uint32_t offset, const T& v) {
 }
 // The held-item pose of an animation (no tool: the caller's animation) started looping or once.
 void act_pose(PlayerActor* p, PlayState* play, int32_t animation, float morph, bool loop = true, float start = 1.0f);
-// The held-item pose of an animation played once with the action's own split kind.
+// The held-item pose of an animation played once with the action's own split kind (negative: the
+// chooser's when it kept the main animation, else 3).
 void act_pose_split(PlayerActor* p, PlayState* play, int32_t animation, float morph, int32_t split);
 // The same with the moving form of the pose chooser (walk, run, dash), always looping.
 void act_pose_move(PlayerActor* p, PlayState* play, int32_t animation, float morph, float start);

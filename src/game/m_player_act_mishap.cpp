@@ -14,7 +14,6 @@
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
-#include "game/m_player_item.h"
 #include "game/m_player_bg.h"
 #include "game/m_player_check.h"
 #include "game/m_player_item.h"

@@ -53,15 +53,6 @@ bool kept_out_of_pockets(uint16_t item) { return act_in_range(item, 7080, 7111) 
 uint8_t* current_record() { return common_data.rt.player_record; }
 int32_t location_kind() { return common_data.rt.place_kind; }
 
-// The pose of a pick-up action: the part animation the held item chooses over the main animation,
-// with the action's split kind (negative: the chooser's when it kept the main animation, else 3).
-void pick_pose(PlayerActor* p, PlayState* play, int32_t animation, float morph, int32_t split) {
-    int32_t part = animation, chosen = 0;
-    m_player_pose_by_held_item(p, animation, morph, &part, &chosen);
-    if (split < 0) split = part == animation ? chosen : 3;
-    m_player_anime_set_pair(p, play, animation, part, 1.0f, 1.0f, 0.5f, morph, 0, split);
-}
-
 } // namespace
 
 // ---- The items in front ---------------------------------------------------------------------
@@ -282,7 +273,7 @@ void setup_pick_up(PlayerActor* p, PlayState* play) {
         m_player_pocket_put_clear_unit(slot, item, &unit);
         full = slot < 0 && !act_demo_playback() ? 1 : 0;
     }
-    pick_pose(p, play, 7, -6.0f, 2);
+    act_pose_split(p, play, 7, -6.0f, 2);
     pick_up_work(p, point, unit, item, full);
     if (item == 10247) activity_count(0x100000);
     m_player_change_action(p, play);
@@ -309,7 +300,7 @@ void setup_take_from_furniture(PlayerActor* p, PlayState* play) {
         field_set_room_layer_at_pos(0, &point);
     if (special != 0) player_neighbours.festival_set_state(2);
     const int32_t animation = furniture != 0 ? 81 : 77;
-    pick_pose(p, play, animation, -5.0f, 2);
+    act_pose_split(p, play, animation, -5.0f, 2);
     pick_up_work(p, point, point, item, slot < 0 && !kept_out_of_pockets(item) ? 1 : 0);
     act_put(p->action_work, kWFurniture, furniture);
     act_put(p->action_work, kWSpecial, special);
@@ -323,7 +314,7 @@ void setup_take_furniture(PlayerActor* p, PlayState* play) {
     const auto item = static_cast<uint16_t>(act_get<int16_t>(d, 4));
     const Vec3f point = act_get<Vec3f>(d, 8);
     m_player_pocket_put_furniture(play, slot, item);
-    pick_pose(p, play, 7, -5.0f, 2);
+    act_pose_split(p, play, 7, -5.0f, 2);
     pick_up_work(p, point, point, item, slot < 0 && !kept_out_of_pockets(item) ? 1 : 0);
     m_player_change_action(p, play);
 }
@@ -338,7 +329,7 @@ void setup_pick_up_full(PlayerActor* p, PlayState* play) {
     act_put(p->action_work, kFState, 0);
     act_put(p->action_work, kFExchange, 0);
     act_put(p->action_work, kFTalk, 0);
-    pick_pose(p, play, 127, -5.0f, -1);
+    act_pose_split(p, play, 127, -5.0f, -1);
     m_player_change_action(p, play);
 }
 
@@ -384,7 +375,7 @@ void leave_pick_up_full(PlayerActor* p, PlayState*) {
 // 98 request: item point, unit point.
 void setup_pull_up(PlayerActor* p, PlayState* play) {
     std::memcpy(p->action_work, p->request_data.bytes, 24);
-    pick_pose(p, play, 116, -6.0f, 2);
+    act_pose_split(p, play, 116, -6.0f, 2);
     m_player_change_action(p, play);
 }
 

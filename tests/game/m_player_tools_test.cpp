@@ -21,7 +21,6 @@
 #include "game/m_roll.h"
 #include "game/m_rumble.h"
 #include "game/m_field_info.h"
-#include "game/m_collision_bg.h"
 #include "game/play.h"
 #include "game/player_records.h"
 
