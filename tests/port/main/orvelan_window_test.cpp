@@ -948,6 +948,14 @@ class KeyTyping {
 public:
     using Clock = std::chrono::steady_clock;
     KeyTyping(Display* display, const Window& window) : display_(display), window_(window) {}
+    // Lets go of every key still held, so that none stays down in the X server for the next
+    // window (the run may end between a key's press and its release).
+    ~KeyTyping() {
+        if (display_ == nullptr) return;
+        for (const Pending& p : queue_)
+            if (!p.down) XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, p.key), False, CurrentTime);
+        XSync(display_, False);
+    }
     // Queues KEYS (keysyms; an upper-case letter with the left Shift) from now on, one every
     // 120 ms.
     void type(const std::vector<KeySym>& keys) {
