@@ -117,9 +117,10 @@ bool is_clerk(const Actor* a) { return a->name_id == kNeedleworkClerk; }
 void walk_to(Actor* actor, const Actor* to) {
     if (to != nullptr) npc_set_walk_target(actor, to->world.pos.x, to->world.pos.z);
 }
-void look_at_pair(PlayState* play, const Actor* a, const Actor* b) {
-    if (play != nullptr && a != nullptr && b != nullptr)
-        camera_request_focus_between(play, &a->world.pos, &b->world.pos, 5);
+// The talk camera on two actors: the partner (or the player) and the one who speaks.
+void look_at_pair(PlayState* play, Actor* partner, Actor* speaker) {
+    if (play != nullptr && partner != nullptr && speaker != nullptr)
+        camera_request_kind9_level(play, partner, speaker, 5);
 }
 void raise_counters(Actor* actor, PlayState* play) {
     needlework_of(actor)->talk_counter++;

@@ -4,6 +4,7 @@
 #include "actor/shop/ac_needlework.h"
 #include "assets/program_images.h"
 #include "actor/npc/npc_behaviour.h"
+#include "game/camera.h"
 #include "game/common_block.h"
 #include "game/m_demo.h"
 #include "game/m_message.h"
@@ -378,6 +379,42 @@ TEST(Needlework, TheVisitRecordCountsOnceADayUpToTenAndNotForVisitors) {
     common_data.rt.player_no = 4;
     needlework_count_visit();
     EXPECT_EQ(visit_days(), 3);
+}
+
+// The talk states that turn the camera on two actors ask the pair view: the partner (or the
+// player) and the speaker, framed by how far apart their eyes stand on x.
+TEST(Needlework, TheTalkCameraFramesTheSpeakerWithItsPartnerOrThePlayer) {
+    struct Case {
+        int32_t state;
+        bool player_partner;
+        float speaker_eye_x, partner_eye_x;
+        int16_t pitch_offset, yaw;
+    };
+    const Case cases[] = {
+        {5, false, 200.0f, 100.0f, 1000, -32101}, // d = 100: trunc(666.67 - 32768)
+        {5, false, 5000.0f, 0.0f, 1000, -32768},  // d = 5000: above 0, so 0x8000
+        {8, true, 200.0f, 190.0f, 2500, -32701},  // d = 10: within 40, trunc(66.67 - 32768)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        Shop shop(true);
+        Actor* partner = c.player_partner ? &shop.rig.player()->actor : shop.seamstress;
+        shop.clerk->eye.pos.x = c.speaker_eye_x;
+        partner->eye.pos.x = c.partner_eye_x;
+        shop.play()->camera.request_priority = 0;
+        shop.state(c.state);
+        demo_board_set(4, 9, 1);
+        shop.step();
+        const Camera& camera = shop.play()->camera;
+        EXPECT_EQ(camera.requested_mode, 9);
+        EXPECT_EQ(camera.request_priority, 5);
+        EXPECT_EQ(camera.request.pair.a, shop.clerk);
+        EXPECT_EQ(camera.request.pair.b, partner);
+        EXPECT_EQ(camera.request.pair.ratio, 0.5f);
+        EXPECT_EQ(camera.request.pair.pitch_offset, c.pitch_offset);
+        EXPECT_EQ(camera.request.pair.yaw, c.yaw);
+        EXPECT_EQ(camera.request.pair.distance_add, 50.0f);
+    }
 }
 
 TEST(Needlework, TheSeamstressTellsTheTopicsPartsAndStopsHerMachineForATalk) {
