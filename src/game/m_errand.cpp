@@ -121,14 +121,6 @@ int32_t first_own_index(int32_t type, int32_t step) {
     return -1;
 }
 
-int32_t count_block(int32_t column, int32_t row, uint16_t low, uint16_t high, bool empty) {
-    if (column < 1 || column > 5 || row < 1 || row > 6) return 0;
-    const uint16_t* items = common_data.save.town_items[(row - 1) * 5 + (column - 1)];
-    int32_t n = 0;
-    for (int32_t u = 0; u < 256; u++) n += empty ? items[u] == 0 : (items[u] >= low && items[u] <= high);
-    return n;
-}
-
 uint16_t pick(int32_t kind, int32_t list_type) { return shop_pick_item(kind, list_type); }
 
 } // namespace
@@ -458,9 +450,15 @@ void errand_random_gift(uint16_t* out, const uint8_t* villager, int32_t kind, co
     *out = pick(kind, list_type);
 }
 
-int32_t block_count_items_845(int32_t column, int32_t row) { return count_block(column, row, 0x845, 0x84D, false); }
-int32_t block_count_items_83c(int32_t column, int32_t row) { return count_block(column, row, 0x83C, 0x84D, false); }
-int32_t block_count_empty(int32_t column, int32_t row) { return count_block(column, row, 0, 0, true); }
+int32_t block_count_items_845(int32_t column, int32_t row) {
+    return field_town_block_count_codes_in_range(column, row, 0x845, 0x84D);
+}
+int32_t block_count_items_83c(int32_t column, int32_t row) {
+    return field_town_block_count_codes_in_range(column, row, 0x83C, 0x84D);
+}
+int32_t block_count_empty(int32_t column, int32_t row) {
+    return field_town_block_count_codes_in_range(column, row, 0, 0);
+}
 
 void errand_thanks_letter(uint8_t* letter, const uint8_t* player, const uint8_t* villager, int32_t cls, uint16_t item) {
     mail_clear(letter);

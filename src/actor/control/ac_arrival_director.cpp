@@ -211,7 +211,8 @@ void move_10(ArrivalDirector* d, PlayState* play) {
 void enter_11(ArrivalDirector* d, PlayState* play) {
     player_lib_request_74(play, 0, nullptr);
     bgm_stop_kind3(50, 360);
-    bgm_start_kind2_timed(720, 0, 0);
+    // A silence that ends by itself after 720 frames, so the closing song is heard.
+    bgm_start_kind2_timed(360, 720, 255);
     d->music_state = 1;
 }
 void move_11(ArrivalDirector* d, PlayState* play) {

@@ -6,6 +6,7 @@
 #include "actor/control/ac_arrival_director.h"
 #include "actor/structure/ac_train.h"
 #include "game/common_block.h"
+#include "game/m_bgm.h"
 #include "game/m_collision_bg.h"
 #include "game/m_errand.h"
 #include "game/m_event.h"
@@ -291,6 +292,30 @@ TEST_F(ArrivalDirectors, FromAHouseTheCharacterWaitsAtThatHouse) {
         m_actor_unlink(&play()->actors, &g_house_character);
         move_in_director_dt(&d.actor, play());
     }
+}
+
+// At the house the move-in song stops and a silence of 720 frames follows; the closing song,
+// asked for once both players are idle, is heard when the silence has run out.
+TEST_F(ArrivalDirectors, TheSilenceAtTheHouseEndsAndTheClosingSongIsHeard) {
+    fakes.event_flag_b = 1;
+    make(kMoveInDirectorProfile);
+    bgm_boot();
+    bgm_start_kind3(50, 360);
+    bgm_list_step();
+    ASSERT_EQ(bgm_current_song(), 50);
+    d.house_character = &g_house_character; // still walking: the hand-over waits
+    arrival_director_set_step(&d, play(), 11);
+    bgm_list_step();
+    EXPECT_EQ(bgm_current_song(), -1) << "the move-in song stopped, the silence leads";
+    fakes.music_players_idle = 1;
+    move();
+    EXPECT_EQ(d.music_state, 2);
+    for (int i = 1; i < 720; i++) bgm_list_step();
+    EXPECT_EQ(bgm_current_song(), -1) << "720 frames of silence";
+    bgm_list_step();
+    EXPECT_EQ(bgm_current_song(), 51);
+    d.house_character = nullptr;
+    move_in_director_dt(&d.actor, play());
 }
 
 TEST_F(ArrivalDirectors, WithoutTheMovingInFlagOrIndoorsTheDirectorRests) {
