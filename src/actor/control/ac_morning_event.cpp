@@ -91,7 +91,8 @@ void finish(MorningEventControl* c, PlayState* play) {
     if (event_manager_service_table* events = service_table_pointers().event_manager_service)
         events->scene_finished = 1;
     bgm_stop_kind8();
-    bgm_start_kind2(360);
+    // A short silence that lets the town music come back after 60 frames.
+    bgm_start_kind2_timed(360, 60, 255);
     enter(c, 8);
 }
 

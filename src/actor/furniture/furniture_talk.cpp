@@ -432,7 +432,10 @@ void save_after_game(FurnitureManager* m, PlayState* play) {
                           : (g_console.write_builtin_save != nullptr ? g_console.write_builtin_save() : 0);
     card_state_text(m);
     if (r == 0) {
-        demo_end_for(&m->actor);
+        // The saved game ends the talk: the locked window is let go and closed, and the talk
+        // ends with it (the music comes back from its talk level).
+        mMsg_unlock_advance(w);
+        mMsg_close(w);
         m->next_talk_state = 0;
     } else {
         int32_t message = 12402;

@@ -6,6 +6,7 @@
 #include "actor/control/ac_morning_event.h"
 #include "game/common_block.h"
 #include "game/graph.h"
+#include "game/m_bgm.h"
 #include "game/m_clock.h"
 #include "game/m_event.h"
 #include "game/m_field_info.h"
@@ -61,6 +62,7 @@ protected:
 
     void SetUp() override {
         common_block_clear();
+        bgm_list_clear();
         g_fakes = &fakes;
         npc.make_npc = &fake_make_npc;
         npc.post_attention = &fake_attention;
@@ -186,6 +188,13 @@ TEST_F(MorningEventTest, TheWholeMorning) {
     control.move();
     EXPECT_EQ(c->state, 8);
     EXPECT_EQ(events.scene_finished, 1);
+    // The music is released: a silent category-2 entry that fades over 360 frames and removes
+    // itself after 60, so the town music comes back.
+    const int32_t silence = bgm_find(2, kBgmNoSong, 0, 0);
+    ASSERT_GE(silence, 0);
+    EXPECT_EQ(bgm_entry_at(silence)->cut_fade, 360);
+    EXPECT_EQ(bgm_entry_at(silence)->lifetime, 60);
+    EXPECT_NE(bgm_entry_at(silence)->flags & kBgmSilent, 0);
 }
 
 TEST_F(MorningEventTest, WithoutServicesOrLandmarkItWaits) {

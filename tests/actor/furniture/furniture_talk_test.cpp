@@ -319,10 +319,15 @@ TEST(FurnitureTalk, TheSaveAfterAGameWaitsTwoHundredFortyStepsThenSays) {
         EXPECT_EQ(g_side.saves, 1);
         EXPECT_EQ(r.m()->talk_busy, 0);
         EXPECT_EQ(r.m()->next_talk_state, 0);
-        if (c.message < 0)
+        message_window* w = mMsg_get_window();
+        if (c.message < 0) {
             EXPECT_TRUE(said().empty());
-        else
+            // The talk ends: the window is no longer held at its continue code but closes.
+            EXPECT_EQ(w->advance_locked, 0u);
+            EXPECT_TRUE(w->state == kMsgClosing || w->requested_state == kMsgClosing);
+        } else {
             EXPECT_EQ(said(), std::vector<int32_t>{c.message});
+        }
     }
 }
 
