@@ -170,6 +170,9 @@ int32_t event_npc_active_event(void) {
 }
 
 uint32_t event_npc_layout_rule(int32_t index) { return has_record(index) ? kPlacements[index].rule : 0; }
+uint32_t event_npc_landmark_kind(int32_t index) {
+    return has_record(index) && kPlacements[index].rule == kEventNpcByTownBlock ? 0x8000u : 4u;
+}
 int32_t event_npc_position_count(int32_t index) { return has_record(index) ? kPlacements[index].positions : 0; }
 int32_t event_npc_participant_count(int32_t index) { return has_record(index) ? kPlacements[index].participants : 0; }
 

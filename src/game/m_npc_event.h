@@ -27,6 +27,9 @@ int32_t event_npc_active_event(void);
 int32_t event_npc_table_index(int32_t type);
 int32_t event_npc_table_find(int32_t type);
 uint32_t event_npc_layout_rule(int32_t index);
+// The landmark kind of the block the event's villagers stand in: the pool block (0x8000) for the
+// events laid out by its type, else the landmark block of kind 4.
+uint32_t event_npc_landmark_kind(int32_t index);
 int32_t event_npc_position_count(int32_t index);
 int32_t event_npc_participant_count(int32_t index);
 int32_t event_npc_entry(int32_t type, int32_t i, uint16_t* id, int32_t* unit_x, int32_t* unit_z);

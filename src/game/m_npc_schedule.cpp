@@ -150,9 +150,12 @@ void npc_schedule_update(int32_t frames) {
 
 void npc_frame_step(void) {
     if (game_current_state == nullptr) return;
-    const int32_t frames = graph_frame_steps(game_current_state, &npc_runtime().frame_accumulator);
-    npc_schedule_update(frames);
-    npc_request_counter_tick(frames);
+    npc_schedule_update(graph_frame_steps(game_current_state, &npc_runtime().frame_accumulator));
+}
+
+void npc_talk_records_step(void) {
+    if (game_current_state == nullptr) return;
+    npc_request_counter_tick(graph_frame_steps(game_current_state, &npc_runtime().talk_accumulator));
 }
 
 void npc_request_counter_start(int32_t index, int32_t kind) {

@@ -107,6 +107,7 @@ struct NpcRuntime {
     uint8_t stop_present_marks;
     uint16_t visited_house_id;
     float frame_accumulator;
+    float talk_accumulator;
 };
 NpcRuntime& npc_runtime(void);
 void npc_runtime_clear(void);
@@ -140,8 +141,10 @@ NpcScheduleSlot* npc_schedule_guest_claim(uint8_t* record);
 inline NpcScheduleSlot* npc_set_kind_talker(uint8_t* record) { return npc_schedule_guest_claim(record); }
 void npc_schedule_step_slot(NpcScheduleSlot* slot, int32_t second, int32_t frames);
 void npc_schedule_update(int32_t frames);
-// The per-frame step: the schedule slots and the request counters by the frame's steps.
+// The environment's per-frame step: the schedule slots by the frame's steps.
 void npc_frame_step(void);
+// The idle request control's per-frame step: the request counters by the frame's steps.
+void npc_talk_records_step(void);
 
 void npc_walkers_start(void);
 int32_t npc_walker_restart(NpcWalker* finished);

@@ -3,6 +3,9 @@
 #include "assets/data_file.h"
 #include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
+#include "support/game/town_play.h"
+
+#include "actor/control/ac_npc_request_control.h"
 
 #include "game/module_entry_points.h"
 #include "game/m_clock.h"
@@ -87,15 +90,17 @@ TEST_F(DailyLife, AnOverrideLastsWhileItsCountdownRuns) {
     EXPECT_EQ(slot->state, 0);
 }
 
-// The per-frame step runs the schedule slots and the request counters by the whole frames the
-// frame factor has added up; without a running state it does nothing.
+// The per-frame steps run the schedule slots and the request counters by the whole frames the
+// frame factor has added up; without a running state they do nothing.
 TEST_F(DailyLife, TheFrameStepCountsWholeFrames) {
     NpcScheduleSlot* slot = overridden_slot(3);
     ASSERT_NE(slot, nullptr);
     npc_request_counter_start(4, 0);
     const NpcRequestCounter& counter = npc_runtime().counters[4];
     npc_frame_step(); // no state: nothing
+    npc_talk_records_step();
     EXPECT_EQ(slot->countdown, 3);
+    EXPECT_EQ(counter.countdown, 1000);
     PlayShell shell(0.5);
     game_current_state = &shell.play()->state;
     const struct {
@@ -105,11 +110,37 @@ TEST_F(DailyLife, TheFrameStepCountsWholeFrames) {
     for (const auto& s : steps) {
         shell.set_frame_factor(s.factor);
         npc_frame_step();
+        npc_talk_records_step();
         EXPECT_EQ(slot->state, s.state);
         EXPECT_EQ(slot->countdown, s.countdown);
         EXPECT_EQ(counter.countdown, s.counter_countdown);
     }
     game_current_state = nullptr;
+}
+
+// In the played town the environment's villager step and the idle request control run every
+// frame: the schedule slots and the talk records each count down one frame per frame, not two.
+TEST(DailyLifeInTown, SchedulesAndTalkRecordsCountOneFramePerFrame) {
+    FakeNeighbours fakes;
+    RealDemoAndEvents demos;
+    FixedClock clock;
+    TownPlay town(fakes);
+    install_world_profiles();
+    VillagerTown villagers(fakes);
+    villagers.kinds = {{10, 0}};
+    villagers.put(0, 10);
+    town.controls = {kNpcRequestControlProfile};
+    town.start({});
+    ASSERT_NE(m_actor_find_profile(&town.play()->actors, kNpcRequestControlProfile, kPartControllers), nullptr);
+    npc_schedule_attach_all();
+    NpcScheduleSlot* slot = npc_schedule_slot_of(villager_rec(0));
+    ASSERT_NE(slot, nullptr);
+    slot->override_state = 2;
+    slot->countdown = 100;
+    npc_request_counter_start(4, 0);
+    town.frames(clock, 10);
+    EXPECT_EQ(slot->countdown, 90);
+    EXPECT_EQ(npc_runtime().counters[4].countdown, 990);
 }
 
 TEST_F(DailyLife, ScheduleSlotsAreTakenReleasedAndTheExtraOneLent) {

@@ -318,7 +318,7 @@ void switch_to(npc_request_control* c, uint8_t kind) {
 
 void state_idle(npc_request_control* c) {
     errand_work_upkeep(c);
-    npc_frame_step();
+    npc_talk_records_step();
 }
 
 void state_start(npc_request_control* c) {

@@ -448,7 +448,7 @@ void npc_set_event_place(NpcSetActor* s) {
     s->participants = list;
     s->event_count = count;
     int32_t column = 0, row = 0;
-    if (!field_find_block_of_kind(&column, &row, 4)) return;
+    if (!field_find_block_of_kind(&column, &row, event_npc_landmark_kind(index))) return;
     s->participant_count = 0;
     for (int32_t k = 0; k < count && k < 5; k++) {
         const int32_t i = list[k];
@@ -467,7 +467,7 @@ void npc_set_clear_event_block(NpcSetActor* s) {
     const int32_t type = event_npc_active_event();
     if (type < 0) return;
     int32_t column = 0, row = 0;
-    if (!field_find_block_of_kind(&column, &row, 4)) return;
+    if (!field_find_block_of_kind(&column, &row, event_npc_landmark_kind(event_npc_table_index(type)))) return;
     for (int32_t i = 0; i < kNpcSetVillagers; i++) {
         if (!exists(s, i) || is_held(s, i) || npc_home_flag[i]) continue;
         int32_t c, r;

@@ -205,7 +205,8 @@ void move_sound(FurnitureManager* m, FurnitureSlot* s) {
         if (s->state >= 1 && s->state <= 4 && side == 0) sound_source_se_start(375, &s->position);
         return;
     }
-    sound_footstep_start(&s->position, field_floor_of_scene, 0, s);
+    // The scrape of the room's floor kind, at the furniture.
+    sound_se_start_by_kind(field_floor_of_scene, &s->position);
 }
 
 // A push (away from the player) or a pull (towards); false when refused.

@@ -52,7 +52,8 @@ BalloonPresent* balloon_of(Actor* actor) { return reinterpret_cast<BalloonPresen
 
 float frame_factor(PlayState* play) { return static_cast<float>(play->state.graph->frame_factor); }
 
-float base_height(const Vec3f& at) { return m_collision_bg_ground_height_flat(&at, 0.0f); }
+// The resting height of the unit under a point: the ground, or the water over it.
+float base_height(const Vec3f& at) { return m_collision_bg_rest_height(&at); }
 
 uint16_t item_at(const Vec3f& at) {
     const uint16_t* item = field_item_ptr_at_pos(&at);

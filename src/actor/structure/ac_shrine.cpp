@@ -81,8 +81,9 @@ void shrine_insert_words(int32_t count, int32_t letter) {
 }
 
 void shrine_answer_evaluation(ShrineActor* s, PlayState* play) {
+    // The advice's block is told as the town map tells it: the column's number, the row's letter.
     int32_t rank = 0, letter = 0, count = 0;
-    const int32_t r = town_eval_advice(&rank, &letter, &count);
+    const int32_t r = town_eval_advice(&rank, &count, &letter);
     int32_t action = kShrineEnd;
     const int32_t message = shrine_evaluation_message(r, rank, shrine_spirit_may_come(rank), &action);
     mMsg_set_next_message(mMsg_get_window(), message);

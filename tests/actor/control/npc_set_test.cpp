@@ -274,6 +274,42 @@ TEST_F(NpcSetTest, AnEventSceneSetsTheParticipantsOnTheirUnitsAndClearsTheLandma
     EXPECT_EQ(u.second / 16, 6);
 }
 
+// An event laid out by the pool block's type (type 29) is held at the pool block: its
+// participants stand on their units there, and a bystander is sent out of the pool block, not of
+// the landmark block of kind 4.
+TEST_F(NpcSetTest, APoolEventSetsItsParticipantsInThePoolBlock) {
+    static const uint16_t ids[8] = {};
+    static const EventNpcLayoutData layout = {0, 0, {ids}, {kEventUnits}};
+    const int index = event_npc_table_find(29);
+    ASSERT_GE(index, 0);
+    layout_index = index;
+    saved_layout = event_npc_layout_data[index];
+    event_npc_layout_data[index] = &layout;
+    town.landmark(2, 4, 4);
+    town.landmark(3, 2, 0x8000);
+    town.activate(29);
+    uint8_t* list = event_slot_open(29, 15);
+    ASSERT_NE(list, nullptr);
+    const uint8_t chosen[5] = {2, 0, 5, 1, 255};
+    std::memcpy(list, chosen, 5);
+    for (int i = 0; i <= 5; i++) villager(i, 1, 6, 8, 8);
+    villager(7, 3, 2, 8, 8); // standing in the pool block, home elsewhere
+    villager(8, 2, 4, 8, 8); // standing in the landmark block of kind 4
+    town.play()->transition_type = 6;
+    make_set();
+    town.play()->transition_type = 0;
+    EXPECT_EQ(set->event_type, 29);
+    EXPECT_EQ(set->participant_count, 4);
+    const int order[4] = {2, 0, 5, 1};
+    for (int k = 0; k < 4; k++) {
+        SCOPED_TRACE(order[k]);
+        EXPECT_EQ(unit(order[k]), std::make_pair(3 * 16 + kEventUnits[2 * k], 2 * 16 + kEventUnits[2 * k + 1]));
+    }
+    EXPECT_EQ(unit(7).first / 16, 5);
+    EXPECT_EQ(unit(7).second / 16, 6);
+    EXPECT_EQ(unit(8), std::make_pair(2 * 16 + 8, 4 * 16 + 8));
+}
+
 // The participants of an event scene are set at their event units even when their position
 // records say they are not outside (they were in the field before, or at home): a held
 // participant takes its place and its outside byte from the event's placement.

@@ -320,6 +320,11 @@ TEST(FurnitureMoving, MoveSoundsByFurnitureFloorAndSide) {
             EXPECT_EQ(r.fakes.log.starting("Vx_SourceSeStart(" + std::to_string(s) + ",").size(),
                       s == c.sound ? 1u : 0u)
                 << s;
+        // Without a sound of its own the floor kind's scrape plays at the furniture; the music is
+        // left where it plays.
+        const bool scrape = c.sound == 0 && !(c.number == 1256 && (c.floor == 26 || c.floor == 48));
+        EXPECT_EQ(r.fakes.log.starting("Vx_SeStartByKind(" + std::to_string(c.floor) + ",").size(), scrape ? 1u : 0u);
+        EXPECT_TRUE(r.fakes.log.starting("Vx_MusicFromPosition(").empty());
     }
     field_floor_of_scene = 0;
 }

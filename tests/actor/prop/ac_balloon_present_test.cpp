@@ -136,6 +136,28 @@ TEST_F(BalloonPresentTest, StartsAtTheEdgeTheWindComesFromSpreadAlongIt) {
     }
 }
 
+// It starts 200 above the resting height of the unit under it: 40 on the water of a beach block,
+// and over other water the ground 40 higher (the water's surface), not the unit's flat height.
+TEST_F(BalloonPresentTest, StartsTwoHundredAboveTheRestingHeightOverWater) {
+    const struct {
+        uint32_t block_flags;
+        float y;
+    } cases[] = {{0x800, 40.0f + 200.0f}, {0, 20.0f + 40.0f + 200.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.block_flags);
+        // Heading 0 starts from the point (1600, 500) before its spread: unit (40, 12) of block
+        // (2, 0), water at height 2 whose flat-height byte is 0.
+        field.kind_flags(2, 0, c.block_flags);
+        field.flat(40, 12, 12, 2);
+        field.set_flat_byte(40, 12, 0);
+        LoneActor lone(play(), balloon_present_profile, Vec3f{});
+        const BalloonPresent* b = lone.as<BalloonPresent>();
+        EXPECT_FLOAT_EQ(b->actor.world.pos.x, 2240.0f);
+        EXPECT_FLOAT_EQ(b->actor.world.pos.z, 500.0f);
+        EXPECT_FLOAT_EQ(b->actor.world.pos.y, c.y);
+    }
+}
+
 TEST_F(BalloonPresentTest, TheTownArea) {
     struct Case {
         float x, z;

@@ -242,6 +242,24 @@ TEST_F(Shrine, TheEvaluationAnswerFollowsTheResultAndTheRank) {
     EXPECT_FALSE(shrine_spirit_may_come(6));
 }
 
+TEST_F(Shrine, TheAdviceNamesTheBlockByItsRowLetterAndColumnNumber) {
+    // Litter kept from an earlier count in one block (column 2, row 4): the advice is about it,
+    // told as the town map tells blocks, the row's letter and the column's number.
+    ShrineActor* s = shrine();
+    ASSERT_NE(s, nullptr);
+    std::memset(common_data.save.town_items, 0, sizeof common_data.save.town_items);
+    common_data.save.town_items[(4 - 1) * 5 + (2 - 1)][0x37] = 0x250E;
+    town_eval_litter_flag() = 1;
+    shrine_set_action(s, kShrineAnswer, world.play());
+    messages.waits_at(4388, 0);
+    step(s);
+    EXPECT_EQ(next_message(), 11343);
+    const message_window* w = mMsg_get_window();
+    EXPECT_EQ(w->insert_words[0][0], 'D');
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(w->insert_words[1]), 16), "2" + std::string(15, ' '));
+    EXPECT_EQ(s->structure.action, kShrineEnd);
+}
+
 TEST_F(Shrine, TheOfferingQuestionNeedsAnItemTheFilterPasses) {
     for (bool errand_item : {false, true}) {
         SCOPED_TRACE(errand_item);

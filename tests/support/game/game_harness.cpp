@@ -226,6 +226,13 @@ AudioServices fake_audio() {
     s.Vx_SourceSeStart = [](uint16_t n, uint16_t a, float d) {
         rec("Vx_SourceSeStart(" + num(n) + "," + num(a) + "," + num(static_cast<int64_t>(d)) + ")");
     };
+    s.Vx_SeStartByKind = [](int32_t index, uint16_t a, float d) {
+        rec("Vx_SeStartByKind(" + num(index) + "," + num(a) + "," + num(static_cast<int64_t>(d)) + ")");
+    };
+    s.Vx_MusicFromPosition = [](uint16_t a, float d, int32_t value, int32_t kind, const void*) {
+        rec("Vx_MusicFromPosition(" + num(a) + "," + num(static_cast<int64_t>(d)) + "," + num(value) + "," + num(kind) +
+            ")");
+    };
     s.Vx_SourceLevelStart = [](const void*, uint16_t n, uint16_t a, float d) {
         rec("Vx_SourceLevelStart(" + num(n) + "," + num(a) + "," + num(static_cast<int64_t>(d)) + ")");
     };
