@@ -689,6 +689,35 @@ TEST_F(PlayerActions, TitleDemoPlaybackCrossesTheEdgeOnTheRecordedStick) {
     player_lib_demo_pad_clear();
 }
 
+// The pitfall struggle (94) mashes with the stick the player reads: during the title demo's
+// playback the recorded one. Its strength rising from 0 to 1 adds half the rise; the live stick
+// rises only from 0 to 0.6.
+TEST_F(PlayerActions, TheTitleDemosStruggleMashesWithTheRecordedStick) {
+    struct Case {
+        int32_t demo_play_no;
+        float accumulated;
+    } cases[] = {{1, 0.5f}, {0, 0.3f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.demo_play_no);
+        p->request_priority = 0;
+        start_in(94);
+        const PlayerMashWork fresh{0.0f, 0.0f};
+        std::memcpy(p->action_work, &fresh, sizeof fresh);
+        fakes.demo_play_no = c.demo_play_no;
+        player_lib_demo_pad_clear();
+        player_lib_demo_pad_set_real(0, 0, 0.0f, 0.0f);
+        player_lib_demo_pad_set_real(0, 0, 61.0f, 0.0f);
+        play->stick.last_strength = 0.0f;
+        stick(0.6f, 0x4000);
+        frame();
+        PlayerMashWork w;
+        std::memcpy(&w, p->action_work, sizeof w);
+        EXPECT_FLOAT_EQ(w.accumulator, c.accumulated);
+    }
+    fakes.demo_play_no = 0;
+    player_lib_demo_pad_clear();
+}
+
 TEST_F(PlayerActions, SceneWalkIsQueuedOnlyForAZEdge) {
     const int queued = fakes.log.count("demo_queue_request(16)");
     p->actor.world.pos = {300.0f, 0.0f, 635.0f};
@@ -762,15 +791,18 @@ TEST_F(PlayerActions, SceneWalkUnder100UnitsStartsStandingAndArrives) {
 }
 
 // Pushing a snowball and walking to a scene position splash at the feet when their animation
-// passes frames 1 and 9, as the walk does.
+// passes frames 1 and 9, as the walk does. Frame 1 is passed as the loop wraps from its last
+// frame (20) to one step past frame 1.
 TEST_F(PlayerActions, PushingASnowballAndTheSceneWalkSplashAtTheirStepFrames) {
-    // The main animation's frames of the steps in which a splash was made.
+    // The main animation's frames of the steps in which a splash was made, and the loop's wraps.
+    int wraps = 0;
     auto splash_frames = [&](int32_t action, int frames) {
         std::vector<float> at;
         for (int i = 0; i < frames && p->action == action; ++i) {
             const int before = fakes.log.count("effect_make(68)");
             frame();
             if (fakes.log.count("effect_make(68)") != before) at.push_back(p->anime_main.frame.current);
+            if (p->anime_main.frame.current < p->anime_main.frame.previous) wraps++;
         }
         return at;
     };
@@ -782,7 +814,9 @@ TEST_F(PlayerActions, PushingASnowballAndTheSceneWalkSplashAtTheirStepFrames) {
     // Two loops of the 20-frame animation at half a frame a step.
     const std::vector<float> pushed = splash_frames(102, 80);
     EXPECT_EQ(std::count(pushed.begin(), pushed.end(), 9.0f), 2);
-    for (float f : pushed) EXPECT_TRUE(f == 1.0f || f == 9.0f) << f;
+    EXPECT_GE(wraps, 2);
+    EXPECT_EQ(std::count(pushed.begin(), pushed.end(), 1.5f), wraps); // every wrap passes frame 1
+    for (float f : pushed) EXPECT_TRUE(f == 1.5f || f == 9.0f) << f;
 
     p->request_priority = 0;
     m_player_request_demo_walk(play, 600.0f, 320.0f, 3.0f, 0, 45);
