@@ -349,7 +349,8 @@ bool m_player_anime_mash_step(PlayerActor* p, PlayState* play) {
     const PlayStick& s = m_player_stick(play);
     float d = (p->action_button_pressed ? 1.0f : 0.0f) + (s.strength - s.last_strength) * 0.5f;
     if (s.strength > 0.0f && s.last_strength > 0.0f)
-        d += 2e-5f * static_cast<float>(std::abs(static_cast<int16_t>(s.angle - s.last_angle)));
+        d += 2e-5f * static_cast<float>(std::abs(
+                         static_cast<int16_t>(m_player_stick_angle(play) - m_player_stick_angle_previous(play))));
     w.accumulator += d;
     w.level = w.level + d * 0.25f - 0.00435f;
     w.level = w.level < 0.5f ? 0.5f : (w.level > 1.0f ? 1.0f : w.level);

@@ -601,6 +601,30 @@ TEST_F(PlayerActions, DoorExitFormsAndTheirEnds) {
     EXPECT_EQ(p->requested_action, 105);
 }
 
+// The music pose's talk says 6070 after the special door exit of kind 1, the one that also
+// chooses song 73, and 6071 after any other.
+TEST_F(PlayerActions, TheMusicPoseTalkFollowsTheSpecialDoorExit) {
+    struct Case {
+        uint8_t special_state;
+        int32_t message;
+    } cases[] = {{1, 6070}, {2, 6071}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.special_state);
+        p->request_priority = 0;
+        start_standing();
+        common_data.rt.player.player_special_state = c.special_state;
+        fakes.demo_start = nullptr;
+        start_in(105);
+        for (int i = 0; i < 120 && fakes.demo_start == nullptr; ++i) frame();
+        ASSERT_NE(fakes.demo_start, nullptr);
+        talks.clear();
+        fakes.demo_start(&p->actor, play);
+        const std::string said = "demo_set_talk_message(" + std::to_string(c.message) + ")";
+        EXPECT_NE(std::find(talks.begin(), talks.end(), said), talks.end());
+    }
+    common_data.rt.player.player_special_state = 0;
+}
+
 // ---- Edges -----------------------------------------------------------------------------------
 
 TEST_F(PlayerActions, EdgeWalkEasesOver36UnitsTo18PastTheEdgeThenWalks) {
