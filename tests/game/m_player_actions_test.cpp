@@ -1977,6 +1977,33 @@ TEST_F(PlayerActions, NetCatchTalkLocksTheAdvanceAndPicksItsMessage) {
 
 } // namespace
 
+// Getting into bed leans the body back: no lean before frame 5 of the get-in animation (its ramp
+// runs over frames 4-19), then a lean back that grows with the ramp to lying flat (-0x4000); the
+// leave hook lays it flat and lying keeps it so.
+TEST_F(PlayerActions, GettingIntoBedLeansTheBodyBackToLieFlat) {
+    start_standing();
+    const Vec3f bed = {340.0f, 0.0f, 320.0f};
+    p->request_priority = 0;
+    ASSERT_EQ(m_player_request_get_in_bed(play, 4, &bed, 0, 0, 45), 1);
+    frame();
+    ASSERT_EQ(p->action, 26);
+    int16_t last = 0;
+    for (int i = 0; i < 120 && p->action == 26; ++i) {
+        const float at = p->anime_main.frame.current;
+        if (at < 5.0f) EXPECT_EQ(p->actor.shape_angle.x, 0) << at;
+        if (at >= 5.0f && at <= 10.0f) EXPECT_LT(p->actor.shape_angle.x, last) << at;
+        EXPECT_LE(p->actor.shape_angle.x, last) << at; // never back up
+        last = p->actor.shape_angle.x;
+        frame();
+    }
+    EXPECT_LT(last, -0x3C00); // nearly flat as the get-in ends
+    ASSERT_EQ(p->action, 27);
+    for (int i = 0; i < 30; ++i) {
+        frame();
+        ASSERT_EQ(p->actor.shape_angle.x, static_cast<int16_t>(49152)) << "lying, frame " << i;
+    }
+}
+
 TEST_F(PlayerActions, GettingIntoBedAndTurningOverEndLyingDown) {
     // The furniture manager's get-in request walks the player onto the bed (26), which ends in the
     // lie (27); a stick push across the bed turns over (28), which lies down again.
