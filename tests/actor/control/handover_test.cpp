@@ -249,6 +249,14 @@ TEST(Handover, SecondActorLeavesTheFirstsTable) {
     handover_actor second{};
     handover_profile.construct(&second.actor, rig.play());
     EXPECT_EQ(rig.table()->owner, &rig.h->actor);
+    // A giver's hand matrix goes only to the actor that runs the table.
+    Matrix4f hand{};
+    hand.m[3][0] = 50.0f;
+    handover_take_matrix(&second.actor, &hand);
+    EXPECT_EQ(second.hand_matrix_valid, 0);
+    handover_take_matrix(&rig.h->actor, &hand);
+    EXPECT_EQ(rig.h->hand_matrix_valid, 1);
+    EXPECT_EQ(rig.h->hand_matrix.m[3][0], 50.0f);
     handover_profile.destroy(&second.actor, rig.play());
     ASSERT_NE(rig.table(), nullptr); // the first still serves
     EXPECT_EQ(rig.table()->owner, &rig.h->actor);
