@@ -1,5 +1,6 @@
 #include "game/game_data_tables.h"
 
+#include "actor/control/ac_handover.h"
 #include "actor/control/ac_title_logo.h"
 #include "actor/creature/ac_gyo_control.h"
 #include "actor/creature/ac_insect.h"
@@ -170,6 +171,7 @@ void game_data_declare_all(void) {
     tailor_data_tables();
     lottery_drum_data_tables();
     held_tool_data_tables();
+    handover_data_tables();
     insect_data_tables();
     fish_control_data_tables();
     fishing_float_data_tables();

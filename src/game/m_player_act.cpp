@@ -102,7 +102,8 @@ void act_after_anime(PlayerActor* p, PlayState* play) {
 
 bool act_frame_end(PlayerActor* p, PlayState* play, float before, bool end) {
     m_player_cue_step(p, play, before);
-    m_player_turn_smoothing(p);
+    // In bed the body's lean is the bed's: leaning back to lie (26), lying (27) and turning over (28).
+    if (p->action < 26 || p->action > 28) m_player_turn_smoothing(p);
     act_after_anime(p, play);
     return end;
 }

@@ -14,6 +14,7 @@
 #include "game/graph.h"
 #include "game/m_lib.h"
 #include "game/m_player.h"
+#include "game/m_player_move.h"
 #include "game/m_player_neighbours.h"
 #include "game/play.h"
 
@@ -232,6 +233,11 @@ bool m_player_anime_frame_passed_at(float c, float s, float e, float f) {
 }
 
 bool m_player_anime_frame_passed(const FrameControl* fc, float frame) {
+    // A loop that stood on its last frame wraps to one step past frame 1, so the frame before the
+    // step reads as 1 exactly: that step passed frame 1 too.
+    if (fc->speed > 0.0f && fc->previous == fc->end && fc->current < fc->previous &&
+        fc->current - math_frame_factor() * fc->speed == 1.0f && frame >= 1.0f && frame <= fc->current)
+        return true;
     return m_player_anime_frame_passed_at(fc->current, fc->speed, fc->end, frame);
 }
 
@@ -340,10 +346,11 @@ bool m_player_anime_mash_step(PlayerActor* p, PlayState* play) {
     PlayerMashWork w;
     std::memcpy(&w, p->action_work, sizeof w);
     if (w.accumulator >= 20.0f) return true;
-    const PlayStick& s = play->stick;
+    const PlayStick& s = m_player_stick(play);
     float d = (p->action_button_pressed ? 1.0f : 0.0f) + (s.strength - s.last_strength) * 0.5f;
     if (s.strength > 0.0f && s.last_strength > 0.0f)
-        d += 2e-5f * static_cast<float>(std::abs(static_cast<int16_t>(s.angle - s.last_angle)));
+        d += 2e-5f * static_cast<float>(std::abs(
+                         static_cast<int16_t>(m_player_stick_angle(play) - m_player_stick_angle_previous(play))));
     w.accumulator += d;
     w.level = w.level + d * 0.25f - 0.00435f;
     w.level = w.level < 0.5f ? 0.5f : (w.level > 1.0f ? 1.0f : w.level);

@@ -430,6 +430,19 @@ void head_effect_at_5(const Cue& c, int32_t value) {
     if (c.at(5.0f)) c.p->head_effect = value;
 }
 
+// Getting into bed: over frames 4-19 the body leans back flat and turns a quarter to the side
+// the animation lies down to (41 one way, the other animations the other).
+void bed_lean_in(const Cue& c) {
+    PlayerActor* p = c.p;
+    const float r = math_ramp_ratio(19, 4, static_cast<int32_t>(p->anime_main.frame.current));
+    const float s = std::sqrt(r);
+    const auto turn = static_cast<int16_t>(0x4000 * s);
+    const auto lean = static_cast<int16_t>(-0x4000 * s);
+    const auto facing = static_cast<int16_t>(p->actor.world.angle.y + (c.anime() == 41 ? turn : -turn));
+    math_ease_angle(&p->actor.shape_angle.x, lean, 0.29289323f, 1820, 50);
+    math_ease_angle(&p->actor.shape_angle.y, facing, 0.29289323f, 1820, 50);
+}
+
 // One action's cue parts.
 void cue_parts(const Cue& c) {
     PlayerActor* p = c.p;
@@ -466,6 +479,7 @@ void cue_parts(const Cue& c) {
     case 73: steps(c); break;
     case 26:
         m_player_shadow_shrink(p, 0.0f, 15.0f);
+        bed_lean_in(c);
         if (c.at(20.0f)) c.sound(1045);
         break;
     case 29:

@@ -195,6 +195,7 @@ void m_player_move_root(PlayerActor* p) {
     }
 }
 
+const PlayStick& m_player_stick(PlayState* play) { return stick_of(play); }
 float m_player_stick_x(PlayState* play) { return stick_of(play).x; }
 float m_player_stick_y(PlayState* play) { return stick_of(play).y; }
 float m_player_stick_strength(PlayState* play) { return stick_of(play).strength; }

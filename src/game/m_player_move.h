@@ -10,6 +10,7 @@
 struct Actor;
 struct PlayState;
 struct PlayerActor;
+struct PlayStick;
 
 inline constexpr float kPlayerDecelerate = 0.32625002f;
 
@@ -29,6 +30,7 @@ void m_player_move_root(PlayerActor* player);
 
 // The stick as the player reads it: the title demo's record during playback, else the play
 // state's processed stick.
+const PlayStick& m_player_stick(PlayState* play);
 float m_player_stick_x(PlayState* play);
 float m_player_stick_y(PlayState* play);
 float m_player_stick_strength(PlayState* play);

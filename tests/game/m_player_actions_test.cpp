@@ -601,6 +601,30 @@ TEST_F(PlayerActions, DoorExitFormsAndTheirEnds) {
     EXPECT_EQ(p->requested_action, 105);
 }
 
+// The music pose's talk says 6070 after the special door exit of kind 1, the one that also
+// chooses song 73, and 6071 after any other.
+TEST_F(PlayerActions, TheMusicPoseTalkFollowsTheSpecialDoorExit) {
+    struct Case {
+        uint8_t special_state;
+        int32_t message;
+    } cases[] = {{1, 6070}, {2, 6071}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.special_state);
+        p->request_priority = 0;
+        start_standing();
+        common_data.rt.player.player_special_state = c.special_state;
+        fakes.demo_start = nullptr;
+        start_in(105);
+        for (int i = 0; i < 120 && fakes.demo_start == nullptr; ++i) frame();
+        ASSERT_NE(fakes.demo_start, nullptr);
+        talks.clear();
+        fakes.demo_start(&p->actor, play);
+        const std::string said = "demo_set_talk_message(" + std::to_string(c.message) + ")";
+        EXPECT_NE(std::find(talks.begin(), talks.end(), said), talks.end());
+    }
+    common_data.rt.player.player_special_state = 0;
+}
+
 // ---- Edges -----------------------------------------------------------------------------------
 
 TEST_F(PlayerActions, EdgeWalkEasesOver36UnitsTo18PastTheEdgeThenWalks) {
@@ -689,6 +713,35 @@ TEST_F(PlayerActions, TitleDemoPlaybackCrossesTheEdgeOnTheRecordedStick) {
     player_lib_demo_pad_clear();
 }
 
+// The pitfall struggle (94) mashes with the stick the player reads: during the title demo's
+// playback the recorded one. Its strength rising from 0 to 1 adds half the rise; the live stick
+// rises only from 0 to 0.6.
+TEST_F(PlayerActions, TheTitleDemosStruggleMashesWithTheRecordedStick) {
+    struct Case {
+        int32_t demo_play_no;
+        float accumulated;
+    } cases[] = {{1, 0.5f}, {0, 0.3f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.demo_play_no);
+        p->request_priority = 0;
+        start_in(94);
+        const PlayerMashWork fresh{0.0f, 0.0f};
+        std::memcpy(p->action_work, &fresh, sizeof fresh);
+        fakes.demo_play_no = c.demo_play_no;
+        player_lib_demo_pad_clear();
+        player_lib_demo_pad_set_real(0, 0, 0.0f, 0.0f);
+        player_lib_demo_pad_set_real(0, 0, 61.0f, 0.0f);
+        play->stick.last_strength = 0.0f;
+        stick(0.6f, 0x4000);
+        frame();
+        PlayerMashWork w;
+        std::memcpy(&w, p->action_work, sizeof w);
+        EXPECT_FLOAT_EQ(w.accumulator, c.accumulated);
+    }
+    fakes.demo_play_no = 0;
+    player_lib_demo_pad_clear();
+}
+
 TEST_F(PlayerActions, SceneWalkIsQueuedOnlyForAZEdge) {
     const int queued = fakes.log.count("demo_queue_request(16)");
     p->actor.world.pos = {300.0f, 0.0f, 635.0f};
@@ -762,15 +815,18 @@ TEST_F(PlayerActions, SceneWalkUnder100UnitsStartsStandingAndArrives) {
 }
 
 // Pushing a snowball and walking to a scene position splash at the feet when their animation
-// passes frames 1 and 9, as the walk does.
+// passes frames 1 and 9, as the walk does. Frame 1 is passed as the loop wraps from its last
+// frame (20) to one step past frame 1.
 TEST_F(PlayerActions, PushingASnowballAndTheSceneWalkSplashAtTheirStepFrames) {
-    // The main animation's frames of the steps in which a splash was made.
+    // The main animation's frames of the steps in which a splash was made, and the loop's wraps.
+    int wraps = 0;
     auto splash_frames = [&](int32_t action, int frames) {
         std::vector<float> at;
         for (int i = 0; i < frames && p->action == action; ++i) {
             const int before = fakes.log.count("effect_make(68)");
             frame();
             if (fakes.log.count("effect_make(68)") != before) at.push_back(p->anime_main.frame.current);
+            if (p->anime_main.frame.current < p->anime_main.frame.previous) wraps++;
         }
         return at;
     };
@@ -782,7 +838,9 @@ TEST_F(PlayerActions, PushingASnowballAndTheSceneWalkSplashAtTheirStepFrames) {
     // Two loops of the 20-frame animation at half a frame a step.
     const std::vector<float> pushed = splash_frames(102, 80);
     EXPECT_EQ(std::count(pushed.begin(), pushed.end(), 9.0f), 2);
-    for (float f : pushed) EXPECT_TRUE(f == 1.0f || f == 9.0f) << f;
+    EXPECT_GE(wraps, 2);
+    EXPECT_EQ(std::count(pushed.begin(), pushed.end(), 1.5f), wraps); // every wrap passes frame 1
+    for (float f : pushed) EXPECT_TRUE(f == 1.5f || f == 9.0f) << f;
 
     p->request_priority = 0;
     m_player_request_demo_walk(play, 600.0f, 320.0f, 3.0f, 0, 45);
@@ -1918,6 +1976,33 @@ TEST_F(PlayerActions, NetCatchTalkLocksTheAdvanceAndPicksItsMessage) {
 }
 
 } // namespace
+
+// Getting into bed leans the body back: no lean before frame 5 of the get-in animation (its ramp
+// runs over frames 4-19), then a lean back that grows with the ramp to lying flat (-0x4000); the
+// leave hook lays it flat and lying keeps it so.
+TEST_F(PlayerActions, GettingIntoBedLeansTheBodyBackToLieFlat) {
+    start_standing();
+    const Vec3f bed = {340.0f, 0.0f, 320.0f};
+    p->request_priority = 0;
+    ASSERT_EQ(m_player_request_get_in_bed(play, 4, &bed, 0, 0, 45), 1);
+    frame();
+    ASSERT_EQ(p->action, 26);
+    int16_t last = 0;
+    for (int i = 0; i < 120 && p->action == 26; ++i) {
+        const float at = p->anime_main.frame.current;
+        if (at < 5.0f) EXPECT_EQ(p->actor.shape_angle.x, 0) << at;
+        if (at >= 5.0f && at <= 10.0f) EXPECT_LT(p->actor.shape_angle.x, last) << at;
+        EXPECT_LE(p->actor.shape_angle.x, last) << at; // never back up
+        last = p->actor.shape_angle.x;
+        frame();
+    }
+    EXPECT_LT(last, -0x3C00); // nearly flat as the get-in ends
+    ASSERT_EQ(p->action, 27);
+    for (int i = 0; i < 30; ++i) {
+        frame();
+        ASSERT_EQ(p->actor.shape_angle.x, static_cast<int16_t>(49152)) << "lying, frame " << i;
+    }
+}
 
 TEST_F(PlayerActions, GettingIntoBedAndTurningOverEndLyingDown) {
     // The furniture manager's get-in request walks the player onto the bed (26), which ends in the

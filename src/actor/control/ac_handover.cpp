@@ -3,13 +3,18 @@
 #include <cmath>
 #include <cstring>
 
+#include "assets/data_tables.h"
 #include "game/common_block.h"
+#include "game/gfx_list.h"
+#include "game/gfx_setup.h"
+#include "game/keyframe.h"
 #include "game/graph.h"
 #include "game/m_demo.h"
 #include "game/m_lib.h"
 #include "game/m_message.h"
 #include "game/m_player_lib.h"
 #include "game/m_sound.h"
+#include "game/play.h"
 #include "game/svc_messages.h"
 
 namespace {
@@ -195,7 +200,7 @@ void handover_move(Actor* actor, PlayState* play) {
     }
 }
 
-void handover_draw(Actor* actor, PlayState*) {
+void handover_draw(Actor* actor, PlayState* play) {
     handover_actor* h = handover_of(actor);
     handover_service_table* t = &g_table;
     if (h->model_kind == 0 || t->giver == nullptr || h->hand_matrix_valid == 0) {
@@ -223,7 +228,32 @@ void handover_draw(Actor* actor, PlayState*) {
         h->fish_model = h->item & 0xFF;
         h->fish_latch = 1;
     }
-    actor->scale = {h->scale * 0.01f, h->scale * 0.01f, h->scale * 0.01f};
+    const float scale = h->scale * 0.01f;
+    actor->scale = {scale, scale, scale};
+    // The model at the item's place, at its key-framed size.
+    GraphContext* graph = play->state.graph;
+    TwoEndArena* opaque = graph_list(graph, kListOpaque);
+    mtxstk_translate(pos.x, pos.y, pos.z, 0);
+    gfx_setup_opaque(graph);
+    mtxstk_scale(scale, scale, scale, kMtxCompose);
+    auto call = [opaque](const GfxCommand* list) {
+        if (list != nullptr) gfx_list_append(opaque, kGfxCallList, gfx_addr32(list), list);
+    };
+    auto load_matrix = [graph, opaque] {
+        Q64Mtx* m = mtxstk_alloc_fixed(graph);
+        gfx_list_append(opaque, kGfxLoadModelMatrix, gfx_addr32(m), m);
+    };
+    if (h->variant == 1) {
+        if (h->fish_model < 0 || h->fish_model >= kHandoverFishModels) return;
+        load_matrix();
+        call(handover_fish_models[h->fish_model].lists[0]);
+        return;
+    }
+    if (h->model_kind >= kHandoverModelKinds) return;
+    const HandoverIconModel& model = handover_icon_models[h->model_kind];
+    call(model.setup);
+    load_matrix();
+    call(model.shape);
 }
 
 } // namespace
@@ -259,12 +289,16 @@ int32_t handover_player_swap(Actor* player) {
 void handover_player_set_state(Actor* player, int32_t state) {
     if (handover_service_table* t = table()) t->set_state(player, state);
 }
-void handover_player_take_matrix(const Matrix4f* matrix) {
+void handover_take_matrix(Actor* owner, const Matrix4f* matrix) {
     const handover_service_table* t = table();
-    if (t == nullptr || t->owner == nullptr) return;
-    handover_actor* h = handover_of(t->owner);
+    if (t == nullptr || owner == nullptr || owner != t->owner || matrix == nullptr) return;
+    handover_actor* h = handover_of(owner);
     h->hand_matrix = *matrix;
     h->hand_matrix_valid = 1;
+}
+void handover_player_take_matrix(const Matrix4f* matrix) {
+    const handover_service_table* t = table();
+    if (t != nullptr) handover_take_matrix(t->owner, matrix);
 }
 int32_t handover_player_begin(Actor* player, uint16_t item, int32_t kind, int32_t value) {
     handover_service_table* t = table();
@@ -273,6 +307,16 @@ int32_t handover_player_begin(Actor* player, uint16_t item, int32_t kind, int32_
 int32_t handover_player_keeps(Actor* player) {
     const handover_service_table* t = table();
     return t != nullptr && t->giver == player && t->state == 2 ? 1 : 0;
+}
+
+HandoverIconModel handover_icon_models[kHandoverModelKinds] = {};
+HandoverFishModel handover_fish_models[kHandoverFishModels] = {};
+
+void handover_data_tables(void) {
+    data_type<HandoverIconModel>("HandoverIconModel", "ref:GfxCommand ref:GfxCommand");
+    data_type<HandoverFishModel>("HandoverFishModel", "ref:GfxCommand[3]");
+    data_table("handover_icon_models", "HandoverIconModel", handover_icon_models);
+    data_table("handover_fish_models", "HandoverFishModel", handover_fish_models);
 }
 
 const ActorProfile handover_profile = {

@@ -29,6 +29,23 @@ struct handover_actor {
 
 extern const ActorProfile handover_profile;
 
+// The item models, game data (none by default): per model kind (0 none, 1-52) a set-up list drawn
+// before the matrix and the shape list drawn after it; per fish (the item code's low byte) three
+// lists, of which the first is drawn.
+inline constexpr int32_t kHandoverModelKinds = 53;
+inline constexpr int32_t kHandoverFishModels = 44;
+struct HandoverIconModel {
+    const GfxCommand* setup;
+    const GfxCommand* shape;
+};
+struct HandoverFishModel {
+    const GfxCommand* lists[3];
+};
+extern HandoverIconModel handover_icon_models[kHandoverModelKinds];
+extern HandoverFishModel handover_fish_models[kHandoverFishModels];
+// Declares the models as game data tables.
+void handover_data_tables(void);
+
 // The key-frame value of a list of n + 1 keys at time t (one component).
 struct handover_key {
     float time;
@@ -48,5 +65,8 @@ void handover_player_set_state(Actor* player, int32_t state);
 int32_t handover_player_begin(Actor* player, uint16_t item, int32_t kind, int32_t value);
 // 1 while the player still holds out its item (giver in state 2, not yet taken).
 int32_t handover_player_keeps(Actor* player);
+// A giver's hand matrix for the hand-over actor it was given by a begin or a swap (only the
+// actor that runs the table takes it); the item is drawn from its translation.
+void handover_take_matrix(Actor* owner, const Matrix4f* matrix);
 // The hand-over item takes the player's hand matrix as its own (drawn from it).
 void handover_player_take_matrix(const Matrix4f* matrix);

@@ -149,7 +149,8 @@ bool npc_handover_start(npc_actor* npc, PlayState* play) {
     }
     handover_service_table* s = service();
     if (s == nullptr || s->begin == nullptr) return true;
-    s->begin(npc->handover_item, npc->handover_bytes[0], npc->handover_bytes[1], a);
+    // The item actor takes this villager's hand matrix while it draws (joint 16).
+    npc->handover_actor = s->begin(npc->handover_item, npc->handover_bytes[0], npc->handover_bytes[1], a);
     service_state(npc, 1);
     npc->handover_request = 0;
     npc_request_argument argument = npc_handover_argument(npc->handover_item, npc->handover_bytes[0], 1);
@@ -190,7 +191,7 @@ void npc_action_receive(npc_actor* npc, PlayState* play, int32_t mode) {
         break;
     case 1:
         if (!npc_loop_ended(npc)) break;
-        if (s != nullptr && s->swap != nullptr) s->swap(npc_base(npc));
+        if (s != nullptr && s->swap != nullptr) npc->handover_actor = s->swap(npc_base(npc));
         service_state(npc, 4);
         if (s != nullptr) npc->handover_item = s->item;
         receive_row(npc, 2);

@@ -8,6 +8,9 @@
 #include "actor/npc/npc_data.h"
 #include "actor/npc/npc_procs.h"
 
+#include "actor/control/ac_handover.h"
+#include "actor/tool/held_tool.h"
+
 #include "assets/data_file.h"
 #include "game/common_block.h"
 #include "game/gfx_setup.h"
@@ -88,6 +91,12 @@ void hand_matrix(NpcAttachMatrix* out, float scale) {
     out->set = 1;
 }
 
+// The held tools draw at the matrix their holder gives them in its draw.
+void give_tool(Actor* tool, NpcAttachMatrix* out, float scale) {
+    hand_matrix(out, scale);
+    held_tool_take_matrix(tool, &out->matrix);
+}
+
 int32_t before_joint(PlayState* play, SkeletonAnime*, int32_t joint, const GfxCommand**, uint8_t* flags, void* arg,
                      RotAngles* rotation, Vec3f* translation) {
     const Draw* d = static_cast<const Draw*>(arg);
@@ -124,11 +133,14 @@ int32_t after_joint(PlayState* play, SkeletonAnime*, int32_t joint, const GfxCom
         break;
     case 16:
         if (d->game_view) mtxstk_translation(&npc->handover_position);
-        if (npc->handover_actor != nullptr) hand_matrix(&npc->handover_matrix, 0.01f);
+        if (npc->handover_actor != nullptr) {
+            hand_matrix(&npc->handover_matrix, 0.01f);
+            handover_take_matrix(npc->handover_actor, &npc->handover_matrix.matrix);
+        }
         break;
     case 20:
         if (d->game_view) mtxstk_translation(&npc->umbrella_position);
-        if (npc->umbrella_actor != nullptr) hand_matrix(&npc->umbrella_matrix, attach);
+        if (npc->umbrella_actor != nullptr) give_tool(npc->umbrella_actor, &npc->umbrella_matrix, attach);
         break;
     case 21:
         // The head: what looks at the villager (the talk cameras, other villagers) looks here.
@@ -139,7 +151,8 @@ int32_t after_joint(PlayState* play, SkeletonAnime*, int32_t joint, const GfxCom
         break;
     default: break;
     }
-    if (npc->held_tool_actor != nullptr && joint == npc->held_tool_attach) hand_matrix(&npc->tool_matrix, attach);
+    if (npc->held_tool_actor != nullptr && joint == npc->held_tool_attach)
+        give_tool(npc->held_tool_actor, &npc->tool_matrix, attach);
     return 1;
 }
 

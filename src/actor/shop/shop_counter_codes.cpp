@@ -180,6 +180,7 @@ bool shop_handover_step(shop_counter_actor* shop, uint16_t item) {
     if (h == nullptr) return shop->npc.play_state == 1;
     if (!shop->handover_started) {
         shop->handover_token = h->begin(item, 7, 1, actor);
+        shop->npc.handover_actor = shop->handover_token; // drawn at the keeper's hand
         h->set_state(actor, 1);
         shop->handover_started = 1;
     }
@@ -201,7 +202,7 @@ void shop_handover_away_main(Actor* actor, PlayState* play) {
 
 void shop_handover_end_init(Actor* actor, PlayState*) {
     shop_counter_actor* shop = shop_of(actor);
-    shop->handover_token = nullptr;
+    shop->handover_token = shop->npc.handover_actor = nullptr;
     shop->holding_item = 0;
 }
 

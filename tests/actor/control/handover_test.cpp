@@ -5,12 +5,15 @@
 #include "game/common_block.h"
 #include "game/m_demo.h"
 #include "game/m_player_act.h"
+#include "static/gamemath/matrix.h"
 #include "support/game/game_harness.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -190,11 +193,70 @@ TEST(Handover, DrawWaitsForTheHandMatrixThenFollowsIt) {
     EXPECT_NEAR(rig.h->actor.world.pos.z, 70.0f + 14.0f, 1e-2);
 }
 
+// Once placed, the item's model is drawn there at its key-framed size: an icon model as its set-up
+// list, the matrix and its shape list; a fish (variant 1) as the matrix and its record's first
+// list. Before the giver's hand matrix nothing is drawn.
+TEST(Handover, TheItemsModelIsDrawnWhereItIsPlaced) {
+    static const GfxCommand setup[] = {gfx_command(kGfxNoOp, 1, nullptr), gfx_command(kGfxEndList, 0, nullptr)};
+    static const GfxCommand shape[] = {gfx_command(kGfxNoOp, 2, nullptr), gfx_command(kGfxEndList, 0, nullptr)};
+    static const GfxCommand fish[] = {gfx_command(kGfxNoOp, 3, nullptr), gfx_command(kGfxEndList, 0, nullptr)};
+    handover_icon_models[9] = {setup, shape};
+    handover_fish_models[5].lists[0] = fish;
+    struct Case {
+        uint16_t item;
+        std::vector<const void*> calls; // the lists called, the matrix load as null
+    } cases[] = {{0x2100, {setup, nullptr, shape}}, {0x2305, {nullptr, fish}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        HandoverRig rig;
+        rig.fakes.icon_kinds[c.item] = 9;
+        rig.give(c.item);
+        rig.move(79); // fully grown: scale 1
+        TwoEndArena* opaque = graph_list(graph_context(), kListOpaque);
+        uint8_t* before = opaque->head;
+        handover_profile.draw(&rig.h->actor, rig.play());
+        EXPECT_EQ(opaque->head, before); // no hand matrix yet
+        rig.h->hand_matrix.m[3][0] = 50.0f;
+        rig.h->hand_matrix.m[3][1] = 30.0f;
+        rig.h->hand_matrix.m[3][2] = 70.0f;
+        rig.h->hand_matrix_valid = 1;
+        handover_profile.draw(&rig.h->actor, rig.play());
+        gfx_list_append(opaque, kGfxEndList, 0, nullptr);
+        std::vector<const void*> calls;
+        const Q64Mtx* matrix = nullptr;
+        for (const GfxCommand& g : walk_gfx(reinterpret_cast<const GfxCommand*>(before))) {
+            const void* target = reinterpret_cast<const void*>(g.ptr);
+            if (g.w0 == kGfxLoadModelMatrix) {
+                calls.push_back(nullptr);
+                matrix = static_cast<const Q64Mtx*>(target);
+            } else if (g.w0 == kGfxCallList && (target == setup || target == shape || target == fish)) {
+                calls.push_back(target);
+            }
+        }
+        EXPECT_EQ(calls, c.calls);
+        ASSERT_NE(matrix, nullptr);
+        const Vec3f& at = rig.h->actor.world.pos;
+        Q64Mtx expected;
+        fmtx_scale_translate(&expected, 0.01f, 0.01f, 0.01f, at.x, at.y, at.z);
+        EXPECT_EQ(std::memcmp(matrix, &expected, sizeof expected), 0);
+    }
+    handover_icon_models[9] = {};
+    handover_fish_models[5] = {};
+}
+
 TEST(Handover, SecondActorLeavesTheFirstsTable) {
     HandoverRig rig;
     handover_actor second{};
     handover_profile.construct(&second.actor, rig.play());
     EXPECT_EQ(rig.table()->owner, &rig.h->actor);
+    // A giver's hand matrix goes only to the actor that runs the table.
+    Matrix4f hand{};
+    hand.m[3][0] = 50.0f;
+    handover_take_matrix(&second.actor, &hand);
+    EXPECT_EQ(second.hand_matrix_valid, 0);
+    handover_take_matrix(&rig.h->actor, &hand);
+    EXPECT_EQ(rig.h->hand_matrix_valid, 1);
+    EXPECT_EQ(rig.h->hand_matrix.m[3][0], 50.0f);
     handover_profile.destroy(&second.actor, rig.play());
     ASSERT_NE(rig.table(), nullptr); // the first still serves
     EXPECT_EQ(rig.table()->owner, &rig.h->actor);

@@ -1,5 +1,6 @@
 // The villager actions: standing and restlessness, the walking sub-kinds, watching creatures, the
 // house door and umbrellas, chats with their topics and changes, and the hand-overs.
+#include "actor/control/ac_handover.h"
 #include "actor/creature/ac_gyo_control.h"
 #include "actor/creature/ac_insect.h"
 #include "actor/npc/ac_npc_ctrl.h"
@@ -7,6 +8,7 @@
 #include "actor/npc/npc_behaviour.h"
 #include "actor/npc/npc_procs.h"
 #include "actor/npc/svc_npc.h"
+#include "actor/tool/held_tool.h"
 #include "game/common_block.h"
 #include "game/m_demo.h"
 #include "game/m_field_info.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -161,11 +164,11 @@ TEST(NpcActionWatch, TheDistanceAndFacingChooseWatchTurnWalkOrRun) {
 struct LoggedTools {
     static inline std::vector<std::string> calls;
     static inline int accept = 1;
-    static inline Actor umbrella{};
+    static inline HeldToolActor umbrella{}; // drawn into as a held tool
     tool_service_table table{
         [](int32_t tool, int32_t state, Actor*, PlayState*, int32_t, int32_t*) -> Actor* {
             calls.push_back("make(" + std::to_string(tool) + "," + std::to_string(state) + ")");
-            return &umbrella;
+            return &umbrella.head.actor;
         },
         [](Actor*, Actor*, int32_t state) -> int32_t {
             calls.push_back("state(" + std::to_string(state) + ")");
@@ -208,7 +211,7 @@ TEST(NpcActionHouse, GoingInClosesTheUmbrellaFirstThenTakesTheDoorAndHidesInside
     m_actor_link(&p->actors, &house, kPartStructures);
     npc_controller_instance->door = {};
     npc->umbrella_state = 1;
-    npc->umbrella_actor = &LoggedTools::umbrella;
+    npc->umbrella_actor = &LoggedTools::umbrella.head.actor;
     npc_set_walk_target(v, 820, 860);
     v->shape_angle.y = static_cast<int16_t>(0x8000);
     LoggedTools::accept = 0;
@@ -536,6 +539,71 @@ TEST(NpcHandover, ReceivingGoesOnByTheHandOverKindAndTheBoardsOrders) {
     run(npc, p, true);
     EXPECT_EQ(npc->clothing, 0x2407);
     EXPECT_EQ(npc->action_state, 3);
+}
+
+// The item of a hand-over is drawn at the hand of the villager holding it: the villager keeps the
+// item actor that its begin (giving) or its swap (receiving) returns, and its draw hands joint 16's
+// matrix to that actor, which places the item there (at its key-framed offset).
+TEST(NpcHandover, TheItemIsDrawnAtTheHandOfTheVillagerHoldingIt) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    PlayState* p = world.play();
+    world.joints[16].x = 500; // the hand: 500 model units to the side and 2000 up
+    world.joints[16].y = 2000;
+    fakes.icon_kinds[0x2100] = 9;
+    service_table_pointers().handover = nullptr;
+    std::unique_ptr<handover_actor> item = std::make_unique<handover_actor>();
+    handover_profile.construct(&item->actor, p);
+    handover_service_table* table = service_table_pointers().handover;
+    ASSERT_NE(table, nullptr);
+    npc_actor* npc = world.idle(700, 700);
+    Actor* v = npc_base(npc);
+    demo_record.running.type = 8;
+    demo_record.talk_player = world.player();
+    demo_record.talk_partner = v;
+    // The villager's hand: its position, its joint 16 at the villager's scale.
+    const Vec3f hand = {700.0f + 500.0f * v->scale.x, (v->shape_y_offset + 2000.0f) * v->scale.y, 700.0f};
+
+    // Giving: state 1 of the hand-over shows the item 9 units beside the hand (turned by the facing).
+    npc_request_argument give = npc_handover_argument(0x2100, 0, 2);
+    commit(npc, p, kNpcActGive, 0, &give);
+    ASSERT_TRUE(npc_handover_start(npc, p));
+    EXPECT_EQ(npc->handover_actor, &item->actor);
+    EXPECT_EQ(table->giver, v);
+    handover_profile.move(&item->actor, p);
+    world.frame();
+    ASSERT_EQ(item->hand_matrix_valid, 1);
+    EXPECT_NEAR(item->hand_matrix.m[3][0], hand.x, 0.01f);
+    EXPECT_NEAR(item->hand_matrix.m[3][1], hand.y, 0.01f);
+    EXPECT_NEAR(item->hand_matrix.m[3][2], hand.z, 0.01f);
+    handover_profile.draw(&item->actor, p);
+    EXPECT_NEAR(item->actor.world.pos.x, hand.x, 0.01f);
+    EXPECT_NEAR(item->actor.world.pos.y, hand.y, 0.01f);
+    EXPECT_NEAR(item->actor.world.pos.z, hand.z + 9.0f, 0.01f);
+
+    // Receiving: the player gives, the villager takes the item with its swap and holds it from then.
+    table->giver = nullptr;
+    table->state = 0;
+    handover_profile.move(&item->actor, p); // idle
+    npc->action_priority = 0;
+    ASSERT_EQ(table->begin(0x2100, 7, 0, world.player()), &item->actor);
+    table->set_state(world.player(), 1);
+    handover_profile.move(&item->actor, p); // the new hand-over waits for a hand matrix
+    EXPECT_EQ(item->hand_matrix_valid, 0);
+    table->set_state(world.player(), 2);
+    npc->hand_over_kind = 8; // it holds the item until the conversation's order
+    npc_request_argument take = npc_handover_argument(0x2100, 0, 0);
+    commit(npc, p, kNpcActReceive, 0, &take);
+    run(npc, p, true);
+    EXPECT_EQ(table->giver, v);
+    EXPECT_EQ(npc->handover_actor, &item->actor);
+    world.frame();
+    EXPECT_EQ(item->hand_matrix_valid, 1);
+    EXPECT_NEAR(item->hand_matrix.m[3][0], hand.x, 0.01f);
+
+    handover_profile.destroy(&item->actor, p);
+    demo_record.running.type = 0;
+    demo_record.talk_player = demo_record.talk_partner = nullptr;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "actor/npc/npc_clothing.h"
 #include "actor/npc/npc_data.h"
 #include "actor/npc/npc_procs.h"
+#include "actor/tool/held_tool.h"
 #include "console/os/port_globals.h"
 #include "game/common_block.h"
 #include "game/m_actor.h"
@@ -228,6 +229,40 @@ TEST(NpcDraw, TheJointsPlaceTheFeetAndShadowAndMakeTheAnimationsEffect) {
         EXPECT_NEAR(p.x, v->world.pos.x, 0.01f);
         EXPECT_NEAR(p.z, v->world.pos.z, 0.01f);
     }
+}
+
+// The umbrella (joint 20) and the held tool (at its attach joint) draw at the matrix the villager
+// gives them while it draws: the joint's, at the tool's own size (0.01 whatever the villager's scale).
+TEST(NpcDraw, TheUmbrellaAndTheHeldToolTakeTheirJointsMatrices) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    world.joints[20].y = 2500;
+    world.joints[9].x = 300;
+    npc_actor* npc = villager(world, 5, 0x2402);
+    Actor* v = npc_base(npc);
+    v->world.pos = {800.0f, 20.0f, 640.0f};
+    HeldToolActor umbrella{}, tool{};
+    npc->umbrella_actor = &umbrella.head.actor;
+    npc->held_tool_actor = &tool.head.actor;
+    npc->held_tool_attach = 9;
+    draw(npc, world);
+    struct Case {
+        const char* what;
+        const HeldToolActor& tool;
+        Vec3f at;
+    } cases[] = {
+        {"umbrella", umbrella, {800.0f, 20.0f + (v->shape_y_offset + 2500.0f) * v->scale.y, 640.0f}},
+        {"held tool", tool, {800.0f + 300.0f * v->scale.x, 20.0f + v->shape_y_offset * v->scale.y, 640.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.tool.matrix_written, 1);
+        EXPECT_NEAR(c.tool.hand.m[3][0], c.at.x, 0.01f);
+        EXPECT_NEAR(c.tool.hand.m[3][1], c.at.y, 0.01f);
+        EXPECT_NEAR(c.tool.hand.m[3][2], c.at.z, 0.01f);
+        EXPECT_NEAR(c.tool.hand.m[0][0], 0.01f, 1e-6f);
+    }
+    npc->umbrella_actor = npc->held_tool_actor = nullptr;
 }
 
 // What looks at a villager (the talk camera that frames the player and the villager, another

@@ -1,6 +1,7 @@
 // The special-character frame and the shop counter family as actors on the villager framework:
 // construction, process changes, duplicates, the first processes, the idle choice, the
 // assistants' turn-taking and the owner's gift and farewell.
+#include "actor/control/ac_handover.h"
 #include "actor/npc/npc_procs.h"
 #include "actor/shop/ac_shop_assistant.h"
 #include "actor/shop/ac_shop_owner.h"
@@ -420,6 +421,36 @@ TEST(ShopOwner, OneGiftPerRun) {
     EXPECT_GE(gift, 8772);
     EXPECT_LE(gift, 8779);
     EXPECT_EQ(player_pocket_condition(player_current(), 0), 1);
+}
+
+// The gift the keeper hands over is drawn at the keeper's hand: the item actor its begin returns
+// takes the matrix of its joint 16 while the keeper draws.
+TEST(ShopOwner, TheGiftIsDrawnAtTheKeepersHand) {
+    ShopRig rig;
+    PlayState* play = rig.world.play();
+    rig.world.joints[16].y = 2000;
+    service_table_pointers().handover = nullptr;
+    std::unique_ptr<handover_actor> item = std::make_unique<handover_actor>();
+    handover_profile.construct(&item->actor, play);
+    shop_counter_actor* owner = rig.spawn(kShopOwnerProfile, 0xD009, 300, 200);
+    ASSERT_NE(owner, nullptr);
+    Actor* a = shop_base(owner);
+    demo_record.running.type = 8;
+    demo_record.talk_player = &rig.player()->actor;
+    demo_record.talk_partner = a;
+    shop_set_process(owner, play, kOwnerGiftHand);
+    owner->npc.play_state = 0;
+    owner->state.main(a, play);
+    ASSERT_EQ(service_table_pointers().handover->giver, a);
+    rig.world.new_frame();
+    a->draw(a, play);
+    EXPECT_EQ(item->hand_matrix_valid, 1);
+    EXPECT_NEAR(item->hand_matrix.m[3][0], a->world.pos.x, 0.01f);
+    EXPECT_NEAR(item->hand_matrix.m[3][1], a->world.pos.y + (a->shape_y_offset + 2000.0f) * a->scale.y, 0.01f);
+    EXPECT_NEAR(item->hand_matrix.m[3][2], a->world.pos.z, 0.01f);
+    handover_profile.destroy(&item->actor, play);
+    demo_record.running.type = 0;
+    demo_record.talk_player = demo_record.talk_partner = nullptr;
 }
 
 TEST(ShopOwner, GiftHandOverWithAndWithoutTheService) {

@@ -4,6 +4,7 @@
 // visit and clear the director's pointer.
 #include "actor/control/ac_guest_director.h"
 #include "actor/special/ac_house_guest.h"
+#include "actor/tool/held_tool.h"
 #include "game/common_block.h"
 #include "game/game.h"
 #include "game/m_clock.h"
@@ -227,17 +228,17 @@ TEST(HouseGuest, DestroyedEarlyItClearsTheDirectorsPointer) {
 // of a character holding one.
 TEST(HouseGuest, ItsUmbrellaChangesItsPoses) {
     HouseGuestRig rig;
-    static Actor umbrella{};
+    static HeldToolActor umbrella{};
     tool_service_table tools{};
     tools.make_tool = [](int32_t, int32_t state, Actor*, PlayState*, int32_t, int32_t*) -> Actor* {
-        return state == 4 ? &umbrella : nullptr;
+        return state == 4 ? &umbrella.head.actor : nullptr;
     };
     tool_service_table* saved = service_table_pointers().tool;
     service_table_pointers().tool = &tools;
     ASSERT_TRUE(rig.make());
     rig.g->umbrella = 1;
     rig.world.frame();
-    EXPECT_EQ(rig.g->npc.held_tool_actor, &umbrella);
+    EXPECT_EQ(rig.g->npc.held_tool_actor, &umbrella.head.actor);
     EXPECT_EQ(rig.g->npc.status_override, 1);
     rig.g->npc.held_tool_actor = nullptr;
     rig.g->umbrella = 0;

@@ -4,6 +4,7 @@
 #include "actor/npc/npc_event_file.h"
 #include "actor/special/ac_landmark_pair.h"
 #include "actor/special/special_think.h"
+#include "actor/tool/held_tool.h"
 #include "game/m_field_info.h"
 #include "game/play.h"
 #include "static/gamemath/gamemath.h"
@@ -37,7 +38,7 @@ float scripted_r() {
 // A tool table that hands out one tool actor per call and keeps every state written to each.
 struct ToolRecorder {
     static inline ToolRecorder* active = nullptr;
-    std::deque<Actor> tools;
+    std::deque<HeldToolActor> tools; // drawn into as held tools
     std::map<Actor*, std::vector<int32_t>> states;
     std::vector<int32_t> made;
     tool_service_table table{};
@@ -46,7 +47,7 @@ struct ToolRecorder {
         active = this;
         table.make_tool = [](int32_t tool, int32_t, Actor*, PlayState*, int32_t, int32_t*) -> Actor* {
             active->made.push_back(tool);
-            return &active->tools.emplace_back();
+            return &active->tools.emplace_back().head.actor;
         };
         table.set_tool_state = [](Actor*, Actor* tool, int32_t state) -> int32_t {
             std::vector<int32_t>& s = active->states[tool];

@@ -3,6 +3,7 @@
 
 #include "actor/npc/ac_npc.h"
 #include "actor/npc/npc_procs.h"
+#include "actor/tool/held_tool.h"
 #include "effect/ef_service.h"
 #include "game/game_arena.h"
 #include "game/m_collision_obj.h"
@@ -46,11 +47,11 @@ effect_service_table g_effects = [] {
     return t;
 }();
 
-Actor g_tool{};
+HeldToolActor g_tool{}; // the villagers draw into it as into a held tool
 tool_service_table g_tools = {
     [](int32_t tool, int32_t state, Actor*, PlayState*, int32_t, int32_t*) -> Actor* {
         log_call("make_tool(" + std::to_string(tool) + "," + std::to_string(state) + ")");
-        return &g_tool;
+        return &g_tool.head.actor;
     },
     [](Actor*, Actor*, int32_t) -> int32_t { return 1; },
     -1,
