@@ -24,6 +24,7 @@ int clothing_users(uint16_t item) {
 
 TEST(NpcTown, ThreeVillagersWalkThreeHundredFramesAndGoBackToTheirRecords) {
     FakeNeighbours fakes;
+    ScriptedRandom random; // the same draws whatever ran before
     VillagerWorld world(fakes, 4, 4);
     world.start();
     struct Resident {
@@ -55,8 +56,12 @@ TEST(NpcTown, ThreeVillagersWalkThreeHundredFramesAndGoBackToTheirRecords) {
     EXPECT_EQ(clothing_users(0x2402), 1);
 
     const Vec3f start = actors[0]->world.pos;
+    const Vec3f target{start.x + 200.0f, start.y, start.z + 100.0f};
+    Vec3f at20{}, at60{};
     for (int f = 0; f < 300; f++) {
         world.frame();
+        if (f == 20) at20 = actors[0]->world.pos;
+        if (f == 60) at60 = actors[0]->world.pos;
         for (size_t i = 0; i < actors.size(); i++) {
             const Actor* v = actors[i];
             ASSERT_NE(v->move, nullptr) << i;
@@ -68,8 +73,12 @@ TEST(NpcTown, ThreeVillagersWalkThreeHundredFramesAndGoBackToTheirRecords) {
             EXPECT_EQ(v->world.pos.y, 0.0f) << i << " frame " << f;
         }
     }
-    // Walking at speed 1 (half a unit a frame) towards the walk target.
-    EXPECT_GT(std::hypot(actors[0]->world.pos.x - start.x, actors[0]->world.pos.z - start.z), 100.0f);
+    // Up to speed, walking at speed 1 (half a unit a frame) towards the walk target: 20 units in 40
+    // frames. (Later the villager's own wandering may pick other targets.)
+    const float dx = at60.x - at20.x, dz = at60.z - at20.z;
+    EXPECT_NEAR(std::hypot(dx, dz), 20.0f, 0.5f);
+    const float tx = target.x - at20.x, tz = target.z - at20.z;
+    EXPECT_GT((dx * tx + dz * tz) / (std::hypot(dx, dz) * std::hypot(tx, tz)), 0.99f) << "towards the target";
     EXPECT_EQ(actors[0]->shape_angle.y, npc_of(actors[0])->target_facing);
     EXPECT_EQ(npc_of(actors[0])->animation, 1);
     EXPECT_NE(npc_of(actors[0])->anime[0].frame.current, 1.0f);
