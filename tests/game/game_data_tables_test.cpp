@@ -8,6 +8,7 @@
 #include "game/game_data_tables.h"
 #include "game/keyframe.h"
 #include "game/m_field_make.h"
+#include "game/m_npc_record.h"
 #include "game/m_player_anime.h"
 #include "game/menu_draw.h"
 #include "game/play.h"
@@ -130,10 +131,11 @@ std::vector<int16_t> controls_of(const SceneTableRow* row) {
 
 // Its tables: the field's data, the scenes, the player's bodies and animations, the villagers'
 // models, the menus' lists, the structures' models, the houses' rooms, the house rooms' surfaces,
-// the mannequin's model and record, and the clay figure's body and dance.
-TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsTwelveTables) {
+// the villagers' house rows, the mannequin's model and record, and the clay figure's body and
+// dance.
+TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsThirteenTables) {
     ASSERT_TRUE(ok) << error.line << ": " << error.reason;
-    EXPECT_EQ(summary.tables, 12u);
+    EXPECT_EQ(summary.tables, 13u);
     ASSERT_NE(clay_figure_models.skeleton, nullptr);
     EXPECT_EQ(clay_figure_models.skeleton->joint_count, 2);
     EXPECT_NE(clay_figure_models.dance, nullptr);
@@ -142,6 +144,17 @@ TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsTwelveTables) {
     EXPECT_NE(room_surface_models().rooms[0].floor, nullptr);
     EXPECT_NE(room_surface_models().rooms[0].wall, nullptr);
     EXPECT_EQ(room_surface_models().rooms[1].floor, nullptr);
+    // A villager's house room draws its floor and walls; every villager's house row, the first
+    // and the last among them, names the room's two layouts (416 and 417) with wall 0 and floor 0.
+    EXPECT_NE(room_surface_models().villager_floor, nullptr);
+    EXPECT_NE(room_surface_models().villager_wall, nullptr);
+    for (const int n : {0, 0x30, 235}) {
+        const NpcHouseRow& row = npc_house_table[n];
+        EXPECT_EQ(row.wall, 0) << n;
+        EXPECT_EQ(row.floor, 0) << n;
+        EXPECT_EQ(row.grid, 416) << n;
+        EXPECT_EQ(row.second_grid, 417) << n;
+    }
     EXPECT_NE(furniture_proc_model(fx::kWorldMannequin)->lists[0], nullptr);
     EXPECT_EQ(furniture_record(fx::kWorldMannequin)->procs, &furniture_kind_mannequin);
     EXPECT_EQ(furniture_record(fx::kWorldMannequin)->size_kind, 4);
@@ -167,10 +180,12 @@ TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsTwelveTables) {
         EXPECT_EQ(body->joints[0].child_count, 1);
     }
     // The town, the shop, the host's room, the demo and save scenes, the new player's first start,
-    // the train ride, the room of the house the new player moves into and the start-of-play room.
-    const std::vector<int32_t> scenes = {fx::kWorldTownScene,  fx::kWorldShopScene,      fx::kWorldHostScene,
-                                         fx::kWorldDemoScene,  fx::kWorldSaveScene,      fx::kWorldFirstStartScene,
-                                         fx::kWorldTrainScene, fx::kWorldHouseRoomScene, fx::kWorldStartPlayScene};
+    // the train ride, the room of the house the new player moves into, the start-of-play room and
+    // a villager's house room.
+    const std::vector<int32_t> scenes = {
+        fx::kWorldTownScene,      fx::kWorldShopScene,        fx::kWorldHostScene,  fx::kWorldDemoScene,
+        fx::kWorldSaveScene,      fx::kWorldFirstStartScene,  fx::kWorldTrainScene, fx::kWorldHouseRoomScene,
+        fx::kWorldStartPlayScene, fx::kWorldVillagerRoomScene};
     for (int s = 0; s < kSceneCount; s++)
         EXPECT_EQ(play_scene_table[s] != nullptr, std::count(scenes.begin(), scenes.end(), s) == 1) << "scene " << s;
     ASSERT_NE(field_game_data(), nullptr);
@@ -368,13 +383,23 @@ TEST_F(WorldGameData, TheFlatGroundsDisplayListCoversTheBlockBox) {
 }
 
 // The layout resources the disc's archives carry: 518-byte big-endian records from layout 0 to the
-// last one below 416 (358) in resource 0, the villager room layout 416 alone in resource 24. The
-// shop's block layout (4) holds 0x5804 at unit 8 + 16 x 4 = 72.
+// last one below 416 (358) in resource 0, the villager room's layouts 416 and 417 in resource 24.
+// The shop's block layout (4) holds 0x5804 at unit 8 + 16 x 4 = 72; the villager room's first
+// layout holds the exit 0x4080 on the door units (3, 8) and (4, 8), units 131 and 132, and nothing
+// else, its second nothing.
 TEST(WorldLayouts, TheLayoutResourcesHoldEveryLayoutInTheFieldsFormat) {
     const std::map<int, fx::Bytes> resources = fx::world_layout_resources(fx::town_world());
     ASSERT_EQ(resources.size(), 2u);
     EXPECT_EQ(resources.at(0).size(), 359u * 518u);
-    EXPECT_EQ(resources.at(24).size(), 518u);
+    ASSERT_EQ(resources.at(24).size(), 2u * 518u);
+    const fx::Bytes& rooms = resources.at(24);
+    for (int u = 0; u < 256; u++) {
+        const int first = rooms[2 + 2 * u] << 8 | rooms[2 + 2 * u + 1];
+        const int second = rooms[518 + 2 + 2 * u] << 8 | rooms[518 + 2 + 2 * u + 1];
+        EXPECT_EQ(first, u == 131 || u == 132 ? 0x4080 : 0) << "unit " << u;
+        EXPECT_EQ(second, 0) << "unit " << u;
+    }
+    EXPECT_EQ(rooms[518] << 8 | rooms[519], 417);
     const fx::Bytes& first = resources.at(0);
     const size_t shop = 4 * 518;
     EXPECT_EQ(first[shop], 0);

@@ -466,6 +466,7 @@ TEST_F(GamePicture, ANewPlayersFirstStartOnScreen) {
                                               {"log at the houses", "new-town-wide"},
                                               {"log in the house", "house"},
                                               {"repeat press A every 20 until action 65 within 600", "villager-talk"},
+                                              {"log in the villager room", "villager-room"},
                                               {"log at the figure", "figure"}});
     ASSERT_FALSE(script.empty());
     int status = 0;
@@ -574,6 +575,21 @@ TEST_F(GamePicture, ANewPlayersFirstStartOnScreen) {
     ASSERT_GT(talk.width, 0u) << out;
     EXPECT_GT(share(talk, {160, 120, 480, 420}, {rgb(fx::kWorldVillagerBody), rgb(fx::kWorldVillagerHead)}), 0.01)
         << "the villager beside the player";
+
+    // In the visited villager's room: its floor and walls in the textures of the villager's floor
+    // and wall, which the room's wall-and-floor actor copies into its buffers, none of them in the
+    // flat colours. The player stands at the room's entry (160, 300), near its open front, and
+    // the camera looks over them at the floor between the side walls; the villager stands in its
+    // own colours on its spawn unit (7, 4), at (300, 180): right of and behind the player, in the
+    // upper right of the picture.
+    const Picture villager_room = picture("villager-room");
+    ASSERT_GT(villager_room.width, 0u) << out;
+    EXPECT_LT(share(villager_room, screen, {floor, wall}), 0.01) << "no surface without its texture";
+    EXPECT_GT(share(villager_room, screen, {rgb(fx::kWorldFloorTexture)}), 0.5) << "the room's floor";
+    EXPECT_GT(share(villager_room, screen, {rgb(fx::kWorldWallTexture)}), 0.03) << "the room's side walls";
+    EXPECT_GT(share(villager_room, {320, 0, 640, 240}, {rgb(fx::kWorldVillagerBody), rgb(fx::kWorldVillagerHead)}),
+              0.01)
+        << "the villager in its room";
 
     // Beside the house, the clay figure the player walked up to stands in its clay colours.
     const Picture figure = picture("figure");

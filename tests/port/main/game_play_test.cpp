@@ -164,8 +164,9 @@ std::vector<std::string> scene_starts(const std::string& out) {
 // station of the founded town (scene 7). There the player moves in: the station attendant
 // welcomes them, the shop's owner leads them to the houses, they knock at house 0, go in (scene
 // 20) and out, and hand over their money, after which the house is theirs; once a villager has
-// met them, the figure in front of their house leads them in to the save attendant (scene 34),
-// who saves the town. A second run starts from that save into the town in front of house 0.
+// met them, they knock at the villager's house on the houses block's site, go into its room
+// (scene 6), where the villager stands, and out again; then the figure in front of their house
+// leads them in to the save attendant (scene 34), who saves the town. A second run starts from that save into the town in front of house 0.
 //
 // The same start is played at once on a 16:9 window (the render size follows the window on the
 // null backend): the wider picture draws more, but the game's state is that of the 4:3 window at
@@ -220,25 +221,58 @@ TEST(GamePlay, ANewPlayersFirstStartFoundsATownMovesInAndSaves) {
     // (its player entry at (100, 140)), the train (the host's exit: (120, 340)), the town at the
     // move-in's station place (1970, 760) on ground one height level (120) up (a generated town
     // has one cliff, and the station's block lies above it), house 0's room at its entry
-    // (120, 220), the town again in front of house 0 by the way out the door remembered, and the
-    // save room at (100, 120), entered by the figure's door.
+    // (120, 220), the town again in front of house 0 by the way out the door remembered, the
+    // villager's room at the entry its house's door names (160, 300), the town again at the
+    // house's door spot (x, ground, z + 60) of the house at (2260, 1820), and the save room at
+    // (100, 120), entered by the figure's door.
     EXPECT_EQ(scene_starts(out),
               (std::vector<std::string>{"33 starts: player at (1620, 0, 1620)", "19 starts: player at (100, 0, 140)",
                                         "15 starts: player at (120, 0, 340)", "7 starts: player at (1970, 120, 760)",
                                         "20 starts: player at (120, 0, 220)", "7 starts: player at (2108, 120, 1468)",
+                                        "6 starts: player at (160, 0, 300)", "7 starts: player at (2260, 120, 1880)",
                                         "34 starts: player at (100, 0, 120)"}))
         << out;
+    EXPECT_FALSE(has(out, "holds no scene")) << out;
     // The new town was founded for player 0 once, before the train.
     const size_t founded = out.find("player no -- 0");
     ASSERT_NE(founded, std::string::npos) << out;
     EXPECT_EQ(out.find("player no --", founded + 1), std::string::npos) << out;
     EXPECT_LT(founded, out.find("[PC] scene 15 starts")) << out;
     const auto r_steps = reports(out);
-    for (const char* step : {"first start", "train", "name window", "name given", "town name window", "town named",
-                             "new town", "off the train", "met at the station", "led to the houses", "at the houses",
-                             "in the house", "out of the house", "pockets for the money", "moved in", "villager met",
-                             "at the figure", "save room", "after the save"})
+    for (const char* step : {"first start",
+                             "train",
+                             "name window",
+                             "name given",
+                             "town name window",
+                             "town named",
+                             "new town",
+                             "off the train",
+                             "met at the station",
+                             "led to the houses",
+                             "at the houses",
+                             "in the house",
+                             "out of the house",
+                             "pockets for the money",
+                             "moved in",
+                             "villager met",
+                             "at the villager's door",
+                             "villager room",
+                             "in the villager room",
+                             "back from the villager",
+                             "at the figure",
+                             "save room",
+                             "after the save"})
         EXPECT_EQ(r_steps.count(step), 1u) << step << "\n" << out;
+    // In its room the visited villager, one of the town's, stands alone on the unit (7, 4) its
+    // house's spawn entry names, at (300, 180); it is the villager who lives in the town.
+    if (r_steps.count("in the villager room") == 1 && r_steps.count("at the villager's door") == 1) {
+        const auto room = villagers_of(r_steps.at("in the villager room").villagers);
+        ASSERT_EQ(room.size(), 1u) << r_steps.at("in the villager room").villagers;
+        const auto& [name, at] = *room.begin();
+        EXPECT_EQ(at, "(300, 180)") << name;
+        EXPECT_EQ(villagers_of(r_steps.at("at the villager's door").villagers).count(name), 1u)
+            << r_steps.at("at the villager's door").villagers;
+    }
     // The shop's owner brings the player down from the station's block to the houses' block
     // (z 1280 and on).
     if (r_steps.count("at the houses") == 1) {
