@@ -337,6 +337,7 @@ void my_house_move(Actor* actor, PlayState* play) {
     if (s->work[1] != 0) {
         s->work[1] = 0;
         scene_request_change(play, &kForcedEntry, 1);
+        play->scene_change_request[0] = 9;
     }
 }
 

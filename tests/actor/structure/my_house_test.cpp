@@ -373,8 +373,8 @@ TEST_F(MyHouses, TheDefaultDesignAGameDataFileGivesIsDrawnOnAHouseWithoutADesign
 // 0, and opens the door (door state 6). In the played town (real player, real demo manager) the
 // house asks for its door demo of type 6, the player walks in through the door, the door plays
 // open and shut behind the player (at once here: the house has no model), and the house changes
-// the scene to the save room, scene 34, where the player stands at (100, 120); the door does not
-// open again for the house's own room meanwhile. The house stands on unit (3, 3) of block (3, 2),
+// the scene to the save room, scene 34, with the play state's scene-change state 9 meanwhile,
+// where the player stands at (100, 120); the door does not open again for the house's own room meanwhile. The house stands on unit (3, 3) of block (3, 2),
 // the houses' block.
 TEST(MyHouseDoor, TheFiguresDoorLeadsThroughTheHouseIntoTheSaveRoom) {
     FakeNeighbours fakes;
@@ -400,7 +400,7 @@ TEST(MyHouseDoor, TheFiguresDoorLeadsThroughTheHouseIntoTheSaveRoom) {
     ASSERT_EQ(my_house_index(house), 0);
 
     house->door_state = 6;
-    bool demo_6 = false, entering = false, shut_with_6 = false, reopened = false;
+    bool demo_6 = false, entering = false, shut_with_6 = false, reopened = false, changing = false;
     for (frames = 0; frames < 600 && town.play()->scene != 34; frames++) {
         town.frames(clock, 1);
         if (town.play()->scene != kFieldTownScene) continue;
@@ -408,11 +408,13 @@ TEST(MyHouseDoor, TheFiguresDoorLeadsThroughTheHouseIntoTheSaveRoom) {
         entering = entering || m_player_get_door_actor(town.play()) == &house->actor;
         reopened = reopened || (shut_with_6 && house->door_state == 3);
         shut_with_6 = shut_with_6 || (house->action == 2 && house->door_state == 6 && house->anime_result == 1);
+        changing = changing || (town.play()->next_scene == 34 && town.play()->scene_change_request[0] == 9);
     }
     EXPECT_TRUE(demo_6) << "the house's door demo of type 6";
     EXPECT_TRUE(entering) << "the player walks in through the house's door";
     EXPECT_TRUE(shut_with_6) << "the door shut behind the player with the figure's door state";
     EXPECT_FALSE(reopened) << "the door opened again for the house's room";
+    EXPECT_TRUE(changing) << "the play state's scene-change state 9 while the town changes to the save room";
     ASSERT_EQ(town.play()->scene, 34) << "in the save room after " << frames << " frames";
     const Actor* player = player_lib_get_actor(town.play());
     ASSERT_NE(player, nullptr);
