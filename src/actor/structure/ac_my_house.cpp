@@ -150,7 +150,14 @@ void action_idle(StructureActor* s, PlayState* play) {
         demo_queue_request(3, &s->actor, my_house_side(my_house_index(s)) > 0 ? &door_demo_even : &door_demo_odd);
         break;
     case 4:
-        door_building_animation(s, 0.5f);
+        // The player comes out: through the open door (door state 4) it plays its closing half;
+        // with exit kind 1 (door state 5) the door stays shut, the closing over at once.
+        if (s->door_state == 4) {
+            door_building_animation(s, 0.5f);
+        } else {
+            door_building_animation(s, 0.0f);
+            s->anime.frame.current = s->anime.frame.end;
+        }
         set_action(s, kActionClosing);
         break;
     default: break;

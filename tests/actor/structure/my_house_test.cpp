@@ -292,6 +292,34 @@ TEST_F(MyHouses, TheOwnersAwardsSwitchTheTurningPartsOn) {
     wind_state.strength = 0.0f;
 }
 
+// Coming back out through the house (door state 4) the door plays its closing half, frames 25
+// to 51, with the coming-out sounds of the frames it passes (33 and 40: sounds 8 and 9); coming
+// out with exit kind 1 (door state 5, as from the save room) the door stays shut, silent. Either
+// way the door state returns to 0 and the door to its idle action.
+TEST_F(MyHouses, ComingOutTheDoorClosesItsHalfOrStaysShut) {
+    const struct {
+        int32_t door_state;
+        std::vector<int> sounds;
+        float first_frame;
+    } cases[] = {{4, {8, 9}, 25.0f}, {5, {}, 51.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.door_state);
+        StructureActor* h = house(0);
+        ASSERT_NE(h, nullptr);
+        world.frame();
+        sounds();
+        h->door_state = c.door_state;
+        world.frame();
+        EXPECT_EQ(h->action, 2);
+        EXPECT_FLOAT_EQ(h->anime.frame.current, c.first_frame);
+        for (int i = 0; i < 200 && h->action != 0; i++) world.frame();
+        EXPECT_EQ(h->action, 0);
+        EXPECT_EQ(h->door_state, 0);
+        EXPECT_EQ(sounds(), c.sounds);
+        m_actor_delete(&world.play()->actors, &h->actor, world.play());
+    }
+}
+
 TEST_F(MyHouses, DuringTheMoveInAKnockPicksTheHouse) {
     static std::vector<const void*> knocks;
     knocks.clear();
