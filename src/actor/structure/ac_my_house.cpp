@@ -2,6 +2,7 @@
 
 #include "actor/control/ac_arrival_director.h"
 #include "actor/structure/door_building.h"
+#include "actor/structure/svc_bg_item.h"
 #include "assets/data_file.h"
 #include "assets/data_tables.h"
 #include "game/common_block.h"
@@ -220,7 +221,8 @@ void bracket(PlayState* play, GraphList list, uint32_t d5, uint32_t ce) {
 const uint8_t* house_default_design_texture;
 const uint16_t* house_default_design_palette;
 const MyHouseFootprint* my_house_footprints[8];
-uint8_t my_house_door_switch[4];
+const structure_shadow_record* my_house_shadows[8];
+uint8_t my_house_busy_switch[4];
 
 void my_house_data_tables(void) {
     data_type<MyHouseUnit>("MyHouseUnit", "f32 u8 StructureUnitHeights");
@@ -239,6 +241,7 @@ void my_house_data_tables(void) {
         return true;
     });
     data_table("my_house_footprints", "ref:MyHouseFootprint", my_house_footprints);
+    data_table("my_house_shadows", "ref:structure_shadow_record", my_house_shadows);
     data_table("house_default_design_texture", "ref:u8", house_default_design_texture);
     data_table("house_default_design_palette", "ref:u16", house_default_design_palette);
     // They stand in for a design's image and its palette.
@@ -317,7 +320,7 @@ void my_house_ct(Actor* actor, PlayState*) {
     door_building_animation(s, 0.0f);
     structure_ct_finish(s);
     set_unit_heights(s);
-    my_house_door_switch[my_house_size(n)] = 1;
+    my_house_busy_switch[my_house_size(n)] = 1;
 }
 
 void my_house_dt(Actor* actor, PlayState*) {
@@ -335,7 +338,7 @@ void my_house_move(Actor* actor, PlayState* play) {
     StructureActor* s = house(actor);
     const int32_t n = my_house_index(s);
     structure_animate(s, play);
-    if (s->anime_result != 1) my_house_door_switch[my_house_size(n)] = 0;
+    if (s->anime_result != 1) my_house_busy_switch[my_house_size(n)] = 0;
     door_building_sounds(s);
     // The animated parts turn with the wind.
     const auto step = static_cast<int32_t>(math_frame_factor() * 1000.0f * env_blend_target());
@@ -367,6 +370,9 @@ void my_house_draw(Actor* actor, PlayState* play) {
     keyframe_draw_skeleton(play, &s->anime, matrices, nullptr, nullptr, s);
     mtxstk_translate(actor->world.pos.x, actor->world.pos.y, actor->world.pos.z, 0);
     mtxstk_scale(0.01f, 0.01f, 0.01f, kMtxCompose);
-    structure_draw_shadow(s, play, 0);
+    if (const structure_shadow_record* shadow = my_house_shadows[2 * my_house_size(n) + (n & 1)])
+        bg_item_services().draw_shadow(play, shadow, 0);
+    else
+        structure_draw_shadow(s, play, 0);
     bracket(play, kListOpaque, 0, 144);
 }

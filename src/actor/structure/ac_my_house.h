@@ -30,12 +30,16 @@ struct MyHouseFootprint {
     int32_t count;
 };
 extern const MyHouseFootprint* my_house_footprints[8];
-// Each size's switch: set when a house of the size is made, cleared while its door animates.
-extern uint8_t my_house_door_switch[4];
+// The shadow of each size and side, in the same order (game data, null until loaded; a house
+// without one draws its models' shadow).
+extern const structure_shadow_record* my_house_shadows[8];
+// Each size's busy switch: set when a house of the size is made, cleared while its door animation
+// has not ended.
+extern uint8_t my_house_busy_switch[4];
 // The design shown on a house without an owner's design (game data, null until loaded).
 extern const uint8_t* house_default_design_texture;
 extern const uint16_t* house_default_design_palette;
-// Declares the default design and the footprints as game data.
+// Declares the default design, the footprints and the shadows as game data.
 void my_house_data_tables(void);
 
 // What the house reads of its record: the size (0-3), the colour (palette 25 + colour), the

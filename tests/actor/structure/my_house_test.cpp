@@ -256,6 +256,54 @@ end
     }
 }
 
+// A house draws the shadow of its size and side (set 2 x size, + 1 for an odd house) from the game
+// data, with flag 0; a house whose size and side has none draws its models' shadow.
+TEST_F(MyHouses, TheShadowIsThatOfTheHousesSizeAndSide) {
+    GameDataFile file(R"(record shadow_flags u8 2
+  1 0
+end
+record shadow_vertices GfxVertex 2
+  0 0 0 0 0 0 0 0 0 0   100 0 0 0 0 0 0 0 0 0
+end
+record shadow_list GfxCommand 1
+  0xDF000000 0 -
+end
+record shadows structure_shadow_record 2
+  2 @shadow_flags 60 @shadow_vertices @shadow_list
+  2 @shadow_flags 60 @shadow_vertices @shadow_list
+end
+table my_house_shadows 1 1
+  @shadows[0]
+end
+table my_house_shadows 6 1
+  @shadows[1]
+end
+)");
+    ASSERT_TRUE(file.applied());
+    const struct {
+        int n;
+        uint8_t size_byte;
+        const structure_shadow_record* shadow;
+    } cases[] = {
+        {1, 0, &my_house_shadows[1][0]},
+        {2, 3, &my_house_shadows[6][0]},
+        {0, 0, &world.shadow}, // set 0: none in the file
+    };
+    ASSERT_NE(my_house_shadows[1], nullptr);
+    ASSERT_NE(my_house_shadows[6], my_house_shadows[1]);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n);
+        house_record(c.n)[kHouseSize] = c.size_byte;
+        StructureActor* h = house(c.n);
+        ASSERT_NE(h, nullptr);
+        fakes.log.clear();
+        world.draw(&h->actor);
+        EXPECT_EQ(StructureWorld::last_shadow, c.shadow);
+        EXPECT_TRUE(fakes.log.has("draw_shadow(0)"));
+        m_actor_delete(&world.play()->actors, &h->actor, world.play());
+    }
+}
+
 // The owner's award bits 1 and 3 switch the model's two animated parts on, each its own; a house
 // without an owner has neither. The parts turn by frame factor x 1000 x the wind's blend target
 // each frame. A house made sets its size's switch, cleared while its door animation has not ended.
@@ -279,14 +327,14 @@ TEST_F(MyHouses, TheOwnersAwardsSwitchTheTurningPartsOn) {
     }
     wind_state.strength = 0.25f;
     house_record(1)[kHouseSize] = 2;
-    my_house_door_switch[2] = 0;
+    my_house_busy_switch[2] = 0;
     StructureActor* h = house(1);
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(my_house_door_switch[2], 1);
+    EXPECT_EQ(my_house_busy_switch[2], 1);
     EXPECT_EQ(static_cast<int16_t>(h->extra[kMyHousePartsAngle]), 0);
     // The door stands at frame 1 of its 51: its animation has not ended.
     world.frame();
-    EXPECT_EQ(my_house_door_switch[2], 0);
+    EXPECT_EQ(my_house_busy_switch[2], 0);
     world.frame();
     EXPECT_EQ(static_cast<int16_t>(h->extra[kMyHousePartsAngle]), -500);
     wind_state.strength = 0.0f;
