@@ -130,12 +130,12 @@ std::vector<int16_t> controls_of(const SceneTableRow* row) {
 }
 
 // Its tables: the field's data, the scenes, the player's bodies and animations, the villagers'
-// models, the menus' lists, the structures' models, the houses' rooms, the house rooms' surfaces,
-// the villagers' house rows, the mannequin's model and record, and the clay figure's body and
-// dance.
-TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsThirteenTables) {
+// models, the menus' lists, the structures' models, the player houses' footprints, the houses'
+// rooms, the house rooms' surfaces, the villagers' house rows, the mannequin's model and record,
+// and the clay figure's body and dance.
+TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsFourteenTables) {
     ASSERT_TRUE(ok) << error.line << ": " << error.reason;
-    EXPECT_EQ(summary.tables, 13u);
+    EXPECT_EQ(summary.tables, 14u);
     ASSERT_NE(clay_figure_models.skeleton, nullptr);
     EXPECT_EQ(clay_figure_models.skeleton->joint_count, 2);
     EXPECT_NE(clay_figure_models.dance, nullptr);

@@ -2,25 +2,32 @@
 
 #include "actor/control/ac_arrival_director.h"
 #include "actor/structure/door_building.h"
+#include "actor/structure/svc_bg_item.h"
 #include "assets/data_file.h"
 #include "assets/data_tables.h"
 #include "game/common_block.h"
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/m_bgm.h"
+#include "game/m_collision_bg.h"
 #include "game/m_demo.h"
 #include "game/m_demo_player.h"
 #include "game/m_event.h"
 #include "game/m_house.h"
+#include "game/m_lib.h"
 #include "game/m_player_lib.h"
 #include "game/m_room.h"
 #include "game/m_sound.h"
+#include "game/m_weather.h"
 #include "game/original_design.h"
 #include "game/padmgr.h"
 #include "game/play.h"
 #include "game/player_records.h"
 #include "port/core/globals.h"
 #include "static/gamemath/matrix.h"
+
+#include <cmath>
+#include <string>
 
 namespace {
 
@@ -44,6 +51,19 @@ uint8_t* record(int32_t n) { return house_record(n); }
 int32_t door_phase(int32_t state) { return state == 4 ? 1 : state == 5 ? 2 : state == 6 ? 3 : 0; }
 
 void set_action(StructureActor* s, int32_t index);
+
+// The footprint of the house's size and side, units heightened around the home position.
+void set_unit_heights(const StructureActor* s) {
+    const int32_t n = my_house_index(s);
+    const MyHouseFootprint* footprint = my_house_footprints[2 * my_house_size(n) + (n & 1)];
+    if (footprint == nullptr || footprint->units == nullptr) return;
+    const Vec3f& home = s->actor.home.pos;
+    for (int32_t i = 0; i < footprint->count; i++) {
+        const MyHouseUnit& unit = footprint->units[i];
+        const Vec3f at{home.x + unit.x, home.y, home.z + kMyHouseRows[unit.row & 3]};
+        m_collision_bg_set_unit_heights(&at, unit.heights, "ac_my_house_move", __LINE__);
+    }
+}
 
 void door_demo_even(Actor*, PlayState*) {
     demo_set_door_params(0.0f, 3);
@@ -131,7 +151,14 @@ void action_idle(StructureActor* s, PlayState* play) {
         demo_queue_request(3, &s->actor, my_house_side(my_house_index(s)) > 0 ? &door_demo_even : &door_demo_odd);
         break;
     case 4:
-        door_building_animation(s, 0.5f);
+        // The player comes out: through the open door (door state 4) it plays its closing half;
+        // with exit kind 1 (door state 5) the door stays shut, the closing over at once.
+        if (s->door_state == 4) {
+            door_building_animation(s, 0.5f);
+        } else {
+            door_building_animation(s, 0.0f);
+            s->anime.frame.current = s->anime.frame.end;
+        }
         set_action(s, kActionClosing);
         break;
     default: break;
@@ -193,8 +220,28 @@ void bracket(PlayState* play, GraphList list, uint32_t d5, uint32_t ce) {
 
 const uint8_t* house_default_design_texture;
 const uint16_t* house_default_design_palette;
+const MyHouseFootprint* my_house_footprints[8];
+const structure_shadow_record* my_house_shadows[8];
+uint8_t my_house_busy_switch[4];
 
 void my_house_data_tables(void) {
+    data_type<MyHouseUnit>("MyHouseUnit", "f32 u8 StructureUnitHeights");
+    data_type<MyHouseFootprint>("MyHouseFootprint", "ref:MyHouseUnit i32#0");
+    // A unit lies in one of the four rows, within a few units of the house.
+    data_type_check("MyHouseUnit", [](const void* record, std::string& reason) {
+        const auto* unit = static_cast<const MyHouseUnit*>(record);
+        if (unit->row > 3) {
+            reason = "a house unit's row is 0 to 3";
+            return false;
+        }
+        if (!std::isfinite(unit->x) || std::fabs(unit->x) > kMyHouseReach) {
+            reason = "a house unit lies more than 200 from the house";
+            return false;
+        }
+        return true;
+    });
+    data_table("my_house_footprints", "ref:MyHouseFootprint", my_house_footprints);
+    data_table("my_house_shadows", "ref:structure_shadow_record", my_house_shadows);
     data_table("house_default_design_texture", "ref:u8", house_default_design_texture);
     data_table("house_default_design_palette", "ref:u16", house_default_design_palette);
     // They stand in for a design's image and its palette.
@@ -263,10 +310,17 @@ void my_house_ct(Actor* actor, PlayState*) {
         actor->cull_width = 450.0f;
         actor->cull_up = 450.0f;
     }
+    // The owner's two award bits switch the model's two animated parts on.
+    const int32_t owner = house_find_owner(n);
+    s->extra[kMyHousePartA] = player_award_flag_a(owner) ? 1 : 0;
+    s->extra[kMyHousePartB] = player_award_flag_b(owner) ? 1 : 0;
+    s->extra[kMyHousePartsAngle] = 0;
     s->door_state = 0;
-    door_building_animation(s, 0.0f);
     set_action(s, kActionIdle);
+    door_building_animation(s, 0.0f);
     structure_ct_finish(s);
+    set_unit_heights(s);
+    my_house_busy_switch[my_house_size(n)] = 1;
 }
 
 void my_house_dt(Actor* actor, PlayState*) {
@@ -282,12 +336,18 @@ void my_house_first_move(Actor* actor, PlayState* play) {
 
 void my_house_move(Actor* actor, PlayState* play) {
     StructureActor* s = house(actor);
+    const int32_t n = my_house_index(s);
     structure_animate(s, play);
+    if (s->anime_result != 1) my_house_busy_switch[my_house_size(n)] = 0;
     door_building_sounds(s);
-    structure_light_step_s16(s, room_light_is_on(2 * my_house_index(s)) != 0);
+    // The animated parts turn with the wind.
+    const auto step = static_cast<int32_t>(math_frame_factor() * 1000.0f * env_blend_target());
+    s->extra[kMyHousePartsAngle] = static_cast<int16_t>(s->extra[kMyHousePartsAngle] - step);
+    structure_light_step_s16(s, room_light_is_on(2 * n) != 0);
     if (s->work[1] != 0) {
         s->work[1] = 0;
         scene_request_change(play, &kForcedEntry, 1);
+        play->scene_change_request[0] = 9;
     }
 }
 
@@ -310,6 +370,9 @@ void my_house_draw(Actor* actor, PlayState* play) {
     keyframe_draw_skeleton(play, &s->anime, matrices, nullptr, nullptr, s);
     mtxstk_translate(actor->world.pos.x, actor->world.pos.y, actor->world.pos.z, 0);
     mtxstk_scale(0.01f, 0.01f, 0.01f, kMtxCompose);
-    structure_draw_shadow(s, play, 0);
+    if (const structure_shadow_record* shadow = my_house_shadows[2 * my_house_size(n) + (n & 1)])
+        bg_item_services().draw_shadow(play, shadow, 0);
+    else
+        structure_draw_shadow(s, play, 0);
     bracket(play, kListOpaque, 0, 144);
 }

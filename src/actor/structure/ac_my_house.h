@@ -12,10 +12,34 @@ inline constexpr uint16_t kMyHouseFirstMarker = 0xF0F3;
 inline constexpr int16_t kMyHouseFirstPalette = 25;
 
 extern const ActorProfile my_house_profile;
+
+// One unit of a house's footprint: its x offset from the home position, its row (0-3: home z + 90,
+// + 40, 0, - 40) and its heights.
+struct MyHouseUnit {
+    float x;
+    uint8_t row;
+    StructureUnitHeights heights;
+};
+inline constexpr float kMyHouseRows[4] = {90.0f, 40.0f, 0.0f, -40.0f};
+// How far a unit of the footprint may lie from the home position across.
+inline constexpr float kMyHouseReach = 200.0f;
+// The units a house of a size and side sets (game data, null until loaded): set 2 x size for the
+// even houses, 2 x size + 1 for the odd ones.
+struct MyHouseFootprint {
+    const MyHouseUnit* units;
+    int32_t count;
+};
+extern const MyHouseFootprint* my_house_footprints[8];
+// The shadow of each size and side, in the same order (game data, null until loaded; a house
+// without one draws its models' shadow).
+extern const structure_shadow_record* my_house_shadows[8];
+// Each size's busy switch: set when a house of the size is made, cleared while its door animation
+// has not ended.
+extern uint8_t my_house_busy_switch[4];
 // The design shown on a house without an owner's design (game data, null until loaded).
 extern const uint8_t* house_default_design_texture;
 extern const uint16_t* house_default_design_palette;
-// Declares the default design as game data.
+// Declares the default design, the footprints and the shadows as game data.
 void my_house_data_tables(void);
 
 // What the house reads of its record: the size (0-3), the colour (palette 25 + colour), the
@@ -23,6 +47,10 @@ void my_house_data_tables(void);
 int32_t my_house_index(const StructureActor* house);
 int32_t my_house_size(int32_t house);
 int32_t my_house_side(int32_t house);
+// The record's extra words: the model's two animated parts, on (1) when the owner's award bit 1
+// (part A) or 3 (part B) was set when the house was made, and their angle, turned each frame by
+// the wind.
+inline constexpr int kMyHousePartA = 0, kMyHousePartB = 1, kMyHousePartsAngle = 2;
 // The size 0-3 (3 when bit 2 of the size byte is set); the interior of a size: scenes 20, 21, 22
 // and 40.
 const SceneExit& my_house_interior(int32_t size);

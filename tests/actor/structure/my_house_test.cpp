@@ -12,6 +12,7 @@
 #include "actor/structure/structure_actors.h"
 #include "actor/structure/ac_my_house.h"
 #include "game/common_block.h"
+#include "game/m_collision_bg.h"
 #include "game/m_demo.h"
 #include "game/m_field_make.h"
 #include "game/m_house.h"
@@ -19,12 +20,14 @@
 #include "game/m_player_lib.h"
 #include "game/m_room.h"
 #include "game/m_scene.h"
+#include "game/m_weather.h"
 #include "game/original_design.h"
 #include "game/player_records.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -184,6 +187,187 @@ TEST_F(MyHouses, TheWindowsFollowTheRoomLight) {
     EXPECT_EQ(dark->light.level, 320);
 }
 
+// The unit-height word the collision gives a unit of flat ground after a height record.
+uint32_t word_after(const StructureUnitHeights& record) {
+    CollisionField scratch{1, 1};
+    const Vec3f at = at_unit(1, 1);
+    m_collision_bg_set_unit_heights(&at, record, "test", 0);
+    return scratch.at(1, 1);
+}
+
+// A house sets the footprint of its size and side from the game data: the even houses set 2 x
+// size, the odd ones 2 x size + 1; a unit's row is home z + 90 (two units on), + 40, 0 or - 40,
+// its column the home x plus its offset. The rows of a footprint are checked (0 to 3), and so is
+// how far its units lie from the house.
+TEST_F(MyHouses, EachSizeAndSideSetsItsFootprintsUnitHeights) {
+    GameDataFile file(R"(record units MyHouseUnit 6
+  0 0   100 1 1 1 1 1 0
+  40 3  100 2 2 2 2 2 1
+  -40 1 100 3 3 3 3 3 0
+  0 2   100 4 4 4 4 4 0
+  40 2  100 5 5 5 5 5 0
+  -80 3 100 6 6 6 6 6 0
+end
+record footprints MyHouseFootprint 3
+  @units[0] 2   @units[2] 1   @units[3] 3
+end
+table my_house_footprints 0 2
+  @footprints[0] @footprints[1]
+end
+table my_house_footprints 4 1
+  @footprints[2]
+end
+)");
+    ASSERT_TRUE(file.applied());
+    const uint32_t flat = world.field().at(20, 20);
+    const struct {
+        int n;
+        uint8_t size_byte;
+        int ux, uz;
+        std::vector<std::tuple<int, int, uint8_t, uint8_t>> units; // unit, height, flag
+    } cases[] = {
+        {0, 0, 8, 8, {{8, 10, 1, 0}, {9, 7, 2, 1}}},                  // size 0, even: set 0
+        {1, 0, 24, 8, {{23, 9, 3, 0}}},                               // size 0, odd: set 1
+        {2, 2, 8, 30, {{8, 30, 4, 0}, {9, 30, 5, 0}, {6, 29, 6, 0}}}, // size 2, even: set 4
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n);
+        house_record(c.n)[kHouseSize] = c.size_byte;
+        StructureActor* h = house(c.n, c.ux, c.uz);
+        ASSERT_NE(h, nullptr);
+        for (const auto& [ux, uz, height, flag] : c.units)
+            EXPECT_EQ(world.field().at(ux, uz), word_after({100, height, height, height, height, height, flag}))
+                << ux << "," << uz;
+        // The units round it that the footprint does not name keep their ground.
+        int raised = 0;
+        for (int uz = c.uz - 3; uz <= c.uz + 3; uz++)
+            for (int ux = c.ux - 3; ux <= c.ux + 3; ux++) raised += world.field().at(ux, uz) != flat ? 1 : 0;
+        EXPECT_EQ(raised, static_cast<int>(c.units.size()));
+    }
+    // A size without a footprint sets nothing.
+    house_record(3)[kHouseSize] = 1;
+    ASSERT_NE(house(3, 24, 30), nullptr);
+    for (int uz = 27; uz <= 33; uz++)
+        for (int ux = 21; ux <= 27; ux++) EXPECT_EQ(world.field().at(ux, uz), flat) << ux << "," << uz;
+
+    for (const char* unit : {"0 4 100 1 1 1 1 1 0", "240 1 100 1 1 1 1 1 0", "-200.5 1 100 1 1 1 1 1 0"}) {
+        GameDataFile bad(std::string("record units MyHouseUnit 1\n  ") + unit + "\nend\n");
+        EXPECT_FALSE(bad.applied()) << unit;
+    }
+}
+
+// A house draws the shadow of its size and side (set 2 x size, + 1 for an odd house) from the game
+// data, with flag 0; a house whose size and side has none draws its models' shadow.
+TEST_F(MyHouses, TheShadowIsThatOfTheHousesSizeAndSide) {
+    GameDataFile file(R"(record shadow_flags u8 2
+  1 0
+end
+record shadow_vertices GfxVertex 2
+  0 0 0 0 0 0 0 0 0 0   100 0 0 0 0 0 0 0 0 0
+end
+record shadow_list GfxCommand 1
+  0xDF000000 0 -
+end
+record shadows structure_shadow_record 2
+  2 @shadow_flags 60 @shadow_vertices @shadow_list
+  2 @shadow_flags 60 @shadow_vertices @shadow_list
+end
+table my_house_shadows 1 1
+  @shadows[0]
+end
+table my_house_shadows 6 1
+  @shadows[1]
+end
+)");
+    ASSERT_TRUE(file.applied());
+    const struct {
+        int n;
+        uint8_t size_byte;
+        const structure_shadow_record* shadow;
+    } cases[] = {
+        {1, 0, &my_house_shadows[1][0]},
+        {2, 3, &my_house_shadows[6][0]},
+        {0, 0, &world.shadow}, // set 0: none in the file
+    };
+    ASSERT_NE(my_house_shadows[1], nullptr);
+    ASSERT_NE(my_house_shadows[6], my_house_shadows[1]);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n);
+        house_record(c.n)[kHouseSize] = c.size_byte;
+        StructureActor* h = house(c.n);
+        ASSERT_NE(h, nullptr);
+        fakes.log.clear();
+        world.draw(&h->actor);
+        EXPECT_EQ(StructureWorld::last_shadow, c.shadow);
+        EXPECT_TRUE(fakes.log.has("draw_shadow(0)"));
+        m_actor_delete(&world.play()->actors, &h->actor, world.play());
+    }
+}
+
+// The owner's award bits 1 and 3 switch the model's two animated parts on, each its own; a house
+// without an owner has neither. The parts turn by frame factor x 1000 x the wind's blend target
+// each frame. A house made sets its size's switch, cleared while its door animation has not ended.
+TEST_F(MyHouses, TheOwnersAwardsSwitchTheTurningPartsOn) {
+    const struct {
+        int n;
+        uint8_t awards;
+        int32_t a, b;
+    } cases[] = {
+        {1, 0x02, 1, 0}, {1, 0x08, 0, 1}, {1, 0x0A, 1, 1}, {1, 0x05, 0, 0}, {3, 0x0A, 0, 0}, // 3: no owner
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.n << " " << int(c.awards));
+        ::player_record(1)[kPrAwards] = c.awards;
+        ::player_record(3)[kPrAwards] = c.awards;
+        StructureActor* h = house(c.n);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->extra[kMyHousePartA], c.a);
+        EXPECT_EQ(h->extra[kMyHousePartB], c.b);
+        m_actor_delete(&world.play()->actors, &h->actor, world.play());
+    }
+    wind_state.strength = 0.25f;
+    house_record(1)[kHouseSize] = 2;
+    my_house_busy_switch[2] = 0;
+    StructureActor* h = house(1);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(my_house_busy_switch[2], 1);
+    EXPECT_EQ(static_cast<int16_t>(h->extra[kMyHousePartsAngle]), 0);
+    // The door stands at frame 1 of its 51: its animation has not ended.
+    world.frame();
+    EXPECT_EQ(my_house_busy_switch[2], 0);
+    world.frame();
+    EXPECT_EQ(static_cast<int16_t>(h->extra[kMyHousePartsAngle]), -500);
+    wind_state.strength = 0.0f;
+}
+
+// Coming back out through the house (door state 4) the door plays its closing half, frames 25
+// to 51, with the coming-out sounds of the frames it passes (33 and 40: sounds 8 and 9); coming
+// out with exit kind 1 (door state 5, as from the save room) the door stays shut, silent. Either
+// way the door state returns to 0 and the door to its idle action.
+TEST_F(MyHouses, ComingOutTheDoorClosesItsHalfOrStaysShut) {
+    const struct {
+        int32_t door_state;
+        std::vector<int> sounds;
+        float first_frame;
+    } cases[] = {{4, {8, 9}, 25.0f}, {5, {}, 51.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.door_state);
+        StructureActor* h = house(0);
+        ASSERT_NE(h, nullptr);
+        world.frame();
+        sounds();
+        h->door_state = c.door_state;
+        world.frame();
+        EXPECT_EQ(h->action, 2);
+        EXPECT_FLOAT_EQ(h->anime.frame.current, c.first_frame);
+        for (int i = 0; i < 200 && h->action != 0; i++) world.frame();
+        EXPECT_EQ(h->action, 0);
+        EXPECT_EQ(h->door_state, 0);
+        EXPECT_EQ(sounds(), c.sounds);
+        m_actor_delete(&world.play()->actors, &h->actor, world.play());
+    }
+}
+
 TEST_F(MyHouses, DuringTheMoveInAKnockPicksTheHouse) {
     static std::vector<const void*> knocks;
     knocks.clear();
@@ -265,8 +449,8 @@ TEST_F(MyHouses, TheDefaultDesignAGameDataFileGivesIsDrawnOnAHouseWithoutADesign
 // 0, and opens the door (door state 6). In the played town (real player, real demo manager) the
 // house asks for its door demo of type 6, the player walks in through the door, the door plays
 // open and shut behind the player (at once here: the house has no model), and the house changes
-// the scene to the save room, scene 34, where the player stands at (100, 120); the door does not
-// open again for the house's own room meanwhile. The house stands on unit (3, 3) of block (3, 2),
+// the scene to the save room, scene 34, with the play state's scene-change state 9 meanwhile,
+// where the player stands at (100, 120); the door does not open again for the house's own room meanwhile. The house stands on unit (3, 3) of block (3, 2),
 // the houses' block.
 TEST(MyHouseDoor, TheFiguresDoorLeadsThroughTheHouseIntoTheSaveRoom) {
     FakeNeighbours fakes;
@@ -292,7 +476,7 @@ TEST(MyHouseDoor, TheFiguresDoorLeadsThroughTheHouseIntoTheSaveRoom) {
     ASSERT_EQ(my_house_index(house), 0);
 
     house->door_state = 6;
-    bool demo_6 = false, entering = false, shut_with_6 = false, reopened = false;
+    bool demo_6 = false, entering = false, shut_with_6 = false, reopened = false, changing = false;
     for (frames = 0; frames < 600 && town.play()->scene != 34; frames++) {
         town.frames(clock, 1);
         if (town.play()->scene != kFieldTownScene) continue;
@@ -300,16 +484,56 @@ TEST(MyHouseDoor, TheFiguresDoorLeadsThroughTheHouseIntoTheSaveRoom) {
         entering = entering || m_player_get_door_actor(town.play()) == &house->actor;
         reopened = reopened || (shut_with_6 && house->door_state == 3);
         shut_with_6 = shut_with_6 || (house->action == 2 && house->door_state == 6 && house->anime_result == 1);
+        changing = changing || (town.play()->next_scene == 34 && town.play()->scene_change_request[0] == 9);
     }
     EXPECT_TRUE(demo_6) << "the house's door demo of type 6";
     EXPECT_TRUE(entering) << "the player walks in through the house's door";
     EXPECT_TRUE(shut_with_6) << "the door shut behind the player with the figure's door state";
     EXPECT_FALSE(reopened) << "the door opened again for the house's room";
+    EXPECT_TRUE(changing) << "the play state's scene-change state 9 while the town changes to the save room";
     ASSERT_EQ(town.play()->scene, 34) << "in the save room after " << frames << " frames";
     const Actor* player = player_lib_get_actor(town.play());
     ASSERT_NE(player, nullptr);
     EXPECT_FLOAT_EQ(player->world.pos.x, 100.0f);
     EXPECT_FLOAT_EQ(player->world.pos.z, 120.0f);
+}
+
+// In the town played from the synthetic game data, house 0 on unit (3, 3) of block (3, 2) (home
+// (2060, 1420), drawn at (2080, 1420)) raises the units under its walls: the player, come out in
+// front of it at (2128, 1488) and pushing towards the house's middle, stops at its walls instead
+// of walking into it, standing at the door (within 40 of the door point (2100, 1460)).
+TEST(MyHouseDoor, TheHouseOfTheGameDataStopsThePlayerAtItsWalls) {
+    FakeNeighbours fakes;
+    FixedClock clock;
+    TownPlay town(fakes);
+    install_world_profiles();
+    town_unit(3, 2, 3, 3) = kMyHouseFirstItem;
+    set_game_now(rtc_at(2003, 5, 10, 12));
+    scene_pending = {};
+    scene_pending.scene_plus_1 = kFieldTownScene + 1;
+    scene_pending.record.x = 2128;
+    scene_pending.record.z = 1488;
+    scene_pending.record.direction = 5;
+    town.start_from_game_data({});
+    scene_pending = {};
+    const auto wiping = [&] { return town.play()->transition_request != 0 || town.play()->transition_state != 0; };
+    for (int frames = 0; frames < 120 && wiping(); frames++) town.frames(clock, 1);
+    ASSERT_FALSE(wiping()) << "the town shows after its wipe";
+    const Actor* house = m_actor_find_name(&town.play()->actors, kMyHouseFirstItem, kPartStructures);
+    ASSERT_NE(house, nullptr);
+    ASSERT_FLOAT_EQ(house->home.pos.x, 2060.0f);
+    ASSERT_FLOAT_EQ(house->home.pos.z, 1420.0f);
+    const Actor* player = player_lib_get_actor(town.play());
+    ASSERT_NE(player, nullptr);
+    // Up and to the left on the stick: towards -x and -z, through the door's unit into the house.
+    town.stick(-70, 70);
+    town.frames(clock, 150);
+    town.stick(0, 0);
+    const Vec3f at = player->world.pos;
+    const bool in_walls = (at.x < 2080.0f && at.z < 1480.0f) || (at.x < 2120.0f && at.z < 1440.0f);
+    EXPECT_FALSE(in_walls) << "the player stands in the house at (" << at.x << ", " << at.z << ")";
+    const float dx = at.x - 2100.0f, dz = at.z - 1460.0f;
+    EXPECT_LT(dx * dx + dz * dz, 40.0f * 40.0f) << "the player at (" << at.x << ", " << at.z << ")";
 }
 
 } // namespace

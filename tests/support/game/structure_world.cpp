@@ -28,6 +28,7 @@ constexpr int16_t kModelledProfiles[] = {42, 95, 96, 97, 54, 56, 143, 77, 60, 72
 } // namespace
 
 const uint8_t* StructureWorld::palette(int table, int index) { return g_palettes[table][index]; }
+const structure_shadow_record* StructureWorld::last_shadow = nullptr;
 
 StructureWorld::StructureWorld(FakeNeighbours& fakes, int columns, int rows)
     : fakes_(fakes), field_(columns, rows), player_(std::make_unique<PlayerActor>()), arena_(1u << 20) {
@@ -77,7 +78,9 @@ StructureWorld::StructureWorld(FakeNeighbours& fakes, int columns, int rows)
             structure_palettes[t][n] = g_palettes[t][n];
         }
     BgItemServices items{};
-    items.draw_shadow = [](PlayState*, const structure_shadow_record*, int32_t flag) {
+    last_shadow = nullptr;
+    items.draw_shadow = [](PlayState*, const structure_shadow_record* record, int32_t flag) {
+        last_shadow = record;
         g_world_fakes->log.add("draw_shadow(" + std::to_string(flag) + ")");
     };
     install_bg_item_services(items);

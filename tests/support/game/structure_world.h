@@ -3,7 +3,7 @@
 // the structure kinds' profiles and one set of synthetic models for every kind (a nine-joint
 // skeleton for each season, 60-frame animations, two light lists, two height sets, a shadow),
 // the palettes marked by table and index, and the field item layers' shadow drawing recorded as
-// "draw_shadow(flag)". A frame runs each actor's move (deleting those that asked to go).
+// "draw_shadow(flag)" with its record kept. A frame runs each actor's move (deleting those that asked to go).
 #pragma once
 
 #include "support/game/game_harness.h"
@@ -49,6 +49,8 @@ public:
     void set_time(int hour, int minute = 0, int second = 0, int month = 5, int day = 10, int year = 2003);
     // The palette of table t (0 normal, 1 winter) and index n: bytes {t, n, ...}.
     static const uint8_t* palette(int table, int index);
+    // The shadow record the last shadow drawn was given (null before any).
+    static const structure_shadow_record* last_shadow;
 
     // The models every kind draws with; tests may swap parts.
     StructureModels models{};
