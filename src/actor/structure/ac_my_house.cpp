@@ -346,8 +346,7 @@ void my_house_move(Actor* actor, PlayState* play) {
     structure_light_step_s16(s, room_light_is_on(2 * n) != 0);
     if (s->work[1] != 0) {
         s->work[1] = 0;
-        scene_request_change(play, &kForcedEntry, 1);
-        play->scene_change_request[0] = 9;
+        if (scene_request_change(play, &kForcedEntry, 1) == 1) play->scene_change_request[0] = 9;
     }
 }
 
