@@ -201,6 +201,13 @@ void setup_auto_walk(PlayerActor* p, PlayState* play) {
     m_player_change_action(p, play);
 }
 
+// The block change is over: the pending mark the setup made is taken back (a mark of a real scene
+// change made meanwhile stays), so doors, exits, the pointer and the block spawner answer again.
+void leave_auto_walk(PlayerActor* p, PlayState* play) {
+    if (play->scene_change_request[0] == 1) play->scene_change_request[0] = 0;
+    leave_scene_owner(p, play);
+}
+
 void main_auto_walk(PlayerActor* p, PlayState* play) {
     const float t = act_get<float>(p->action_work, kAutoWalkTimer);
     const Vec3f target = act_get<Vec3f>(p->action_work, kAutoWalkTarget);
@@ -256,10 +263,10 @@ void m_player_act_door_install(void) {
         {100, &setup_knock, &main_knock, &act_leave_path},
         {17, &setup_exit_door, &main_exit_door, &leave_scene_owner},
         {105, &setup_exit_music, &main_exit_music, &leave_exit_music},
-        {15, &setup_auto_walk, &main_auto_walk, &leave_scene_owner},
-        {80, &setup_auto_walk, &main_auto_walk, &leave_scene_owner},
-        {104, &setup_auto_walk, &main_auto_walk, &leave_scene_owner},
-        {115, &setup_auto_walk, &main_auto_walk, &leave_scene_owner},
+        {15, &setup_auto_walk, &main_auto_walk, &leave_auto_walk},
+        {80, &setup_auto_walk, &main_auto_walk, &leave_auto_walk},
+        {104, &setup_auto_walk, &main_auto_walk, &leave_auto_walk},
+        {115, &setup_auto_walk, &main_auto_walk, &leave_auto_walk},
     });
     player_frame_hooks.queue_exit_walk = &m_player_queue_exit_walk;
     player_frame_hooks.door_wants_knock = &act_door_wants_knock;

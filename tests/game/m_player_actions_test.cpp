@@ -651,6 +651,20 @@ TEST_F(PlayerActions, EdgeWalkEasesOver36UnitsTo18PastTheEdgeThenWalks) {
     EXPECT_GT(x_at_18, 630.0f + 0.5f * 28.0f); // past half way by half time: slowing down after
 }
 
+// The walk over a block edge marks the scene change as pending while it goes on; once the player
+// walks on, the mark is gone, so doors, exits and the pointer answer again in the new block.
+TEST_F(PlayerActions, AnEdgeWalkMarksTheSceneChangeOnlyWhileItGoes) {
+    start_standing();
+    p->actor.world.pos = {630.0f, 0.0f, 300.0f};
+    m_player_request_auto_walk(play, 1, 45);
+    frame();
+    ASSERT_EQ(p->action, 15);
+    EXPECT_EQ(play->scene_change_request[0], 1);
+    for (int frames = 0; p->action == 15 && frames < 60; ++frames) frame();
+    ASSERT_EQ(p->action, 8);
+    EXPECT_EQ(play->scene_change_request[0], 0);
+}
+
 // Half way through an edge walk (its timer in [18, 19)) a reached sun level is raised and the face
 // palette reloaded, once.
 TEST_F(PlayerActions, EdgeWalkTakesTheSunChangeHalfWay) {
