@@ -106,7 +106,7 @@ void action_closing(StructureActor* s, PlayState* play) {
         const uint16_t id = found(h) ? house_villager_id(s) : 0xFFFF;
         npc_runtime().visited_house_id = id;
         common_data.rt.house_no = id;
-        scene_request_change(play, &kVillagerRoom, 1);
+        if (scene_request_change(play, &kVillagerRoom, 1) == 1) play->scene_change_request[0] = 9;
         demo_end_for(&s->actor);
         set_action(s, kActionDone);
     } else {

@@ -172,6 +172,40 @@ TEST_F(VillagerHouses, AVillagerOpensItsDoorOnlyWhileItIsIdle) {
     EXPECT_EQ(sounds(), (std::vector<int>{6, 7, 8, 9}));
 }
 
+// The player knocks and goes in: the door opens for the player, shuts behind, and the room of the
+// visited villager is asked for with the play state's scene-change state 9.
+TEST_F(VillagerHouses, ThePlayerGoesInAndTheVillagersRoomIsAskedFor) {
+    HouseActor* h = make_house();
+    ASSERT_NE(h, nullptr);
+    record()[kVrActorFlag] = 1; // at home
+    game_current_state = &world.play()->state;
+    const Vec3f home = h->s.actor.home.pos;
+    world.frame();
+    world.place_player(home.x, home.z + 24.0f, static_cast<int16_t>(0x8000));
+    world.player()->front_item = 0xF005 + 5;
+    fakes.log.clear();
+    world.play()->state.pads[0].on.buttons = 0x8000;
+    world.frame();
+    world.play()->state.pads[0].on.buttons = 0;
+    ASSERT_TRUE(fakes.log.has("demo_queue_request(3)"));
+    fakes.demo_running_types.insert(3);
+    player_fakes.door_actor = &h->s.actor;
+    int frames = 0;
+    while (world.play()->next_scene != 6 && frames < 300) {
+        world.frame();
+        frames++;
+    }
+    player_fakes.door_actor = nullptr;
+    fakes.demo_running_types.clear();
+    game_current_state = nullptr;
+    ASSERT_EQ(world.play()->next_scene, 6);
+    EXPECT_EQ(world.play()->scene_change_request[0], 9);
+    EXPECT_EQ(npc_runtime().visited_house_id, kVillager);
+    EXPECT_EQ(scene_return_record.argument, 2);
+    EXPECT_EQ(scene_return_record.z, static_cast<int16_t>(home.z + 60.0f));
+    EXPECT_EQ(h->s.door_state, 0);
+}
+
 TEST_F(VillagerHouses, ThePlayerPressingAAtALockedDoorHearsWhy) {
     HouseActor* h = make_house();
     ASSERT_NE(h, nullptr);
