@@ -4,6 +4,7 @@
 #include "assets/data_file.h"
 #include "assets/data_tables.h"
 #include "fixtures/town_world.h"
+#include "fixtures/world_texts.h"
 #include "game/common_block.h"
 #include "game/game_data_tables.h"
 #include "game/keyframe.h"
@@ -28,6 +29,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -131,11 +133,22 @@ std::vector<int16_t> controls_of(const SceneTableRow* row) {
 
 // Its tables: the field's data, the scenes, the player's bodies and animations, the villagers'
 // models, the menus' lists, the structures' models, the player houses' footprints, the houses'
-// rooms, the house rooms' surfaces, the villagers' house rows, the mannequin's model and record,
-// and the clay figure's body and dance.
-TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsFourteenTables) {
+// rooms, the house rooms' surfaces, the villagers' house rows, the special characters' names, the
+// mannequin's model and record, and the clay figure's body and dance.
+TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsFifteenTables) {
     ASSERT_TRUE(ok) << error.line << ": " << error.reason;
-    EXPECT_EQ(summary.tables, 14u);
+    EXPECT_EQ(summary.tables, 15u);
+    // The built-in first special character stays; each character a new player meets names the
+    // string that holds its name.
+    EXPECT_EQ(npc_special_table[0].name_id, 0xD008);
+    for (const fx::WorldSpecialName& n : fx::kWorldSpecialNames) {
+        const auto row = std::find_if(std::begin(npc_special_table), std::end(npc_special_table),
+                                      [&](const NpcSpecialRow& r) { return r.name_id == n.id; });
+        ASSERT_NE(row, std::end(npc_special_table)) << std::hex << n.id;
+        EXPECT_EQ(row->name_string, static_cast<uint32_t>(n.string)) << std::hex << n.id;
+        EXPECT_EQ(row->value, 0) << std::hex << n.id;
+        EXPECT_EQ(row->group, 2u) << std::hex << n.id;
+    }
     ASSERT_NE(clay_figure_models.skeleton, nullptr);
     EXPECT_EQ(clay_figure_models.skeleton->joint_count, 2);
     EXPECT_NE(clay_figure_models.dance, nullptr);
