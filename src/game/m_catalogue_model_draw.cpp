@@ -6,7 +6,6 @@
 #include "game/graph.h"
 #include "game/m_letter_window.h"
 #include "game/m_submenu_ovl.h"
-#include "game/menu_commands.h"
 #include "game/menu_draw.h"
 #include "game/menu_runtime.h"
 #include "game/play.h"
@@ -48,11 +47,7 @@ void flat_piece(PlayState* play, TwoEndArena* list, const catalogue_model& m, fl
 // The wall or floor picture loaded into the slot (segment 8) on its quad.
 void room_picture(PlayState* play, TwoEndArena* list, const catalogue_model& m, float x, float y,
                   const char* vertices) {
-    if (m.picture != nullptr) {
-        GfxCommand* c = gfx_list_cursor(list);
-        menu_segment(&c, 8, m.picture, kCataloguePictureBytes);
-        list->head = reinterpret_cast<uint8_t*>(c);
-    }
+    if (m.picture != nullptr) gfx_list_append(list, gfx_segment(8, m.picture, kCataloguePictureBytes, GfxShows::data));
     flat_piece(play, list, m, x, y);
     menu_call_asset(list, vertices);
 }
