@@ -279,6 +279,19 @@ bool child_returned(submenu_manager* m, const submenu_window_state* w) {
     return m->current_kind == kSubmenuCalendar && w->child_kind == 0;
 }
 
+// A cell's day number in the colour given and its mark.
+void draw_day(TwoEndArena* list, const mCL_month& record, int32_t cell, const uint8_t colour[3]) {
+    const int32_t day = cell_day(record.cells[cell]);
+    if (day == 0) return;
+    char name[64];
+    menu_prim(list, colour[0], colour[1], colour[2]);
+    std::snprintf(name, sizeof name, "assets/cal_win_suuji%d_tex_rgb_i4.bin", day);
+    menu_call_asset(list, name);
+    if (record.marks[cell] == 1) menu_prim(list, 95, 60, 60);
+    if (record.marks[cell] == 2) menu_prim(list, 185, 50, 50);
+    if (record.marks[cell] != 0) menu_call_asset(list, "assets/cal_win_mark_tex.bin");
+}
+
 void draw_page(PlayState* play, TwoEndArena* list, submenu_manager* m, const mCL_window* c, int32_t page, float x,
                float y) {
     if (page < 0 || page >= kCalendarPages) return;
@@ -292,9 +305,30 @@ void draw_page(PlayState* play, TwoEndArena* list, submenu_manager* m, const mCL
     std::snprintf(name, sizeof name, "assets/cal_win_tuki%d_pal.bin", month);
     menu_call_asset(list, name);
     menu_call_asset(list, month == 1 ? "assets/cal_win_tuki1_tex.bin" : "assets/cal_win_tuki2_tex.bin");
+    // The sheet, its ruling, the corner pieces and the weekday headings.
     menu_prim(list, 255, 255, 255);
     menu_env(list, 215, 215, 215);
     menu_call_asset(list, "assets/cal_win_v.bin");
+    menu_prim(list, 80, 50, 50);
+    menu_call_asset(list, "assets/cal_win_v.bin:ruling");
+    menu_prim(list, 40, 40, 205);
+    for (const char* corner : {"assets/cal_win_f1_tex.bin", "assets/cal_win_f2_tex.bin", "assets/cal_win_f3_tex.bin",
+                               "assets/cal_win_f4_tex.bin"})
+        menu_call_asset(list, corner);
+    menu_call_asset(list, "assets/cal_win_v.bin:corners");
+    menu_call_asset(list, "assets/cal_win_s_tex.bin");
+    menu_prim(list, 185, 100, 100);
+    menu_env(list, 80, 50, 50);
+    menu_call_asset(list, "assets/cal_win_v.bin:sunday");
+    menu_prim(list, 155, 155, 255);
+    menu_env(list, 50, 50, 70);
+    menu_call_asset(list, "assets/cal_win_v.bin:saturday");
+    for (const char* heading : {"assets/cal_win_m_tex.bin", "assets/cal_win_t_tex.bin", "assets/cal_win_w_tex.bin",
+                                "assets/cal_win_f_tex.bin"})
+        menu_call_asset(list, heading);
+    menu_prim(list, 205, 205, 60);
+    menu_env(list, 80, 80, 20);
+    menu_call_asset(list, "assets/cal_win_v.bin:weekdays");
     const bool events_shown = c->state == kCalendarDayPanel && c->day_event_count > 0;
     if (!events_shown) {
         const KindColours& k = kKindColours[0];
@@ -303,9 +337,12 @@ void draw_page(PlayState* play, TwoEndArena* list, submenu_manager* m, const mCL
         menu_call_asset(list, "assets/cal_win_event_tex.bin");
     }
     menu_call_asset(list, "assets/cal_win_nen_before.bin");
+    // Four digits from the ones to the thousands, each at its own place.
     int32_t digits = year;
     for (int32_t i = 0; i < 4; ++i) {
         std::snprintf(name, sizeof name, "assets/cal_win_nen%d_tex_rgb_i4.bin", digits % 10);
+        menu_call_asset(list, name);
+        std::snprintf(name, sizeof name, "assets/cal_win_nen_before.bin:%d", i);
         menu_call_asset(list, name);
         digits /= 10;
     }
@@ -322,14 +359,7 @@ void draw_page(PlayState* play, TwoEndArena* list, submenu_manager* m, const mCL
         menu_prim(list, k.background[0], k.background[1], k.background[2]);
         menu_env(list, k.environment[0], k.environment[1], k.environment[2]);
         menu_call_asset(list, "assets/cal_win_box_tex_rgb_ia8.bin");
-        const int32_t day = cell_day(record.cells[cell]);
-        if (day == 0) continue;
-        menu_prim(list, k.number[0], k.number[1], k.number[2]);
-        std::snprintf(name, sizeof name, "assets/cal_win_suuji%d_tex_rgb_i4.bin", day);
-        menu_call_asset(list, name);
-        if (record.marks[cell] == 1) menu_prim(list, 95, 60, 60);
-        if (record.marks[cell] == 2) menu_prim(list, 185, 50, 50);
-        if (record.marks[cell] != 0) menu_call_asset(list, "assets/cal_win_mark_tex.bin");
+        draw_day(list, record, cell, k.number);
     }
     if (!selected) return;
     const int32_t cell = c->selected_cell;
@@ -339,9 +369,7 @@ void draw_page(PlayState* play, TwoEndArena* list, submenu_manager* m, const mCL
     menu_env(list, k.environment[0], k.environment[1], k.environment[2]);
     menu_call_asset(list, "assets/cal_win_box2_tex_rgb_ia8.bin");
     menu_piece(play, list, x + 32.0f * static_cast<float>(cell % 7), y - 20.0f * static_cast<float>(cell / 7) + 4.0f);
-    menu_prim(list, k.selected[0], k.selected[1], k.selected[2]);
-    std::snprintf(name, sizeof name, "assets/cal_win_suuji%d_tex_rgb_i4.bin", cell_day(record.cells[cell]));
-    menu_call_asset(list, name);
+    draw_day(list, record, cell, k.selected);
     menu_prim(list, 100, 120, 255, c->blink_alpha);
     menu_call_asset(list, "assets/cal_win_cursor_tex.bin");
     if (events_shown) {
@@ -390,6 +418,9 @@ void draw_panel(PlayState* play, TwoEndArena* list, float y) {
     menu_call_asset(list, "assets/cal_hyouji2_v.bin");
     menu_call_asset(list, "assets/lat_sousa_b1_tex.bin");
     menu_call_asset(list, "assets/cal_hyouji2_2b1_tex_rgb_i4.bin");
+    menu_call_asset(list, "assets/cal_hyouji2_v.bin:labels");
+    menu_call_asset(list, "assets/cal_hyouji2_2b1_tex_rgb_i4.bin");
+    menu_call_asset(list, "assets/cal_hyouji2_v.bin:labels2");
     menu_env(list, 135, 60, 60);
     menu_call_asset(list, "assets/cal_win_pick_tex.bin");
     menu_env(list, 30, 130, 55);

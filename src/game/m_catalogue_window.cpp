@@ -589,6 +589,14 @@ void catalogue_draw(submenu_manager* manager, PlayState* play) {
         catalogue_draw_commands(w, &c);
         menu_append_commands(play, window->position_x, window->position_y, commands, c);
     }
+    // The top page's entry: during a turn, until the next category comes to the top, the one shown
+    // before the turn.
+    const catalogue_category& top = w->categories[w->page_order[0]];
+    if (play != nullptr && top.count > 0) {
+        const bool before_turn = w->turn_timer > 0 && w->page_order[0] != w->next_category;
+        catalogue_draw_model(manager, play, w->models[before_turn ? w->slot ^ 1 : w->slot], window->position_x,
+                             window->position_y);
+    }
     if (play != nullptr && w->turn_timer == 0)
         draw_page_texts(manager, play, w, window->position_x, window->position_y);
     menu_runtime().item_tag_list_draw(manager, play);

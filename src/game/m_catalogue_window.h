@@ -29,10 +29,13 @@ enum CatalogueDisplayKind : uint16_t {
 
 // What the catalogue needs of a furniture model profile: its set-up procedure (may be null), the
 // direction it faces (0-3) and the length of its texture animation (0 none).
+struct GfxCommand;
 struct catalogue_furniture_profile {
     void (*setup)(int32_t furniture_index);
     int32_t facing;
     int32_t texanim_length;
+    const GfxCommand* const* lists; // the model's display lists, in order (none: no model drawn)
+    int32_t list_count;
 };
 // The profile of a furniture index (furniture data; none by default, which shows the model facing
 // direction 0 without animation).
@@ -102,6 +105,9 @@ catalogue_work* catalogue_record(submenu_manager* manager);
 void catalogue_init(catalogue_work* work);
 void catalogue_show_entry(catalogue_work* work, int32_t category);
 void catalogue_prepare_furniture(catalogue_model* model, uint16_t code);
+// The shown entry of a page at (x, y): the furniture model in the overlay's 3-D view, or the
+// stationery, wallpaper, carpet or record sleeve as a flat picture.
+void catalogue_draw_model(submenu_manager* manager, PlayState* play, const catalogue_model& model, float x, float y);
 // One frame of the blink triangle.
 void catalogue_blink_step(catalogue_work* work, float frame_factor);
 // Page turn to a category (refused, 0, for the top one); the turn's frame steps.

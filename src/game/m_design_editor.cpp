@@ -1014,19 +1014,15 @@ void design_editor_draw_commands(const design_editor_work* w, GfxCommand** c) {
     }
     menu_call(c, g.colour_frame);
     if (w->grid_shown) menu_call(c, g.grid);
-    // The colour marker, then the highlighted entry in colour mode.
-    menu_prim(c, w->mode == kModeColour ? 0xEBEBEBFFu : 0xCDB9B9FFu);
-    menu_env(c, 0x695573FFu);
-    if (w->mode == kModeColour) {
-        menu_prim(c, w->remembered_colour == 0 ? 0xB93232FFu : 0xFF5050FFu);
-        menu_env(c, 0x1E1E1EFFu);
-    }
-    if (w->mode == kModeCanvas && w->preview_on && w->cursor_kind != 9) menu_prim(c, 0x5A5A5AFFu);
+}
+
+const GfxCommand* design_editor_cursor_picture(int32_t kind) {
+    return g_graphics != nullptr && kind >= 0 && kind < 15 ? g_graphics->cursors[kind] : nullptr;
 }
 
 const GfxCommand* design_editor_cursor_list(const design_editor_work* w) {
-    if (w->mode != kModeCanvas || g_graphics == nullptr) return nullptr;
-    return g_graphics->cursors[w->cursor_kind % 15];
+    if (w->mode != kModeCanvas) return nullptr;
+    return design_editor_cursor_picture(w->cursor_kind % 15);
 }
 
 void design_editor_draw(submenu_manager* manager, PlayState* play) {
@@ -1042,11 +1038,5 @@ void design_editor_draw(submenu_manager* manager, PlayState* play) {
     design_editor_draw_commands(work, &c);
     const float x = window->position_x, y = window->position_y;
     menu_append_commands(play, x, y, commands, c);
-    // The cursor picture stands on the cursor's pixel: (5 x column, -5 x row) from the canvas's
-    // top left corner (-75, 75).
-    if (const GfxCommand* cursor = design_editor_cursor_list(work)) {
-        menu_piece(play, list, x + static_cast<float>(work->cursor_x) - 75.0f,
-                   y + static_cast<float>(work->cursor_y) + 75.0f);
-        menu_call(list, cursor);
-    }
+    design_editor_draw_parts(play, list, work, x, y);
 }

@@ -113,6 +113,12 @@ inline constexpr int32_t kDesignEditorCommands = 96;
 void design_editor_draw_commands(const design_editor_work* work, GfxCommand** cursor);
 // The cursor picture of the cursor kind, drawn at the cursor (canvas mode only; null otherwise).
 const GfxCommand* design_editor_cursor_list(const design_editor_work* work);
+// The picture of cursor kind 0-14 (null when the data gives none).
+const GfxCommand* design_editor_cursor_picture(int32_t kind);
+// Over the body at the window's place (x, y): the tool column, the palette number, the tool and
+// colour markers, and in canvas mode the preview frame, the anchor marker and the cursor.
+struct TwoEndArena;
+void design_editor_draw_parts(PlayState* play, TwoEndArena* list, const design_editor_work* work, float x, float y);
 
 // Window-table procedures.
 void design_editor_construct(submenu_manager* manager);

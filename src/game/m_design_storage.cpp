@@ -294,6 +294,13 @@ void design_storage_draw_commands(const design_storage_work* w, GfxCommand** c) 
         menu_env(c, menu_rgba(colour[1][0], colour[1][1], colour[1][2]));
         menu_call(c, g.tabs[d]);
     }
+    // The top drawer's cloth in that drawer's palette.
+    static const char* const kCloth[kStorageDrawers] = {
+        "assets/sav_win1_nuno_tex_rgb_ci4_pal.bin", "assets/sav_win2_nuno_tex_rgb_ci4_pal.bin",
+        "assets/sav_win3_nuno_tex_rgb_ci4_pal.bin", "assets/sav_win4_nuno_tex_rgb_ci4_pal.bin",
+        "assets/sav_win5_nuno_tex_rgb_ci4_pal.bin", "assets/sav_win6_nuno_tex_rgb_ci4_pal.bin",
+        "assets/sav_win7_nuno_tex_rgb_ci4_pal.bin", "assets/sav_win8_nuno_tex_rgb_ci4_pal.bin"};
+    menu_call(c, menu_asset(kCloth[w->drawer_order[0] & 7]));
     menu_call(c, g.drawer);
 }
 
@@ -369,7 +376,14 @@ void design_storage_draw(submenu_manager* manager, PlayState* play) {
         menu_append_commands(play, window->position_x, window->position_y, commands, c);
     }
     if (w->turn_timer != 0) return;
-    if (play != nullptr) draw_drawer_designs(manager, play, menu_list(play), w, window->position_x, window->position_y);
+    if (play != nullptr) {
+        draw_drawer_designs(manager, play, menu_list(play), w, window->position_x, window->position_y);
+        // The marker beside the top drawer's tab.
+        const int32_t d = w->drawer_order[0];
+        menu_piece(play, menu_list(play), window->position_x + 105.0f,
+                   window->position_y + 52.0f - static_cast<float>(29 * d / 2));
+        menu_call_asset(menu_list(play), "assets/sav_sentaku_v.bin");
+    }
     if (play != nullptr && submenu_keyboard(manager) == nullptr) {
         submenu_ovl_font_setup(manager, play);
         const uint8_t* name = design_storage_drawer_name(w->drawer_order[0]);

@@ -156,8 +156,9 @@ void diary_question_draw(submenu_manager* m, PlayState* play) {
                                          "assets/ctl_att_w5_tex.bin", "assets/ctl_att_w6_tex.bin"};
     for (const char* name : kFrame) menu_call_asset(list, name);
     menu_call_asset(list, "assets/dia_att_v.bin");
+    // The mark in the frame's space, which the scale shrinks with the frame.
     const float mark_x = q->answer == 0 ? -19.0f : 19.0f;
-    menu_piece(play, list, w->position_x + mark_x * s, w->position_y - 29.0f * s, 16.0f * s, 16.0f * s);
+    menu_piece(play, list, w->position_x + mark_x, w->position_y - 29.0f, 16.0f * s, 16.0f * s);
     menu_call_asset(list, "assets/dia_att_v.bin:mark");
     submenu_ovl_font_setup(m, play);
     const float b = 160.0f - 112.0f * s, c = 120.0f - 28.0f * s;

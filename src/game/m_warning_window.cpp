@@ -186,9 +186,11 @@ void warning_window_draw(submenu_manager* m, PlayState* play) {
     float xs[5] = {}, ys[5] = {};
     line_places(w, msg0, s, xs, ys);
     const bool asks = w->arg_a == 0;
-    if (asks) {
+    if (asks && s > 0.0f) {
+        // Left of the chosen answer's text in screen units; the piece's own scale is the window's.
         const int32_t at = kAnswerLine + q->cursor;
-        menu_piece(play, list, xs[at] - 160.0f - 10.0f * s, 120.0f - ys[at] - 8.0f * s, 16.0f * s, 16.0f * s);
+        menu_piece(play, list, (xs[at] - 160.0f - 10.0f * s) / s, (120.0f - ys[at] - 8.0f * s) / s, 16.0f * s,
+                   16.0f * s);
         menu_call_asset(list, "assets/att_win_v.bin:mark");
     }
     submenu_ovl_font_setup(m, play);

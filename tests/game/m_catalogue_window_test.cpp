@@ -12,9 +12,12 @@
 #include "game/gfx_list.h"
 #include "game/graph.h"
 #include "game/m_font.h"
+#include "game/keyframe.h"
 #include "game/m_goods.h"
 #include "game/m_room.h"
 #include "game/player_records.h"
+
+#include "static/gamemath/gamemath.h"
 
 #include <gtest/gtest.h>
 
@@ -473,6 +476,83 @@ TEST_F(CatalogueWindow, TheDrawPutsThePageAndTheTabsOnTheWindowsList) {
         EXPECT_EQ(calls.back(), as_ptr(tabs[w->next_category]));
     }
     catalogue_set_graphics(nullptr);
+}
+
+// The shown entry as the window draws it: the first furniture entry (display class 0: scale 0.9,
+// lifted -3) turning in the model view, standing 20 units before the side it faces; a song as the
+// record sleeve; a wallpaper as its wall picture from the slot's buffer.
+TEST_F(CatalogueWindow, TheDrawShowsTheEntrysModelOrPicture) {
+    static GfxCommand body[1] = {{kGfxEndList, 1, 0}}, legs[1] = {{kGfxEndList, 2, 0}};
+    static const GfxCommand* model_lists[2] = {body, legs};
+    static catalogue_furniture_profile profile{nullptr, 0, 0, model_lists, 2};
+    catalogue_set_profile_lookup([](int32_t) -> const catalogue_furniture_profile* { return &profile; });
+    static GfxCommand sleeve[1] = {{kGfxEndList, 3, 0}}, wall[1] = {{kGfxEndList, 4, 0}};
+    menu_asset_register("assets/clg_music_v.bin", sleeve);
+    menu_asset_register("assets/mCL_rom_myhome1_wall_v.bin", wall);
+    mark(kPrFurnitureCatalog, list0[0][0]);
+    mark(kPrCatalog10, 4);
+    mark(kPrCatalog7, 2);
+    catalogue_construct(&menu.manager);
+    catalogue_work* w = catalogue_record(&menu.manager);
+    ASSERT_NE(w, nullptr);
+    // The list service turns the pages when asked.
+    static int turn_request = -1;
+    MenuRuntime table = menu_runtime();
+    table.item_tag_list_frame = [](submenu_manager* m) {
+        if (turn_request >= 0) catalogue_turn_to(m, catalogue_record(m), turn_request);
+        turn_request = -1;
+    };
+    install_menu_runtime(table);
+    const auto turn_to = [&](int category) {
+        turn_request = category;
+        for (int f = 0; f < 45; f++) menu.frame();
+    };
+    for (int f = 0; f < 4; f++) menu.frame();
+    PlayShell shell;
+    TwoEndArena* list = menu_list(shell.play());
+    const auto drawn = [&] {
+        shell.new_frame();
+        auto* from = reinterpret_cast<const GfxCommand*>(list->head);
+        menu.log.clear();
+        menu.draw(shell.play());
+        return std::vector<GfxCommand>(from, reinterpret_cast<const GfxCommand*>(list->head));
+    };
+    const auto call_at = [](const std::vector<GfxCommand>& cmds, const GfxCommand* target) {
+        for (size_t i = 0; i < cmds.size(); ++i)
+            if (cmds[i].w0 == kGfxCallList && reinterpret_cast<const GfxCommand*>(cmds[i].ptr) == target)
+                return static_cast<int>(i);
+        return -1;
+    };
+    auto cmds = drawn();
+    const int at = call_at(cmds, body);
+    ASSERT_GT(at, 0);
+    EXPECT_EQ(call_at(cmds, legs), at + 1);
+    ASSERT_EQ(cmds[at - 1].w0, kGfxLoadModelMatrix);
+    Matrix4f m{};
+    mtx_fixed_to_float(reinterpret_cast<const Q64Mtx*>(cmds[at - 1].ptr), &m);
+    EXPECT_NEAR(m.m[3][0], 0.0f, 0.01f);
+    EXPECT_NEAR(m.m[3][1], -3.0f, 0.01f);
+    EXPECT_NEAR(m.m[3][2], -20.0f, 0.01f);
+    EXPECT_NEAR(std::sqrt(m.m[0][0] * m.m[0][0] + m.m[0][2] * m.m[0][2]), 0.9f, 0.01f);
+    EXPECT_NEAR(m.m[1][1], 0.9f, 0.01f);
+    // Turned by 1.25 degrees a frame since it was shown.
+    EXPECT_GT(std::fabs(m.m[0][2]), 0.001f);
+    EXPECT_TRUE(menu.log.has("set_view(0)"));
+    // Turning to the songs: the sleeve; to the wallpapers: the wall on the slot's picture.
+    turn_to(8);
+    ASSERT_EQ(w->page_order[0], 8);
+    cmds = drawn();
+    EXPECT_GE(call_at(cmds, sleeve), 0);
+    EXPECT_LT(call_at(cmds, body), 0);
+    turn_to(1);
+    ASSERT_EQ(w->page_order[0], 1);
+    ASSERT_EQ(w->models[w->slot].kind, kShowWallpaper);
+    cmds = drawn();
+    const int wall_at = call_at(cmds, wall);
+    ASSERT_GE(wall_at, 2);
+    EXPECT_EQ(cmds[wall_at - 2].ptr, reinterpret_cast<uintptr_t>(w->models[w->slot].picture));
+    catalogue_set_profile_lookup(nullptr);
+    menu_assets_clear();
 }
 
 TEST_F(Catalogue, ModelsTurnAndTheSleeveSways) {

@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -767,6 +769,124 @@ TEST_F(SubmenuTest, TheEditorDrawsItsCursorOnTheCursorsPixel) {
         EXPECT_FALSE(placed(kListOverlay, pen, &m));
     }
     design_editor_set_graphics(nullptr);
+}
+
+// The editor's pieces over its body as a player sees them: the tool column with each row's
+// current option, the palette number, the tool and colour markers and the pen's preview frame; in
+// tool-menu mode every option of every row.
+TEST_F(SubmenuTest, TheEditorDrawsItsToolsPaletteNumberMarkersAndPreview) {
+    std::vector<std::string> names = {
+        "assets/des_tool_undo_tex.bin",    "assets/des_tool_v.bin",       "assets/des_tool2_v.bin",
+        "assets/des_suuji_v.bin",          "assets/des_suuji_v.bin:tens", "assets/des_win_marking_tex.bin",
+        "assets/des_win_marking3_tex.bin", "assets/des_marking_v.bin",    "assets/des_sen_v.bin"};
+    for (int i = 1; i <= 3; ++i) names.push_back("assets/des_tool_pen" + std::to_string(i) + "_tex_rgb_ia8.bin");
+    for (int i = 1; i <= 6; ++i) names.push_back("assets/des_tool_nuri" + std::to_string(i) + "_tex_rgb_ia8.bin");
+    for (int i = 1; i <= 5; ++i) names.push_back("assets/des_tool_waku" + std::to_string(i) + "_tex_rgb_ia8.bin");
+    for (int i = 1; i <= 4; ++i) names.push_back("assets/des_tool_mark" + std::to_string(i) + "_tex_rgb_ia8.bin");
+    for (int i = 0; i <= 9; ++i) names.push_back("assets/des_win_suuji" + std::to_string(i) + "_tex_rgb_i4.bin");
+    std::vector<std::unique_ptr<GfxCommand[]>> lists;
+    for (const std::string& n : names) {
+        lists.push_back(std::make_unique<GfxCommand[]>(1));
+        lists.back()[0] = GfxCommand{kGfxEndList, 0, 0};
+        menu_asset_register(n.c_str(), lists.back().get());
+    }
+    struct Call {
+        std::string name;
+        uint32_t prim;
+        float x, y; // the piece's place in screen units
+    };
+    const auto calls = [&]() {
+        GraphContext* graph = play()->state.graph;
+        const std::vector<GfxCommand> cmds(graph->list_start[kListFont],
+                                           reinterpret_cast<GfxCommand*>(graph->lists[kListFont].head));
+        std::vector<Call> out;
+        uint32_t prim = 0;
+        float x = 0.0f, y = 0.0f;
+        for (const GfxCommand& c : cmds) {
+            if (c.w0 == 0xFA000000u) prim = c.w1;
+            if (c.w0 == kGfxLoadModelMatrix) {
+                Matrix4f m{};
+                mtx_fixed_to_float(reinterpret_cast<const Q64Mtx*>(c.ptr), &m);
+                x = m.m[3][0] / 16.0f;
+                y = m.m[3][1] / 16.0f;
+            }
+            if (c.w0 != kGfxCallList) continue;
+            for (size_t i = 0; i < names.size(); ++i)
+                if (reinterpret_cast<const GfxCommand*>(c.ptr) == lists[i].get()) out.push_back({names[i], prim, x, y});
+        }
+        return out;
+    };
+    const auto named = [](const std::vector<Call>& all, const std::string& prefix) {
+        std::vector<Call> out;
+        for (const Call& c : all)
+            if (c.name.rfind(prefix, 0) == 0) out.push_back(c);
+        return out;
+    };
+    ASSERT_TRUE(rig->open(kSubmenuDesignEditor, 0, 0));
+    ASSERT_TRUE(rig->settle());
+    design_editor_work* w = design_editor_record();
+    const submenu_window_state* window = rig->window(kSubmenuDesignEditor);
+    w->fill_kind = 2;
+    w->colour = 4;
+    w->palette_number = 11;
+    rig->frame();
+    const float x0 = window->position_x, y0 = window->position_y;
+    auto all = calls();
+    // The column: pen 1, fill 3, frame 1, stamp 1 and undo, 24 units apart from (-112, 16).
+    const auto icons = named(all, "assets/des_tool_");
+    std::vector<std::string> icon_names;
+    for (const Call& c : icons)
+        if (c.name != "assets/des_tool_v.bin") icon_names.push_back(c.name);
+    EXPECT_EQ(icon_names,
+              (std::vector<std::string>{"assets/des_tool_pen1_tex_rgb_ia8.bin", "assets/des_tool_nuri3_tex_rgb_ia8.bin",
+                                        "assets/des_tool_waku1_tex_rgb_ia8.bin",
+                                        "assets/des_tool_mark1_tex_rgb_ia8.bin", "assets/des_tool_undo_tex.bin"}));
+    ASSERT_EQ(icons.size(), 10u);
+    EXPECT_NEAR(icons[2].x, x0 - 112.0f, 0.1f);
+    EXPECT_NEAR(icons[2].y, y0 + 16.0f - 24.0f, 0.1f);
+    // Palette 11 shows 12: the digits 1 and 2.
+    const auto digits = named(all, "assets/des_win_suuji");
+    ASSERT_EQ(digits.size(), 2u);
+    EXPECT_EQ(digits[0].name, "assets/des_win_suuji1_tex_rgb_i4.bin");
+    EXPECT_EQ(digits[1].name, "assets/des_win_suuji2_tex_rgb_i4.bin");
+    EXPECT_EQ(digits[0].prim, 0xFFF5D7B4u);
+    // The tool highlight on row 0 and the colour marker at (110, 63 - 10 x 4).
+    const auto marks = named(all, "assets/des_win_marking");
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[0].prim, 0xD7C3C3FFu);
+    EXPECT_NEAR(marks[0].x, x0 - 112.0f, 0.1f);
+    EXPECT_NEAR(marks[0].y, y0 + 16.0f, 0.1f);
+    EXPECT_EQ(marks[1].prim, 0xCDB9B9FFu);
+    EXPECT_NEAR(marks[1].x, x0 + 110.0f, 0.1f);
+    EXPECT_NEAR(marks[1].y, y0 + 23.0f, 0.1f);
+    // The 1 x 1 pen's preview frame: four grey lines.
+    const auto frame = named(all, "assets/des_sen_v.bin");
+    ASSERT_EQ(frame.size(), 4u);
+    for (const Call& c : frame) EXPECT_EQ(c.prim, 0x5A5A5AFFu);
+    // Colour mode: the palette number in red, the marker lighter and the highlighted colour.
+    w->palette_number = 4;
+    design_editor_set_mode(w, kModeColour);
+    w->remembered_colour = 7;
+    rig->frame();
+    all = calls();
+    const auto digit = named(all, "assets/des_win_suuji");
+    ASSERT_EQ(digit.size(), 1u);
+    EXPECT_EQ(digit[0].name, "assets/des_win_suuji5_tex_rgb_i4.bin");
+    EXPECT_EQ(digit[0].prim, 0xD71E1EFFu);
+    EXPECT_NEAR(digit[0].x, x0 - 2.0f, 0.1f);
+    const auto colour_marks = named(all, "assets/des_win_marking3");
+    ASSERT_EQ(colour_marks.size(), 2u);
+    EXPECT_EQ(colour_marks[0].prim, 0xEBEBEBFFu);
+    EXPECT_EQ(colour_marks[1].prim, 0xFF5050FFu);
+    EXPECT_NEAR(colour_marks[1].y, y0 - 7.0f, 0.1f);
+    EXPECT_TRUE(named(all, "assets/des_sen_v.bin").empty());
+    // Tool-menu mode: every option of every row, 3 + 6 + 5 + 4 + 1.
+    design_editor_set_mode(w, kModeTools);
+    rig->frame();
+    all = calls();
+    EXPECT_EQ(named(all, "assets/des_tool2_v.bin").size(), 19u);
+    EXPECT_EQ(named(all, "assets/des_win_marking_tex")[0].prim, 0xB93232FFu);
+    menu_assets_clear();
 }
 
 } // namespace

@@ -400,6 +400,64 @@ TEST_F(DesignStorage, TagSwapEvensTheMarksAndExchangesPairs) {
     menu.overlay.window_data[kSubmenuItemTag] = nullptr;
 }
 
+// The top drawer in its own cloth colour, with the marker beside its tab at (105, 52 - 29 x d / 2):
+// drawer 0 at the opening, drawer 5 (-20) after a turn to it.
+TEST_F(SubmenuTest, TheStorageMarksTheTopDrawerAndDyesItsCloth) {
+    std::vector<uint8_t> region(256 * 1024);
+    game_arena_init(region.data(), static_cast<uint32_t>(region.size()));
+    pc_keep_blocks_alloc();
+    static GfxCommand marker[1] = {{kGfxEndList, 1, 0}}, cloth[8][1];
+    menu_asset_register("assets/sav_sentaku_v.bin", marker);
+    for (int d = 0; d < 8; d++) {
+        cloth[d][0] = {kGfxEndList, static_cast<uint32_t>(10 + d), 0};
+        const std::string name = "assets/sav_win" + std::to_string(d + 1) + "_nuno_tex_rgb_ci4_pal.bin";
+        menu_asset_register(name.c_str(), cloth[d]);
+    }
+    ASSERT_TRUE(rig->open(kSubmenuDesignChoice, 0, 0));
+    submenu_request_window(&manager(), kSubmenuDesignStorage, 2, 0);
+    for (int i = 0;
+         i < 60 && (manager().current_kind != kSubmenuDesignStorage || rig->window(kSubmenuDesignStorage)->state != 1);
+         ++i)
+        rig->frame();
+    ASSERT_EQ(manager().current_kind, kSubmenuDesignStorage);
+    const submenu_window_state* w = rig->window(kSubmenuDesignStorage);
+    const auto drawn = [&](int* drawer, float* marker_y) {
+        GraphContext* graph = play()->state.graph;
+        const std::vector<GfxCommand> cmds(graph->list_start[kListFont],
+                                           reinterpret_cast<GfxCommand*>(graph->lists[kListFont].head));
+        *drawer = -1;
+        *marker_y = 1000.0f;
+        for (size_t i = 1; i < cmds.size(); ++i) {
+            if (cmds[i].w0 != kGfxCallList) continue;
+            const auto* list = reinterpret_cast<const GfxCommand*>(cmds[i].ptr);
+            for (int d = 0; d < 8; d++)
+                if (list == cloth[d]) *drawer = d;
+            if (list == marker && cmds[i - 1].w0 == kGfxLoadModelMatrix) {
+                Matrix4f m{};
+                mtx_fixed_to_float(reinterpret_cast<const Q64Mtx*>(cmds[i - 1].ptr), &m);
+                EXPECT_NEAR(m.m[3][0], 16.0f * (w->position_x + 105.0f), 0.1f);
+                *marker_y = m.m[3][1] / 16.0f - w->position_y;
+            }
+        }
+    };
+    int drawer = -1;
+    float marker_y = 0.0f;
+    rig->frame();
+    drawn(&drawer, &marker_y);
+    EXPECT_EQ(drawer, 0);
+    EXPECT_NEAR(marker_y, 52.0f, 0.1f);
+    ASSERT_EQ(design_storage_turn_to(5), 1);
+    for (int i = 0; i < 60 && design_storage_record()->turn_timer > 0; ++i) rig->frame();
+    rig->frame();
+    drawn(&drawer, &marker_y);
+    EXPECT_EQ(drawer, 5);
+    EXPECT_NEAR(marker_y, -20.0f, 0.1f);
+    submenu_release_overlay(&manager());
+    submenu_pre_init();
+    game_arena_cleanup();
+    hmts::save::reset_save_layer();
+}
+
 // The storage as the overlay draws it over the design window: the top drawer's twelve designs,
 // each its own picture on its own palette over the drawer's design quad, on the cells of the
 // stored-designs grid where the cursor and the hand find them (columns 0, 32 and 64, rows 44, 15,

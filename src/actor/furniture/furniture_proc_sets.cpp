@@ -245,8 +245,9 @@ const catalogue_furniture_profile* furniture_catalogue_profile(int32_t number) {
     if (number < 0 || number >= kFurnitureNumbers) return nullptr;
     const auto n = static_cast<uint16_t>(number);
     const FurnitureTextureAnim* anim = furniture_record(n)->anim;
-    profiles[n] = {nullptr, furniture_proc_model(n)->facing & 3,
-                   anim != nullptr && anim->frame_count > 0 ? anim->frame_count : 0};
+    const FurnitureProcModel* model = furniture_proc_model(n);
+    profiles[n] = {nullptr, model->facing & 3, anim != nullptr && anim->frame_count > 0 ? anim->frame_count : 0,
+                   model->lists, 5};
     return &profiles[n];
 }
 

@@ -9,6 +9,7 @@
 #include "game/player_records.h"
 #include "menu_window_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orv::game_test {
@@ -341,6 +342,97 @@ TEST_F(CalendarTest, PointerArrowsWheelCellsAndClicks) {
     click(300.0f, 200.0f, kPointerSecondary);
     EXPECT_EQ(c()->state, kCalendarClosePanel);
     mCL_areas = {};
+}
+
+// Each asset list a draw calls, with the primitive colour in force (0xRRGGBBAA).
+std::vector<std::pair<std::string, uint32_t>>
+calls_with_colour(const std::vector<GfxCommand>& cmds,
+                  const std::vector<std::pair<std::string, const GfxCommand*>>& names) {
+    std::vector<std::pair<std::string, uint32_t>> out;
+    uint32_t prim = 0;
+    for (const GfxCommand& c : cmds) {
+        if (c.w0 == 0xFA000000u) prim = c.w1;
+        if (c.w0 != kGfxCallList) continue;
+        for (const auto& [name, list] : names)
+            if (reinterpret_cast<const GfxCommand*>(c.ptr) == list) out.push_back({name, prim});
+    }
+    return out;
+}
+
+TEST_F(CalendarTest, ThePageDrawsItsRulingCornersHeadingsYearAndTheSelectedMark) {
+    std::vector<std::string> names = {"assets/cal_win_v.bin",
+                                      "assets/cal_win_v.bin:ruling",
+                                      "assets/cal_win_f1_tex.bin",
+                                      "assets/cal_win_f4_tex.bin",
+                                      "assets/cal_win_v.bin:corners",
+                                      "assets/cal_win_s_tex.bin",
+                                      "assets/cal_win_v.bin:sunday",
+                                      "assets/cal_win_v.bin:saturday",
+                                      "assets/cal_win_m_tex.bin",
+                                      "assets/cal_win_f_tex.bin",
+                                      "assets/cal_win_v.bin:weekdays",
+                                      "assets/cal_win_nen_before.bin",
+                                      "assets/cal_win_mark_tex.bin",
+                                      "assets/cal_win_cursor_tex.bin",
+                                      "assets/cal_win_box2_tex_rgb_ia8.bin",
+                                      "assets/cal_hyouji2_v.bin:labels",
+                                      "assets/cal_hyouji2_v.bin:labels2"};
+    for (int d = 0; d < 10; ++d) names.push_back("assets/cal_win_nen" + std::to_string(d) + "_tex_rgb_i4.bin");
+    for (int i = 0; i < 4; ++i) names.push_back("assets/cal_win_nen_before.bin:" + std::to_string(i));
+    names.push_back("assets/cal_win_suuji15_tex_rgb_i4.bin");
+    register_assets(names);
+    std::vector<std::pair<std::string, const GfxCommand*>> lookup;
+    for (const std::string& n : names) lookup.push_back({n, menu_asset(n.c_str())});
+    mask(0, 8)[1] = 0x40; // first mask, August, day 15 (today)
+    open();
+    const auto page = calls_with_colour(drawn(), lookup);
+    const auto colour_of = [&](const std::string& name) {
+        for (const auto& [n, prim] : page)
+            if (n == name) return prim;
+        return 0u;
+    };
+    EXPECT_EQ(colour_of("assets/cal_win_v.bin"), 0xFFFFFFFFu);
+    EXPECT_EQ(colour_of("assets/cal_win_v.bin:ruling"), 0x503232FFu);
+    EXPECT_EQ(colour_of("assets/cal_win_v.bin:corners"), 0x2828CDFFu);
+    EXPECT_EQ(colour_of("assets/cal_win_v.bin:sunday"), 0xB96464FFu);
+    EXPECT_EQ(colour_of("assets/cal_win_v.bin:saturday"), 0x9B9BFFFFu);
+    EXPECT_EQ(colour_of("assets/cal_win_v.bin:weekdays"), 0xCDCD3CFFu);
+    for (const char* n : {"assets/cal_win_f1_tex.bin", "assets/cal_win_f4_tex.bin", "assets/cal_win_s_tex.bin",
+                          "assets/cal_win_m_tex.bin", "assets/cal_win_f_tex.bin"})
+        EXPECT_NE(std::find_if(page.begin(), page.end(), [&](const auto& c) { return c.first == n; }), page.end()) << n;
+    // The year 2026 from the ones: 6, 2, 0, 2, each digit at its own place.
+    std::vector<std::string> year;
+    for (const auto& [n, prim] : page)
+        if (n.rfind("assets/cal_win_nen", 0) == 0) year.push_back(n);
+    EXPECT_EQ(year, (std::vector<std::string>{"assets/cal_win_nen_before.bin", "assets/cal_win_nen6_tex_rgb_i4.bin",
+                                              "assets/cal_win_nen_before.bin:0", "assets/cal_win_nen2_tex_rgb_i4.bin",
+                                              "assets/cal_win_nen_before.bin:1", "assets/cal_win_nen0_tex_rgb_i4.bin",
+                                              "assets/cal_win_nen_before.bin:2", "assets/cal_win_nen2_tex_rgb_i4.bin",
+                                              "assets/cal_win_nen_before.bin:3"}));
+    // Today's day number with its mark of the first mask (95, 60, 60) among the cells.
+    const auto today = std::find_if(page.begin(), page.end(),
+                                    [](const auto& c) { return c.first == "assets/cal_win_suuji15_tex_rgb_i4.bin"; });
+    ASSERT_NE(today, page.end());
+    EXPECT_EQ(today->second, 0x6E6E7DFFu); // day-number colour of today's kind
+    ASSERT_NE(today + 1, page.end());
+    EXPECT_EQ(*(today + 1), (std::pair<std::string, uint32_t>{"assets/cal_win_mark_tex.bin", 0x5F3C3CFFu}));
+    // Selected in the day panel, today's cell is drawn on top: box, number in the selected
+    // colour 4 units higher, its mark, then the cursor; the panel's two label lists.
+    open_panel();
+    const auto panel = calls_with_colour(drawn(), lookup);
+    std::vector<std::string> top;
+    bool after_box = false;
+    for (const auto& [n, prim] : panel) {
+        if (n == "assets/cal_win_box2_tex_rgb_ia8.bin") after_box = true;
+        if (after_box && top.size() < 4) top.push_back(n);
+    }
+    EXPECT_EQ(top,
+              (std::vector<std::string>{"assets/cal_win_box2_tex_rgb_ia8.bin", "assets/cal_win_suuji15_tex_rgb_i4.bin",
+                                        "assets/cal_win_mark_tex.bin", "assets/cal_win_cursor_tex.bin"}));
+    int labels = 0;
+    for (const auto& [n, prim] : panel)
+        labels += n == "assets/cal_hyouji2_v.bin:labels" || n == "assets/cal_hyouji2_v.bin:labels2";
+    EXPECT_EQ(labels, 2);
 }
 
 TEST_F(CalendarTest, WithoutARecordThereIsNoWindow) {

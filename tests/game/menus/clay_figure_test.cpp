@@ -5,6 +5,7 @@
 #include "game/m_house.h"
 #include "game/m_item_tag.h"
 #include "game/m_keyboard.h"
+#include "game/gfx_list.h"
 #include "game/graph.h"
 #include "game/keyframe.h"
 #include "game/view.h"
@@ -156,6 +157,22 @@ TEST_F(ClayFigureTest, ThePriceLineTypesItselfOutAndRetypesWhenThePriceChanges) 
     ASSERT_EQ(menu.texts.size(), 1u);
     EXPECT_EQ(menu.texts[0].text, "I");
     EXPECT_EQ(menu.texts[0].r, 45);
+}
+
+TEST_F(ClayFigureTest, TheStallsClothScrollsWithTheOverlaysCounters) {
+    open_stall(0);
+    const struct {
+        float scroll[2];
+        uint32_t u, v;
+    } cases[] = {{{0.0f, 0.0f}, 0, 0}, {{3.0f, 5.5f}, 24, 44}, {{100.0f, 1.25f}, 800, 10}};
+    for (const auto& c : cases) {
+        menu.overlay.scroll[0] = c.scroll[0];
+        menu.overlay.scroll[1] = c.scroll[1];
+        uint32_t tile = 0xFFFFFFFFu;
+        for (const GfxCommand& cmd : drawn())
+            if (cmd.w0 == kGfxTileSize) tile = cmd.w1;
+        EXPECT_EQ(tile, c.u << 12 | c.v) << c.scroll[0];
+    }
 }
 
 TEST_F(ClayFigureTest, TheTextBoardEditsTheHouseMessageAndClosesWithTheKeyboard) {

@@ -4,6 +4,8 @@
 #include "game/m_warning_window.h"
 #include "menu_window_fixture.h"
 #include "port/input/game_pointer.h"
+#include "game/keyframe.h"
+#include "static/gamemath/gamemath.h"
 
 namespace orv::game_test {
 namespace {
@@ -265,6 +267,38 @@ TEST_F(WarningTest, LinesArePlacedFromTheBoxEdgeAndColoured) {
     // The cursor starts on No.
     EXPECT_EQ(no.g, 175);
     EXPECT_EQ(yes.g, 255);
+}
+
+// Message 0's cursor mark keeps its place beside the chosen answer while the box grows: its offset
+// from the answer's text scales with the box.
+TEST_F(WarningTest, TheCursorMarkStaysBesideItsAnswerWhileTheBoxGrows) {
+    register_assets({"assets/att_win_v.bin:mark"});
+    const GfxCommand* mark = menu_asset("assets/att_win_v.bin:mark");
+    // The mark's place minus the chosen answer's text place, in screen units from the centre.
+    const auto offset = [&](float* dx, float* dy) {
+        const std::vector<GfxCommand> cmds = drawn();
+        const auto& no = menu.texts_of("No").at(0);
+        for (size_t i = 1; i < cmds.size(); ++i)
+            if (cmds[i].w0 == kGfxCallList && reinterpret_cast<const GfxCommand*>(cmds[i].ptr) == mark) {
+                Matrix4f m{};
+                mtx_fixed_to_float(reinterpret_cast<const Q64Mtx*>(cmds[i - 1].ptr), &m);
+                *dx = m.m[3][0] / 16.0f - (no.x - 160.0f);
+                *dy = m.m[3][1] / 16.0f - (120.0f - no.y);
+                return true;
+            }
+        return false;
+    };
+    open(0);
+    frames(3);
+    ASSERT_FLOAT_EQ(q()->scale, 0.6f);
+    float dx_grow = 0, dy_grow = 0, dx_full = 0, dy_full = 0;
+    ASSERT_TRUE(offset(&dx_grow, &dy_grow));
+    frames(3);
+    ASSERT_FLOAT_EQ(q()->scale, 1.0f);
+    ASSERT_TRUE(offset(&dx_full, &dy_full));
+    EXPECT_LT(dx_full, 0.0f); // left of the answer
+    EXPECT_NEAR(dx_grow, 0.6f * dx_full, 0.01f);
+    EXPECT_NEAR(dy_grow, 0.6f * dy_full, 0.01f);
 }
 
 TEST_F(WarningTest, PointerOverYesOrNoOfMessageZero) {

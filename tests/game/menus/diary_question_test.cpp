@@ -1,10 +1,12 @@
 // The diary's sharing question and the placeholder window.
+#include "game/keyframe.h"
 #include "game/m_keyboard.h"
 #include "game/m_diary_question.h"
 #include "game/menu_window_table.h"
 #include "game/player_records.h"
 #include "menu_window_fixture.h"
 #include "port/input/game_pointer.h"
+#include "static/gamemath/gamemath.h"
 
 namespace orv::game_test {
 namespace {
@@ -141,6 +143,36 @@ TEST_F(DiaryQuestionTest, DrawsTheQuestionAtItsScale) {
     EXPECT_FLOAT_EQ(menu.texts[3].x, 181.0f);
     EXPECT_FLOAT_EQ(menu.texts[3].y, 140.0f);
     EXPECT_EQ(menu.texts[3].b, 215); // chosen
+}
+
+// The selection mark stands at (-19, -29) or (19, -29) in the frame's space, so the window's scale
+// moves it with the frame while it grows: scale x its place in screen units.
+TEST_F(DiaryQuestionTest, TheMarkShrinksWithTheFrame) {
+    register_assets({"assets/dia_att_v.bin:mark"});
+    const GfxCommand* mark = menu_asset("assets/dia_att_v.bin:mark");
+    const struct {
+        uint8_t answer;
+        int frames;
+        float scale, x, y;
+    } cases[] = {{0, 3, 0.6f, -19.0f, -29.0f}, {1, 1, 0.2f, 19.0f, -29.0f}, {1, 6, 1.0f, 19.0f, -29.0f}};
+    for (const auto& c : cases) {
+        open(c.answer);
+        frames(c.frames);
+        ASSERT_FLOAT_EQ(q()->scale, c.scale);
+        const std::vector<GfxCommand> cmds = drawn();
+        bool found = false;
+        for (size_t i = 1; i < cmds.size(); ++i)
+            if (cmds[i].w0 == kGfxCallList && reinterpret_cast<const GfxCommand*>(cmds[i].ptr) == mark) {
+                ASSERT_EQ(cmds[i - 1].w0, kGfxLoadModelMatrix);
+                Matrix4f m{};
+                mtx_fixed_to_float(reinterpret_cast<const Q64Mtx*>(cmds[i - 1].ptr), &m);
+                EXPECT_NEAR(m.m[3][0] / 16.0f, c.scale * (w()->position_x + c.x), 0.01f) << c.frames;
+                EXPECT_NEAR(m.m[3][1] / 16.0f, c.scale * (w()->position_y + c.y), 0.01f) << c.frames;
+                found = true;
+            }
+        EXPECT_TRUE(found) << c.frames;
+        diary_question_destruct(&menu.manager);
+    }
 }
 
 TEST_F(MenuWindowTest, PlaceholderSlidesInAndWaits) {
