@@ -72,8 +72,9 @@ void ef_tank_bubble_move(effect_instance* e, PlayState* play) {
 
 void ef_tank_bubble_draw(effect_instance* e, PlayState* play) {
     Vec3f screen;
-    math_world_to_screen_mtx(&play->view_projection[0], &e->pos, &screen);
-    if (!(screen.x > 0.0f && screen.x < 320.0f && screen.y > 0.0f && screen.y < 240.0f)) return;
+    // A bubble behind the camera (w not above 0) is not drawn, wherever its mirror image falls.
+    const float w = math_world_to_screen_mtx(&play->view_projection[0], &e->pos, &screen);
+    if (!(w > 0.0f) || !(screen.x > 0.0f && screen.x < 320.0f && screen.y > 0.0f && screen.y < 240.0f)) return;
     const Vec3f at{e->pos.x + angle_cos_f32(e->work[0]), e->pos.y, e->pos.z + angle_sin_f32(e->work[0])};
     const float wobble_a = 1.0f + 0.1f * angle_sin_f32(e->work[2]), wobble_b = 1.0f + 0.1f * angle_cos_f32(e->work[2]);
     const Vec3f scale{e->scale.z * wobble_a, e->scale.y * wobble_b, e->scale.z * wobble_a};

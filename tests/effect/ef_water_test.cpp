@@ -231,4 +231,36 @@ TEST(EffectTankBubble, DrawnOnlyInsideTheScreen) {
     EXPECT_NE(bubble->pos.y, before.y) << "it keeps moving unseen";
 }
 
+// A perspective-like view whose w is minus the point's z: points with z < 0 lie in front of the
+// camera, points with z > 0 behind it. A point behind projects to a mirror image that may fall on
+// the screen; the bubble there is still not drawn.
+TEST(EffectTankBubble, NotDrawnBehindTheCamera) {
+    EffectShell fx;
+    Matrix4f& vp = fx.play()->view_projection[0];
+    mtxf_identity(&vp);
+    vp.m[2][3] = -1.0f;
+    vp.m[3][3] = 0.0f;
+    Q64Mtx billboard{};
+    fx.play()->billboard_fixed = &billboard;
+    fx.make(TANK_BUBBLE, {0.0f, 0.0f, 0.0f}, 1, 0, 0, 0, 0);
+    effect_instance* bubble = fx.first(TANK_BUBBLE);
+    ASSERT_NE(bubble, nullptr);
+    struct Case {
+        Vec3f pos;
+        int drawn;
+    } cases[] = {
+        {{10.0f, -20.0f, -100.0f}, 1}, // w 100: (176, 144)
+        {{-10.0f, 20.0f, 100.0f}, 0},  // w -100: its mirror (176, 144) is on the screen
+        {{10.0f, -20.0f, 0.0f}, 0},    // w 0: the camera's own plane
+    };
+    for (const Case& c : cases) {
+        bubble->pos = c.pos;
+        fx.draw();
+        int n = 0;
+        for (const GfxCommand& g : fx.commands())
+            if (g.w0 == 0xDA380001u) n++;
+        EXPECT_EQ(n, c.drawn) << c.pos.z;
+    }
+}
+
 } // namespace

@@ -111,7 +111,8 @@ Q64Mtx* museum_joint_matrices(PlayState* play, const SkeletonAnime* anime) {
 
 bool museum_fish_on_screen(PlayState* play, const Vec3f* point, float x_margin, float top, float bottom) {
     Vec3f s;
-    math_world_to_screen_mtx(&play->view_projection[0], point, &s);
+    // A point behind the camera (w not above 0) is never on the screen.
+    if (!(math_world_to_screen_mtx(&play->view_projection[0], point, &s) > 0.0f)) return false;
     const float f = pc_widescreen_factor();
     if (f < 1.0f) x_margin += (1.0f / f - 1.0f) * 160.0f;
     return -x_margin < s.x && s.x < x_margin + 320.0f && -top < s.y && s.y < bottom + 240.0f;

@@ -125,8 +125,9 @@ void flying_main(BalloonPresent* b, PlayState* play) {
     const float target_y = base_height(a.world.pos) + b->altitude + 10.0f * angle_sin_f32(b->bob_phase);
     math_ease_f32_simple(&a.world.pos.y, target_y, kEase, kEaseStep);
     Vec3f screen{};
-    math_world_to_screen_mtx(&play->view_projection[0], &a.world.pos, &screen);
-    if (screen.x < -40.0f || screen.x > 360.0f || screen.y < -40.0f || screen.y > 280.0f) return;
+    // A balloon behind the camera (w not above 0) is off the screen wherever its mirror image falls.
+    const float w = math_world_to_screen_mtx(&play->view_projection[0], &a.world.pos, &screen);
+    if (!(w > 0.0f) || screen.x < -40.0f || screen.x > 360.0f || screen.y < -40.0f || screen.y > 280.0f) return;
     Vec3f push{};
     m_collision_bg_check_actor(&push, &a, 12.0f, 0.0f, 0, 0, 0);
     if ((a.bg.flags & (kBgWallKind1 | kBgWallKind0)) != 0) {

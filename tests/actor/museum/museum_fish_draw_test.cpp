@@ -188,6 +188,46 @@ TEST(MuseumFishDraw, DrawOrder) {
     EXPECT_EQ(lotus_joints, 14 * 3 + 4 * 10 + 2 * 3);
 }
 
+// With the whole room behind the camera (w -1) every mirror image falls near the middle of the
+// screen, yet nothing that the screen test guards is drawn: only the frog (33), which the exhibit
+// draws at its fixed place without the test.
+TEST(MuseumFishDraw, NothingBehindTheCameraPassesTheScreenTest) {
+    FakeNeighbours fakes;
+    MuseumRoom room;
+    for (int f : {0, 12, 33, 35}) MuseumRoom::donate_fish(f, 1);
+    MuseumFishExhibit* ex = room.build();
+    Matrix4f& vp = room.play()->view_projection[0];
+    mtxf_identity(&vp);
+    vp.m[0][0] = vp.m[1][1] = vp.m[2][2] = 1e-4f;
+    vp.m[3][3] = -1.0f;
+    GfxCommand setup[1]{}, small_body[1]{}, small_water[1]{}, large_body[1]{}, large_water[1]{};
+    museum_fish_models.setup_list = setup;
+    museum_fish_models.small_tank_body = small_body;
+    museum_fish_models.small_tank_water = small_water;
+    museum_fish_models.large_tank_body = large_body;
+    museum_fish_models.large_tank_water = large_water;
+    std::vector<int> drawn;
+    static std::vector<int>* order = nullptr;
+    order = &drawn;
+    const MuseumFishProcessTable saved = museum_fish_process_table;
+    for (int i = 0; i < kMuseumFish; i++)
+        museum_fish_process_table.draw[i] = [](MuseumFish* f, PlayState*) { order->push_back(f->index); };
+    room.shell.new_frame();
+    museum_fish_draw(&ex->actor, room.play());
+    museum_fish_process_table = saved;
+    museum_fish_models = {};
+    EXPECT_EQ(drawn, (std::vector<int>{33}));
+    TwoEndArena* opaque = graph_list(room.play()->state.graph, kListOpaque);
+    int weeds_and_tanks = 0;
+    for (auto* c = reinterpret_cast<const GfxCommand*>(opaque->base);
+         c < reinterpret_cast<const GfxCommand*>(opaque->head); c++) {
+        const auto* list = reinterpret_cast<const GfxCommand*>(c->ptr);
+        if (c->w0 == kGfxCallList && (list == room.joint_list || list == small_body || list == large_body))
+            weeds_and_tanks++;
+    }
+    EXPECT_EQ(weeds_and_tanks, 0);
+}
+
 } // namespace
 
 namespace {

@@ -232,6 +232,32 @@ TEST_F(BalloonPresentTest, CaughtWithinFifteenOfTheCatchPointTwentyTwoForThePalm
     }
 }
 
+// Only a balloon on the screen is caught. One behind the camera (w not above 0) is off the screen
+// even where its mirror image falls inside it: it flies on past the tree.
+TEST_F(BalloonPresentTest, ABalloonBehindTheCameraIsNotCaught) {
+    struct Case {
+        float w;
+        bool caught;
+    } cases[] = {{1.0f, true}, {-1.0f, false}, {0.0f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w);
+        // Every point projects to the middle of the screen, at this w.
+        play()->view_projection[0].m[3][3] = c.w;
+        const int ux = 50, uz = 50;
+        field.item(ux, uz, 0x804);
+        LoneActor lone(play(), balloon_present_profile, Vec3f{});
+        BalloonPresent* b = lone.as<BalloonPresent>();
+        const Vec3f centre{ux * 40.0f + 20.0f, 0.0f, uz * 40.0f + 20.0f};
+        b->actor.world.pos = balloon_catch_point(&centre, 0x804);
+        b->move_delay = 1e9f;
+        balloon_present_set_state(b, play(), kBalloonFlying);
+        b->altitude = b->actor.world.pos.y;
+        b->bob_phase = -250;
+        lone.move();
+        EXPECT_EQ(b->state, c.caught ? kBalloonCaught : kBalloonFlying);
+    }
+}
+
 TEST_F(BalloonPresentTest, AShakeDropsThePresentFromTheCrownInFrontOfTheTree) {
     auto lone = caught_balloon(50, 50);
     BalloonPresent* b = lone->as<BalloonPresent>();
