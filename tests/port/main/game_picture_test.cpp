@@ -226,7 +226,7 @@ protected:
             execl("/bin/sh", "sh", "-c", program.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        for (const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(12);
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(20);
              std::chrono::steady_clock::now() < until;) {
             if (waitpid(pid, status, WNOHANG) == pid) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));

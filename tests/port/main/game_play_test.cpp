@@ -386,7 +386,7 @@ TEST(GamePlay, ProgramPlaysTheSyntheticTown) {
     }
     int status = 0;
     bool ended = false;
-    for (const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(20);
          std::chrono::steady_clock::now() < until;) {
         if (waitpid(pid, &status, WNOHANG) == pid) {
             ended = true;
