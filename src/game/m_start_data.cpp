@@ -248,7 +248,10 @@ int32_t start_data_resume(PlayState*, int32_t n, int32_t) {
 
 void start_data_catch_up(PlayState*, int32_t argument, int32_t) {
     uint8_t* current = common_data.rt.player_record;
+    // The day begins in no house and with no field left behind.
+    common_data.rt.house_no = 0xFFFF;
     player_day_marks_new_day();
+    common_data.rt.last_field = 0xFFFF;
     house_select_current();
 
     npc_forget_departed_players();

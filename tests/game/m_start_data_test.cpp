@@ -177,6 +177,31 @@ TEST_F(StartDataTest, ReturningPlayerWithoutSetUpArrivesEmptyHanded) {
     EXPECT_EQ(player_pocket_item(record, 0), 0x2100);
 }
 
+// The day's catch-up starts with no current house number and no last field (both -1), so the
+// words left by an earlier session (here house 2's room) do not carry into the new day; a refused
+// start runs no catch-up and keeps them.
+TEST_F(StartDataTest, CatchUpForgetsTheLastHouseAndField) {
+    struct Case {
+        int player, index;
+        int32_t answer;
+        uint16_t house_no, last_field;
+    };
+    const Case cases[] = {
+        {1, 2, 1, 0xFFFF, 0xFFFF}, // player 1 returns
+        {1, 1, 0, 2, 0x6002},      // a new player in player 1's slot is refused
+    };
+    for (const Case& c : cases) {
+        common_block_clear();
+        valid_town();
+        player_record(c.player).u8(kPrSetUp, 1);
+        common_data.rt.house_no = 2;
+        common_data.rt.last_field = 0x6002;
+        EXPECT_EQ(start_data_start(nullptr, c.player, c.index), c.answer) << c.index;
+        EXPECT_EQ(common_data.rt.house_no, c.house_no) << c.index;
+        EXPECT_EQ(common_data.rt.last_field, c.last_field) << c.index;
+    }
+}
+
 // A stored player's first return into the town marks the session's first-start byte, which
 // moves the face to the sets of the second half (index 8 x sex + face + 48, less 16 unstung);
 // a return with the marker already set and a new player leave it clear.
