@@ -262,6 +262,7 @@ void announcer_ct(Actor* actor, PlayState* play) {
     if (!special_framework_ct(actor, play, &kRecord, reinterpret_cast<void*>(&own_mode))) return;
     EventCharacter* e = event_character_of(actor);
     e->npc.chat_cooldown = -1.0f;
+    e->npc.carry_index = 3; // he holds his announcing pose over every animation
     e->skip_offer = 0;
     if (const Actor* player = player_lib_get_actor(play))
         if (npc_service_table* t = npc_table()) t->set_walk_target(actor, player->world.pos.x, player->world.pos.z);

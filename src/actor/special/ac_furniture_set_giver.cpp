@@ -144,6 +144,7 @@ void own_action(Actor* actor, PlayState* play, int32_t phase) {
     set_giver* g = set_giver_of(actor);
     switch (phase) {
     case 0: set_giver_start_action(g, g->talked ? 0 : 1); break;
+    case 1: g->npc.target_kind = 1; break;
     case 2:
         if (g->action_step != nullptr) g->action_step(g, play);
         break;

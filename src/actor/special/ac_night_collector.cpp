@@ -422,7 +422,6 @@ void leave_test(night_collector* n, PlayState* play) {
     }
     switch (n->row) {
     case kNightFar:
-    case kNightVanishing:
     case kNightFirstCall:
     case kNightCallAgain:
     case kNightNear: m_actor_delete_request(a); break;

@@ -92,6 +92,7 @@ TEST(EventAnnouncer, RowByTheDaysEventKind) {
         AnnouncerRig t;
         ASSERT_NE(t.e, nullptr);
         EXPECT_EQ(t.e->row, 0);
+        EXPECT_EQ(t.e->npc.carry_index, 3);
         // No event of his list: he waits in row 0 and cannot be spoken to.
         t.rig.world.frames(2);
         EXPECT_EQ(t.e->row, 0);

@@ -298,6 +298,9 @@ TEST(SetGiver, IdleAnimationsAlternateUntilTheFirstTalk) {
     ASSERT_NE(t.g, nullptr);
     EXPECT_EQ(t.g->action, 1);
     EXPECT_EQ(t.g->npc.animation, 129);
+    // His own action, once accepted, watches the player.
+    EXPECT_EQ(t.g->npc.target_kind, 1);
+    EXPECT_EQ(t.g->npc.target_actor, &t.rig.player()->actor);
     // The loop counter runs down on each loop's end, then the action ends.
     t.g->npc.loop_counter = 1;
     t.g->npc.play_state = 2;

@@ -406,6 +406,9 @@ TEST(NightCollector, AfterFourHeLeavesOrSaysFarewell) {
         {"waiting at 4:00", kNightWaiting, 14400, true, true, kNightWaiting},
         {"far at 4:00", kNightFar, 14400, true, true, kNightFar},
         {"player elsewhere", kNightWaiting, 14401, false, true, kNightVanishing},
+        // A vanishing or departing collector finishes his spin or farewell.
+        {"vanishing", kNightVanishing, 14401, true, true, kNightVanishing},
+        {"farewell", kNightFarewell, 14401, true, true, kNightFarewell},
     };
     for (const Case& c : cases) {
         NightRig rig(0);
@@ -418,7 +421,7 @@ TEST(NightCollector, AfterFourHeLeavesOrSaysFarewell) {
         EXPECT_EQ(rig.alive(), c.lives) << c.what;
         if (!c.lives) continue;
         EXPECT_EQ(rig.n->row, c.row_after) << c.what;
-        if (c.row_after == kNightFarewell) {
+        if (c.row_after == kNightFarewell && c.row != kNightFarewell) {
             EXPECT_EQ(rig.n->talk_base, 11997) << c.what;
             EXPECT_EQ(rig.a->talk_range, 1000.0f) << c.what;
             EXPECT_EQ(rig.n->farewell, 1) << c.what;
