@@ -348,6 +348,10 @@ void env_move(PlayState* play, EnvRecord* env) {
     };
     set_dir(env->light1, c.light1_dir);
     set_dir(env->light2, c.light2_dir);
+    // The main light's direction is the one the actors' look-at highlights face.
+    play->light_direction[0] = env->light1.dir.x;
+    play->light_direction[1] = env->light1.dir.y;
+    play->light_direction[2] = env->light1.dir.z;
     ctx.fog_near = static_cast<int16_t>(std::min((c.fog_near & 0x3FF) + env->fog_near_offset, 996));
     ctx.fog_far = static_cast<int16_t>(std::min(c.fog_far + env->fog_far_offset, 1600));
     if (camera_field_kind() != 0) ctx.fog_near = ctx.fog_far = 1000;

@@ -130,15 +130,6 @@ void play_view_matrices(PlayState* play) {
     gfx_list_append(graph_list(graph, kListOpaque), billboard_segment);
 }
 
-// The transition and the colour fade over everything else.
-void play_draw_overlay(PlayState* play) {
-    play_transition_draw(play);
-    TwoEndArena* list = graph_list(play->state.graph, kListOverlay);
-    GfxCommand* cursor = gfx_list_cursor(list);
-    colour_fade_draw(&play->fade_overlay, &cursor);
-    list->head = reinterpret_cast<uint8_t*>(cursor);
-}
-
 // A sub-list in the opaque list: a branch over it, its commands, an end command. Returns its start.
 GfxCommand* sub_list_begin(GraphContext* graph, GfxCommand** branch) {
     TwoEndArena* opaque = graph_list(graph, kListOpaque);
@@ -381,8 +372,12 @@ int32_t play_draw_scene(PlayState* play, GraphContext* graph, GraphContext*) {
         GfxCommand* start = sub_list_begin(graph, &branch);
         gfx_list_append(graph_list(graph, kListOpaque), 0x00000000u, 0xAC5701u, nullptr);
         {
+            // The transition, the colour fade and the screen fill, called from the overlay list
+            // before anything else is drawn there.
             TwoEndArena* opaque = graph_list(graph, kListOpaque);
             GfxCommand* cursor = gfx_list_cursor(opaque);
+            play_transition_draw(play, &cursor);
+            colour_fade_draw(&play->fade_overlay, &cursor);
             gfx_set_fade_colour(&cursor, play->fill_colour);
             opaque->head = reinterpret_cast<uint8_t*>(cursor);
         }
@@ -443,7 +438,6 @@ void play_draw(PlayState* play) {
         view_apply(&play->view, 15);
         play_view_matrices(play);
         play_draw_scene(play, graph, graph);
-        play_draw_overlay(play);
         if (debug_reg(21, 80) != 10 || debug_reg(21, 89) != 0) {
             hud_draw(play);
             clock_window_draw(play);

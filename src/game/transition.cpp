@@ -370,18 +370,15 @@ void play_transition_step(PlayState* play) {
 }
 
 // A running transition draws over the whole 320 by 240 screen with a view of its own: the
-// overlay list gets the full-screen scissor, viewport and orthographic projection first.
-void play_transition_draw(PlayState* play) {
+// full-screen scissor, viewport and orthographic projection first.
+void play_transition_draw(PlayState* play, GfxCommand** cursor) {
     TransitionRecord& r = play->transition;
     if (play->transition_state != 3) return;
-    TwoEndArena* list = graph_list(play->state.graph, kListOverlay);
-    auto* cursor = gfx_list_cursor(list);
     View view;
     view_ct(&view, play->state.graph);
     view.flags = kViewViewportChanged | kViewOrtho;
     const ViewRect screen{0, 240, 0, 320};
     view_set_viewport(&view, &screen);
-    view_apply_to_list(&view, 15, &cursor);
-    if (r.kind >= 0) r.procs.draw(&r.area, &cursor);
-    list->head = reinterpret_cast<uint8_t*>(cursor);
+    view_apply_to_list(&view, 15, cursor);
+    if (r.kind >= 0) r.procs.draw(&r.area, cursor);
 }

@@ -106,7 +106,7 @@ void play_transition_setup_start(PlayState* play);
 void play_transition_run(PlayState* play);
 void play_transition_end(PlayState* play);
 void play_transition_opened(PlayState* play);
-void play_transition_draw(PlayState* play);
+void play_transition_draw(PlayState* play, GfxCommand** cursor);
 void play_wait_timer_step(float* timer, PlayState* play);
 void play_goto_title(PlayState* play);
 void play_goto_8bit(PlayState* play);

@@ -141,8 +141,10 @@ TEST(GameArena, WrapsTheEngineArenaOnOneRecord) {
 }
 
 TEST(GameArena, AddedRegionsBecomeFurtherFreeBlocks) {
-    alignas(32) static uint8_t first[1024];
-    alignas(32) static uint8_t second[512];
+    // Two regions with a gap between them, so that they never lie end to end in memory.
+    alignas(32) static uint8_t regions[1024 + 64 + 512];
+    uint8_t(&first)[1024] = *reinterpret_cast<uint8_t(*)[1024]>(regions);
+    uint8_t(&second)[512] = *reinterpret_cast<uint8_t(*)[512]>(regions + 1024 + 64);
     alignas(32) static uint8_t tiny[64];
 
     // Before the arena is set up an added region is left alone.

@@ -3,6 +3,7 @@
 #include "support/game/game_harness.h"
 
 #include "game/common_block.h"
+#include "game/m_actor.h"
 #include "game/m_clock.h"
 #include "game/m_environment.h"
 #include "game/m_npc_fields.h"
@@ -128,6 +129,29 @@ TEST_F(EnvTest, FieldWithKindFogsAtThousand) {
     env_move(play(), &play()->env);
     EXPECT_EQ(play()->lights.fog_near, 740);
     EXPECT_EQ(play()->lights.fog_far, 940);
+}
+
+// The look-at highlights that actors draw with face the main light of the hour: (0, 90, 80) at
+// noon, (60, 30, 20) at six in the morning.
+TEST_F(EnvTest, ActorHighlightsFaceTheMainLight) {
+    const struct {
+        int32_t seconds;
+        Vec3f light1;
+    } cases[] = {{43200, {0.0f, 90.0f, 80.0f}}, {21600, {60.0f, 30.0f, 20.0f}}};
+    play()->camera_eye = {0.0f, 0.0f, 400.0f};
+    const Vec3f spot{0.0f, 0.0f, 0.0f};
+    for (const auto& c : cases) {
+        at(c.seconds);
+        env_move(play(), &play()->env);
+        shell_->new_frame();
+        const HighlightRect got = *m_actor_lights_opaque(&spot, play());
+        const HighlightRect want =
+            *m_actor_lights_opaque_at(&spot, &play()->camera_eye, &c.light1, play()->state.graph);
+        EXPECT_EQ(got.x1, want.x1) << c.seconds;
+        EXPECT_EQ(got.y1, want.y1) << c.seconds;
+        EXPECT_EQ(got.x2, want.x2) << c.seconds;
+        EXPECT_EQ(got.y2, want.y2) << c.seconds;
+    }
 }
 
 TEST(EnvShadow, FactorAndDirectionByTime) {

@@ -466,6 +466,53 @@ TEST_F(PlayStateTest, TheWalkerFindsEachActorsMatrixAndDrawModeWords) {
     for (const GfxCommand& c : fakes_.submitted[0]) EXPECT_FALSE(c.w0 == 0xDA380003u && things.count(c.ptr));
 }
 
+// An actor that writes a marker into the overlay list.
+void overlay_marker_draw(Actor*, PlayState* play) {
+    gfx_list_append(graph_list(play->state.graph, kListOverlay), 0xE0000000u, 0x0BADF00Du, nullptr);
+}
+
+int index_of(const std::vector<GfxCommand>& cmds, uint32_t w0, size_t from = 0) {
+    for (size_t i = from; i < cmds.size(); i++)
+        if (cmds[i].w0 == w0) return static_cast<int>(i);
+    return -1;
+}
+
+// The opening transition (a colour fade), the fade overlay and the screen fill are drawn in the
+// overlay hook that the scene's draw puts first into the overlay list, after the interpreter mode
+// command and in that order; what actors draw into the overlay list comes after them.
+TEST_F(PlayStateTest, TransitionFadeAndFillComeFirstInTheOverlayList) {
+    play_.transition_type = 2; // the opening transition: a colour fade of type 1 from black
+    play_.fill_colour = 0x102030FFu;
+    play_.actors.lists[kPartObjects].head->draw = overlay_marker_draw;
+    frame();
+    ASSERT_EQ(play_.transition_state, 3);
+
+    TwoEndArena* overlay = graph_list(graph_context(), kListOverlay);
+    std::vector<GfxCommand> in_overlay(reinterpret_cast<GfxCommand*>(overlay->base),
+                                       reinterpret_cast<GfxCommand*>(overlay->head));
+    int hook = -1;
+    std::vector<GfxCommand> sub;
+    for (size_t i = 0; i < in_overlay.size() && hook < 0; i++) {
+        const auto* start = reinterpret_cast<const GfxCommand*>(in_overlay[i].ptr);
+        if (in_overlay[i].w0 != kGfxCallList || start == nullptr || start->w1 != 0xAC5701u) continue;
+        hook = static_cast<int>(i);
+        for (const GfxCommand* c = start; c->w0 != kGfxEndList; c++) sub.push_back(*c);
+    }
+    ASSERT_GE(hook, 0);
+    const int marker = index_of(in_overlay, 0xE0000000u);
+    ASSERT_GE(marker, 0);
+    EXPECT_LT(hook, marker);
+    EXPECT_EQ(index_of(in_overlay, 0xF6A00780u), -1); // nothing of the fade outside the hook
+
+    EXPECT_EQ(sub[0].w0, 0x00000000u);
+    const int scissor = index_of(sub, 0xED000000u); // the transition's own full-screen view
+    const int fade = index_of(sub, 0xF6A00780u);    // the transition's colour fade over the screen
+    const int fill = index_of(sub, 0xF7000000u);    // the screen fill
+    ASSERT_GE(scissor, 1);
+    EXPECT_LT(scissor, fade);
+    EXPECT_LT(fade, fill);
+}
+
 TEST_F(PlayStateTest, CaptureCommandsRecordAGxCopyOfTheFrame) {
     orv::test::gxd::reset();
     GfxCommand list[2] = {};

@@ -261,9 +261,9 @@ TEST_F(TransitionControlTest, RequestsChooseSuccessor) {
     }
 }
 
-// A running transition draws in the overlay list with a full-screen view of its own: a pipe sync,
-// the scissor of the whole screen, the viewport of 320 by 240 and an orthographic projection,
-// then the wipe's own commands.
+// A running transition draws at the cursor it is given with a full-screen view of its own: a pipe
+// sync, the scissor of the whole screen, the viewport of 320 by 240 and an orthographic
+// projection, then the wipe's own commands.
 TEST_F(TransitionControlTest, RunningTransitionDrawsWithAFullScreenViewOfItsOwn) {
     play()->transition_request = 1;
     play()->transition_type = 0; // fan wipe
@@ -271,9 +271,10 @@ TEST_F(TransitionControlTest, RunningTransitionDrawsWithAFullScreenViewOfItsOwn)
     ASSERT_EQ(play()->transition_state, 3);
     ASSERT_EQ(play()->transition.kind, 0);
     TwoEndArena* overlay = graph_list(play()->state.graph, kListOverlay);
-    const auto* first = reinterpret_cast<const GfxCommand*>(overlay->head);
-    play_transition_draw(play());
-    const auto* end = reinterpret_cast<const GfxCommand*>(overlay->head);
+    GfxCommand* cursor = gfx_list_cursor(overlay);
+    const GfxCommand* first = cursor;
+    play_transition_draw(play(), &cursor);
+    const GfxCommand* end = cursor;
     ASSERT_GE(end - first, 5);
     EXPECT_EQ(first[0].w0, 0xE7000000u);
     EXPECT_EQ(first[1].w0, 0xED000000u); // (0, 0)-(640, 480) in quarter pixels
@@ -288,9 +289,9 @@ TEST_F(TransitionControlTest, RunningTransitionDrawsWithAFullScreenViewOfItsOwn)
 
     // Without a running transition nothing is written.
     play()->transition_state = 0;
-    const uint8_t* before = overlay->head;
-    play_transition_draw(play());
-    EXPECT_EQ(overlay->head, before);
+    GfxCommand* before = cursor;
+    play_transition_draw(play(), &cursor);
+    EXPECT_EQ(cursor, before);
 }
 
 int g_exit_calls = 0;
