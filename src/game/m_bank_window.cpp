@@ -9,6 +9,7 @@
 #include "game/m_font.h"
 #include "game/m_sound.h"
 #include "game/menu_commands.h"
+#include "game/menu_draw.h"
 #include "game/menu_runtime.h"
 #include "game/padmgr.h"
 #include "game/play.h"
@@ -312,6 +313,8 @@ void mBK_draw(submenu_manager* manager, PlayState* play) {
     GfxCommand* c = commands;
     mBK_draw_commands(bank, &c);
     const float x = window->position_x, y = window->position_y;
+    // The cloth behind the frame moves with the overlay's scroll counters.
+    menu_scroll_texture(menu_list(play), manager->overlay->scroll[0], manager->overlay->scroll[1]);
     menu_append_commands(play, x, y, commands, c);
     submenu_ovl_font_setup(manager, play);
     static const uint8_t kTitle[12] = {'Y', 'o', 'u', 'r', ' ', 'A', 'c', 'c', 'o', 'u', 'n', 't'};

@@ -11,6 +11,7 @@
 #include "game/m_sound.h"
 #include "game/m_time.h"
 #include "game/menu_commands.h"
+#include "game/menu_draw.h"
 #include "game/menu_runtime.h"
 #include "game/padmgr.h"
 #include "game/play.h"
@@ -209,6 +210,8 @@ void mBD_draw(submenu_manager* manager, PlayState* play) {
     GfxCommand* c = commands;
     mBD_draw_commands(bd, &c);
     const float x = window->position_x, y = window->position_y;
+    // The starry cloth behind the frame moves with the overlay's scroll counters.
+    menu_scroll_texture(menu_list(play), manager->overlay->scroll[0], manager->overlay->scroll[1]);
     menu_append_commands(play, x, y, commands, c);
     submenu_ovl_font_setup(manager, play);
     auto colour = [&](int32_t field, uint8_t* rgb) {

@@ -300,21 +300,26 @@ void hud_draw(PlayState* play) {
     const ItemBalloon& b = h.balloon;
     if (b.draw) {
         const float sx = static_cast<float>(b.side_x), sy = static_cast<float>(b.side_y);
-        if (b.step == 1 || b.step == 2) {
-            if (b.step == 2) {
-                matrix(&c, graph, b.x - sx, -b.y - 20.0f * sy, 1.0f, 1.0f);
-                gfx_put_call(&c, hud_graphics->balloon_middle);
-            }
+        // The middle part and the tail keep their places beside the balloon, unscaled.
+        const auto middle = [&] {
+            matrix(&c, graph, b.x - sx, -b.y - 20.0f * sy, 1.0f, 1.0f);
+            gfx_put_call(&c, hud_graphics->balloon_middle);
+        };
+        const auto tail = [&] {
             matrix(&c, graph, b.x - 13.0f * sx, -b.y - 30.0f * sy, 1.0f, 1.0f);
             gfx_put_call(&c, hud_graphics->balloon_tail);
+        };
+        if (b.step == 1 || b.step == 2) {
+            if (b.step == 2) middle();
+            tail();
         } else if (b.step >= 3) {
             const float bx = (0.75f * b.width + 0.25f), by = (0.23333335f * b.width + 0.76666665f);
             prim_alpha(&c, b.alpha);
             matrix(&c, graph, b.x, -b.y, b.step == 3 ? bx * b.alpha : bx, b.step == 3 ? by * b.alpha : by);
             gfx_put_call(&c, hud_graphics->balloon_body);
             if (b.step == 3) {
-                gfx_put_call(&c, hud_graphics->balloon_middle);
-                gfx_put_call(&c, hud_graphics->balloon_tail);
+                middle();
+                tail();
             }
         }
     }

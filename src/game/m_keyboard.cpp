@@ -395,14 +395,14 @@ void main_process(submenu_manager* m, keyboard_state* k) {
         blink_step(k);
         if (!editor_event(k)) {
             uint32_t pressed = pad_pressed_buttons();
-            keyboard_stick_direction(k);
+            mKB_stick_direction(k);
             stick_cursor(k);
             pressed |= pointer_buttons(m, k);
             decode_buttons(k, pressed, pad_held_buttons());
         }
         keyboard_edit(m, k);
         if (k->changed) {
-            keyboard_play_sound(m);
+            mKB_key_sound(m);
             next_variant(k);
             switch (k->command) {
             case kKeyRight:

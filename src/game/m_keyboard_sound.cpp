@@ -5,7 +5,7 @@
 #include "game/menu_runtime.h"
 #include "game/play.h"
 
-const uint16_t keyboard_command_sounds[10] = {0, 53, 53, 53, 53, 95, 4148, 54, 51, 0};
+const uint16_t mKB_key_sound_table[10] = {0, 53, 53, 53, 53, 95, 4148, 54, 51, 0};
 
 namespace {
 
@@ -23,7 +23,7 @@ void speak(int32_t voice) { sound_message_voice(voice, 255, 255, 0, 32, 1); }
 
 } // namespace
 
-const uint8_t keyboard_voiced_chars[256] = {
+const uint8_t mKB_form_voice_flags[256] = {
 #define ORV_ROW(b)                                                                                                     \
     form_voice(b + 0), form_voice(b + 1), form_voice(b + 2), form_voice(b + 3), form_voice(b + 4), form_voice(b + 5),  \
         form_voice(b + 6), form_voice(b + 7)
@@ -35,7 +35,7 @@ const uint8_t keyboard_voiced_chars[256] = {
 #undef ORV_ROW
 };
 
-void keyboard_play_sound(submenu_manager* manager) {
+void mKB_key_sound(submenu_manager* manager) {
     const keyboard_state* k = submenu_keyboard(manager);
     if (k == nullptr) return;
     if (k->command == kKeyCharacter) {
@@ -46,17 +46,17 @@ void keyboard_play_sound(submenu_manager* manager) {
     }
     if (k->command == kKeyNextForm) {
         const int16_t n = k->variant;
-        if (n < 0 || n > 255 || keyboard_voiced_chars[n] == 0) {
+        if (n < 0 || n > 255 || mKB_form_voice_flags[n] == 0) {
             sound_system_se_start(54);
             return;
         }
         speak(mMsg_char_voice_grouped(static_cast<uint8_t>(n)));
         return;
     }
-    if (k->command < 10) sound_system_se_start(keyboard_command_sounds[k->command]);
+    if (k->command < 10) sound_system_se_start(mKB_key_sound_table[k->command]);
 }
 
-void keyboard_stick_direction(keyboard_state* keyboard) {
+void mKB_stick_direction(keyboard_state* keyboard) {
     const uint8_t before = keyboard->stick_dir;
     const PlayState* play = play_running;
     const float strength = play != nullptr ? play->stick.strength2 : 0.0f;

@@ -113,6 +113,7 @@ void draw_folder(submenu_manager* m, PlayState* play, TwoEndArena* list, const s
         std::snprintf(name, sizeof name, "assets/ctl_win_nuno%d_tex_rgb_ci4_pal.bin", folder + 1);
         menu_call_asset(list, name);
         std::snprintf(name, sizeof name, "assets/ctl_win_nuno%d_tex_rgb_ci4.bin", folder + 1);
+        menu_scroll_texture(list, 4.0f * m->overlay->scroll[0], 4.0f * m->overlay->scroll[1]);
         menu_call_asset(list, name);
         menu_call_asset(list, "assets/ctl_win1_v.bin");
     } else {

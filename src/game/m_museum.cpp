@@ -183,6 +183,13 @@ void introduction_letters() {
     }
 }
 
+void mark_introductions_due() {
+    for (int32_t p = 0; p < 4; p++) {
+        uint8_t* record = player_record(p);
+        if (in_use(p) && !(record[kPrMuseumState] & 1)) record[kPrMuseumState] |= 4;
+    }
+}
+
 bool ground_takes_items(const uint32_t* attrs, int32_t unit) {
     return attrs == nullptr || m_collision_bg_attr_item_placeable(attrs[unit] >> 26);
 }
@@ -334,20 +341,18 @@ bool museum_mark_fossil_column(uint32_t* mask, uint16_t item, int32_t column) {
 }
 
 void museum_bury_fossils(uint32_t column_mask, int32_t fossils, const uint16_t (*reserved)[16], int32_t introduce) {
-    for (int32_t k = fossils; k < 5; k++) {
-        int32_t free[5], n = 0;
-        for (int32_t c = 1; c <= 5; c++)
-            if (!(column_mask & (1u << c))) free[n++] = c;
-        if (n == 0) break;
-        const int32_t column = free[random_below(n)];
-        bury_in_column(column, reserved);
-        column_mask |= 1u << column;
-    }
-    if (introduce) {
-        for (int32_t p = 0; p < 4; p++) {
-            uint8_t* record = player_record(p);
-            if (in_use(p) && !(record[kPrMuseumState] & 1)) record[kPrMuseumState] |= 4;
+    // A town that still holds all five fossils buries none and makes no introduction letter due.
+    if (fossils < 5) {
+        for (int32_t k = fossils; k < 5; k++) {
+            int32_t free[5], n = 0;
+            for (int32_t c = 1; c <= 5; c++)
+                if (!(column_mask & (1u << c))) free[n++] = c;
+            if (n == 0) break;
+            const int32_t column = free[random_below(n)];
+            bury_in_column(column, reserved);
+            column_mask |= 1u << column;
         }
+        if (introduce) mark_introductions_due();
     }
     museum_replies();
     introduction_letters();

@@ -55,6 +55,11 @@ void menu_env(TwoEndArena* list, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     gfx_list_append(list, 0xFB000000u, rgba(r, g, b, a), nullptr);
 }
 
+void menu_scroll_texture(TwoEndArena* list, float u, float v) {
+    const auto su = static_cast<uint32_t>(static_cast<int32_t>(u)), sv = static_cast<uint32_t>(static_cast<int32_t>(v));
+    gfx_list_append(list, kGfxTileSize, (su & 0xFFF) << 12 | (sv & 0xFFF), nullptr);
+}
+
 void menu_call(TwoEndArena* list, const GfxCommand* fixed) { gfx_list_call(list, fixed); }
 
 void menu_call_asset(TwoEndArena* list, const char* name) { menu_call(list, menu_asset(name)); }

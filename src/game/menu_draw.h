@@ -16,6 +16,8 @@ void menu_piece(PlayState* play, TwoEndArena* list, float x, float y, float sx =
 // The primitive and environment colours.
 void menu_prim(TwoEndArena* list, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
 void menu_env(TwoEndArena* list, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
+// The texture offset of the next list's texture: a moving cloth background scrolled by (u, v).
+void menu_scroll_texture(TwoEndArena* list, float u, float v);
 // Calls a fixed list (nothing when null); calls the list registered under an asset name.
 void menu_call(TwoEndArena* list, const GfxCommand* fixed);
 void menu_call_asset(TwoEndArena* list, const char* name);

@@ -580,4 +580,43 @@ TEST_F(SubmenuTest, TheBankAndTheBirthdayWindowDrawAtTheirPlaceInTheWindowsList)
     mBD_set_graphics(nullptr);
 }
 
+// The cloth behind the bank's and the birthday window's frame moves with the overlay's scroll
+// counters: the frame is drawn over the texture offset they give.
+TEST_F(SubmenuTest, TheBankAndTheBirthdayClothMovesWithTheOverlay) {
+    static GfxCommand frame[1] = {{kGfxEndList, 0xB011, 0}}, part[1] = {{kGfxEndList, 0xB012, 0}};
+    static const uint8_t name[8] = {};
+    BankWindowGraphics bank{frame, part, part};
+    BirthdayWindowGraphics birthday{frame, part, {}};
+    for (const void*& n : birthday.month_names) n = name;
+    mBK_set_graphics(&bank);
+    mBD_set_graphics(&birthday);
+    for (const int32_t kind : {kSubmenuBank, kSubmenuBirthday}) {
+        SCOPED_TRACE(kind);
+        submenu_manager_clear(&manager());
+        ASSERT_TRUE(rig->open(kind));
+        rig->frames(40);
+        const float* scroll = manager().overlay->scroll;
+        const uint32_t expected =
+            static_cast<uint32_t>(static_cast<int32_t>(scroll[0])) << 12 | static_cast<uint32_t>(scroll[1]);
+        ASSERT_NE(expected, 0u);
+        GraphContext* graph = play()->state.graph;
+        const std::vector<GfxCommand> menu(graph->list_start[kListFont],
+                                           reinterpret_cast<GfxCommand*>(graph->lists[kListFont].head));
+        uint32_t offset = 0xFFFFFFFFu;
+        bool framed = false;
+        for (const GfxCommand& c : menu) {
+            if (c.w0 == kGfxTileSize) offset = c.w1;
+            if (c.w0 == kGfxCallList && reinterpret_cast<const GfxCommand*>(c.ptr) == frame) {
+                framed = true;
+                EXPECT_EQ(offset, expected);
+            }
+        }
+        EXPECT_TRUE(framed);
+        submenu_release_overlay(&manager());
+        submenu_pre_init();
+    }
+    mBK_set_graphics(nullptr);
+    mBD_set_graphics(nullptr);
+}
+
 } // namespace

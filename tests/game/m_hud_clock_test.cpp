@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -446,6 +447,49 @@ TEST_F(HudTest, InTheOwnHouseTheBalloonNamesNoFurniture) {
         EXPECT_EQ(hud_state().balloon.draw != 0, c.drawn) << std::hex << c.item;
     }
     field_current = nullptr;
+}
+
+// The balloon's middle part and tail stand beside the balloon where steps 1 and 2 put them: once
+// the body grows in step 3 they are drawn at the same places, not at the body's scaled place.
+TEST_F(HudTest, TheBalloonKeepsItsTailBesideTheGrowingBody) {
+    std::string text = "orvelan-game-data 1\n"
+                       "record body GfxCommand 1\n  0xDF000000 0xB0D1 -\nend\n"
+                       "record middle GfxCommand 1\n  0xDF000000 0xB0D2 -\nend\n"
+                       "record tail GfxCommand 1\n  0xDF000000 0xB0D3 -\nend\n"
+                       "table hud_graphics\n ";
+    for (int i = 0; i < 1 + 4 + 4; i++) text += " -";
+    text += " @body @middle @tail\nend\n";
+    orv::game_test::GameDataFile game_data(text);
+    ASSERT_TRUE(game_data.applied());
+    fakes.shown_item = 0x2200;
+    fakes.item_names[0x2200] = "net";
+    shell.place_player(0.5f, 0.0f, 0.0f);
+    hud_init(shell.play());
+    TwoEndArena* list = graph_list(graph_context(), kListOverlay);
+    // The model matrix loaded before the call of the part marked `part`, as drawn this frame.
+    const auto matrix_before = [&](uint32_t part) {
+        auto* before = reinterpret_cast<GfxCommand*>(list->head);
+        hud_draw(shell.play());
+        std::vector<uint8_t> bytes;
+        for (auto* c = before; c < reinterpret_cast<GfxCommand*>(list->head); c++) {
+            if (c->w0 != kGfxCallList || static_cast<const GfxCommand*>(ptr_of(*c))->w1 != part) continue;
+            EXPECT_EQ(c[-1].w0, kGfxLoadModelMatrix);
+            const auto* m = static_cast<const uint8_t*>(ptr_of(c[-1]));
+            bytes.assign(m, m + sizeof(Q64Mtx));
+        }
+        return bytes;
+    };
+    frames(3);
+    ASSERT_EQ(hud_state().balloon.step, 2);
+    const std::vector<uint8_t> middle = matrix_before(0xB0D2), tail = matrix_before(0xB0D3);
+    ASSERT_FALSE(tail.empty());
+    frames(2);
+    ASSERT_EQ(hud_state().balloon.step, 3);
+    ASSERT_TRUE(hud_state().balloon.draw);
+    EXPECT_EQ(matrix_before(0xB0D2), middle);
+    EXPECT_EQ(matrix_before(0xB0D3), tail);
+    EXPECT_NE(matrix_before(0xB0D1), tail);
+    data_file_unload();
 }
 
 TEST_F(HudTest, TheDataFileGivesTheMoneyWindowItsList) {

@@ -4,6 +4,7 @@
 
 #include "game/m_field_info.h"
 #include "game/m_field_make.h"
+#include "game/m_growth.h"
 #include "game/m_museum.h"
 #include "game/m_room.h"
 #include "game/mail_letter.h"
@@ -231,7 +232,8 @@ TEST_F(MuseumTest, AssessedFossilsVaryOverAFortnight) {
 }
 
 TEST_F(MuseumTest, IntroductionAndCompletionLetters) {
-    museum_bury_fossils(0x3E, 5, nullptr, 1);
+    // A day on which column 5 has lost its fossil.
+    museum_bury_fossils(0x1E, 4, nullptr, 1);
     EXPECT_EQ(fakes.log.count("mail_deliver_to_house(0,189,0," + std::to_string(0x2018) + ",0)"), 1);
     EXPECT_EQ(fakes.log.count("mail_deliver_to_house(1,189,0," + std::to_string(0x2018) + ",0)"), 1);
     EXPECT_EQ(state(0), 1);
@@ -260,6 +262,35 @@ TEST_F(MuseumTest, IntroductionAndCompletionLetters) {
     museum_identity(id);
     EXPECT_EQ(std::memcmp(id, "Museum  ", 8), 0);
     EXPECT_EQ(id[20], 2);
+}
+
+// The daily growth makes the introduction letter due only on a day on which it finds fewer than
+// five fossils buried in the town; on other days the letters due are still sent.
+TEST_F(MuseumTest, TownGrowthIntroducesTheMuseumOnceAFossilIsDugUp) {
+    GrowthTown town;
+    const auto bury = [](int column) {
+        GrowthTown::items(column, 2)[17] = kFossilUnidentified;
+        common_data.save.unit_flags[5 + column - 1][1] |= 1u << 1; // unit (1, 1) of block (column, 2)
+    };
+    for (int c = 1; c <= 5; c++) bury(c);
+    const std::string introduction = "mail_deliver_to_house(0,189,0," + std::to_string(0x2018) + ",0)";
+    common_data.save.last_growth = rtc_at(2026, 5, 4, 12, 0, 0, 1);
+    RtcDateTime day = rtc_at(2026, 5, 5, 12, 0, 0, 2);
+    uint8_t hide = 0;
+    town_growth_update(&day, &hide);
+    EXPECT_EQ(state(0) & 5, 0) << "all five fossils lie in the town";
+    EXPECT_EQ(fakes.log.count(introduction), 0);
+    // Column 3's fossil is dug up: the next day buries one there and introduces the museum.
+    GrowthTown::items(3, 2)[17] = 0;
+    common_data.save.unit_flags[5 + 2][1] = 0;
+    day = rtc_at(2026, 5, 6, 12, 0, 0, 3);
+    town_growth_update(&day, &hide);
+    EXPECT_EQ(fakes.log.count(introduction), 1);
+    EXPECT_EQ(state(0) & 5, 1);
+    int fossils = 0;
+    for (int r = 1; r <= 6; r++)
+        fossils += std::count(GrowthTown::items(3, r), GrowthTown::items(3, r) + 256, kFossilUnidentified);
+    EXPECT_EQ(fossils, 1);
 }
 
 TEST_F(MuseumTest, FossilsAreBuriedInColumnsWithoutOne) {

@@ -16,7 +16,7 @@ protected:
         menu.keyboard.char_code = character;
         menu.keyboard.variant = variant;
         fakes.log.clear();
-        keyboard_play_sound(&menu.manager);
+        mKB_key_sound(&menu.manager);
         std::vector<std::string> out = fakes.log.starting("Vx_SystemSeStart");
         for (const std::string& v : fakes.log.starting("Vx_MessageVoice")) out.push_back(v);
         return out;
@@ -67,7 +67,7 @@ TEST(KeyFormFlags, RangesOfTheTable) {
                  {0x5B, 1}, {0x5C, 0}, {0x5D, 1}, {0x5E, 1}, {0x5F, 0}, {0x60, 1}, {0x61, 0}, {0x7A, 0},
                  {0x7B, 1}, {0x7E, 1}, {0x7F, 0}, {0x85, 0}, {0x86, 1}, {0x8F, 1}, {0x90, 0}, {0x91, 1},
                  {0xBE, 1}, {0xBF, 0}, {0xC0, 1}, {0xCC, 1}, {0xCD, 0}, {0xCE, 1}, {0xFF, 1}};
-    for (const auto& c : cases) EXPECT_EQ(keyboard_voiced_chars[c.code], c.flag) << std::hex << c.code;
+    for (const auto& c : cases) EXPECT_EQ(mKB_form_voice_flags[c.code], c.flag) << std::hex << c.code;
 }
 
 class StickTest : public MenuWindowTest {
@@ -77,7 +77,7 @@ protected:
         k.stick_dir = before;
         k.stick_dir_changed = 7;
         stick(angle, strength);
-        keyboard_stick_direction(&k);
+        mKB_stick_direction(&k);
         return {k.stick_dir, k.stick_dir_changed};
     }
 };
@@ -110,10 +110,10 @@ TEST_F(StickTest, StrengthHeldDirectionsAndRelease) {
     keyboard_state k{};
     k.stick_dir = 4;
     stick(0, 0.0f);
-    keyboard_stick_direction(&k);
+    mKB_stick_direction(&k);
     EXPECT_EQ(k.stick_dir, 8);
     EXPECT_EQ(k.stick_dir_changed, 1);
-    keyboard_stick_direction(&k);
+    mKB_stick_direction(&k);
     EXPECT_EQ(k.stick_dir, 8);
     EXPECT_EQ(k.stick_dir_changed, 0);
 }

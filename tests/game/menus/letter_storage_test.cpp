@@ -204,6 +204,25 @@ TEST_F(LetterStorageTest, FrontFolderShowsItsLettersAndName) {
     EXPECT_TRUE(menu.log.has("list_draw"));
 }
 
+// The open folder's cloth moves with the overlay's scroll counters, four texels to a count; the
+// closed folders show no cloth.
+TEST_F(LetterStorageTest, TheOpenFoldersClothScrollsWithTheOverlay) {
+    register_assets({"assets/ctl_win_nuno1_tex_rgb_ci4.bin"});
+    open();
+    menu.overlay.scroll[0] = 10.5f;
+    menu.overlay.scroll[1] = 3.25f;
+    const std::vector<GfxCommand> cmds = drawn();
+    int cloths = 0;
+    for (size_t i = 0; i < cmds.size(); ++i) {
+        if (called_assets({cmds[i]}) != std::vector<std::string>{"assets/ctl_win_nuno1_tex_rgb_ci4.bin"}) continue;
+        cloths++;
+        ASSERT_GT(i, 0u);
+        EXPECT_EQ(cmds[i - 1].w0, kGfxTileSize);
+        EXPECT_EQ(cmds[i - 1].w1, (42u << 12) | 13u); // 4 x 10.5 and 4 x 3.25
+    }
+    EXPECT_EQ(cloths, 1); // folder 0 in front, the only open one
+}
+
 TEST_F(LetterStorageTest, RenamingShowsTheKeyboardsNameWithItsCursor) {
     open();
     uint8_t typed[12];
