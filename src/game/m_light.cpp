@@ -169,6 +169,10 @@ void light_emit(LightsRecord* record, GraphContext* graph) {
     emit_into(record, graph_list(graph, kListTranslucent));
 }
 
+void light_emit_list(LightsRecord* record, TwoEndArena* list) {
+    if (record != nullptr && list != nullptr) emit_into(record, list);
+}
+
 void light_emit_overlay(LightsRecord* record, GraphContext* graph) {
     emit_into(record, graph_list(graph, kListOverlay));
     emit_into(record, graph_list(graph, kListFont));

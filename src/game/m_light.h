@@ -73,6 +73,8 @@ void light_init_directional(PointLight* light, int8_t dx, int8_t dy, int8_t dz, 
 void light_collect(LightsRecord* record, LightNode* list, const Vec3f* position);
 void light_emit(LightsRecord* record, GraphContext* graph);
 void light_emit_overlay(LightsRecord* record, GraphContext* graph);
+// Loads a lighting record's lights and ambient in one display list.
+void light_emit_list(LightsRecord* record, TwoEndArena* list);
 LightsRecord* light_emit_ambient(const uint8_t* colour, GraphContext* graph);
 void light_draw_halos(PlayState* play);
 // The halo's set-up and sprite lists (game data; null draws no halos).

@@ -8,6 +8,7 @@
 #include "game/m_design_storage.h"
 #include "game/m_design_window.h"
 #include "game/m_font.h"
+#include "game/m_light.h"
 #include "game/m_link_window.h"
 #include "game/m_string.h"
 #include "game/m_submenu.h"
@@ -52,6 +53,25 @@ const GfxCommand* icon_list(const char* family, int32_t index) {
 }
 
 constexpr const char* kIconQuad = "assets/inv_mwin_icon_v.bin";
+
+// The light of the menus' models: a soft ambient and one white light from before and above.
+constexpr uint8_t kModelAmbient[3] = {100, 100, 100};
+constexpr int8_t kModelLightDirection[3] = {0, 60, 60};
+constexpr uint8_t kModelLightColour[3] = {255, 255, 255};
+
+void model_lights(TwoEndArena* list) {
+    auto* record = tail_record<LightsRecord>(list);
+    if (record == nullptr) return;
+    std::memset(record, 0, sizeof *record);
+    std::memcpy(record->ambient, kModelAmbient, 3);
+    std::memcpy(record->ambient + 4, kModelAmbient, 3);
+    PointLight light{};
+    light_init_directional(&light, kModelLightDirection[0], kModelLightDirection[1], kModelLightDirection[2],
+                           kModelLightColour[0], kModelLightColour[1], kModelLightColour[2]);
+    LightNode node{&light, nullptr, nullptr};
+    light_collect(record, &node, nullptr);
+    light_emit_list(record, list);
+}
 constexpr const char* kGlow = "assets/inv_win_mark_tex.bin";
 
 // The 16 icon lists of the goods sub-classes.
@@ -160,6 +180,7 @@ void submenu_ovl_set_model_view(TwoEndArena* list, float eye_distance, float loo
     gfx_list_append(list, kGfxPerspNorm, normalisation, nullptr);
     gfx_list_append(list, kGfxLoadProjection, gfx_addr32(projection), projection);
     gfx_list_append(list, kGfxMulProjection, gfx_addr32(viewing), viewing);
+    model_lights(list);
     GfxCommand* cursor = gfx_list_cursor(list);
     cursor = gfx_set_fog(cursor, 255, 255, 255, 255, 1000, 1000);
     list->head = reinterpret_cast<uint8_t*>(cursor);

@@ -653,7 +653,7 @@ void work_supervisor_ct(Actor* actor, PlayState* play) {
 
 const ActorProfile work_supervisor_profile = {kWorkSupervisorProfile,
                                               kPartVillagers,
-                                              0x20000010,
+                                              0,
                                               static_cast<int16_t>(kWorkSupervisorId),
                                               3,
                                               sizeof(WorkSupervisor),

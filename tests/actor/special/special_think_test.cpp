@@ -7,6 +7,11 @@
 #include "actor/shop/shop_counter.h"
 #include "actor/special/special_profiles.h"
 #include "actor/special/special_think.h"
+#include "actor/npc/ac_npc_ctrl.h"
+#include "actor/special/ac_mail_carrier.h"
+#include "actor/special/special_frame.h"
+#include "game/game_tables.h"
+#include "game/m_actor.h"
 #include "game/m_demo.h"
 #include "support/game/game_harness.h"
 #include "support/game/shop_harness.h"
@@ -215,3 +220,36 @@ TEST(SpecialThink, ProfileRows) {
 }
 
 } // namespace
+
+// Each special-character file's registered profile carries its row's values: villager list, the
+// row's flags and name id, object bank 3, nothing drawn before the first move, an instance that
+// begins with the villager record and fits a villager slot, the framework's dt when the row
+// forwards (the mail carrier also takes back its push hook first) and the row's save.
+TEST(SpecialThink, RegisteredProfilesCarryTheirRows) {
+    game_tables_install();
+    for (const special_profile_row& row : kSpecialProfiles) {
+        const ActorProfile* profile = nullptr;
+        for (const ActorProfileSlot& slot : actor_profile_table)
+            if (slot.profile != nullptr && slot.profile->id == row.profile) profile = slot.profile;
+        ASSERT_NE(profile, nullptr) << "profile " << row.profile << " is not registered";
+        EXPECT_EQ(profile->part, kPartVillagers) << row.profile;
+        EXPECT_EQ(profile->flags, row.flags) << row.profile;
+        EXPECT_EQ(static_cast<uint16_t>(profile->name_id), row.name_id) << row.profile;
+        EXPECT_EQ(profile->bank_id, 3) << row.profile;
+        EXPECT_EQ(profile->draw, &special_draw_nothing) << row.profile;
+        EXPECT_EQ(profile->move, &special_profile_move) << row.profile;
+        EXPECT_GE(profile->instance_size, sizeof(npc_actor)) << row.profile;
+        EXPECT_LE(profile->instance_size, kNpcSlotSize) << row.profile;
+        if (row.dt == SpecialDt::Forward && row.profile != kMailCarrierProfile)
+            EXPECT_EQ(profile->destroy, &special_profile_dt) << row.profile;
+        switch (row.save) {
+        case SpecialSave::Table: EXPECT_EQ(profile->save, &special_profile_save) << row.profile; break;
+        case SpecialSave::StorePosition: EXPECT_EQ(profile->save, &special_store_position_save) << row.profile; break;
+        case SpecialSave::Own:
+            EXPECT_NE(profile->save, &special_profile_save) << row.profile;
+            EXPECT_NE(profile->save, &special_store_position_save) << row.profile;
+            break;
+        }
+    }
+    m_actor_profiles_clear();
+}

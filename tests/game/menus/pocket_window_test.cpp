@@ -405,4 +405,31 @@ TEST_F(PocketPictureTest, TheOpenedPocketsDrawThePlayerWithTheToolTheShownItemAn
     EXPECT_TRUE(during);
 }
 
+// The player picture is lit: the picture's view loads an ambient and one directional light of
+// their own before the body, so a lit body does not draw black over the frozen world.
+TEST_F(PocketPictureTest, ThePictureLoadsItsOwnLightsBeforeTheBody) {
+    rig->frame(kPadStart);
+    ASSERT_TRUE(rig->settle());
+    rig->frame();
+    const std::vector<GfxCommand> cmds = drawn();
+    const auto view = std::find_if(cmds.begin(), cmds.end(), [](const GfxCommand& c) { return c.w0 == kGfxPerspNorm; });
+    ASSERT_NE(view, cmds.end());
+    const auto body = std::find_if(view, cmds.end(), [&](const GfxCommand& c) {
+        return c.w0 == kGfxCallList && reinterpret_cast<const GfxCommand*>(c.ptr) == joint_lists[0];
+    });
+    ASSERT_NE(body, cmds.end());
+    // The light count (24 bytes a light), then the light and the ambient, each with a colour.
+    const auto count = std::find_if(view, body, [](const GfxCommand& c) { return c.w0 == 0xDB020000u; });
+    ASSERT_NE(count, body) << "no lights loaded for the picture";
+    EXPECT_EQ(count->w1, 24u);
+    ASSERT_GE(body - count, 3);
+    for (int i = 1; i <= 2; ++i) {
+        const GfxCommand& slot = count[i];
+        EXPECT_EQ(slot.w0 & 0xFFFF00FFu, 0xDC08000Au) << i;
+        const auto* colour = reinterpret_cast<const uint8_t*>(slot.ptr);
+        ASSERT_NE(colour, nullptr) << i;
+        EXPECT_GT(colour[0] + colour[1] + colour[2], 0) << i;
+    }
+}
+
 } // namespace
