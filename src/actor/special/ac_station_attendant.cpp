@@ -273,7 +273,11 @@ void start_boarded(Actor* actor, PlayState*) {
 }
 void start_departure(Actor* actor, PlayState* play) {
     if (attendant(actor)->talk.travel == 1) {
-        if (scene_request_change(play, &kDeparture, 1)) bgm_start_kind1(12938);
+        // The train scene fades in with wipe 3 (the exit's own wipe is 5).
+        if (scene_request_change(play, &kDeparture, 1) == 1) {
+            common_data.rt.next_transition = 3;
+            bgm_start_kind1(12938);
+        }
     } else {
         bgm_start_kind1(12938);
         play->scene_word = 1285;

@@ -199,11 +199,16 @@ TEST(StationAttendant, TheDepartureChangesTheScene) {
         AttendantRig rig;
         ASSERT_TRUE(rig.make());
         scene_pending = {};
+        common_data.rt.next_transition = 0xFF;
         rig.a->talk.travel = 1;
         rig.row(21);
         EXPECT_EQ(scene_pending.scene_plus_1, 49 + 1);
         EXPECT_EQ(scene_door_data.x, 120);
         EXPECT_EQ(scene_door_data.z, 340);
+        // Leaving with wipe 5, the train scene fading in with wipe 3.
+        EXPECT_EQ(scene_door_data.transition, 5);
+        EXPECT_EQ(common_data.rt.next_transition, 3);
+        common_data.rt.next_transition = 0xFF;
     }
     {
         AttendantRig rig;
