@@ -126,7 +126,7 @@ void step_lights_up(Actor* actor, PlayState* play) {
         if (mikanbox_service_table* t = crate()) t->face_front(actor);
     if (stage_light_shrink_step(play)) {
         performer_set_row(actor, play, p->after_show);
-        p->npc.think_flags = 0;
+        p->npc.flags = 0;
     }
 }
 

@@ -155,7 +155,7 @@ void step_platform_music(Actor* actor, PlayState* play) {
     const int16_t song = a->talk.second_song;
     if ((song != 47 && song != 72) || player_z(play) < 970.0f) return;
     bgm_stop_kind4(song, song == 47 ? 900 : 21130);
-    bgm_start_kind2_timed(900, 300, 0);
+    bgm_start_kind2_timed(900, 300, 255);
     a->talk.second_song = 0;
 }
 
@@ -273,7 +273,11 @@ void start_boarded(Actor* actor, PlayState*) {
 }
 void start_departure(Actor* actor, PlayState* play) {
     if (attendant(actor)->talk.travel == 1) {
-        if (scene_request_change(play, &kDeparture, 1)) bgm_start_kind1(12938);
+        // The train scene fades in with wipe 3 (the exit's own wipe is 5).
+        if (scene_request_change(play, &kDeparture, 1) == 1) {
+            common_data.rt.next_transition = 3;
+            bgm_start_kind1(12938);
+        }
     } else {
         bgm_start_kind1(12938);
         play->scene_word = 1285;
@@ -323,7 +327,8 @@ void own_think(Actor* actor, PlayState* play, int32_t phase) {
         if (row == 0) {
             actor->shape_angle.y = static_cast<int16_t>(actor->shape_angle.y - 0x4000);
             actor->world.angle.y = actor->shape_angle.y;
-        } else if (row >= 8) {
+        } else if (row >= 8 && event_get_demo_play_no() <= 0) {
+            // Outside the title demo he stands beside his booth.
             actor->world.pos.x += 40.0f;
         }
         station_attendant_set_row(actor, play, row);

@@ -289,6 +289,9 @@ const npc_ct_record kRecord = {&keeper_move, &special_main_draw, 0, &special_no_
 void keeper_ct(Actor* actor, PlayState* play) {
     if (!special_framework_ct(actor, play, &kRecord, nullptr)) return;
     tent_shop_keeper* k = keeper(actor);
+    // Shown at once: his own step never takes over a requested hidden flag.
+    k->npc.hidden = k->npc.requested_hidden = 0;
+    k->npc.anime[0].morph = 0.0f;
     k->stock_index = 255;
     k->quoted = 0;
     k->buyer_flags = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "actor/special/special_frame.h"
+#include "actor/special/special_profiles.h"
 #include "actor/special/special_think.h"
 #include "actor/special/tent_shop_record.h"
 #include "actor/structure/ac_br_shop.h"
@@ -70,6 +71,7 @@ void own_action(Actor* actor, PlayState* play, int32_t phase) {
 void own_think(Actor* actor, PlayState* play, int32_t phase) {
     tent_shop_barker* b = barker(actor);
     if (phase == 0) {
+        b->npc.think_timer = 0.0f;
         b->npc.own_action = reinterpret_cast<void*>(&own_action);
         write_request(actor);
         return;
@@ -77,8 +79,11 @@ void own_think(Actor* actor, PlayState* play, int32_t phase) {
     barker_think_step(b, play);
 }
 
+// His mode start leaves the hidden flag as the ct chose it: after the player came out of the
+// room he stays hidden.
 void own_mode(Actor* actor, PlayState* play, int32_t phase) {
-    special_own_mode(actor, play, phase, kBarkerProfile, reinterpret_cast<void*>(&own_think));
+    special_own_think_mode(actor, play, phase, reinterpret_cast<void*>(&own_think),
+                           special_own_think_process(kBarkerProfile));
 }
 
 void talk_offer(Actor* actor, PlayState*) { demo_queue_request(7, actor, &barker_talk_start); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "actor/special/ac_train_companion.h"
 #include "actor/special/special_frame.h"
 #include "actor/structure/ac_train.h"
 #include "game/keyframe.h"
@@ -169,8 +170,9 @@ void passenger_ct(Actor* actor, PlayState* play) {
     p->npc.hidden = 0;
     actor->shadow_on = 1;
     p->door = m_actor_find_name(&play->actors, kTrainDoorItem, kPartObjects);
+    // The argument is the value its maker hands make_npc (the head value the actor manager keeps).
     // Only two rows are defined: other arguments take the first.
-    const Start& s = kStarts[actor->argument == 1 ? 1 : 0];
+    const Start& s = kStarts[actor->spawn_word == 1 ? 1 : 0];
     set_facing(p, s.facing);
     actor->world.pos.x = s.x;
     actor->world.pos.z = s.z;
@@ -181,6 +183,9 @@ void passenger_ct(Actor* actor, PlayState* play) {
 void passenger_dt(Actor* actor, PlayState* play) {
     if (Actor* parent = actor->parent) {
         if (parent->child == actor) parent->child = nullptr;
+        // The traveller makes the next passenger once it holds none.
+        if (parent->profile_id == kTrainTravellerProfile && train_of(parent)->partner == actor)
+            train_of(parent)->partner = nullptr;
         actor->parent = nullptr;
     }
     special_profile_dt(actor, play);

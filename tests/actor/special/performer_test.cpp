@@ -308,8 +308,12 @@ TEST(Performer, AnEveningShowFromTheRequestToTheSongInThePockets) {
     EXPECT_EQ(play->draw_filter, nullptr);
     EXPECT_EQ(w->kind, 1);
     EXPECT_EQ(w->pending_level, 2); // taken once the last particle of before has gone
+    // Whatever the show left in his villager flags (0x80 keeps talks from being offered) is
+    // cleared when the lights are up.
+    rig.p()->npc.flags = 0x80;
     for (int f = 0; f < 400 && rig.p()->think.state == kPerformerLightsUp; f++) performer_row_step(rig.a, play);
     EXPECT_EQ(rig.p()->think.state, kPerformerGiven);
+    EXPECT_EQ(rig.p()->npc.flags, 0u);
     EXPECT_EQ(rig.record()->running, 0);
     performer_start_character_talk(rig.a, play);
     EXPECT_EQ(rig.talk_message, 7071);

@@ -5,6 +5,7 @@
 #include "actor/special/ac_station_attendant.h"
 #include "actor/structure/ac_station.h"
 #include "game/common_block.h"
+#include "game/m_bgm.h"
 #include "game/m_clock.h"
 #include "game/m_demo.h"
 #include "game/m_scene.h"
@@ -41,19 +42,23 @@ struct AttendantRig : ShopFloorRig {
 };
 
 TEST(StationAttendant, TheFirstRowFollowsThePlayer) {
+    // In the title demo's playback (demo number above 0) he keeps his place.
     const struct {
         int flag_a, flag_b;
         uint8_t player;
+        int demo;
         int row;
         float dx;
     } cases[] = {
-        {0, 1, 0, 0, 0.0f}, {1, 0, 0, 5, 0.0f}, {0, 0, 0, 8, 40.0f}, {0, 0, 4, 9, 40.0f}, {1, 1, 4, 0, 0.0f},
+        {0, 1, 0, 0, 0, 0.0f}, {1, 0, 0, 0, 5, 0.0f}, {0, 0, 0, 0, 8, 40.0f}, {0, 0, 4, 0, 9, 40.0f},
+        {1, 1, 4, 0, 0, 0.0f}, {0, 0, 0, 2, 8, 0.0f}, {0, 0, 4, 1, 9, 0.0f},  {0, 0, 0, -1, 8, 40.0f},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.row);
+        SCOPED_TRACE(testing::Message() << "row " << c.row << " demo " << c.demo);
         AttendantRig rig;
         rig.fakes.event_flag_a = c.flag_a;
         rig.fakes.event_flag_b = c.flag_b;
+        rig.fakes.demo_play_no = c.demo;
         common_data.rt.player_no = c.player;
         ASSERT_TRUE(rig.make());
         EXPECT_EQ(rig.a->think.state, c.row);
@@ -84,8 +89,16 @@ TEST(StationAttendant, PlatformMusicStopsOnceBeyond970) {
         rig.think();
         EXPECT_EQ(rig.a->talk.second_song, song);
         rig.place_player(2200.0f, 975.0f);
+        bgm_list_clear();
         rig.think();
         EXPECT_EQ(rig.a->talk.second_song, 0);
+        // The music comes back through a silent category-2 entry: cut fade 900, 300 frames, and
+        // the start's usual place among its category (priority 255).
+        const int32_t quiet = bgm_find(2, kBgmNoSong, 0, 0);
+        ASSERT_GE(quiet, 0);
+        EXPECT_EQ(bgm_entry_at(quiet)->cut_fade, 900);
+        EXPECT_EQ(bgm_entry_at(quiet)->lifetime, 300);
+        EXPECT_EQ(bgm_entry_at(quiet)->priority, 255);
         // Another song is left alone.
         rig.a->talk.second_song = 50;
         rig.think();
@@ -186,11 +199,16 @@ TEST(StationAttendant, TheDepartureChangesTheScene) {
         AttendantRig rig;
         ASSERT_TRUE(rig.make());
         scene_pending = {};
+        common_data.rt.next_transition = 0xFF;
         rig.a->talk.travel = 1;
         rig.row(21);
         EXPECT_EQ(scene_pending.scene_plus_1, 49 + 1);
         EXPECT_EQ(scene_door_data.x, 120);
         EXPECT_EQ(scene_door_data.z, 340);
+        // Leaving with wipe 5, the train scene fading in with wipe 3.
+        EXPECT_EQ(scene_door_data.transition, 5);
+        EXPECT_EQ(common_data.rt.next_transition, 3);
+        common_data.rt.next_transition = 0xFF;
     }
     {
         AttendantRig rig;

@@ -87,6 +87,21 @@ struct KeeperRig : ShopFloorRig {
     int32_t next_message() { return mMsg_get_window()->next_message; }
 };
 
+// The villager draw skips a hidden character: the keeper is shown from his first frame on,
+// whether the room was entered through the tent's door or not.
+TEST(TentShopKeeper, IsShownInHisRoomFromTheStart) {
+    for (uint16_t door : {kTentItemForReturn, uint16_t{0xFFFF}}) {
+        SCOPED_TRACE(door);
+        KeeperRig rig;
+        scene_door_data.door_name = door;
+        ASSERT_TRUE(rig.make());
+        rig.world.frame();
+        EXPECT_EQ(rig.k->npc.hidden, 0);
+        EXPECT_EQ(rig.k->npc.requested_hidden, 0);
+        scene_door_data.door_name = 0;
+    }
+}
+
 TEST(TentShopKeeper, StandsWalksAndRunsByTheDistanceToThePlayer) {
     KeeperRig rig;
     ASSERT_TRUE(rig.make());
@@ -284,6 +299,9 @@ TEST(TentShopBarker, SilentWhenSoldOutCrowdedOrAfterThePlayerLeftTheRoom) {
         BarkerRig rig;
         tent_visitor()->exit = 1; // the keeper was removed: the player came out
         ASSERT_TRUE(rig.make_barker());
+        EXPECT_EQ(rig.b->npc.hidden, 1);
+        // He stays hidden while the scene lasts.
+        rig.world.frames(4);
         EXPECT_EQ(rig.b->npc.hidden, 1);
         EXPECT_EQ(rig.b->next_mode, kBarkerIdle);
         EXPECT_EQ(rig.b->npc.talk_request, &special_no_talk);

@@ -3,6 +3,7 @@
 // the traveller's whole ride frame by frame, with and without its slot.
 #include "actor/special/ac_startup_host.h"
 #include "actor/special/ac_train_companion.h"
+#include "actor/special/ac_train_passenger.h"
 #include "actor/structure/ac_train.h"
 #include "game/common_block.h"
 #include "game/m_design_editor.h"
@@ -564,6 +565,36 @@ TEST(TrainTraveller, APartnerIsMadeAfter3600Frames) {
     EXPECT_EQ(made.size(), 1u);
     EXPECT_EQ(r.tc->toggle, 0);
     t->make_npc = saved;
+}
+
+// The passengers it makes take turns: the first comes in at (140, 350) (argument 0, state 5), the
+// next from the side at (100, 48) (argument 1, state 0); a passenger's going clears the traveller's
+// pointer to it, so that the next one is made.
+TEST(TrainTraveller, ItsPassengersTakeTurnsAndEachGoingLetsTheNextCome) {
+    TrainRig r(kTrainTravellerProfile);
+    ASSERT_NE(r.tc, nullptr);
+    PlayState* play = r.play();
+    struct Expected {
+        int32_t state;
+        float x, z;
+    };
+    const Expected turns[] = {{5, 140.0f, 350.0f}, {0, 100.0f, 48.0f}};
+    for (const Expected& e : turns) {
+        SCOPED_TRACE(e.state);
+        r.tc->partner_countdown = 1.0f;
+        train_partner_step(r.tc, play, 1.0f);
+        Actor* passenger = r.tc->partner;
+        ASSERT_NE(passenger, nullptr);
+        ASSERT_EQ(passenger->name_id, kTrainPassengerId);
+        EXPECT_EQ(train_passenger_of(passenger)->state, e.state);
+        EXPECT_EQ(passenger->world.pos.x, e.x);
+        EXPECT_EQ(passenger->world.pos.z, e.z);
+        m_actor_delete_request(passenger);
+        r.rig.world.frame();
+        EXPECT_EQ(m_actor_find_name(&play->actors, kTrainPassengerId, kPartVillagers), nullptr);
+        EXPECT_EQ(r.tc->partner, nullptr);
+        EXPECT_EQ(npc_base(&r.tc->npc)->child, nullptr);
+    }
 }
 
 TEST(TrainTraveller, ArrivalTalkByWhoThePlayerIs) {

@@ -27,10 +27,11 @@ struct PassengerRig {
         m_actor_link(&world.play()->actors, &door.s.actor, kPartObjects);
     }
     ~PassengerRig() { m_actor_unlink(&world.play()->actors, &door.s.actor); }
+    // Made as make_npc makes it: the argument is the head value, the actor's own argument -1.
     TrainPassenger* make(int16_t argument) {
         PlayState* p = world.play();
-        Actor* a = m_actor_spawn(&p->actors, p, kTrainPassengerProfile, 0.0f, 12.0f, 0.0f, 0, 0, 0, 0, 0, -1,
-                                 kTrainPassengerId, argument, 255, -1);
+        Actor* a = m_actor_spawn(&p->actors, p, kTrainPassengerProfile, 0.0f, 12.0f, 0.0f, 0, 0, 0, 0, 0, argument,
+                                 kTrainPassengerId, -1, 255, -1);
         if (a == nullptr) return nullptr;
         a->parent = &parent;
         parent.child = a;
