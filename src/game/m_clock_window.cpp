@@ -14,9 +14,11 @@
 #include "game/play.h"
 #include "game/svc_messages.h"
 #include "game/svc_player.h"
+#include "game/two_end_arena.h"
 #include "static/gamemath/matrix.h"
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -29,8 +31,33 @@ const ClockWindowGraphics* clock_graphics;
 int32_t hour12(int32_t h) { return h % 12 == 0 ? 12 : h % 12; }
 
 void card_rest(ClockCard& c) {
-    keyframe_frame_set(&c.frame, kFrameStart, kFrameEnd, kFrameEnd, kFrameStart, 0.0f, 0);
+    keyframe_frame_set(&c.anime.frame, kFrameStart, kFrameEnd, kFrameEnd, kFrameStart, 0.0f, 0);
     c.turning = 0;
+}
+
+struct CardModel {
+    const Skeleton* skeleton;
+    const KeyAnimation* turn;
+};
+
+// A card's skeleton and turn animation in the graphics in use; none when the kind has no pair,
+// its skeleton has more joints than a card keeps or the animation does not pose them all.
+CardModel card_model(int32_t card) {
+    if (clock_graphics == nullptr) return {};
+    const bool date = card < kCardHourTens;
+    const CardModel m{date ? clock_graphics->date_skeleton : clock_graphics->digit_skeleton,
+                      date ? clock_graphics->date_turn : clock_graphics->digit_turn};
+    if (m.skeleton == nullptr || m.turn == nullptr || m.skeleton->joint_count + 1 > kClockCardPoseSlots ||
+        keyframe_animation_joints(m.turn) < m.skeleton->joint_count)
+        return {};
+    return m;
+}
+
+// The card is posed by the skeleton of the graphics in use (not one left from other graphics).
+bool card_posed(int32_t card) {
+    const CardModel m = card_model(card);
+    const SkeletonAnime& a = s.cards[card].anime;
+    return m.skeleton != nullptr && a.skeleton == m.skeleton && a.animation == m.turn;
 }
 
 bool any_turning() {
@@ -76,7 +103,13 @@ void clock_window_file_graphics_loaded() {
 void clock_window_data_tables(void) {
     data_type<ClockWindowGraphics>("ClockWindowGraphics",
                                    "ref:GfxCommand ref:GfxCommand ref:GfxCommand ref[7] ref:GfxCommand ref:GfxCommand "
-                                   "ref ref ref:GfxCommand ref:GfxCommand ref:GfxCommand ref[31] ref[11]");
+                                   "ref ref ref:GfxCommand ref:GfxCommand ref:GfxCommand ref[31] ref[11] "
+                                   "ref:Skeleton ref:KeyAnimation ref:Skeleton ref:KeyAnimation");
+    data_type_check("ClockWindowGraphics", [](const void* record, std::string& reason) {
+        const auto& g = *static_cast<const ClockWindowGraphics*>(record);
+        return keyframe_data_pair(g.date_skeleton, g.date_turn, kClockCardPoseSlots, reason) &&
+               keyframe_data_pair(g.digit_skeleton, g.digit_turn, kClockCardPoseSlots, reason);
+    });
     data_table("clock_window_graphics", "ClockWindowGraphics", g_clock_window_file_graphics,
                clock_window_file_graphics_loaded);
 }
@@ -95,7 +128,13 @@ int32_t clock_card_value(int32_t card, const RtcDateTime& t) {
 
 void clock_window_init(PlayState*) {
     s = {};
-    for (ClockCard& c : s.cards) card_rest(c);
+    for (int32_t i = 0; i < 6; i++) {
+        ClockCard& c = s.cards[i];
+        const CardModel m = card_model(i);
+        keyframe_skeleton_ct(&c.anime, m.skeleton, m.turn, c.joints, c.morph);
+        card_rest(c);
+        if (card_posed(i)) keyframe_play(&c.anime); // stands posed at its first frame
+    }
     s.shown = s.target = game_clock().now;
 }
 
@@ -153,13 +192,19 @@ void clock_window_move(PlayState* play) {
     if (!before) {
         for (int32_t i = 0; i < 6; i++) {
             if (clock_card_value(i, s.shown) == clock_card_value(i, now)) continue;
-            keyframe_frame_set(&s.cards[i].frame, kFrameStart, kFrameEnd, kFrameEnd, kFrameStart, kTurnSpeed, 0);
-            s.cards[i].turning = 1;
+            ClockCard& c = s.cards[i];
+            c.anime.morph = 0.0f;
+            keyframe_frame_set(&c.anime.frame, kFrameStart, kFrameEnd, kFrameEnd, kFrameStart, kTurnSpeed, 0);
+            c.turning = 1;
         }
         if (any_turning()) s.target = now;
     }
-    for (ClockCard& c : s.cards)
-        if (c.turning && keyframe_frame_step(&c.frame) != 0) card_rest(c);
+    for (int32_t i = 0; i < 6; i++) {
+        ClockCard& c = s.cards[i];
+        if (!c.turning) continue;
+        const int32_t ended = card_posed(i) ? keyframe_play(&c.anime) : keyframe_frame_step(&c.anime.frame);
+        if (ended != 0) card_rest(c);
+    }
     if (before && !any_turning()) s.shown = s.target;
 }
 
@@ -207,10 +252,21 @@ void clock_window_draw(PlayState* play) {
         segment(&c, 9, texture(s.target));
         mtxstk_push();
         mtxstk_translate(kCardPos[i][0], kCardPos[i][1], 0.0f, 1);
-        Q64Mtx* cm = mtxstk_alloc_fixed(graph);
-        gfx_put(&c, kGfxLoadModelMatrix, gfx_addr32(cm), cm);
+        if (card_posed(i)) {
+            // The skeleton posed at the card's frame of its turn; its joints' lists draw the
+            // front face from segment 8 and the back from segment 9.
+            SkeletonAnime* anime = &s.cards[i].anime;
+            list->head = reinterpret_cast<uint8_t*>(c);
+            const uint32_t bytes = uint32_t{anime->skeleton->joint_count} * sizeof(Q64Mtx);
+            auto* matrices = static_cast<Q64Mtx*>(two_end_arena_take_tail(list, bytes));
+            keyframe_draw_skeleton_into(play, anime, matrices, nullptr, nullptr, nullptr, list);
+            c = gfx_list_cursor(list);
+        } else {
+            Q64Mtx* cm = mtxstk_alloc_fixed(graph);
+            gfx_put(&c, kGfxLoadModelMatrix, gfx_addr32(cm), cm);
+            gfx_put_call(&c, date ? clock_graphics->date_card : clock_graphics->digit_card);
+        }
         mtxstk_pop();
-        gfx_put_call(&c, date ? clock_graphics->date_card : clock_graphics->digit_card);
     }
     mtxstk_pop();
     list->head = reinterpret_cast<uint8_t*>(c);

@@ -14,6 +14,8 @@ struct PlayState;
 
 // The panel's display lists and textures (game data; registered by the data loader, none by
 // default). Cards are drawn with their front texture in segment 8 and their back in segment 9.
+// A card kind with a skeleton and its turn animation is drawn posed at the card's frame; one
+// without draws its fixed list.
 struct ClockWindowGraphics {
     const GfxCommand* frame_opaque;
     const GfxCommand* frame_translucent;
@@ -28,6 +30,10 @@ struct ClockWindowGraphics {
     const GfxCommand* digit_card;
     const void* number_textures[31]; // values 1-31
     const void* digit_textures[11];  // 0-9, 10 blank
+    const Skeleton* date_skeleton;
+    const KeyAnimation* date_turn;
+    const Skeleton* digit_skeleton;
+    const KeyAnimation* digit_turn;
 };
 void clock_window_set_graphics(const ClockWindowGraphics* graphics);
 // Declares the panel's display lists and textures as game data.
@@ -35,8 +41,13 @@ void clock_window_data_tables(void);
 
 enum ClockCardIndex { kCardMonth, kCardDay, kCardHourTens, kCardHourUnits, kCardMinuteTens, kCardMinuteUnits };
 
+// A card's pose: the root translation and one rotation per joint of its skeleton.
+inline constexpr int32_t kClockCardPoseSlots = 8;
+
 struct ClockCard {
-    FrameControl frame;
+    SkeletonAnime anime; // its frame control runs the turn, with or without a skeleton
+    RotAngles joints[kClockCardPoseSlots];
+    RotAngles morph[kClockCardPoseSlots];
     uint8_t turning;
 };
 

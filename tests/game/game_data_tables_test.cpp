@@ -757,6 +757,13 @@ TEST(GameDataRules, SkeletonsFitTheActorsJointsAndTheirAnimationsPoseThem) {
                       clock_short = chain(7) + still(7, 23) + "table building_clock_models 0 1\n@sk @an - -\nend\n",
                       clock_8 = chain(8) + "table building_clock_models 0 1\n@sk - - -\nend\n",
                       lever_short = chain(3) + still(3, 11) + "table lighthouse_models\n- - -  @sk - @an\nend\n";
+    // The clock window's cards keep 8 entries; the digit card's pair follows the date card's.
+    const auto clock_cards = [](int n, int constants, const char* pairs) {
+        std::string text = chain(n) + still(n, constants) + "table clock_window_graphics\n";
+        for (int i = 0; i < 3 + 7 + 7 + 31 + 11; i++) text += "- "; // the lists and textures
+        return text + "\n" + pairs + "\nend\n";
+    };
+    const std::string cards_8 = clock_cards(8, 27, "@sk @an - -"), digit_short = clock_cards(7, 23, "- - @sk @an");
     const FileCase cases[] = {
         {structure(14), true, 0, ""},
         {structure_15, false, line_at(structure_15, "record sm"),
@@ -775,6 +782,10 @@ TEST(GameDataRules, SkeletonsFitTheActorsJointsAndTheirAnimationsPoseThem) {
         {chain(3) + still(3, 12) + "table lighthouse_models\n- - -  @sk @an @an\nend\n", true, 0, ""},
         {lever_short, false, line_at(lever_short, "table lighthouse_models"),
          "an animation for a skeleton of 3 joints has 11 constants"},
+        {clock_cards(7, 24, "@sk @an @sk @an"), true, 0, ""},
+        {cards_8, false, line_at(cards_8, "table clock_window_graphics"), "a skeleton of 8 joints where 7 are posed"},
+        {digit_short, false, line_at(digit_short, "table clock_window_graphics"),
+         "an animation for a skeleton of 7 joints has 23 constants"},
         // The title logo's first word keeps 22 entries, the others 15.
         {logo(15, "@sk - -"), true, 0, ""},
         {second_word_15, false, line_at(second_word_15, "table title_logo_models"),

@@ -10,12 +10,14 @@
 #include "game/m_clock.h"
 #include "game/m_field_info.h"
 #include "game/player_records.h"
+#include "static/gamemath/matrix.h"
 #include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
 #include "support/game/segment_words.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,91 @@ TEST_F(ClockWindowTest, HourCardsTurnFromTwelveToOne) {
     EXPECT_EQ(s.target.min, 1);
 }
 
+// A one-joint card whose turn animation spins it about y from 0 at frame 1 to 180 degrees at
+// frame 15 (tenths of a degree, eased at both ends), so frame 8 shows it edge-on.
+struct TurningCard {
+    GfxCommand list[2] = {gfx_command(kGfxNoOp, 0xCA4D, nullptr), gfx_command(kGfxEndList, 0, nullptr)};
+    SkeletonJoint joint{list, 0, 0, 0, 0, 0};
+    Skeleton skeleton{1, 0, &joint};
+    uint8_t flags[1] = {0x02};
+    AnimKey keys[2] = {{1, 0, 0}, {15, 1800, 0}};
+    int16_t key_counts[1] = {2};
+    int16_t constants[5] = {};
+    KeyAnimation turn{flags, keys, key_counts, constants, 0, 15};
+};
+
+// What a card drew: the textures lent in segments 8 and 9 and the x scale of the matrix its
+// list was drawn with (16 x the cosine of its turn; the panel scale is 16).
+struct DrawnCard {
+    const void* front;
+    const void* back;
+    float x_scale;
+};
+std::vector<DrawnCard> cards_drawn(const std::vector<GfxCommand>& cmds, const GfxCommand* card_list) {
+    std::vector<DrawnCard> out;
+    DrawnCard at{};
+    for (const GfxCommand& c : cmds) {
+        if (c.w0 == (kSegmentCommand | 8 * 4)) at.front = ptr_of(c);
+        if (c.w0 == (kSegmentCommand | 9 * 4)) at.back = ptr_of(c);
+        if (c.w0 == kGfxLoadModelMatrix) {
+            Matrix4f m;
+            mtx_fixed_to_float(static_cast<const Q64Mtx*>(ptr_of(c)), &m);
+            at.x_scale = m.m[0][0];
+        }
+        if (c.w0 == kGfxCallList && ptr_of(c) == card_list) out.push_back(at);
+    }
+    return out;
+}
+
+// A changed minute turns its card over frames 1 to 15 at half a frame per step: the old digit
+// in front (segment 8), the new one behind (segment 9), edge-on at frame 8 (the 15th step
+// poses frame 1 + 14 x 0.5), done after 28 steps, then the new digit on both faces. The date
+// cards have no skeleton here and draw their fixed list.
+TEST_F(ClockWindowTest, AChangedMinuteTurnsItsCardOverAndEndsOnTheNewDigit) {
+    TurningCard card;
+    g.digit_skeleton = &card.skeleton;
+    g.digit_turn = &card.turn;
+    at(rtc_at(2026, 6, 3, 10, 0, 0, 3));
+    clock_window_init(shell.play());
+    frames(40); // fade in
+    const auto minute_units = [&] {
+        const std::vector<GfxCommand> cmds = drawn();
+        EXPECT_EQ(cards_drawn(cmds, g.date_card).size(), 2u);
+        EXPECT_TRUE(cards_drawn(cmds, g.digit_card).empty());
+        const std::vector<DrawnCard> digits = cards_drawn(cmds, card.list);
+        EXPECT_EQ(digits.size(), 4u);
+        return digits.empty() ? DrawnCard{} : digits.back();
+    };
+    DrawnCard d = minute_units();
+    EXPECT_EQ(d.front, g.digit_textures[0]);
+    EXPECT_EQ(d.back, g.digit_textures[0]);
+    EXPECT_NEAR(d.x_scale, 16.0f, 0.01f);
+
+    at(rtc_at(2026, 6, 3, 10, 1, 0, 3));
+    const struct {
+        int steps; // since the change
+        bool turning;
+        int front, back;
+        float x_scale; // NAN: not checked
+    } cases[] = {
+        {1, true, 0, 1, 16.0f},
+        {15, true, 0, 1, 0.0f},
+        {27, true, 0, 1, NAN},
+        {28, false, 1, 1, NAN},
+    };
+    int steps = 0;
+    for (const auto& c : cases) {
+        frames(c.steps - steps);
+        steps = c.steps;
+        EXPECT_EQ(turning(kCardMinuteUnits), c.turning) << c.steps;
+        EXPECT_FALSE(turning(kCardMinuteTens)) << c.steps;
+        d = minute_units();
+        EXPECT_EQ(d.front, g.digit_textures[c.front]) << c.steps;
+        EXPECT_EQ(d.back, g.digit_textures[c.back]) << c.steps;
+        if (!std::isnan(c.x_scale)) EXPECT_NEAR(d.x_scale, c.x_scale, 0.3f) << c.steps;
+    }
+}
+
 TEST_F(ClockWindowTest, DrawsTwelveAmAfterMidnightWithBlankTens) {
     at(rtc_at(2026, 6, 3, 0, 30, 0, 3));
     clock_window_init(shell.play());
@@ -217,7 +304,7 @@ TEST_F(ClockWindowTest, TheDataFileGivesThePanelItsListsAndTextures) {
         "table clock_window_graphics\n"
         "  @clock_lists[0] @clock_lists[0] @clock_lists[0] - - - - - - -\n"
         "  @clock_lists[0] @clock_lists[2] @clock_am - @clock_lists[0] @clock_lists[0] @clock_lists[0]\n";
-    for (int i = 0; i < 31 + 11; i++) text += " -";
+    for (int i = 0; i < 31 + 11 + 4; i++) text += " -"; // no card skeletons
     text += "\nend\n";
     orv::game_test::GameDataFile game_data(text);
     ASSERT_TRUE(game_data.applied());
@@ -238,6 +325,42 @@ TEST_F(ClockWindowTest, TheDataFileGivesThePanelItsListsAndTextures) {
     EXPECT_EQ(plates, 1);
     data_file_unload();
     EXPECT_TRUE(drawn().empty()); // no lists: nothing drawn
+}
+
+// The file's digit card skeleton draws the four time cards; its date cards keep their list.
+TEST_F(ClockWindowTest, TheDataFileGivesTheDigitCardsTheirSkeleton) {
+    clock_window_set_graphics(nullptr);
+    std::string text = "orvelan-game-data 1\n"
+                       "record clock_lists GfxCommand 6\n"
+                       "  0xE0000000 0xC001 -  0xDF000000 0 -\n"
+                       "  0xE0000000 0xC002 -  0xDF000000 0 -\n"
+                       "  0xE0000000 0xC003 -  0xDF000000 0 -\n"
+                       "end\n"
+                       "record card_joint SkeletonJoint 1\n  @clock_lists[4] 0 0 0 0 0\nend\n"
+                       "record card Skeleton 1\n  1 0 @card_joint\nend\n"
+                       "record card_flags u8 1\n  0\nend\n"
+                       "record card_values i16 6\n  0 0 0 0 0 0\nend\n"
+                       "record card_turn KeyAnimation 1\n  @card_flags - - @card_values 0 15\nend\n"
+                       "table clock_window_graphics\n"
+                       "  @clock_lists[0] @clock_lists[0] @clock_lists[0] - - - - - - -\n"
+                       "  @clock_lists[0] @clock_lists[0] - - @clock_lists[0] @clock_lists[2] @clock_lists[0]\n";
+    for (int i = 0; i < 31 + 11; i++) text += " -";
+    text += "\n  - - @card @card_turn\nend\n";
+    orv::game_test::GameDataFile game_data(text);
+    ASSERT_TRUE(game_data.applied());
+    at(rtc_at(2026, 6, 3, 10, 0, 0, 3));
+    clock_window_init(shell.play());
+    frames(40);
+    int date_cards = 0, digit_joints = 0;
+    for (const GfxCommand& c : drawn()) {
+        if (c.w0 != kGfxCallList || c.ptr == 0) continue;
+        const uint32_t tag = static_cast<const GfxCommand*>(ptr_of(c))->w1;
+        date_cards += tag == 0xC002;
+        digit_joints += tag == 0xC003;
+    }
+    EXPECT_EQ(date_cards, 2);
+    EXPECT_EQ(digit_joints, 4);
+    data_file_unload();
 }
 
 class HudTest : public ::testing::Test {
