@@ -178,7 +178,15 @@ void catalogue_prepare_furniture(catalogue_model* m, uint16_t a) {
     m->x = kSide[facing][0];
     m->y = 0.0f;
     m->z = kSide[facing][1];
-    m->countdown = 15;
+    m->countdown = kCatalogueModelPause;
+    // A skeleton loops its animation from its first frame.
+    keyframe_skeleton_clear(&m->anime);
+    if (profile != nullptr && profile->skeleton != nullptr && profile->animation != nullptr &&
+        profile->skeleton->joint_count < kCatalogueModelJoints) {
+        keyframe_skeleton_ct(&m->anime, profile->skeleton, profile->animation, m->joint_table, m->morph_table);
+        keyframe_set_animation_loop(&m->anime, profile->animation, nullptr);
+        keyframe_play(&m->anime);
+    }
     const int32_t index = m->display_index;
     const bool fixed_price = (a >= 0x1D08 && a <= 0x1D87) || (index >= 1020 && index <= 1027) ||
                              (a >= 0x30FC && a <= 0x313B) || (index >= 1103 && index <= 1126);
@@ -380,6 +388,16 @@ void catalogue_animate(catalogue_work* w, int32_t steps, float frame_factor) {
             const auto* profile = static_cast<const catalogue_furniture_profile*>(m.profile);
             if (profile != nullptr && profile->texanim_length > 0)
                 m.texanim_frame = static_cast<uint16_t>((m.texanim_frame + steps) % profile->texanim_length);
+            // At each end the skeleton waits out the countdown, then plays the other way.
+            if (m.anime.skeleton != nullptr && m.anime.animation != nullptr && keyframe_play(&m.anime) != 0) {
+                m.anime.frame.current = m.anime.frame.end; // held at the end it reached
+                if (m.countdown == 0) {
+                    m.countdown = kCatalogueModelPause;
+                    std::swap(m.anime.frame.start, m.anime.frame.end);
+                } else {
+                    m.countdown = static_cast<uint16_t>(std::max(0, m.countdown - steps));
+                }
+            }
             m.rotation += 1.25f * frame_factor;
             if (m.rotation > 360.0f) m.rotation -= 360.0f;
         } else if (m.kind == kShowMusic) {

@@ -555,6 +555,74 @@ TEST_F(CatalogueWindow, TheDrawShowsTheEntrysModelOrPicture) {
     menu_assets_clear();
 }
 
+// A furniture model with a skeleton loops its animation at half a frame a step from its first
+// frame; at each end it holds the end pose while the countdown of 15 runs out, then plays the
+// other way. The synthetic animation turns the second joint 10 degrees a frame over frames 1-5.
+TEST_F(CatalogueWindow, AFurnituresSkeletonPlaysBackAndForthWithAPauseAtEachEnd) {
+    static GfxCommand base[1] = {{kGfxEndList, 1, 0}}, lid[1] = {{kGfxEndList, 2, 0}};
+    static const SkeletonJoint joints[2] = {{base, 1, 0, 0, 0, 0}, {lid, 0, 0, 0, 40, 0}};
+    static const Skeleton skeleton{2, 0, joints};
+    static const uint8_t flags[2] = {0, 0x01}; // the second joint's z rotation keyed
+    static const AnimKey keys[2] = {{1, 0, 3000}, {5, 400, 3000}};
+    static const int16_t counts[1] = {2};
+    static const int16_t constants[8] = {};
+    static const KeyAnimation animation{flags, keys, counts, constants, 0, 5};
+    static catalogue_furniture_profile profile{nullptr, 0, 0, nullptr, 0, &skeleton, &animation};
+    catalogue_set_profile_lookup([](int32_t) -> const catalogue_furniture_profile* { return &profile; });
+    mark(kPrFurnitureCatalog, list0[0][0]);
+    catalogue_construct(&menu.manager);
+    ASSERT_NE(catalogue_record(&menu.manager), nullptr);
+    PlayShell shell;
+    TwoEndArena* list = menu_list(shell.play());
+    // The second joint's turn against the first, as this frame's draw places them.
+    const auto lid_degrees = [&]() -> float {
+        shell.new_frame();
+        auto* from = reinterpret_cast<const GfxCommand*>(list->head);
+        menu.draw(shell.play());
+        const std::vector<GfxCommand> cmds(from, reinterpret_cast<const GfxCommand*>(list->head));
+        const Q64Mtx* placed[2] = {};
+        for (size_t i = 1; i < cmds.size(); ++i) {
+            const auto* target = reinterpret_cast<const GfxCommand*>(cmds[i].ptr);
+            if (cmds[i].w0 != kGfxCallList || cmds[i - 1].w0 != kGfxLoadModelMatrix) continue;
+            if (target == base || target == lid)
+                placed[target == lid] = reinterpret_cast<const Q64Mtx*>(cmds[i - 1].ptr);
+        }
+        if (placed[0] == nullptr || placed[1] == nullptr) return -1.0f;
+        Matrix4f a{}, b{};
+        mtx_fixed_to_float(placed[0], &a);
+        mtx_fixed_to_float(placed[1], &b);
+        const float dot = a.m[0][0] * b.m[0][0] + a.m[0][1] * b.m[0][1] + a.m[0][2] * b.m[0][2];
+        const float len = a.m[0][0] * a.m[0][0] + a.m[0][1] * a.m[0][1] + a.m[0][2] * a.m[0][2];
+        return std::acos(std::clamp(dot / len, -1.0f, 1.0f)) * 180.0f / static_cast<float>(M_PI);
+    };
+    // Runs of equal angles: {degrees, frames}.
+    std::vector<std::pair<int, int>> runs;
+    for (int f = 0; f < 90; f++) {
+        menu.frame();
+        const float d = lid_degrees();
+        ASSERT_GE(d, 0.0f) << "both joints drawn, frame " << f;
+        const int rounded = static_cast<int>(std::lround(d));
+        EXPECT_NEAR(d, rounded, 0.3f);
+        if (!runs.empty() && runs.back().first == rounded)
+            ++runs.back().second;
+        else
+            runs.push_back({rounded, 1});
+    }
+    // Held at frame 1 while sliding in, then up by 5 to 40, held, down by 5 to 0, held, up again.
+    const std::vector<int> path = {0, 5, 10, 15, 20, 25, 30, 35, 40, 35, 30, 25, 20, 15, 10, 5, 0, 5};
+    ASSERT_GE(runs.size(), path.size());
+    for (size_t i = 0; i < path.size(); i++) {
+        SCOPED_TRACE("run " + std::to_string(i));
+        EXPECT_EQ(runs[i].first, path[i]);
+        if (i > 0 && path[i] % 40 != 0) EXPECT_EQ(runs[i].second, 1) << "one step a frame";
+        if (i == 8 || i == 16) {
+            EXPECT_GE(runs[i].second, 15) << "the pause at the end";
+            EXPECT_LE(runs[i].second, 17) << "the pause at the end";
+        }
+    }
+    catalogue_set_profile_lookup(nullptr);
+}
+
 TEST_F(Catalogue, ModelsTurnAndTheSleeveSways) {
     work->models[0].kind = kShowFurniture;
     work->models[0].rotation = 359.0f;
