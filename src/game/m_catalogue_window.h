@@ -155,6 +155,7 @@ struct CatalogueGraphics {
     const GfxCommand* down_arrow;
     const GfxCommand* star;
     const GfxCommand* tabs[kCatalogueCategories];
+    const GfxCommand* frame; // a page's frame alone (the pages under the ones drawn in full)
 };
 void catalogue_set_graphics(const CatalogueGraphics* graphics);
 // Declares the page's display lists and the category-0 list ({furniture index, display class}

@@ -449,6 +449,7 @@ TEST_F(CatalogueWindow, TheDrawPutsThePageAndTheTabsOnTheWindowsList) {
     PlayShell shell;
     TwoEndArena* list = menu_list(shell.play());
     const auto drawn = [&] {
+        shell.new_frame();
         auto* from = reinterpret_cast<const GfxCommand*>(list->head);
         menu.draw(shell.play());
         // The calls of the window's own graphics (the texts' and the tags' lists follow them).
@@ -468,12 +469,73 @@ TEST_F(CatalogueWindow, TheDrawPutsThePageAndTheTabsOnTheWindowsList) {
         SCOPED_TRACE(turning);
         if (turning) ASSERT_EQ(catalogue_turn_to(&menu.manager, w, 8), 1);
         const std::vector<uintptr_t> calls = drawn();
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), as_ptr(page)), 1);
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), as_ptr(icon)), 1);
+        // During the turn both the page going down and the one coming up are drawn in full.
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), as_ptr(page)), turning ? 2 : 1);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), as_ptr(icon)), turning ? 2 : 1);
         for (int k = 0; k < kCatalogueCategories; k++)
             EXPECT_EQ(std::count(calls.begin(), calls.end(), as_ptr(tabs[k])), 1) << k;
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls.back(), as_ptr(tabs[w->next_category]));
+    }
+    catalogue_set_graphics(nullptr);
+}
+
+// A page turn from category 0 to 8 as the window draws it: the page coming in (8) moves up by the
+// turn's offset E(t) = 100 sin(t pi / 40) and the page going out (0) down by it, both in full, the
+// one underneath first; the seven pages behind show their frames moving down with the old page.
+// Without a turn the top page alone is in full and the others show their frames, all unmoved.
+TEST_F(CatalogueWindow, APageTurnDrawsThePageGoingDownAndTheNextComingUpInFull) {
+    static GfxCommand page[1], frame[1], icon[1];
+    static uint8_t icons[kCatalogueCategories][4];
+    CatalogueGraphics g{};
+    g.page = page;
+    g.frame = frame;
+    g.icon = icon;
+    for (int k = 0; k < kCatalogueCategories; k++) g.icons[k] = icons[k];
+    catalogue_set_graphics(&g);
+    catalogue_construct(&menu.manager);
+    catalogue_work* w = catalogue_record(&menu.manager);
+    ASSERT_NE(w, nullptr);
+    for (int f = 0; f < 4; f++) menu.frame();
+    PlayShell shell;
+    TwoEndArena* list = menu_list(shell.play());
+    const auto y_of = [](const GfxCommand& load) {
+        Matrix4f m{};
+        mtx_fixed_to_float(reinterpret_cast<const Q64Mtx*>(load.ptr), &m);
+        return m.m[3][1] / 16.0f;
+    };
+    ASSERT_EQ(catalogue_turn_to(&menu.manager, w, 8), 1);
+    struct Case {
+        int16_t timer;
+        std::vector<int> full; // the pages drawn in full, in drawing order
+    } cases[] = {{30, {8, 0}}, {15, {0, 8}}, {0, {8}}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.timer);
+        for (int f = 0; f < 60 && w->turn_timer > k.timer; f++) menu.frame();
+        ASSERT_EQ(w->turn_timer, k.timer);
+        const float e = 100.0f * std::sin(static_cast<float>(k.timer) * 3.14159265f / 40.0f);
+        shell.new_frame();
+        auto* from = reinterpret_cast<const GfxCommand*>(list->head);
+        menu.draw(shell.play());
+        const std::vector<GfxCommand> cmds(from, reinterpret_cast<const GfxCommand*>(list->head));
+        std::vector<int> full;
+        int frames = 0;
+        for (size_t i = 1; i + 1 < cmds.size(); ++i) {
+            if (cmds[i].w0 != kGfxCallList || cmds[i - 1].w0 != kGfxLoadModelMatrix) continue;
+            const auto* target = reinterpret_cast<const GfxCommand*>(cmds[i].ptr);
+            if (target == frame) {
+                ++frames;
+                EXPECT_NEAR(y_of(cmds[i - 1]), -e, 0.1f) << "a page behind";
+            }
+            if (target != page) continue;
+            int category = -1;
+            for (int c = 0; c < kCatalogueCategories; c++)
+                if (cmds[i + 1].ptr == reinterpret_cast<uintptr_t>(icons[c])) category = c;
+            full.push_back(category);
+            EXPECT_NEAR(y_of(cmds[i - 1]), category == 8 ? e : -e, 0.1f) << "page " << category;
+        }
+        EXPECT_EQ(full, k.full);
+        EXPECT_EQ(frames, kCatalogueCategories - static_cast<int>(k.full.size()));
     }
     catalogue_set_graphics(nullptr);
 }
@@ -775,7 +837,7 @@ TEST_F(Catalogue, TheDataFileGivesTheCategoryZeroListAndThePage) {
                        "table catalogue_category0_list 0 4\n  700 5 701 0\nend\n"
                        "table catalogue_category0_count\n  2\nend\n"
                        "table catalogue_graphics\n  @page";
-    for (int i = 1; i < 1 + 9 + 1 + 7 + 5 + 9; i++) text += " -";
+    for (int i = 1; i < 1 + 9 + 1 + 7 + 5 + 9 + 1; i++) text += " -";
     text += "\nend\n";
     float scale = 0, offset = 0;
     {
