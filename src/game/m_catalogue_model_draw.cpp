@@ -30,6 +30,9 @@ void furniture(submenu_manager* manager, PlayState* play, TwoEndArena* list, con
     if (profile == nullptr || (profile->lists == nullptr && m.anime.skeleton == nullptr)) return;
     menu_runtime().submenu_ovl_set_model_view(list, 330.0f, 25.0f, static_cast<int32_t>((x + 15.0f) * 4.0f),
                                               static_cast<int32_t>((y - 38.0f) * -4.0f), 0x900, 256, 256);
+    // Lit from the eye of the view.
+    submenu_ovl_set_model_light(list, 0.0f, 330.0f * std::sin(0x900 * kTurnToRadians) + 25.0f,
+                                330.0f * std::cos(0x900 * kTurnToRadians));
     // Turned about the vertical axis, scaled, at its place (lifted by its display offset).
     mtxstk_translate(m.x, m.y + m.flat_offset, m.z, 0);
     mtxstk_rotate_y(static_cast<int16_t>(static_cast<int32_t>(m.rotation * 65536.0f / 360.0f)), kMtxCompose);

@@ -600,6 +600,17 @@ TEST_F(CatalogueWindow, TheDrawShowsTheEntrysModelOrPicture) {
     // Turned by 1.25 degrees a frame since it was shown.
     EXPECT_GT(std::fabs(m.m[0][2]), 0.001f);
     EXPECT_TRUE(menu.log.has("set_view(0)"));
+    // Lit from the view's eye at (0, 330 sin 0x900 + 25, 330 cos 0x900) = (0, 97.29, 321.99): the
+    // first light loaded before the model points along it.
+    const GfxCommand* light = nullptr;
+    for (int i = 0; i < at; ++i)
+        if (cmds[i].w0 == 0xDC08060Au) light = &cmds[i];
+    ASSERT_NE(light, nullptr);
+    const auto* entry = reinterpret_cast<const int8_t*>(light->ptr);
+    EXPECT_EQ(entry[8], 0);
+    EXPECT_GT(entry[10], 0);
+    EXPECT_NEAR(std::atan2(static_cast<double>(entry[9]), static_cast<double>(entry[10])), std::atan2(97.29, 321.99),
+                0.01);
     // Turning to the songs: the sleeve; to the wallpapers: the wall on the slot's picture.
     turn_to(8);
     ASSERT_EQ(w->page_order[0], 8);
