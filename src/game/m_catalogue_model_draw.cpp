@@ -27,15 +27,25 @@ void load_current(PlayState* play, TwoEndArena* list) {
 void furniture(submenu_manager* manager, PlayState* play, TwoEndArena* list, const catalogue_model& m, float x,
                float y) {
     const auto* profile = static_cast<const catalogue_furniture_profile*>(m.profile);
-    if (profile == nullptr || profile->lists == nullptr) return;
+    if (profile == nullptr || (profile->lists == nullptr && m.anime.skeleton == nullptr)) return;
     menu_runtime().submenu_ovl_set_model_view(list, 330.0f, 25.0f, static_cast<int32_t>((x + 15.0f) * 4.0f),
                                               static_cast<int32_t>((y - 38.0f) * -4.0f), 0x900, 256, 256);
+    // Lit from the eye of the view.
+    submenu_ovl_set_model_light(list, 0.0f, 330.0f * std::sin(0x900 * kTurnToRadians) + 25.0f,
+                                330.0f * std::cos(0x900 * kTurnToRadians));
     // Turned about the vertical axis, scaled, at its place (lifted by its display offset).
     mtxstk_translate(m.x, m.y + m.flat_offset, m.z, 0);
     mtxstk_rotate_y(static_cast<int16_t>(static_cast<int32_t>(m.rotation * 65536.0f / 360.0f)), kMtxCompose);
     mtxstk_scale(m.scale, m.scale, m.scale, kMtxCompose);
-    load_current(play, list);
-    for (int32_t i = 0; i < profile->list_count; ++i) menu_call(list, profile->lists[i]);
+    if (m.anime.skeleton != nullptr) {
+        const uint32_t bytes = uint32_t{m.anime.skeleton->joint_count} * sizeof(Q64Mtx);
+        auto* matrices = static_cast<Q64Mtx*>(two_end_arena_take_tail(list, bytes));
+        keyframe_draw_skeleton_into(play, const_cast<SkeletonAnime*>(&m.anime), matrices, nullptr, nullptr, nullptr,
+                                    list);
+    } else {
+        load_current(play, list);
+        for (int32_t i = 0; i < profile->list_count; ++i) menu_call(list, profile->lists[i]);
+    }
     submenu_ovl_set_view(manager, list, 0);
 }
 

@@ -178,7 +178,15 @@ void catalogue_prepare_furniture(catalogue_model* m, uint16_t a) {
     m->x = kSide[facing][0];
     m->y = 0.0f;
     m->z = kSide[facing][1];
-    m->countdown = 15;
+    m->countdown = kCatalogueModelPause;
+    // A skeleton loops its animation from its first frame.
+    keyframe_skeleton_clear(&m->anime);
+    if (profile != nullptr && profile->skeleton != nullptr && profile->animation != nullptr &&
+        profile->skeleton->joint_count < kCatalogueModelJoints) {
+        keyframe_skeleton_ct(&m->anime, profile->skeleton, profile->animation, m->joint_table, m->morph_table);
+        keyframe_set_animation_loop(&m->anime, profile->animation, nullptr);
+        keyframe_play(&m->anime);
+    }
     const int32_t index = m->display_index;
     const bool fixed_price = (a >= 0x1D08 && a <= 0x1D87) || (index >= 1020 && index <= 1027) ||
                              (a >= 0x30FC && a <= 0x313B) || (index >= 1103 && index <= 1126);
@@ -380,6 +388,16 @@ void catalogue_animate(catalogue_work* w, int32_t steps, float frame_factor) {
             const auto* profile = static_cast<const catalogue_furniture_profile*>(m.profile);
             if (profile != nullptr && profile->texanim_length > 0)
                 m.texanim_frame = static_cast<uint16_t>((m.texanim_frame + steps) % profile->texanim_length);
+            // At each end the skeleton waits out the countdown, then plays the other way.
+            if (m.anime.skeleton != nullptr && m.anime.animation != nullptr && keyframe_play(&m.anime) != 0) {
+                m.anime.frame.current = m.anime.frame.end; // held at the end it reached
+                if (m.countdown == 0) {
+                    m.countdown = kCatalogueModelPause;
+                    std::swap(m.anime.frame.start, m.anime.frame.end);
+                } else {
+                    m.countdown = static_cast<uint16_t>(std::max(0, m.countdown - steps));
+                }
+            }
             m.rotation += 1.25f * frame_factor;
             if (m.rotation > 360.0f) m.rotation -= 360.0f;
         } else if (m.kind == kShowMusic) {
@@ -516,31 +534,43 @@ void catalogue_file_category0_loaded() {
 void catalogue_window_data_tables(void) {
     data_type<CatalogueGraphics>("CatalogueGraphics", "ref:GfxCommand ref[9] ref:GfxCommand ref:GfxCommand[7] "
                                                       "ref:GfxCommand ref:GfxCommand ref:GfxCommand ref:GfxCommand "
-                                                      "ref:GfxCommand ref:GfxCommand[9]");
+                                                      "ref:GfxCommand ref:GfxCommand[9] ref:GfxCommand");
     data_table("catalogue_graphics", "CatalogueGraphics", g_catalogue_file_graphics, catalogue_file_graphics_loaded);
     data_table_declare("catalogue_category0_list", "u16", g_catalogue_file_category0, 2 * kCatalogueCategory0Length,
                        catalogue_file_category0_loaded);
     data_table("catalogue_category0_count", "i32", g_catalogue_file_category0_count, catalogue_file_category0_loaded);
 }
 
-void catalogue_draw_commands(const catalogue_work* w, GfxCommand** c) {
+namespace {
+
+const CatalogueGraphics& graphics() {
     static const CatalogueGraphics kNone{};
-    const CatalogueGraphics& g = g_catalogue_graphics != nullptr ? *g_catalogue_graphics : kNone;
-    const int32_t top = w->page_order[0];
-    const catalogue_category& cat = w->categories[top];
+    return g_catalogue_graphics != nullptr ? *g_catalogue_graphics : kNone;
+}
+
+// A page in full: frame and paper, its category's icon, row marks, price mark, blinking
+// highlight, arrows and star, for the entry of model slot `slot`.
+void page_commands(const catalogue_work* w, int32_t category, int32_t slot, GfxCommand** c) {
+    const CatalogueGraphics& g = graphics();
+    const catalogue_category& cat = w->categories[category];
     menu_call(c, g.page);
-    menu_segment(c, 8, g.icons[top], data_file_bytes_at(g.icons[top]));
+    menu_segment(c, 8, g.icons[category], data_file_bytes_at(g.icons[category]));
     menu_call(c, g.icon);
     for (int32_t row = 0; row < kCatalogueRows; row++) {
         menu_prim(c, row == cat.cursor ? 0xCD0000FFu : 0x0A0A32FFu);
         menu_call(c, g.row_marks[row]);
     }
-    if (cat.count > 0 && w->models[w->slot].price != 0) menu_call(c, g.price_mark);
+    if (cat.count > 0 && w->models[slot].price != 0) menu_call(c, g.price_mark);
     menu_prim(c, menu_rgba(0, 50, 255, w->blink_level));
     menu_call(c, g.highlight);
     if (cat.top > 0) menu_call(c, g.up_arrow);
     if (cat.top + kCatalogueRows < cat.count) menu_call(c, g.down_arrow);
     if (cat.complete) menu_call(c, g.star);
+}
+
+// The tabs of every category but the next, then the next one's highlighted.
+void tab_commands(const catalogue_work* w, GfxCommand** c) {
+    const CatalogueGraphics& g = graphics();
     for (int32_t k = 0; k < kCatalogueCategories; k++)
         if (k != w->next_category) menu_call(c, g.tabs[k]);
     menu_prim(c, 0x9191CDFFu);
@@ -548,12 +578,19 @@ void catalogue_draw_commands(const catalogue_work* w, GfxCommand** c) {
     menu_call(c, g.tabs[w->next_category]);
 }
 
+} // namespace
+
+void catalogue_draw_commands(const catalogue_work* w, GfxCommand** c) {
+    page_commands(w, w->page_order[0], w->slot, c);
+    tab_commands(w, c);
+}
+
 namespace {
 
-// The texts of the top page: names, position and count, price.
-void draw_page_texts(submenu_manager* manager, PlayState* play, const catalogue_work* w, float page_x, float page_y) {
-    submenu_ovl_font_setup(manager, play);
-    const catalogue_category& c = w->categories[w->page_order[0]];
+// The texts of a page: names, position and count, price of the entry of model slot `slot`.
+void draw_page_texts(PlayState* play, const catalogue_work* w, int32_t category, int32_t slot, float page_x,
+                     float page_y) {
+    const catalogue_category& c = w->categories[category];
     for (int32_t row = 0; row < kCatalogueRows; row++) {
         const uint8_t shade = row == c.cursor ? 255 : 155;
         font_draw_text(play, c.names[row], 16, page_x + 120.0f, 120.0f - (page_y + 67.0f) + 18.0f * row, shade, shade,
@@ -572,7 +609,7 @@ void draw_page_texts(submenu_manager* manager, PlayState* play, const catalogue_
     if (c.count == 0) return;
     uint8_t price[12];
     float left = 0.0f;
-    const int32_t length = catalogue_price_text(w->models[w->slot].price, page_x, price, &left);
+    const int32_t length = catalogue_price_text(w->models[slot].price, page_x, price, &left);
     font_draw_text(play, price, length, left, 120.0f - (page_y - 47.0f), 205, 0, 0, 255, 0, 1, 0.875f, 0.875f, 1);
 }
 
@@ -584,20 +621,41 @@ void catalogue_draw(submenu_manager* manager, PlayState* play) {
     if (window == nullptr || w == nullptr) return;
     if (window->parent_draw != nullptr) window->parent_draw(manager, play);
     if (play != nullptr) {
+        const bool turning = w->turn_timer > 0;
+        // During a turn the offset moves smoothly between whole frames.
+        const float position =
+            turning ? menu_turn_offset(std::max(0.0f, static_cast<float>(w->turn_timer) - w->turn_accumulator))
+                    : window->position_y;
+        const float x = window->position_x;
         GfxCommand commands[kCatalogueCommands];
+        // From the bottom page to the top: the top page, the next category's and, once the next
+        // category is on top during a turn, the page under it in full; the others their frame.
+        // During a turn the next category's page moves up showing the slot in use, the others
+        // move down showing the entry shown before.
+        for (int32_t k = kCatalogueCategories - 1; k >= 0; k--) {
+            const int32_t category = w->page_order[k];
+            const bool next = category == w->next_category;
+            const bool full = k == 0 || next || (turning && k == 1 && w->page_order[0] == w->next_category);
+            const float y = turning && !next ? -position : position;
+            const int32_t slot = turning && !next ? w->slot ^ 1 : w->slot;
+            GfxCommand* c = commands;
+            if (!full) {
+                menu_call(&c, graphics().frame);
+                if (c != commands) menu_append_commands(play, x, y, commands, c);
+                continue;
+            }
+            page_commands(w, category, slot, &c);
+            menu_append_commands(play, x, y, commands, c);
+            if (w->categories[category].count > 0) catalogue_draw_model(manager, play, w->models[slot], x, y);
+        }
+        // The texts of the top page while no turn runs (two pages of them overrun the font list).
+        if (!turning) {
+            submenu_ovl_font_setup(manager, play);
+            draw_page_texts(play, w, w->page_order[0], w->slot, x, position);
+        }
         GfxCommand* c = commands;
-        catalogue_draw_commands(w, &c);
-        menu_append_commands(play, window->position_x, window->position_y, commands, c);
+        tab_commands(w, &c);
+        menu_append_commands(play, x, window->position_y, commands, c);
     }
-    // The top page's entry: during a turn, until the next category comes to the top, the one shown
-    // before the turn.
-    const catalogue_category& top = w->categories[w->page_order[0]];
-    if (play != nullptr && top.count > 0) {
-        const bool before_turn = w->turn_timer > 0 && w->page_order[0] != w->next_category;
-        catalogue_draw_model(manager, play, w->models[before_turn ? w->slot ^ 1 : w->slot], window->position_x,
-                             window->position_y);
-    }
-    if (play != nullptr && w->turn_timer == 0)
-        draw_page_texts(manager, play, w, window->position_x, window->position_y);
     menu_runtime().item_tag_list_draw(manager, play);
 }

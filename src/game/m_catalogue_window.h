@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "game/keyframe.h"
+
 struct submenu_manager;
 struct PlayState;
 
@@ -36,11 +38,19 @@ struct catalogue_furniture_profile {
     int32_t texanim_length;
     const GfxCommand* const* lists; // the model's display lists, in order (none: no model drawn)
     int32_t list_count;
+    // The model's skeleton and its animation (none: the lists above stand still).
+    const Skeleton* skeleton;
+    const KeyAnimation* animation;
 };
 // The profile of a furniture index (furniture data; none by default, which shows the model facing
 // direction 0 without animation).
 using catalogue_profile_lookup = const catalogue_furniture_profile* (*)(int32_t furniture_index);
 void catalogue_set_profile_lookup(catalogue_profile_lookup lookup);
+
+// The joints a shown model's skeleton may have (fewer than this).
+inline constexpr int32_t kCatalogueModelJoints = 16;
+// Frames of the skeleton's pause at each end of its back-and-forth play.
+inline constexpr uint16_t kCatalogueModelPause = 15;
 
 struct catalogue_model {
     uint16_t display_index;
@@ -54,7 +64,10 @@ struct catalogue_model {
     float scale;
     float flat_offset;
     uint16_t code;
-    uint8_t* picture; // wallpaper or carpet picture (kCataloguePictureBytes)
+    uint8_t* picture;    // wallpaper or carpet picture (kCataloguePictureBytes)
+    SkeletonAnime anime; // the furniture's skeleton, none without one
+    RotAngles joint_table[kCatalogueModelJoints];
+    RotAngles morph_table[kCatalogueModelJoints];
 };
 
 struct catalogue_category {
@@ -142,6 +155,7 @@ struct CatalogueGraphics {
     const GfxCommand* down_arrow;
     const GfxCommand* star;
     const GfxCommand* tabs[kCatalogueCategories];
+    const GfxCommand* frame; // a page's frame alone (the pages under the ones drawn in full)
 };
 void catalogue_set_graphics(const CatalogueGraphics* graphics);
 // Declares the page's display lists and the category-0 list ({furniture index, display class}

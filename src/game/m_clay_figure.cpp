@@ -10,6 +10,7 @@
 #include "game/menu_draw.h"
 #include "game/menu_runtime.h"
 #include "game/play.h"
+#include "static/gamemath/matrix.h"
 
 #include <algorithm>
 #include <cstring>
@@ -49,7 +50,23 @@ void portrait_draw(submenu_manager* m, PlayState* play, float x, float y) {
 }
 
 void portrait_step(submenu_manager* m) {
-    if (figure_portrait_record* p = portrait(m)) p->frame += 1.0f;
+    figure_portrait_record* p = portrait(m);
+    if (p != nullptr && p->skeleton.skeleton != nullptr && p->skeleton.animation != nullptr)
+        keyframe_play(&p->skeleton);
+}
+
+// The posed skeleton in the view's own units; false when there is none to draw.
+bool portrait_skeleton(PlayState* play, TwoEndArena* list, figure_portrait_record* p) {
+    SkeletonAnime* anime = p != nullptr ? &p->skeleton : nullptr;
+    if (anime == nullptr || anime->skeleton == nullptr) return false;
+    const uint32_t bytes = uint32_t{anime->skeleton->joint_count} * sizeof(Q64Mtx);
+    auto* matrices = static_cast<Q64Mtx*>(two_end_arena_take_tail(list, bytes));
+    if (matrices == nullptr) return false;
+    mtxstk_push();
+    mtxstk_scale(1.0f, 1.0f, 1.0f, 0);
+    keyframe_draw_skeleton_into(play, anime, matrices, nullptr, nullptr, nullptr, list);
+    mtxstk_pop();
+    return true;
 }
 
 void portrait_picture(submenu_manager* m, PlayState* play, float x, float y) {
@@ -60,7 +77,7 @@ void portrait_picture(submenu_manager* m, PlayState* play, float x, float y) {
     // The figure in its model's own units in the 3-D view (not under the window pieces' 2-D matrix).
     submenu_ovl_load_identity(list);
     menu_call_asset(list, "assets/hnw_tmem_txt.bin");
-    menu_call_asset(list, "assets/hnw_model.bin");
+    if (!portrait_skeleton(play, list, portrait(m))) menu_call_asset(list, "assets/hnw_model.bin");
     submenu_ovl_set_view(m, list, 0);
 }
 
@@ -356,10 +373,23 @@ void figure_portrait_construct(submenu_manager* m) {
     g_portrait.move = portrait_step;
     g_portrait.draw = portrait_picture;
     m->overlay->window_data[kSubmenuPortrait] = &g_portrait;
+    // The figure dances its loop in place, posed at its first frame from the start.
+    const ClayFigureModels& figure = clay_figure_models;
+    if (figure.skeleton == nullptr || figure.skeleton->joint_count >= kFigureJoints) return;
+    SkeletonAnime* anime = &g_portrait.skeleton;
+    keyframe_skeleton_ct(anime, figure.skeleton, figure.dance, g_portrait.joint_table, g_portrait.morph_table);
+    if (figure.dance == nullptr) return;
+    keyframe_set_animation_loop(anime, figure.dance, nullptr);
+    keyframe_play(anime);
 }
 
 void figure_portrait_destruct(submenu_manager* m) {
-    if (m != nullptr && m->overlay != nullptr) m->overlay->window_data[kSubmenuPortrait] = nullptr;
+    if (m == nullptr || m->overlay == nullptr) return;
+    if (m->overlay->window_data[kSubmenuPortrait] == &g_portrait) {
+        keyframe_skeleton_dt(&g_portrait.skeleton);
+        keyframe_skeleton_clear(&g_portrait.skeleton);
+    }
+    m->overlay->window_data[kSubmenuPortrait] = nullptr;
 }
 
 void figure_portrait_set(submenu_manager*) {}

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "actor/prop/ac_house_figure.h"
+#include "game/keyframe.h"
+
 struct submenu_manager;
 struct PlayState;
 struct item_tag;
@@ -53,9 +56,12 @@ struct figure_message_layout {
 };
 void figure_message_wrap(const uint8_t* text, int32_t n, int32_t capacity, figure_message_layout* out);
 
-// The portrait's record: its animation frame and the two procedures its owners call.
+// The portrait's record: the figure's skeleton dancing in place (no skeleton when the game data
+// has none) and the two procedures its owners call.
 struct figure_portrait_record {
-    float frame;
+    SkeletonAnime skeleton;
+    RotAngles joint_table[kFigureJoints];
+    RotAngles morph_table[kFigureJoints];
     void (*move)(submenu_manager* manager);
     void (*draw)(submenu_manager* manager, PlayState* play, float x, float y);
 };

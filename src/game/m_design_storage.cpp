@@ -284,7 +284,10 @@ void design_storage_data_tables(void) {
                storage_file_graphics_loaded);
 }
 
-void design_storage_draw_commands(const design_storage_work* w, GfxCommand** c) {
+namespace {
+
+// The drawers' tabs from the last in the order to the first, leaving out the one turning in.
+void tab_commands(const design_storage_work* w, GfxCommand** c) {
     const DesignStorageGraphics& g = storage_graphics();
     for (int32_t k = kStorageDrawers - 1; k >= 0; k--) {
         const int32_t d = w->drawer_order[k];
@@ -294,14 +297,24 @@ void design_storage_draw_commands(const design_storage_work* w, GfxCommand** c) 
         menu_env(c, menu_rgba(colour[1][0], colour[1][1], colour[1][2]));
         menu_call(c, g.tabs[d]);
     }
-    // The top drawer's cloth in that drawer's palette.
+}
+
+// A drawer's cloth in that drawer's palette and its frame.
+void drawer_commands(int32_t drawer, GfxCommand** c) {
     static const char* const kCloth[kStorageDrawers] = {
         "assets/sav_win1_nuno_tex_rgb_ci4_pal.bin", "assets/sav_win2_nuno_tex_rgb_ci4_pal.bin",
         "assets/sav_win3_nuno_tex_rgb_ci4_pal.bin", "assets/sav_win4_nuno_tex_rgb_ci4_pal.bin",
         "assets/sav_win5_nuno_tex_rgb_ci4_pal.bin", "assets/sav_win6_nuno_tex_rgb_ci4_pal.bin",
         "assets/sav_win7_nuno_tex_rgb_ci4_pal.bin", "assets/sav_win8_nuno_tex_rgb_ci4_pal.bin"};
-    menu_call(c, menu_asset(kCloth[w->drawer_order[0] & 7]));
-    menu_call(c, g.drawer);
+    menu_call(c, menu_asset(kCloth[drawer & 7]));
+    menu_call(c, storage_graphics().drawer);
+}
+
+} // namespace
+
+void design_storage_draw_commands(const design_storage_work* w, GfxCommand** c) {
+    tab_commands(w, c);
+    drawer_commands(w->drawer_order[0], c);
 }
 
 void design_storage_draw_icon(TwoEndArena* list, float x, float y, float scale, int32_t position, bool shadow) {
@@ -327,13 +340,12 @@ int32_t design_storage_name_layout(const uint8_t* name, float x, float* left) {
 
 namespace {
 
-// The top drawer's twelve designs on the cells of the stored-designs grid where the cursor and
+// A drawer's twelve designs on the cells of the stored-designs grid where the cursor and
 // the hand find them (4 rows of 3: columns 0, 32 and 64, rows 29 apart from 44 down), moved with
 // the window, each picture on its own palette over the drawer's design quad; hidden slots (the
 // hand holds their design) are skipped, marked ones get the design window's mark.
-void draw_drawer_designs(submenu_manager* m, PlayState* play, TwoEndArena* list, const design_storage_work* w, float x,
-                         float y) {
-    const int32_t drawer = w->drawer_order[0];
+void draw_drawer_designs(submenu_manager* m, PlayState* play, TwoEndArena* list, const design_storage_work* w,
+                         int32_t drawer, float x, float y) {
     const auto place = [&](int32_t slot, float* px, float* py) {
         item_tag_cell_position_in(m, kGridStoredDesigns, slot, px, py);
         *px += x;
@@ -362,6 +374,28 @@ void draw_drawer_designs(submenu_manager* m, PlayState* play, TwoEndArena* list,
     }
 }
 
+// A drawer turn, at the turn's offset between whole frames: the tabs, then the drawer going out
+// moving down and the one coming in moving up by it, the lower of the two first.
+void draw_turn(submenu_manager* m, PlayState* play, const design_storage_work* w, float x) {
+    const float offset = menu_turn_offset(std::max(0.0f, static_cast<float>(w->turn_timer) - w->turn_accumulator));
+    GfxCommand commands[kStorageCommands];
+    GfxCommand* c = commands;
+    tab_commands(w, &c);
+    menu_append_commands(play, x, offset, commands, c);
+    const int32_t incoming = w->next_drawer;
+    const int32_t outgoing = w->drawer_order[0] != incoming ? w->drawer_order[0] : w->drawer_order[1];
+    const bool incoming_on_top = w->drawer_order[0] == incoming;
+    for (int32_t pass = 0; pass < 2; pass++) {
+        const bool in = (pass == 1) == incoming_on_top;
+        const int32_t drawer = in ? incoming : outgoing;
+        const float drawer_y = in ? offset : -offset;
+        c = commands;
+        drawer_commands(drawer, &c);
+        menu_append_commands(play, x, drawer_y, commands, c);
+        draw_drawer_designs(m, play, menu_list(play), w, drawer, x, drawer_y);
+    }
+}
+
 } // namespace
 
 void design_storage_draw(submenu_manager* manager, PlayState* play) {
@@ -369,6 +403,10 @@ void design_storage_draw(submenu_manager* manager, PlayState* play) {
     design_storage_work* w = live();
     if (window == nullptr || w == nullptr) return;
     if (window->parent_draw != nullptr) window->parent_draw(manager, play);
+    if (play != nullptr && w->turn_timer > 0) {
+        draw_turn(manager, play, w, window->position_x);
+        return;
+    }
     if (play != nullptr) {
         GfxCommand commands[kStorageCommands];
         GfxCommand* c = commands;
@@ -377,7 +415,8 @@ void design_storage_draw(submenu_manager* manager, PlayState* play) {
     }
     if (w->turn_timer != 0) return;
     if (play != nullptr) {
-        draw_drawer_designs(manager, play, menu_list(play), w, window->position_x, window->position_y);
+        draw_drawer_designs(manager, play, menu_list(play), w, w->drawer_order[0], window->position_x,
+                            window->position_y);
         // The marker beside the top drawer's tab.
         const int32_t d = w->drawer_order[0];
         menu_piece(play, menu_list(play), window->position_x + 105.0f,

@@ -52,6 +52,9 @@ void submenu_ovl_open_window_real(submenu_manager* manager, submenu_window_state
 void submenu_ovl_set_view_real(submenu_manager* manager, TwoEndArena* list, int32_t mode);
 void submenu_ovl_font_setup_real(submenu_manager* manager, PlayState* play);
 void submenu_ovl_setup_2d_real(submenu_manager* manager, TwoEndArena* list);
+// The light of a model in the view just set: the usual ambient and one white light shining from
+// the point (x, y, z) toward the model.
+void submenu_ovl_set_model_light(TwoEndArena* list, float x, float y, float z);
 void submenu_ovl_set_model_view(TwoEndArena* list, float eye_distance, float look_height, int32_t screen_x,
                                 int32_t screen_y, int16_t pitch, int32_t width, int32_t height);
 void submenu_ovl_load_identity(TwoEndArena* list);

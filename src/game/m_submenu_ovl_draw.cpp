@@ -59,15 +59,15 @@ constexpr uint8_t kModelAmbient[3] = {100, 100, 100};
 constexpr int8_t kModelLightDirection[3] = {0, 60, 60};
 constexpr uint8_t kModelLightColour[3] = {255, 255, 255};
 
-void model_lights(TwoEndArena* list) {
+void model_lights(TwoEndArena* list, const int8_t* direction = kModelLightDirection) {
     auto* record = tail_record<LightsRecord>(list);
     if (record == nullptr) return;
     std::memset(record, 0, sizeof *record);
     std::memcpy(record->ambient, kModelAmbient, 3);
     std::memcpy(record->ambient + 4, kModelAmbient, 3);
     PointLight light{};
-    light_init_directional(&light, kModelLightDirection[0], kModelLightDirection[1], kModelLightDirection[2],
-                           kModelLightColour[0], kModelLightColour[1], kModelLightColour[2]);
+    light_init_directional(&light, direction[0], direction[1], direction[2], kModelLightColour[0], kModelLightColour[1],
+                           kModelLightColour[2]);
     LightNode node{&light, nullptr, nullptr};
     light_collect(record, &node, nullptr);
     light_emit_list(record, list);
@@ -153,6 +153,14 @@ void submenu_ovl_setup_2d_real(submenu_manager*, TwoEndArena* list) {
 void submenu_ovl_load_identity(TwoEndArena* list) {
     const Q64Mtx* identity = identity_matrix();
     gfx_list_append(list, 0xDA380003u, gfx_addr32(identity), identity);
+}
+
+void submenu_ovl_set_model_light(TwoEndArena* list, float x, float y, float z) {
+    const float longest = std::max({std::fabs(x), std::fabs(y), std::fabs(z)});
+    if (list == nullptr || longest <= 0.0f) return;
+    const auto part = [&](float v) { return static_cast<int8_t>(std::lround(v * 127.0f / longest)); };
+    const int8_t direction[3] = {part(x), part(y), part(z)};
+    model_lights(list, direction);
 }
 
 void submenu_ovl_set_model_view(TwoEndArena* list, float eye_distance, float look_height, int32_t screen_x,

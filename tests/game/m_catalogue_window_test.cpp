@@ -449,6 +449,7 @@ TEST_F(CatalogueWindow, TheDrawPutsThePageAndTheTabsOnTheWindowsList) {
     PlayShell shell;
     TwoEndArena* list = menu_list(shell.play());
     const auto drawn = [&] {
+        shell.new_frame();
         auto* from = reinterpret_cast<const GfxCommand*>(list->head);
         menu.draw(shell.play());
         // The calls of the window's own graphics (the texts' and the tags' lists follow them).
@@ -468,12 +469,73 @@ TEST_F(CatalogueWindow, TheDrawPutsThePageAndTheTabsOnTheWindowsList) {
         SCOPED_TRACE(turning);
         if (turning) ASSERT_EQ(catalogue_turn_to(&menu.manager, w, 8), 1);
         const std::vector<uintptr_t> calls = drawn();
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), as_ptr(page)), 1);
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), as_ptr(icon)), 1);
+        // During the turn both the page going down and the one coming up are drawn in full.
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), as_ptr(page)), turning ? 2 : 1);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), as_ptr(icon)), turning ? 2 : 1);
         for (int k = 0; k < kCatalogueCategories; k++)
             EXPECT_EQ(std::count(calls.begin(), calls.end(), as_ptr(tabs[k])), 1) << k;
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls.back(), as_ptr(tabs[w->next_category]));
+    }
+    catalogue_set_graphics(nullptr);
+}
+
+// A page turn from category 0 to 8 as the window draws it: the page coming in (8) moves up by the
+// turn's offset E(t) = 100 sin(t pi / 40) and the page going out (0) down by it, both in full, the
+// one underneath first; the seven pages behind show their frames moving down with the old page.
+// Without a turn the top page alone is in full and the others show their frames, all unmoved.
+TEST_F(CatalogueWindow, APageTurnDrawsThePageGoingDownAndTheNextComingUpInFull) {
+    static GfxCommand page[1], frame[1], icon[1];
+    static uint8_t icons[kCatalogueCategories][4];
+    CatalogueGraphics g{};
+    g.page = page;
+    g.frame = frame;
+    g.icon = icon;
+    for (int k = 0; k < kCatalogueCategories; k++) g.icons[k] = icons[k];
+    catalogue_set_graphics(&g);
+    catalogue_construct(&menu.manager);
+    catalogue_work* w = catalogue_record(&menu.manager);
+    ASSERT_NE(w, nullptr);
+    for (int f = 0; f < 4; f++) menu.frame();
+    PlayShell shell;
+    TwoEndArena* list = menu_list(shell.play());
+    const auto y_of = [](const GfxCommand& load) {
+        Matrix4f m{};
+        mtx_fixed_to_float(reinterpret_cast<const Q64Mtx*>(load.ptr), &m);
+        return m.m[3][1] / 16.0f;
+    };
+    ASSERT_EQ(catalogue_turn_to(&menu.manager, w, 8), 1);
+    struct Case {
+        int16_t timer;
+        std::vector<int> full; // the pages drawn in full, in drawing order
+    } cases[] = {{30, {8, 0}}, {15, {0, 8}}, {0, {8}}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.timer);
+        for (int f = 0; f < 60 && w->turn_timer > k.timer; f++) menu.frame();
+        ASSERT_EQ(w->turn_timer, k.timer);
+        const float e = 100.0f * std::sin(static_cast<float>(k.timer) * 3.14159265f / 40.0f);
+        shell.new_frame();
+        auto* from = reinterpret_cast<const GfxCommand*>(list->head);
+        menu.draw(shell.play());
+        const std::vector<GfxCommand> cmds(from, reinterpret_cast<const GfxCommand*>(list->head));
+        std::vector<int> full;
+        int frames = 0;
+        for (size_t i = 1; i + 1 < cmds.size(); ++i) {
+            if (cmds[i].w0 != kGfxCallList || cmds[i - 1].w0 != kGfxLoadModelMatrix) continue;
+            const auto* target = reinterpret_cast<const GfxCommand*>(cmds[i].ptr);
+            if (target == frame) {
+                ++frames;
+                EXPECT_NEAR(y_of(cmds[i - 1]), -e, 0.1f) << "a page behind";
+            }
+            if (target != page) continue;
+            int category = -1;
+            for (int c = 0; c < kCatalogueCategories; c++)
+                if (cmds[i + 1].ptr == reinterpret_cast<uintptr_t>(icons[c])) category = c;
+            full.push_back(category);
+            EXPECT_NEAR(y_of(cmds[i - 1]), category == 8 ? e : -e, 0.1f) << "page " << category;
+        }
+        EXPECT_EQ(full, k.full);
+        EXPECT_EQ(frames, kCatalogueCategories - static_cast<int>(k.full.size()));
     }
     catalogue_set_graphics(nullptr);
 }
@@ -538,6 +600,17 @@ TEST_F(CatalogueWindow, TheDrawShowsTheEntrysModelOrPicture) {
     // Turned by 1.25 degrees a frame since it was shown.
     EXPECT_GT(std::fabs(m.m[0][2]), 0.001f);
     EXPECT_TRUE(menu.log.has("set_view(0)"));
+    // Lit from the view's eye at (0, 330 sin 0x900 + 25, 330 cos 0x900) = (0, 97.29, 321.99): the
+    // first light loaded before the model points along it.
+    const GfxCommand* light = nullptr;
+    for (int i = 0; i < at; ++i)
+        if (cmds[i].w0 == 0xDC08060Au) light = &cmds[i];
+    ASSERT_NE(light, nullptr);
+    const auto* entry = reinterpret_cast<const int8_t*>(light->ptr);
+    EXPECT_EQ(entry[8], 0);
+    EXPECT_GT(entry[10], 0);
+    EXPECT_NEAR(std::atan2(static_cast<double>(entry[9]), static_cast<double>(entry[10])), std::atan2(97.29, 321.99),
+                0.01);
     // Turning to the songs: the sleeve; to the wallpapers: the wall on the slot's picture.
     turn_to(8);
     ASSERT_EQ(w->page_order[0], 8);
@@ -553,6 +626,74 @@ TEST_F(CatalogueWindow, TheDrawShowsTheEntrysModelOrPicture) {
     EXPECT_EQ(cmds[wall_at - 2].ptr, reinterpret_cast<uintptr_t>(w->models[w->slot].picture));
     catalogue_set_profile_lookup(nullptr);
     menu_assets_clear();
+}
+
+// A furniture model with a skeleton loops its animation at half a frame a step from its first
+// frame; at each end it holds the end pose while the countdown of 15 runs out, then plays the
+// other way. The synthetic animation turns the second joint 10 degrees a frame over frames 1-5.
+TEST_F(CatalogueWindow, AFurnituresSkeletonPlaysBackAndForthWithAPauseAtEachEnd) {
+    static GfxCommand base[1] = {{kGfxEndList, 1, 0}}, lid[1] = {{kGfxEndList, 2, 0}};
+    static const SkeletonJoint joints[2] = {{base, 1, 0, 0, 0, 0}, {lid, 0, 0, 0, 40, 0}};
+    static const Skeleton skeleton{2, 0, joints};
+    static const uint8_t flags[2] = {0, 0x01}; // the second joint's z rotation keyed
+    static const AnimKey keys[2] = {{1, 0, 3000}, {5, 400, 3000}};
+    static const int16_t counts[1] = {2};
+    static const int16_t constants[8] = {};
+    static const KeyAnimation animation{flags, keys, counts, constants, 0, 5};
+    static catalogue_furniture_profile profile{nullptr, 0, 0, nullptr, 0, &skeleton, &animation};
+    catalogue_set_profile_lookup([](int32_t) -> const catalogue_furniture_profile* { return &profile; });
+    mark(kPrFurnitureCatalog, list0[0][0]);
+    catalogue_construct(&menu.manager);
+    ASSERT_NE(catalogue_record(&menu.manager), nullptr);
+    PlayShell shell;
+    TwoEndArena* list = menu_list(shell.play());
+    // The second joint's turn against the first, as this frame's draw places them.
+    const auto lid_degrees = [&]() -> float {
+        shell.new_frame();
+        auto* from = reinterpret_cast<const GfxCommand*>(list->head);
+        menu.draw(shell.play());
+        const std::vector<GfxCommand> cmds(from, reinterpret_cast<const GfxCommand*>(list->head));
+        const Q64Mtx* placed[2] = {};
+        for (size_t i = 1; i < cmds.size(); ++i) {
+            const auto* target = reinterpret_cast<const GfxCommand*>(cmds[i].ptr);
+            if (cmds[i].w0 != kGfxCallList || cmds[i - 1].w0 != kGfxLoadModelMatrix) continue;
+            if (target == base || target == lid)
+                placed[target == lid] = reinterpret_cast<const Q64Mtx*>(cmds[i - 1].ptr);
+        }
+        if (placed[0] == nullptr || placed[1] == nullptr) return -1.0f;
+        Matrix4f a{}, b{};
+        mtx_fixed_to_float(placed[0], &a);
+        mtx_fixed_to_float(placed[1], &b);
+        const float dot = a.m[0][0] * b.m[0][0] + a.m[0][1] * b.m[0][1] + a.m[0][2] * b.m[0][2];
+        const float len = a.m[0][0] * a.m[0][0] + a.m[0][1] * a.m[0][1] + a.m[0][2] * a.m[0][2];
+        return std::acos(std::clamp(dot / len, -1.0f, 1.0f)) * 180.0f / static_cast<float>(M_PI);
+    };
+    // Runs of equal angles: {degrees, frames}.
+    std::vector<std::pair<int, int>> runs;
+    for (int f = 0; f < 90; f++) {
+        menu.frame();
+        const float d = lid_degrees();
+        ASSERT_GE(d, 0.0f) << "both joints drawn, frame " << f;
+        const int rounded = static_cast<int>(std::lround(d));
+        EXPECT_NEAR(d, rounded, 0.3f);
+        if (!runs.empty() && runs.back().first == rounded)
+            ++runs.back().second;
+        else
+            runs.push_back({rounded, 1});
+    }
+    // Held at frame 1 while sliding in, then up by 5 to 40, held, down by 5 to 0, held, up again.
+    const std::vector<int> path = {0, 5, 10, 15, 20, 25, 30, 35, 40, 35, 30, 25, 20, 15, 10, 5, 0, 5};
+    ASSERT_GE(runs.size(), path.size());
+    for (size_t i = 0; i < path.size(); i++) {
+        SCOPED_TRACE("run " + std::to_string(i));
+        EXPECT_EQ(runs[i].first, path[i]);
+        if (i > 0 && path[i] % 40 != 0) EXPECT_EQ(runs[i].second, 1) << "one step a frame";
+        if (i == 8 || i == 16) {
+            EXPECT_GE(runs[i].second, 15) << "the pause at the end";
+            EXPECT_LE(runs[i].second, 17) << "the pause at the end";
+        }
+    }
+    catalogue_set_profile_lookup(nullptr);
 }
 
 TEST_F(Catalogue, ModelsTurnAndTheSleeveSways) {
@@ -707,7 +848,7 @@ TEST_F(Catalogue, TheDataFileGivesTheCategoryZeroListAndThePage) {
                        "table catalogue_category0_list 0 4\n  700 5 701 0\nend\n"
                        "table catalogue_category0_count\n  2\nend\n"
                        "table catalogue_graphics\n  @page";
-    for (int i = 1; i < 1 + 9 + 1 + 7 + 5 + 9; i++) text += " -";
+    for (int i = 1; i < 1 + 9 + 1 + 7 + 5 + 9 + 1; i++) text += " -";
     text += "\nend\n";
     float scale = 0, offset = 0;
     {

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -522,6 +523,82 @@ TEST_F(SubmenuTest, TheStorageDrawsTheTopDrawersDesignsOnTheirCells) {
             ++marks;
         }
     EXPECT_EQ(marks, 1);
+    submenu_release_overlay(&manager());
+    submenu_pre_init();
+    game_arena_cleanup();
+    hmts::save::reset_save_layer();
+}
+
+// During a drawer turn both drawers are drawn in full with their designs: the one going out (0)
+// moved down by the turn's offset E(t) = 100 sin(t pi / 40) and the one coming in (5) moved up by
+// it, before and after the half-way point where drawer 5 comes to the top.
+TEST_F(SubmenuTest, ADrawerTurnDrawsTheDrawerGoingOutAndTheOneComingIn) {
+    std::vector<uint8_t> region(256 * 1024);
+    game_arena_init(region.data(), static_cast<uint32_t>(region.size()));
+    pc_keep_blocks_alloc();
+    static GfxCommand quad[1] = {{kGfxEndList, 1, 0}}, cloth[8][1];
+    menu_asset_register("assets/sav_v.bin", quad);
+    for (int d = 0; d < 8; d++) {
+        cloth[d][0] = {kGfxEndList, static_cast<uint32_t>(10 + d), 0};
+        const std::string name = "assets/sav_win" + std::to_string(d + 1) + "_nuno_tex_rgb_ci4_pal.bin";
+        menu_asset_register(name.c_str(), cloth[d]);
+    }
+    ASSERT_TRUE(rig->open(kSubmenuDesignChoice, 0, 0));
+    submenu_request_window(&manager(), kSubmenuDesignStorage, 2, 0);
+    for (int i = 0;
+         i < 60 && (manager().current_kind != kSubmenuDesignStorage || rig->window(kSubmenuDesignStorage)->state != 1);
+         ++i)
+        rig->frame();
+    ASSERT_EQ(manager().current_kind, kSubmenuDesignStorage);
+    design_storage_work* w = design_storage_record();
+    ASSERT_EQ(design_storage_turn_to(5), 1);
+    const auto y_of = [](const GfxCommand& load) {
+        Matrix4f m{};
+        mtx_fixed_to_float(reinterpret_cast<const Q64Mtx*>(load.ptr), &m);
+        return m.m[3][1] / 16.0f;
+    };
+    struct Case {
+        int16_t timer;
+        int top;
+    } cases[] = {{30, 0}, {15, 5}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.timer);
+        for (int i = 0; i < 60 && w->turn_timer > k.timer; i++) rig->frame();
+        EXPECT_EQ(w->turn_timer, k.timer);
+        EXPECT_EQ(w->drawer_order[0], k.top);
+        const float offset = 100.0f * std::sin(static_cast<float>(k.timer) * 3.14159265f / 40.0f);
+        GraphContext* graph = play()->state.graph;
+        const std::vector<GfxCommand> cmds(graph->list_start[kListFont],
+                                           reinterpret_cast<GfxCommand*>(graph->lists[kListFont].head));
+        std::vector<int> cloths;
+        int designs[8] = {};
+        for (size_t i = 4; i < cmds.size(); ++i) {
+            if (cmds[i].w0 != kGfxCallList) continue;
+            const auto* list = reinterpret_cast<const GfxCommand*>(cmds[i].ptr);
+            for (int d = 0; d < 8; d++) {
+                if (list != cloth[d]) continue;
+                cloths.push_back(d);
+                if (cmds[i - 1].w0 != kGfxLoadModelMatrix) {
+                    ADD_FAILURE() << "drawer " << d << " placed";
+                    continue;
+                }
+                EXPECT_NEAR(y_of(cmds[i - 1]), d == 5 ? offset : -offset, 0.1f) << "drawer " << d;
+            }
+            if (list != quad || cmds[i - 1].w0 != kGfxLoadModelMatrix) continue;
+            const auto at = reinterpret_cast<const uint8_t*>(cmds[i - 3].ptr) - (w->storage + 128 + 32);
+            const int drawer = static_cast<int>(at / 544 / 12), slot = static_cast<int>(at / 544 % 12);
+            EXPECT_TRUE(drawer == 0 || drawer == 5) << drawer;
+            if (drawer != 0 && drawer != 5) continue;
+            ++designs[drawer];
+            float x = 0, y = 0;
+            item_tag_cell_position_in(&manager(), kGridStoredDesigns, slot, &x, &y);
+            EXPECT_NEAR(y_of(cmds[i - 1]), y + (drawer == 5 ? offset : -offset), 0.1f) << drawer << " " << slot;
+        }
+        // The drawer underneath first.
+        EXPECT_EQ(cloths, (std::vector<int>{k.top == 0 ? 5 : 0, k.top}));
+        EXPECT_EQ(designs[0], 12);
+        EXPECT_EQ(designs[5], 12);
+    }
     submenu_release_overlay(&manager());
     submenu_pre_init();
     game_arena_cleanup();

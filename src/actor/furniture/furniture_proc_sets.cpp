@@ -246,8 +246,13 @@ const catalogue_furniture_profile* furniture_catalogue_profile(int32_t number) {
     const auto n = static_cast<uint16_t>(number);
     const FurnitureTextureAnim* anim = furniture_record(n)->anim;
     const FurnitureProcModel* model = furniture_proc_model(n);
-    profiles[n] = {nullptr, model->facing & 3, anim != nullptr && anim->frame_count > 0 ? anim->frame_count : 0,
-                   model->lists, 5};
+    profiles[n] = {nullptr,
+                   model->facing & 3,
+                   anim != nullptr && anim->frame_count > 0 ? anim->frame_count : 0,
+                   model->lists,
+                   5,
+                   model->skeleton,
+                   model->animation};
     return &profiles[n];
 }
 

@@ -420,10 +420,15 @@ TEST_F(FurnitureSetsTest, CatalogueProfilesFaceTheirSideAndRunTheirTextureAnimat
     EXPECT_EQ(p->facing, 1);
     EXPECT_EQ(p->texanim_length, 3);
     EXPECT_EQ(p->setup, nullptr);
+    // The catalogue plays the model's own skeleton and animation.
+    ASSERT_NE(m.data.skeleton, nullptr);
+    EXPECT_EQ(p->skeleton, m.data.skeleton);
+    EXPECT_EQ(p->animation, m.data.animation);
     const catalogue_furniture_profile* plain = furniture_catalogue_profile(31);
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->facing, 0);
     EXPECT_EQ(plain->texanim_length, 0);
+    EXPECT_EQ(plain->skeleton, nullptr);
     EXPECT_EQ(furniture_catalogue_profile(-1), nullptr);
     EXPECT_EQ(furniture_catalogue_profile(kFurnitureNumbers), nullptr);
     // Installed, the catalogue stands the model on the side it faces: direction 1 is x +20.

@@ -1,6 +1,7 @@
 // The clay figure's windows: the message wrap and caret of the text board, the stall's messages
 // by argument, slot and menu, the forced message and the retyped price line.
 #include "game/m_clay_figure.h"
+#include "actor/prop/ac_house_figure.h"
 #include "game/m_font.h"
 #include "game/m_house.h"
 #include "game/m_item_tag.h"
@@ -12,6 +13,8 @@
 #include "menu_window_fixture.h"
 #include "static/gamemath/gamemath.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace orv::game_test {
@@ -237,6 +240,70 @@ TEST_F(SubmenuTest, TheTextBoardDrawsTheFiguresModelInItsOwnUnits) {
     mtx_fixed_to_float(reinterpret_cast<const Q64Mtx*>(cmds[load].ptr), &m);
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) EXPECT_NEAR(m.m[r][c], r == c ? 1.0f : 0.0f, 0.001f) << r << c;
+}
+
+// With the figure's skeleton and dance in the game data, the portrait draws the skeleton's joints
+// instead of the still model: posed at the dance's first frame from the start, and one loop step
+// (half a frame) further each frame the board waits on the keyboard. The dance turns the head
+// linearly from 30 degrees at frame 1 by 10 degrees a frame.
+TEST_F(SubmenuTest, TheTextBoardsPortraitDancesTheFiguresSkeleton) {
+    static GfxCommand still[1] = {{kGfxEndList, 1, 0}}, body[1] = {{kGfxEndList, 2, 0}},
+                      head[1] = {{kGfxEndList, 3, 0}};
+    menu_asset_register("assets/hnw_model.bin", still);
+    static const SkeletonJoint joints[2] = {{body, 1, 0, 0, 0, 0}, {head, 0, 0, 0, 40, 0}};
+    static const Skeleton skeleton{2, 0, joints};
+    static const uint8_t flags[2] = {0, 0x01}; // the head's z rotation keyed
+    static const AnimKey keys[2] = {{1, 300, 3000}, {101, 10300, 3000}};
+    static const int16_t counts[1] = {2};
+    static const int16_t constants[8] = {};
+    static const KeyAnimation dance{flags, keys, counts, constants, 0, 101};
+    const ClayFigureModels saved = clay_figure_models;
+    clay_figure_models = {};
+    clay_figure_models.skeleton = &skeleton;
+    clay_figure_models.dance = &dance;
+    submenu_request_window(&manager(), kSubmenuTextBoard, 0, 1);
+    GraphContext* graph = play()->state.graph;
+    // The head's turn in this frame's drawing (-1 when the figure is not drawn).
+    const auto head_degrees = [&]() -> float {
+        const std::vector<GfxCommand> cmds(graph->list_start[kListFont],
+                                           reinterpret_cast<GfxCommand*>(graph->lists[kListFont].head));
+        size_t view = cmds.size(), load = cmds.size();
+        for (size_t i = 0; i < cmds.size(); ++i) {
+            const auto* target = reinterpret_cast<const GfxCommand*>(cmds[i].ptr);
+            if (cmds[i].w0 == kGfxMulProjection) view = i;
+            if (cmds[i].w0 == kGfxLoadModelMatrix) load = i;
+            EXPECT_FALSE(cmds[i].w0 == kGfxCallList && target == still) << "the still model stays away";
+            if (cmds[i].w0 != kGfxCallList || target != head) continue;
+            EXPECT_LT(view, load) << "the joints in the portrait's view";
+            Matrix4f m{};
+            mtx_fixed_to_float(reinterpret_cast<const Q64Mtx*>(cmds[load].ptr), &m);
+            return std::acos(std::clamp(m.m[0][0], -1.0f, 1.0f)) * 180.0f / 3.14159265f;
+        }
+        return -1.0f;
+    };
+    int drawn = 0, waiting = 0;
+    float last = -1.0f;
+    for (int i = 0; i < 60 && waiting < 12; ++i) {
+        const auto board_state = [&] {
+            const submenu_window_state* w = rig->window(kSubmenuTextBoard);
+            return w != nullptr ? w->state : -1;
+        };
+        const bool was_waiting = board_state() == 2;
+        rig->frame();
+        const float now = head_degrees();
+        if (now < 0.0f) continue;
+        ++drawn;
+        if (was_waiting) {
+            ++waiting;
+            EXPECT_NEAR(now, last + 5.0f, 0.2f) << "frame " << i;
+        } else if (board_state() != 2) {
+            EXPECT_NEAR(now, 30.0f, 0.2f) << "still at the first frame while sliding in, frame " << i;
+        }
+        last = now;
+    }
+    EXPECT_GT(drawn, waiting) << "drawn while sliding in";
+    EXPECT_EQ(waiting, 12);
+    clay_figure_models = saved;
 }
 
 } // namespace
