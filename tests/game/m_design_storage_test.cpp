@@ -401,26 +401,38 @@ TEST_F(DesignStorage, TagSwapEvensTheMarksAndExchangesPairs) {
     menu.overlay.window_data[kSubmenuItemTag] = nullptr;
 }
 
+// The storage asked for from the design choice window, until it stands open (state 1).
+bool open_storage_from_choice(SubmenuRig& rig) {
+    if (!rig.open(kSubmenuDesignChoice, 0, 0)) return false;
+    submenu_request_window(&rig.manager(), kSubmenuDesignStorage, 2, 0);
+    for (int i = 0; i < 60 && (rig.manager().current_kind != kSubmenuDesignStorage ||
+                               rig.window(kSubmenuDesignStorage)->state != 1);
+         ++i)
+        rig.frame();
+    return rig.manager().current_kind == kSubmenuDesignStorage;
+}
+
+// Each drawer's cloth, a list of its own that ends at once (its first word 10 + the drawer).
+GfxCommand cloth[8][1];
+
+void register_drawer_cloths() {
+    for (int d = 0; d < 8; d++) {
+        cloth[d][0] = {kGfxEndList, static_cast<uint32_t>(10 + d), 0};
+        const std::string name = "assets/sav_win" + std::to_string(d + 1) + "_nuno_tex_rgb_ci4_pal.bin";
+        menu_asset_register(name.c_str(), cloth[d]);
+    }
+}
+
 // The top drawer in its own cloth colour, with the marker beside its tab at (105, 52 - 29 x d / 2):
 // drawer 0 at the opening, drawer 5 (-20) after a turn to it.
 TEST_F(SubmenuTest, TheStorageMarksTheTopDrawerAndDyesItsCloth) {
     std::vector<uint8_t> region(256 * 1024);
     game_arena_init(region.data(), static_cast<uint32_t>(region.size()));
     pc_keep_blocks_alloc();
-    static GfxCommand marker[1] = {{kGfxEndList, 1, 0}}, cloth[8][1];
+    static GfxCommand marker[1] = {{kGfxEndList, 1, 0}};
     menu_asset_register("assets/sav_sentaku_v.bin", marker);
-    for (int d = 0; d < 8; d++) {
-        cloth[d][0] = {kGfxEndList, static_cast<uint32_t>(10 + d), 0};
-        const std::string name = "assets/sav_win" + std::to_string(d + 1) + "_nuno_tex_rgb_ci4_pal.bin";
-        menu_asset_register(name.c_str(), cloth[d]);
-    }
-    ASSERT_TRUE(rig->open(kSubmenuDesignChoice, 0, 0));
-    submenu_request_window(&manager(), kSubmenuDesignStorage, 2, 0);
-    for (int i = 0;
-         i < 60 && (manager().current_kind != kSubmenuDesignStorage || rig->window(kSubmenuDesignStorage)->state != 1);
-         ++i)
-        rig->frame();
-    ASSERT_EQ(manager().current_kind, kSubmenuDesignStorage);
+    register_drawer_cloths();
+    ASSERT_TRUE(open_storage_from_choice(*rig));
     const submenu_window_state* w = rig->window(kSubmenuDesignStorage);
     const auto drawn = [&](int* drawer, float* marker_y) {
         GraphContext* graph = play()->state.graph;
@@ -477,13 +489,7 @@ TEST_F(SubmenuTest, TheStorageDrawsTheTopDrawersDesignsOnTheirCells) {
     static GfxCommand quad[1] = {{kGfxEndList, 1, 0}}, mark[1] = {{kGfxEndList, 2, 0}};
     menu_asset_register("assets/sav_v.bin", quad);
     menu_asset_register("assets/sav_mark_v.bin", mark);
-    ASSERT_TRUE(rig->open(kSubmenuDesignChoice, 0, 0));
-    submenu_request_window(&manager(), kSubmenuDesignStorage, 2, 0);
-    for (int i = 0;
-         i < 60 && (manager().current_kind != kSubmenuDesignStorage || rig->window(kSubmenuDesignStorage)->state != 1);
-         ++i)
-        rig->frame();
-    ASSERT_EQ(manager().current_kind, kSubmenuDesignStorage);
+    ASSERT_TRUE(open_storage_from_choice(*rig));
     design_storage_hide_slot(0, 4);
     design_storage_record()->marked_slots = 1u << 7;
     rig->frame();
@@ -536,20 +542,10 @@ TEST_F(SubmenuTest, ADrawerTurnDrawsTheDrawerGoingOutAndTheOneComingIn) {
     std::vector<uint8_t> region(256 * 1024);
     game_arena_init(region.data(), static_cast<uint32_t>(region.size()));
     pc_keep_blocks_alloc();
-    static GfxCommand quad[1] = {{kGfxEndList, 1, 0}}, cloth[8][1];
+    static GfxCommand quad[1] = {{kGfxEndList, 1, 0}};
     menu_asset_register("assets/sav_v.bin", quad);
-    for (int d = 0; d < 8; d++) {
-        cloth[d][0] = {kGfxEndList, static_cast<uint32_t>(10 + d), 0};
-        const std::string name = "assets/sav_win" + std::to_string(d + 1) + "_nuno_tex_rgb_ci4_pal.bin";
-        menu_asset_register(name.c_str(), cloth[d]);
-    }
-    ASSERT_TRUE(rig->open(kSubmenuDesignChoice, 0, 0));
-    submenu_request_window(&manager(), kSubmenuDesignStorage, 2, 0);
-    for (int i = 0;
-         i < 60 && (manager().current_kind != kSubmenuDesignStorage || rig->window(kSubmenuDesignStorage)->state != 1);
-         ++i)
-        rig->frame();
-    ASSERT_EQ(manager().current_kind, kSubmenuDesignStorage);
+    register_drawer_cloths();
+    ASSERT_TRUE(open_storage_from_choice(*rig));
     design_storage_work* w = design_storage_record();
     ASSERT_EQ(design_storage_turn_to(5), 1);
     const auto y_of = [](const GfxCommand& load) {
