@@ -2,6 +2,7 @@
 
 #include "actor/control/ac_handover.h"
 #include "actor/control/ac_title_logo.h"
+#include "actor/control/ac_weather.h"
 #include "actor/creature/ac_gyo_control.h"
 #include "actor/creature/ac_insect.h"
 #include "actor/creature/ac_small_creatures.h"
@@ -172,6 +173,7 @@ void game_data_declare_all(void) {
     lottery_drum_data_tables();
     held_tool_data_tables();
     handover_data_tables();
+    weather_data_tables();
     insect_data_tables();
     fish_control_data_tables();
     fishing_float_data_tables();

@@ -23,7 +23,6 @@ enum HouseOffset : uint32_t {
     kHouseLookOrdered = 0x002D,
     kHouseLookKept = 0x002E,
     kHouseFigure = 0x002F,
-    kHouseShopLetterDate = 0x0030,
     kHouseRooms = 0x0038,
     kHouseMailboxAt = 0x1A30,
     kHouseStall = 0x25D4, // the clay figure's four stall slots {u16 item, u16 state, s32 price}

@@ -274,9 +274,9 @@ void draw_column(submenu_manager* m, PlayState* play, TwoEndArena* list, const l
     menu_piece(play, list, cx, cy);
     menu_call_asset(list, "assets/lat_atena_win_tex.bin");
     menu_prim(list, 20, 40, 0, 185);
-    menu_call_asset(list, "assets/lat_atena_win_v.bin:shadow");
+    address_draw_quad(list, "assets/lat_atena_win_v.bin:shadow", b->shadow[c], b->shadow_count);
     menu_prim(list, colour[0], colour[1], colour[2]);
-    menu_call_asset(list, "assets/lat_atena_win_v.bin");
+    address_draw_quad(list, "assets/lat_atena_win_v.bin", b->box[c], b->box_count);
     submenu_ovl_font_setup(m, play);
     for (int32_t row = 0; row < b->entries[c]; ++row) {
         float x, y;
@@ -386,6 +386,7 @@ void address_window_construct(submenu_manager* m) {
     m->overlay->window_data[kSubmenuLetterAddress] = &g_book;
     address_book_build(m);
     address_window_set(m);
+    address_columns_lay_out(&g_book);
 }
 
 void address_window_destruct(submenu_manager* m) {

@@ -371,8 +371,8 @@ void shop_send_letter(int32_t house, int32_t level, uint16_t item, int32_t varia
 
 void shop_advert_letter(int32_t player) {
     const int32_t house = house_of_player(player);
-    uint8_t* record = house_record(house);
-    RtcDateTime* letter_date = reinterpret_cast<RtcDateTime*>(record + kHouseShopLetterDate);
+    // The house's date of the last reckoning: saving the town moves it too.
+    const RtcDateTime* letter_date = reinterpret_cast<const RtcDateTime*>(house_record(house) + kHousePestDate);
     const RtcDateTime& t = now();
     const bool owns = player >= 0 && player < 4 && house_find_owner(house) == player;
     if (owns && !is_last_day_of_month() && !event_flag_test(kFlagRenovation) && !special_day_is(t)) {
@@ -389,7 +389,7 @@ void shop_advert_letter(int32_t player) {
         if (item == 0) return;
         shop_send_letter(house, shop_level(), item, 1, 1);
     }
-    *letter_date = t;
+    house_pest_date_now(player);
 }
 
 void shop_send_due_renovation_letters(void) {

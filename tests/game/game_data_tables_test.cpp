@@ -14,6 +14,7 @@
 #include "game/m_player_anime.h"
 #include "game/menu_draw.h"
 #include "game/play.h"
+#include "actor/control/ac_weather.h"
 #include "actor/furniture/furniture_procs.h"
 #include "actor/furniture/furniture_proc_kinds.h"
 #include "actor/furniture/furniture_record.h"
@@ -137,10 +138,11 @@ std::vector<int16_t> controls_of(const SceneTableRow* row) {
 // Its tables: the field's data, the scenes, the player's bodies and animations, the villagers'
 // models, the menus' lists, the structures' models, the player houses' footprints, the houses'
 // rooms, the house rooms' surfaces, the villagers' house rows, the special characters' names, the
-// mannequin's model and record, the clay figure's body and dance, and the on-screen clock's panel.
-TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsSixteenTables) {
+// mannequin's model and record, the clay figure's body and dance, the weather's particles and the
+// on-screen clock's panel.
+TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsSeventeenTables) {
     ASSERT_TRUE(ok) << error.line << ": " << error.reason;
-    EXPECT_EQ(summary.tables, 16u);
+    EXPECT_EQ(summary.tables, 17u);
     // The built-in first special character stays; each character a new player meets names the
     // string that holds its name.
     EXPECT_EQ(npc_special_table[0].name_id, 0xD008);
@@ -174,6 +176,14 @@ TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsSixteenTables) {
     EXPECT_NE(furniture_proc_model(fx::kWorldMannequin)->lists[0], nullptr);
     EXPECT_EQ(furniture_record(fx::kWorldMannequin)->procs, &furniture_kind_mannequin);
     EXPECT_EQ(furniture_record(fx::kWorldMannequin)->size_kind, 4);
+    // The weather's particles: rain's drop and four splash frames, a flake, a petal, three leaves;
+    // no set-up lists and nothing for clear weather.
+    const struct { int kind, models; } weather[] = {{0, 0}, {1, 5}, {2, 1}, {3, 1}, {4, 3}};
+    for (const auto& k : weather) {
+        EXPECT_EQ(weather_models[k.kind].setup, nullptr) << k.kind;
+        for (int m = 0; m < kWeatherModelSlots; m++)
+            EXPECT_EQ(weather_models[k.kind].models[m] != nullptr, m < k.models) << k.kind << " model " << m;
+    }
     // The pockets' window and its pockets' plates among the menus' named lists.
     EXPECT_NE(menu_asset("assets/inv_mwin_v.bin"), nullptr);
     EXPECT_NE(menu_asset("assets/inv_mwin_v.bin:plate"), nullptr);

@@ -275,6 +275,39 @@ TEST_F(Shop, AdvertLetterOncePerDayToTheOwner) {
     EXPECT_EQ(box[kMailLetterBytes + kMailStatus], 255);
 }
 
+// The advertising check of the shop's day keeps the house's date of the last reckoning, the date
+// that saving the town moves too: a house saved this morning, or yesterday before 6:00, gets no
+// letter and keeps its date; otherwise the letter comes and the date becomes now.
+TEST_F(Shop, TheAdvertKeepsTheHousesReckoningDate) {
+    ASSERT_EQ(house_assign(0, 0), 1);
+    level(2);
+    struct Row {
+        const char* what;
+        RtcDateTime house_date;
+        bool letter;
+    } rows[] = {
+        {"saved this morning", rtc_at(2001, 7, 10, 8), false},
+        {"saved yesterday before six", rtc_at(2001, 7, 9, 5), false},
+        {"saved yesterday at six", rtc_at(2001, 7, 9, 6), true},
+        {"saved ten days ago", rtc_at(2001, 6, 30, 12), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        uint8_t* box = house_mailbox(0);
+        for (int slot = 0; slot < 10; slot++) box[slot * kMailLetterBytes + kMailStatus] = kMailStatusEmpty;
+        shop_record()->stock_date = rtc_at(2001, 7, 9, 12);
+        std::memcpy(house_record(0) + kHousePestDate, &row.house_date, sizeof row.house_date);
+        at(2001, 7, 10, 12);
+        shop_daily_update();
+        EXPECT_EQ(box[kMailStatus], row.letter ? kMailStatusDelivered : kMailStatusEmpty);
+        RtcDateTime after{};
+        std::memcpy(&after, house_record(0) + kHousePestDate, sizeof after);
+        const RtcDateTime want = row.letter ? rtc_at(2001, 7, 10, 12) : row.house_date;
+        EXPECT_EQ(std::memcmp(&after, &want, sizeof want), 0)
+            << after.year << "-" << int(after.month) << "-" << int(after.day) << " " << int(after.hour);
+    }
+}
+
 // The day's advertising letter names the furniture of the rarest list, whichever of the three
 // lists the shop's rarity map gives that rarity: with the map byte 24 list 1 serves rarity 2 (the
 // special item's list) and list 2 rarity 1.

@@ -8,6 +8,7 @@
 #include "actor/ac_creatures.h"
 #include "actor/npc/ac_npc.h"
 #include "actor/shop/ac_shop_owner.h"
+#include "actor/control/ac_weather.h"
 #include "actor/control/control_actors.h"
 #include "actor/structure/ac_block_spawner.h"
 #include "actor/structure/ac_structure.h"
@@ -366,6 +367,37 @@ TEST(TownPlay, TheTitleDemosTownAndTheHostsRoomOfTheGameDataFileBuildAndRunTheir
     ASSERT_NE(player, nullptr);
     EXPECT_FLOAT_EQ(player->world.pos.x, 100.0f);
     EXPECT_FLOAT_EQ(player->world.pos.z, 140.0f);
+}
+
+} // namespace
+
+namespace {
+
+using namespace orv::game_test;
+
+// Snow in the town played from the game data file: the weather actor fills the air with flakes
+// as it is made, and the frame's translucent list draws the flakes on the screen with the file's
+// flake model.
+TEST(TownPlay, TheSnowOfTheGameDataFileIsDrawnWithItsFlakeModel) {
+    FakeNeighbours fakes;
+    FixedClock clock;
+    TownPlay town(fakes);
+    install_world_profiles();
+    store_town_layouts();
+    common_data.save.weather = 0x23; // heavy snow
+    common_data.rt.weather_kind = 2;
+    common_data.rt.weather_level = 3;
+    town.start_from_game_data({});
+    const GfxCommand* flake = weather_models[2].models[0];
+    ASSERT_NE(flake, nullptr) << "the file's flake";
+    town.frames(clock, 30);
+    // The last frame's translucent list, as written.
+    const TwoEndArena* list = graph_list(graph_context(), kListTranslucent);
+    size_t flakes = 0;
+    for (const auto* g = reinterpret_cast<const GfxCommand*>(list->base);
+         g < reinterpret_cast<const GfxCommand*>(list->head); g++)
+        if (g->w0 == kGfxCallList && reinterpret_cast<const GfxCommand*>(g->ptr) == flake) flakes++;
+    EXPECT_GT(flakes, 0u);
 }
 
 } // namespace

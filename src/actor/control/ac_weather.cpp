@@ -1,9 +1,14 @@
 #include "actor/control/ac_weather.h"
 
+#include "assets/data_tables.h"
+#include "console/widescreen/widescreen.h"
 #include "effect/ef_service.h"
 #include "game/camera_field.h"
 #include "game/common_block.h"
 #include "game/game_arena.h"
+#include "game/gfx_list.h"
+#include "game/gfx_setup.h"
+#include "game/keyframe.h"
 #include "game/graph.h"
 #include "game/module_entry_points.h"
 #include "game/m_clock.h"
@@ -19,6 +24,7 @@
 #include "game/svc_messages.h"
 #include "port/core/globals.h"
 #include "static/gamemath/gamemath.h"
+#include "static/gamemath/matrix.h"
 
 #include <cmath>
 #include <cstring>
@@ -274,10 +280,98 @@ void petal_move(WeatherParticle* p, WeatherActor* w, PlayState*) {
     if (w->camera_center.y > p->position.y) rebase(p, w);
 }
 
-constexpr WeatherKindProcs kRainProcs = {&rain_make, nullptr, &rain_move, nullptr, nullptr};
-constexpr WeatherKindProcs kSnowProcs = {&snow_make, nullptr, &snow_move, nullptr, nullptr};
-constexpr WeatherKindProcs kPetalProcs = {&petal_make, nullptr, &petal_move, nullptr, nullptr};
-constexpr WeatherKindProcs kLeafProcs = {&leaf_make, nullptr, &petal_move, nullptr, nullptr};
+// ---- Drawing -------------------------------------------------------------------------------
+
+constexpr float kDropScale[3] = {0.0003f, 0.035f, 0.01f};
+constexpr float kSplashScale = 0.0033f, kFlakeScale = 0.00196f, kPetalScale = 0.05f, kLeafScale = 0.005f;
+constexpr float kSwirlRadius = 6.0f;
+
+TwoEndArena* translucent(PlayState* play) { return graph_list(play->state.graph, kListTranslucent); }
+
+// The current matrix loaded, then the model called; nothing without a model.
+void draw_model(PlayState* play, const GfxCommand* model) {
+    if (model == nullptr) return;
+    Q64Mtx* m = mtxstk_alloc_fixed(play->state.graph);
+    if (m == nullptr) return;
+    TwoEndArena* list = translucent(play);
+    gfx_list_append(list, kGfxLoadModelMatrix, gfx_addr32(m), m);
+    gfx_list_call(list, model);
+}
+
+const WeatherKindModels& models_of(int16_t kind) { return weather_models[kind]; }
+
+void setup_of(int16_t kind, PlayState* play) { gfx_list_call(translucent(play), models_of(kind).setup); }
+
+void rain_setup(WeatherActor*, PlayState* play) { setup_of(kRain, play); }
+void snow_setup(WeatherActor*, PlayState* play) { setup_of(kSnow, play); }
+void petal_setup(WeatherActor*, PlayState* play) { setup_of(kPetals, play); }
+void leaf_setup(WeatherActor*, PlayState* play) { setup_of(kLeaves, play); }
+
+// A drop stands turned to the camera about y; a splash faces the camera in the frame its life
+// has reached (8 frames, two a frame of four).
+void rain_draw(WeatherParticle* p, WeatherActor* w, PlayState* play) {
+    const WeatherKindModels& m = models_of(kRain);
+    mtxstk_translate(p->position.x, p->position.y, p->position.z, 0);
+    if (p->values[0] == 0) {
+        mtxstk_rotate_y(w->camera_angle, kMtxCompose);
+        mtxstk_scale(kDropScale[0], kDropScale[1], kDropScale[2], kMtxCompose);
+        draw_model(play, m.models[0]);
+        return;
+    }
+    int32_t frame = static_cast<int32_t>((kSplashLife - p->life) / 2.0f);
+    frame = frame < 0 ? 0 : (frame > 3 ? 3 : frame);
+    mtxstk_multiply(&play->billboard, kMtxCompose);
+    mtxstk_scale(kSplashScale, kSplashScale, kSplashScale, kMtxCompose);
+    draw_model(play, m.models[1 + frame]);
+}
+
+// Flakes, petals and leaves swirl round their position; they are drawn only when that point
+// falls on the screen.
+bool swirl_point(const WeatherParticle* p, PlayState* play, Vec3f* at) {
+    *at = {p->position.x + kSwirlRadius * angle_sin_f32(p->values[0]), p->position.y,
+           p->position.z + kSwirlRadius * angle_cos_f32(p->values[0])};
+    const float f = pc_widescreen_factor();
+    const float half = 160.0f * (f < 1.0f ? 1.0f / f : 1.0f);
+    Vec3f s;
+    if (!(math_world_to_screen_mtx(&play->view_projection[0], at, &s) > 0.0f)) return false;
+    return s.x >= 160.0f - half && s.x <= 160.0f + half && s.y >= 0.0f && s.y < 240.0f;
+}
+
+void snow_draw(WeatherParticle* p, WeatherActor*, PlayState* play) {
+    Vec3f at;
+    if (!swirl_point(p, play, &at)) return;
+    float near_ground = (p->position.y - player_height(play) - 40.0f) / 20.0f;
+    near_ground = near_ground < 0.0f ? 0.0f : (near_ground > 1.0f ? 1.0f : near_ground);
+    const float scale = kFlakeScale * near_ground;
+    mtxstk_translate(at.x, at.y, at.z, 0);
+    mtxstk_multiply(&play->billboard, kMtxCompose);
+    mtxstk_scale(scale, scale, scale, kMtxCompose);
+    draw_model(play, models_of(kSnow).models[0]);
+}
+
+// A petal or leaf turns about x and z by its two turn angles.
+void tumbling_draw(WeatherParticle* p, PlayState* play, float scale, const GfxCommand* model) {
+    Vec3f at;
+    if (!swirl_point(p, play, &at)) return;
+    mtxstk_translate(at.x, at.y, at.z, 0);
+    mtxstk_rotate_x(p->values[2], kMtxCompose);
+    mtxstk_rotate_z(p->values[3], kMtxCompose);
+    mtxstk_scale(scale, scale, scale, kMtxCompose);
+    draw_model(play, model);
+}
+
+void petal_draw(WeatherParticle* p, WeatherActor*, PlayState* play) {
+    tumbling_draw(p, play, kPetalScale, models_of(kPetals).models[0]);
+}
+
+void leaf_draw(WeatherParticle* p, WeatherActor*, PlayState* play) {
+    tumbling_draw(p, play, kLeafScale, models_of(kLeaves).models[p->variant < 3 ? p->variant : 0]);
+}
+
+constexpr WeatherKindProcs kRainProcs = {&rain_make, nullptr, &rain_move, &rain_setup, &rain_draw};
+constexpr WeatherKindProcs kSnowProcs = {&snow_make, nullptr, &snow_move, &snow_setup, &snow_draw};
+constexpr WeatherKindProcs kPetalProcs = {&petal_make, nullptr, &petal_move, &petal_setup, &petal_draw};
+constexpr WeatherKindProcs kLeafProcs = {&leaf_make, nullptr, &petal_move, &leaf_setup, &leaf_draw};
 
 const WeatherKindProcs* procs_of(const WeatherActor* w, int16_t kind) {
     if (w->pool == nullptr || kind < 0 || kind > 4) return nullptr;
@@ -583,9 +677,17 @@ void weather_move(Actor* actor, PlayState* play) {
     mute_step(w);
 }
 
+WeatherKindModels weather_models[5] = {};
+
+void weather_data_tables(void) {
+    data_type<WeatherKindModels>("WeatherKindModels", "ref:GfxCommand ref:GfxCommand[5]");
+    data_table("weather_models", "WeatherKindModels", weather_models);
+}
+
 void weather_draw(Actor* actor, PlayState* play) {
     WeatherActor* w = of(actor);
     if (w->procs == nullptr || w->pool == nullptr) return;
+    gfx_setup_translucent(play->state.graph);
     if (w->procs->draw_setup != nullptr) w->procs->draw_setup(w, play);
     if (w->procs->draw == nullptr) return;
     for (int32_t i = 0; i < kWeatherParticles; i++)

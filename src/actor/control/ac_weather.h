@@ -68,6 +68,18 @@ struct WeatherActor {
 };
 inline constexpr uint32_t kWeatherActorBytes = 624;
 
+// The weather's models, game data (none by default), by kind (0 none): the set-up list drawn once
+// before the particles and the particle models: rain's drop and its splash's four frames, snow's
+// flake, a petal, the three leaves.
+inline constexpr int32_t kWeatherModelSlots = 5;
+struct WeatherKindModels {
+    const GfxCommand* setup;
+    const GfxCommand* models[kWeatherModelSlots];
+};
+extern WeatherKindModels weather_models[5];
+// Declares the models as game data tables.
+void weather_data_tables(void);
+
 extern const ActorProfile weather_profile;
 extern const WeatherKindProcs* const weather_kind_procs[5];
 

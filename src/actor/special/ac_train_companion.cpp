@@ -955,11 +955,13 @@ int32_t train_arrival_talk_message(void) {
 }
 
 void train_partner_step(train_companion* tc, PlayState* play, float f) {
+    // The countdown waits while a passenger rides; its going lets the next one come.
+    if (tc->partner != nullptr) return;
     tc->partner_countdown -= f;
     if (tc->partner_countdown > 0.0f) return;
     Actor* actor = npc_base(&tc->npc);
     npc_service_table* t = service_table_pointers().npc;
-    if (tc->partner == nullptr && t != nullptr) {
+    if (t != nullptr) {
         t->make_npc(play, kTrainPartnerId, -1, 0xFFFF, tc->toggle, -1, -1, 0, 0);
         if (Actor* partner = m_actor_find_name(&play->actors, kTrainPartnerId, kPartVillagers)) {
             tc->partner = partner;

@@ -90,8 +90,9 @@ extern TrainTownRoutines train_town_routines;
 // routines no town or event module names keep their least forms.
 TrainTownRoutines train_town_routines_program_table(void);
 
-// The traveller's per-frame partner step (from process 19 on): at the countdown's end a partner
-// is made when none exists, and the countdown restarts at 10,800.
+// The traveller's per-frame partner step (from process 19 on): while it holds no partner the
+// countdown runs; at its end a partner is made with the toggle as its argument, the toggle flips
+// and the countdown restarts at 10,800.
 void train_partner_step(train_companion* tc, PlayState* play, float f);
 
 // The traveller's arrival talk: 12916 for one of the other town's players, 12918 for no player

@@ -1,13 +1,16 @@
 // The weather actor over a play state: the kind change by 180-frame level steps that waits for the
 // last particle, the immediate set, the rain option, summer thunder, the suspend and resume of the
-// ambience with its queue, the spawn counts per level, the same particles on every window, the box round the camera
-// and the changing flag the game core reads.
+// ambience with its queue, the spawn counts per level, the same particles on every window, the box round the camera,
+// the changing flag the game core reads, and the particles' models drawn in the play state's draw walk.
 #include "support/game/game_harness.h"
 
 #include "actor/control/ac_weather.h"
 #include "actor/control/control_actors.h"
 #include "effect/ef_service.h"
 #include "game/game_arena.h"
+#include "game/gfx_list.h"
+#include "game/graph.h"
+#include "game/keyframe.h"
 #include "game/m_clock.h"
 #include "game/m_environment.h"
 #include "game/m_field_near.h"
@@ -16,6 +19,7 @@
 #include "game/service_tables.h"
 #include "game/svc_control.h"
 #include "port/core/globals.h"
+#include "static/gamemath/matrix.h"
 
 #include <gtest/gtest.h>
 
@@ -397,6 +401,183 @@ TEST_F(WeatherTest, TheDecisionSkipsMarkedBlocksAndLeavesSpecialAreasUnchanged) 
         EXPECT_EQ(common_data.save.weather, c.decided ? 0x23 : 0x10);
         EXPECT_EQ(w->change_pending, c.changed ? 1 : 0);
         EXPECT_EQ(w->target_kind, c.changed ? 2 : 1);
+        m_actor_delete(&play()->actors, &w->actor, play());
+        w = nullptr;
+    }
+}
+
+// The weather's models, filled by the test: per kind a set-up list and five model lists, each a
+// list of its own.
+struct WeatherModelLists {
+    GfxCommand lists[5][1 + kWeatherModelSlots][2];
+    WeatherModelLists() {
+        for (int k = 0; k < 5; k++)
+            for (int m = 0; m <= kWeatherModelSlots; m++) {
+                lists[k][m][0] = gfx_command(kGfxNoOp, static_cast<uint32_t>(k * 16 + m), nullptr);
+                lists[k][m][1] = gfx_command(kGfxEndList, 0, nullptr);
+            }
+    }
+    const GfxCommand* setup(int kind) const { return lists[kind][0]; }
+    const GfxCommand* model(int kind, int m) const { return lists[kind][1 + m]; }
+    void install() const {
+        for (int k = 1; k < 5; k++) {
+            weather_models[k].setup = setup(k);
+            for (int m = 0; m < kWeatherModelSlots; m++) weather_models[k].models[m] = model(k, m);
+        }
+    }
+};
+
+// What the draw walk put in the translucent list: the weather's lists called (a matrix load as
+// null) and the matrices loaded.
+struct WeatherDrawn {
+    std::vector<const void*> calls;
+    std::vector<Matrix4f> matrices;
+};
+
+class WeatherDrawTest : public WeatherTest {
+protected:
+    WeatherModelLists lists;
+    void SetUp() override {
+        WeatherTest::SetUp();
+        // The screen spans x 440-840 and y -100 to 300 round the camera centre; the camera faces
+        // the other way round y.
+        Matrix4f& vp = play()->view_projection[0];
+        mtxf_identity(&vp);
+        vp.m[0][0] = vp.m[1][1] = 1.0f / 200.0f;
+        vp.m[3][0] = -640.0f / 200.0f;
+        vp.m[3][1] = -100.0f / 200.0f;
+        mtxf_identity(&play()->billboard);
+        play()->billboard.m[0][0] = play()->billboard.m[2][2] = -1.0f;
+    }
+    void TearDown() override {
+        for (WeatherKindModels& m : weather_models) m = {};
+        WeatherTest::TearDown();
+    }
+    // The weather of `kind` with no particle but those the test starts.
+    void weather_of(int16_t kind) {
+        make(0x00);
+        ASSERT_EQ(w->service.set(&w->actor, kind, 1), 0);
+        w->level = w->target_level = 0;
+    }
+    WeatherParticle* start(int kind, float life, Vec3f at) {
+        const int32_t i = w->service.free_particle(&w->actor);
+        return w->service.start_particle(kind, life, &at, nullptr, &w->actor, i);
+    }
+    bool ours(const void* target) const {
+        const auto* g = static_cast<const GfxCommand*>(target);
+        return g >= &lists.lists[0][0][0] && g < &lists.lists[0][0][0] + sizeof lists.lists / sizeof(GfxCommand);
+    }
+    WeatherDrawn draw_walk() {
+        shell.new_frame();
+        TwoEndArena* list = graph_list(graph_context(), kListTranslucent);
+        uint8_t* before = list->head;
+        m_actor_draw_all(play(), &play()->actors);
+        gfx_list_append(list, kGfxEndList, 0, nullptr);
+        WeatherDrawn d;
+        for (const GfxCommand& g : walk_gfx(reinterpret_cast<const GfxCommand*>(before))) {
+            const void* target = reinterpret_cast<const void*>(g.ptr);
+            if (g.w0 == kGfxLoadModelMatrix) {
+                d.calls.push_back(nullptr);
+                Matrix4f m;
+                mtx_fixed_to_float(static_cast<const Q64Mtx*>(target), &m);
+                d.matrices.push_back(m);
+            } else if (g.w0 == kGfxCallList && ours(target)) {
+                d.calls.push_back(target);
+            }
+        }
+        return d;
+    }
+};
+
+// The matrix's diagonal and its move.
+void expect_matrix(const Matrix4f& m, Vec3f diagonal, Vec3f at) {
+    EXPECT_NEAR(m.m[0][0], diagonal.x, 2e-5);
+    EXPECT_NEAR(m.m[1][1], diagonal.y, 2e-5);
+    EXPECT_NEAR(m.m[2][2], diagonal.z, 2e-5);
+    EXPECT_NEAR(m.m[3][0], at.x, 1e-3);
+    EXPECT_NEAR(m.m[3][1], at.y, 1e-3);
+    EXPECT_NEAR(m.m[3][2], at.z, 1e-3);
+}
+
+// Each kind draws its set-up list once, then per live particle its matrix and model: a drop turned
+// by the camera angle (a half turn here) at scale (0.0003, 0.035, 0.01); a flake six units round
+// its swirl, facing the camera (the billboard's half turn) at 0.00196, shrinking over the last 20
+// units above the player's height + 40; a petal at 0.05 and each leaf model at 0.005.
+TEST_F(WeatherDrawTest, EachKindDrawsItsSetUpThenEachParticlesModelAtItsPlace) {
+    lists.install();
+    struct Case {
+        const char* name;
+        int16_t kind;
+        Vec3f position;
+        int16_t swirl;
+        uint8_t variant;
+        int model;
+        Vec3f diagonal, at;
+    } cases[] = {
+        {"drop", 1, {600, 50, 620}, 0, 0, 0, {-0.0003f, 0.035f, -0.01f}, {600, 50, 620}},
+        {"high flake", 2, {600, 150, 620}, 0x4000, 0, 0, {-0.00196f, 0.00196f, -0.00196f}, {606, 150, 620}},
+        {"low flake", 2, {600, 50, 620}, 0, 0, 0, {-0.00098f, 0.00098f, -0.00098f}, {600, 50, 626}},
+        {"petal", 3, {600, 50, 620}, 0, 0, 0, {0.05f, 0.05f, 0.05f}, {600, 50, 626}},
+        {"leaf 0", 4, {600, 50, 620}, 0, 0, 0, {0.005f, 0.005f, 0.005f}, {600, 50, 626}},
+        {"leaf 1", 4, {600, 50, 620}, 0, 1, 1, {0.005f, 0.005f, 0.005f}, {600, 50, 626}},
+        {"leaf 2", 4, {600, 50, 620}, 0, 2, 2, {0.005f, 0.005f, 0.005f}, {600, 50, 626}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        weather_of(c.kind);
+        w->camera_angle = static_cast<int16_t>(0x8000);
+        WeatherParticle* p = start(c.kind, 100.0f, c.position);
+        ASSERT_NE(p, nullptr);
+        p->values[0] = c.swirl;
+        p->variant = c.variant;
+        const WeatherDrawn d = draw_walk();
+        EXPECT_EQ(d.calls, (std::vector<const void*>{lists.setup(c.kind), nullptr, lists.model(c.kind, c.model)}));
+        ASSERT_EQ(d.matrices.size(), 1u);
+        expect_matrix(d.matrices[0], c.diagonal, c.at);
+        m_actor_delete(&play()->actors, &w->actor, play());
+        w = nullptr;
+    }
+}
+
+// A splash lives 8 frames and shows frame (8 - life) / 2 of its four, facing the camera at
+// 0.0033, where it stands.
+TEST_F(WeatherDrawTest, ASplashShowsTheFrameItsLifeHasReached) {
+    lists.install();
+    struct Case {
+        float life;
+        int frame;
+    } cases[] = {{8.0f, 0}, {7.0f, 0}, {6.0f, 1}, {4.5f, 1}, {4.0f, 2}, {2.0f, 3}, {0.5f, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.life);
+        weather_of(1);
+        WeatherParticle* p = start(1, c.life, {610, 0, 630});
+        ASSERT_NE(p, nullptr);
+        p->values[0] = 1; // a splash
+        const WeatherDrawn d = draw_walk();
+        EXPECT_EQ(d.calls, (std::vector<const void*>{lists.setup(1), nullptr, lists.model(1, 1 + c.frame)}));
+        ASSERT_EQ(d.matrices.size(), 1u);
+        expect_matrix(d.matrices[0], {-0.0033f, 0.0033f, -0.0033f}, {610, 0, 630});
+        m_actor_delete(&play()->actors, &w->actor, play());
+        w = nullptr;
+    }
+}
+
+// Flakes, petals and leaves off the screen are not drawn (drops are); with the tables empty the
+// particles live on and nothing is drawn.
+TEST_F(WeatherDrawTest, ParticlesOffTheScreenAndEmptyTablesDrawNothing) {
+    for (const int16_t kind : {int16_t{1}, int16_t{2}, int16_t{3}, int16_t{4}}) {
+        SCOPED_TRACE(kind);
+        lists.install();
+        weather_of(kind);
+        ASSERT_NE(start(kind, 100.0f, {600, 50, 620}), nullptr);
+        ASSERT_NE(start(kind, 100.0f, {900, 50, 620}), nullptr);  // right of the screen
+        ASSERT_NE(start(kind, 100.0f, {600, 320, 620}), nullptr); // above it
+        const size_t drawn = kind == 1 ? 3 : 1;
+        EXPECT_EQ(draw_walk().matrices.size(), drawn);
+        for (WeatherKindModels& m : weather_models) m = {};
+        const WeatherDrawn none = draw_walk();
+        EXPECT_TRUE(none.calls.empty());
+        EXPECT_EQ(live(), 3);
         m_actor_delete(&play()->actors, &w->actor, play());
         w = nullptr;
     }

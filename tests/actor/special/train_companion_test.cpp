@@ -560,11 +560,49 @@ TEST(TrainTraveller, APartnerIsMadeAfter3600Frames) {
     EXPECT_EQ(r.tc->partner->parent, npc_base(&r.tc->npc));
     EXPECT_EQ(r.tc->toggle, 1);
     EXPECT_EQ(r.tc->partner_countdown, 10800.0f);
-    // With a partner, the next countdown's end only flips the toggle.
+    // While the partner is there the countdown stands: no second partner, no flip.
     for (int i = 0; i < 10800; i++) train_partner_step(r.tc, play, 1.0f);
     EXPECT_EQ(made.size(), 1u);
-    EXPECT_EQ(r.tc->toggle, 0);
+    EXPECT_EQ(r.tc->toggle, 1);
+    EXPECT_EQ(r.tc->partner_countdown, 10800.0f);
     t->make_npc = saved;
+}
+
+// In the ride's late part the traveller's own step makes the passengers. A passenger still on
+// its way when the wait is over holds the next one back, and the next still comes the other way:
+// the first from (140, 350) (state 5), the next from the side at (100, 48) (state 0).
+TEST(TrainTraveller, APassengerStillRidingHoldsTheNextBackAndTheyStillTakeTurns) {
+    TrainRig r(kTrainTravellerProfile);
+    ASSERT_NE(r.tc, nullptr);
+    PlayState* play = r.play();
+    r.process(19);
+    r.tc->partner_countdown = 1.0f;
+    r.rig.world.frame();
+    ASSERT_EQ(r.tc->state.process, 19);
+    Actor* first = r.tc->partner;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(train_passenger_of(first)->state, 5);
+    EXPECT_EQ(r.tc->toggle, 1);
+    EXPECT_EQ(r.tc->partner_countdown, 10800.0f);
+
+    // The wait runs out while the first is still on its way: nothing changes.
+    r.tc->partner_countdown = 1.0f;
+    r.rig.world.frame();
+    EXPECT_EQ(r.tc->partner, first);
+    EXPECT_EQ(r.tc->toggle, 1);
+    EXPECT_EQ(r.tc->partner_countdown, 1.0f);
+
+    // Its going lets the next come at once, from the side.
+    m_actor_delete_request(first);
+    r.rig.world.frame();
+    r.rig.world.frame();
+    Actor* next = r.tc->partner;
+    ASSERT_NE(next, nullptr);
+    ASSERT_EQ(next->name_id, kTrainPassengerId);
+    EXPECT_EQ(train_passenger_of(next)->state, 0);
+    EXPECT_EQ(next->world.pos.z, 48.0f);
+    EXPECT_EQ(r.tc->toggle, 0);
+    EXPECT_EQ(m_actor_find_name(&play->actors, kTrainPassengerId, kPartVillagers), next);
 }
 
 // The passengers it makes take turns: the first comes in at (140, 350) (argument 0, state 5), the

@@ -277,7 +277,7 @@ TEST_F(WarningTest, TheCursorMarkStaysBesideItsAnswerWhileTheBoxGrows) {
     // The mark's place minus the chosen answer's text place, in screen units from the centre.
     const auto offset = [&](float* dx, float* dy) {
         const std::vector<GfxCommand> cmds = drawn();
-        const auto& no = menu.texts_of("No").at(0);
+        const auto no = menu.texts_of("No").at(0);
         for (size_t i = 1; i < cmds.size(); ++i)
             if (cmds[i].w0 == kGfxCallList && reinterpret_cast<const GfxCommand*>(cmds[i].ptr) == mark) {
                 Matrix4f m{};

@@ -4,10 +4,14 @@
 #include "game/m_letter_window.h"
 #include "game/player_records.h"
 #include "game/villager_record.h"
+#include "game/graph.h"
 #include "menu_window_fixture.h"
+#include "support/game/game_data_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 namespace orv::game_test {
 namespace {
@@ -305,6 +309,184 @@ TEST_F(AddressTest, ChoosingDrawsTheColumnsBackToFrontWithTheCursorRow) {
     EXPECT_EQ(reinterpret_cast<const GfxCommand*>(cmds.front().ptr), gfx_list_cursor(menu_list(play())));
     EXPECT_EQ(cmds.back().w0, kGfxEndList);
     EXPECT_EQ(b()->kept_list->w0, cmds[1].w0);
+}
+
+// The box and shadow lists as the data file gives them: each loads its four vertices (the box
+// after a pipe sync, with a command after its load), the box's lower edge at y -20 and the
+// shadow's at -30.
+std::string box_lists_data(const std::string& box_load = "0 @box_v") {
+    const auto name_hex = [](const std::string& name) {
+        static const char* digits = "0123456789ABCDEF";
+        std::string hex = "x";
+        for (size_t i = 0; i < 64; i++) {
+            const unsigned char c = i < name.size() ? static_cast<unsigned char>(name[i]) : 0;
+            hex += digits[c >> 4];
+            hex += digits[c & 15];
+        }
+        return hex;
+    };
+    return "record box_v GfxVertex 4\n"
+           "  0 40 0 0 0 0 255 255 255 255   120 40 0 0 0 0 255 255 255 255\n"
+           "  0 -20 0 0 0 0 255 255 255 255  120 -20 0 0 0 0 255 255 255 255\nend\n"
+           "record shadow_v GfxVertex 4\n"
+           "  4 36 0 0 0 0 0 0 0 255   124 36 0 0 0 0 0 0 0 255\n"
+           "  4 -30 0 0 0 0 0 0 0 255  124 -30 0 0 0 0 0 0 0 255\nend\n"
+           "record box GfxCommand 4\n"
+           "  0xE7000000 0 -  0x01004008 " +
+           box_load +
+           "  0xE7000000 1 -  0xDF000000 0 -\nend\n"
+           "record shadow GfxCommand 2\n  0x01004008 0 @shadow_v  0xDF000000 0 -\nend\n"
+           "table menu_assets 0 2\n  " +
+           name_hex("assets/lat_atena_win_v.bin") + " @box\n  " + name_hex("assets/lat_atena_win_v.bin:shadow") +
+           " @shadow\nend\n";
+}
+
+constexpr uint32_t kBoxLoad = 0x01004008; // four vertices into slots 0-3
+
+class AddressBoxTest : public SubmenuTest {
+protected:
+    void TearDown() override {
+        letter_special_addressee = &least::letter_special_addressee;
+        SubmenuTest::TearDown();
+    }
+    // A town of `players` players (0 current) whose first `friends` villagers know the current one.
+    void town(int players, int friends) {
+        rig.reset();
+        town_with_players(players);
+        for (int p = players; p < 4; ++p) player_record_init(::player_record(p));
+        for (int i = 0; i < friends; ++i) {
+            uint8_t* record = reinterpret_cast<uint8_t*>(&common_data.save) + 0x17438 + i * kVillagerRecordLayoutBytes;
+            const uint16_t id = static_cast<uint16_t>(0xE000 + i);
+            std::memcpy(record + kVrId, &id, 2);
+            std::memcpy(record + kVrMemories, player_current(), 20);
+        }
+        rig = std::make_unique<SubmenuRig>(play());
+    }
+    // Opens the letter window for a new letter, which asks for the address book, and chooses (A):
+    // the columns are drawn in that frame.
+    ::testing::AssertionResult choosing() {
+        alignas(16) static uint8_t arena[256 * 1024];
+        game_arena_init(arena, sizeof arena);
+        static uint8_t stored[kMailLetterBytes];
+        submenu_set_request(&manager(), kSubmenuLetterView, kLetterNew, 0, stored, 0);
+        for (int i = 0; i < 60 && manager().current_kind != kSubmenuLetterAddress; ++i) rig->frame();
+        if (manager().current_kind != kSubmenuLetterAddress) return ::testing::AssertionFailure() << "no address book";
+        if (!rig->settle()) return ::testing::AssertionFailure() << "the book never runs";
+        rig->frame(0x8000);
+        const auto* book =
+            static_cast<const letter_addressing_record*>(manager().overlay->window_data[kSubmenuLetterAddress]);
+        if (book == nullptr || book->mode != kAddressChoosing) return ::testing::AssertionFailure() << "not choosing";
+        return ::testing::AssertionSuccess();
+    }
+    void close() {
+        rig.reset();
+        game_arena_cleanup();
+        rig = std::make_unique<SubmenuRig>(play());
+    }
+    // The frame's menu list's loads of four vertices from the address book's work record (the
+    // columns' own vertices), with the y of each vertex loaded. Each load stands where the list
+    // had its own: after the box list's pipe sync, and followed by a call of the rest of its list.
+    std::vector<std::vector<int>> loaded_edges() {
+        GraphContext* graph = play()->state.graph;
+        const std::vector<GfxCommand> cmds(graph->list_start[kListFont],
+                                           reinterpret_cast<GfxCommand*>(graph->lists[kListFont].head));
+        const auto book = reinterpret_cast<uintptr_t>(manager().overlay->window_data[kSubmenuLetterAddress]);
+        std::vector<std::vector<int>> out;
+        for (size_t n = 1; n + 1 < cmds.size(); ++n) {
+            const GfxCommand& c = cmds[n];
+            const auto at = static_cast<uintptr_t>(c.ptr);
+            if (c.w0 != kBoxLoad || at < book || at >= book + sizeof(letter_addressing_record)) continue;
+            const auto* v = reinterpret_cast<const GfxVertex*>(at);
+            std::vector<int> ys;
+            for (uint32_t i = 0; i < 4; ++i) ys.push_back(v[i].y);
+            out.push_back(ys);
+            const bool box = out.size() % 2 == 0;
+            EXPECT_EQ(cmds[n + 1].w0, kGfxCallList);
+            const auto* rest = reinterpret_cast<const GfxCommand*>(static_cast<uintptr_t>(cmds[n + 1].ptr));
+            EXPECT_NE(rest, nullptr);
+            if (rest == nullptr) continue;
+            if (box) {
+                EXPECT_EQ(cmds[n - 1].w0, kGfxPipeSync);
+                EXPECT_EQ(cmds[n - 1].w1, 0u);
+                EXPECT_EQ(rest->w0, kGfxPipeSync);
+                EXPECT_EQ(rest->w1, 1u);
+            } else {
+                EXPECT_EQ(rest->w0, kGfxEndList);
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(AddressBoxTest, EachColumnsBoxAndShadowReachBelowItsEntries) {
+    // Lower edge of a box: -20 moved down 12.857142 units for each entry beyond the first (the
+    // players column with its special entry and at least two entries one more), to the nearest
+    // unit; the shadow's 17 below it.
+    const struct {
+        const char* what;
+        int players, friends;
+        bool special;
+        // Box lower edge per present column, drawn back to front from the players column.
+        std::vector<int> edges;
+    } cases[] = {
+        // Players 1 entry; villagers 8 (7 x 12.857142 = 90) and 2 (12.857142 -> 13).
+        {"1, 8 and 2 entries", 2, 10, false, {-20, -110, -33}},
+        // Players 2 + the special entry: 3 entries, 2 + 1 beyond the first (38.57 -> 39).
+        {"players with the special entry", 3, 0, true, {-59}},
+        // Only the special entry: one entry, nothing moves.
+        {"the special entry alone", 1, 0, true, {-20}},
+        // 1 player + the special entry: 2 entries, 1 + 1 beyond the first (25.71 -> 26).
+        {"one player and the special entry", 2, 1, true, {-46, -20}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        GameDataFile data(box_lists_data());
+        ASSERT_TRUE(data.applied());
+        town(k.players, k.friends);
+        letter_special_addressee = k.special ? +[](uint8_t* entry) -> int32_t {
+            std::memcpy(entry, "Postman Harbour ", 16);
+            entry[20] = 2;
+            return 1;
+        }
+        : &least::letter_special_addressee;
+        ASSERT_TRUE(choosing());
+        // Each column drawn loads its shadow, then its box; back to front, the current column last.
+        const std::vector<std::vector<int>> loads = loaded_edges();
+        ASSERT_EQ(loads.size(), 2 * k.edges.size());
+        std::map<int, int> drawn; // box lower edge -> times
+        for (size_t i = 0; i < loads.size(); i += 2) {
+            const std::vector<int>& shadow = loads[i];
+            const std::vector<int>& box = loads[i + 1];
+            EXPECT_EQ(box, (std::vector<int>{40, 40, box[2], box[2]}));
+            EXPECT_EQ(shadow, (std::vector<int>{36, 36, box[2] - 17, box[2] - 17}));
+            drawn[box[2]]++;
+        }
+        std::map<int, int> want;
+        for (int e : k.edges) want[e]++;
+        EXPECT_EQ(drawn, want);
+        close();
+    }
+}
+
+TEST_F(AddressBoxTest, ABoxListThatLoadsThroughASegmentIsDrawnAsItIs) {
+    // The box's vertices are no record of the file: nothing to copy, the list is called whole.
+    GameDataFile data(box_lists_data("0x08000000 -"));
+    ASSERT_TRUE(data.applied());
+    town(1, 8);
+    ASSERT_TRUE(choosing());
+    // The shadow keeps its own: -30 moved down 7 x 12.857142 = 90.
+    EXPECT_EQ(loaded_edges(), (std::vector<std::vector<int>>{{36, 36, -120, -120}}));
+    GraphContext* graph = play()->state.graph;
+    const std::vector<GfxCommand> cmds(graph->list_start[kListFont],
+                                       reinterpret_cast<GfxCommand*>(graph->lists[kListFont].head));
+    const GfxCommand* box = menu_asset("assets/lat_atena_win_v.bin");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(std::count_if(cmds.begin(), cmds.end(),
+                            [&](const GfxCommand& c) {
+                                return c.w0 == kGfxCallList && reinterpret_cast<const GfxCommand*>(c.ptr) == box;
+                            }),
+              1);
+    close();
 }
 
 } // namespace
