@@ -8,6 +8,7 @@
 #include "game/common_block.h"
 #include "game/game_data_tables.h"
 #include "game/keyframe.h"
+#include "game/m_clock_window.h"
 #include "game/m_field_make.h"
 #include "game/m_npc_record.h"
 #include "game/m_player_anime.h"
@@ -27,6 +28,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -135,10 +138,11 @@ std::vector<int16_t> controls_of(const SceneTableRow* row) {
 // Its tables: the field's data, the scenes, the player's bodies and animations, the villagers'
 // models, the menus' lists, the structures' models, the player houses' footprints, the houses'
 // rooms, the house rooms' surfaces, the villagers' house rows, the special characters' names, the
-// mannequin's model and record, the clay figure's body and dance, and the weather's particles.
-TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsSixteenTables) {
+// mannequin's model and record, the clay figure's body and dance, the weather's particles and the
+// on-screen clock's panel.
+TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsSeventeenTables) {
     ASSERT_TRUE(ok) << error.line << ": " << error.reason;
-    EXPECT_EQ(summary.tables, 16u);
+    EXPECT_EQ(summary.tables, 17u);
     // The built-in first special character stays; each character a new player meets names the
     // string that holds its name.
     EXPECT_EQ(npc_special_table[0].name_id, 0xD008);
@@ -217,6 +221,95 @@ TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsSixteenTables) {
         // The door exits (57, 58) start at frame 25 of 51; the others take 20 frames.
         EXPECT_EQ(a->frame_count, i == 57 || i == 58 ? 51 : 20) << i;
         EXPECT_EQ(a->keys[0].frame, 1);
+    }
+}
+
+const ClockWindowGraphics& clock_graphics_of_file() {
+    const DataTable* t = data_table_find("clock_window_graphics", 21);
+    EXPECT_NE(t, nullptr);
+    static const ClockWindowGraphics none{};
+    return t != nullptr ? *static_cast<const ClockWindowGraphics*>(t->storage) : none;
+}
+
+// The on-screen clock's panel: every list; a texture for every value, each its own image and as
+// large as the list that shows it reads (4-bit texels: the weekdays and the month and day numbers
+// 32 x 16, the digits and the AM and PM labels 16 x 16); each card kind a skeleton whose joint
+// draws the kind's card and the turn that poses it (the loader's pairing rule holds: the file is
+// accepted).
+TEST_F(WorldGameData, TheClockPanelHasItsListsTexturesAndTurningCards) {
+    ASSERT_TRUE(ok) << error.line << ": " << error.reason;
+    const ClockWindowGraphics& g = clock_graphics_of_file();
+    for (const GfxCommand* list : {g.frame_opaque, g.frame_translucent, g.weekday_plate, g.colon, g.am_pm_plate,
+                                   g.extra_plate, g.date_card, g.digit_card})
+        EXPECT_NE(list, nullptr);
+    const auto images_of = [](const auto& textures) {
+        return std::vector<const void*>(std::begin(textures), std::end(textures));
+    };
+    struct Textures {
+        const char* what;
+        std::vector<const void*> images;
+        uint64_t bytes;
+    };
+    const Textures kinds[] = {
+        {"weekday", images_of(g.weekday_textures), 32 * 16 / 2},
+        {"number", images_of(g.number_textures), 32 * 16 / 2},
+        {"digit", images_of(g.digit_textures), 16 * 16 / 2},
+        {"label", std::vector<const void*>{g.am_texture, g.pm_texture}, 16 * 16 / 2},
+    };
+    for (const Textures& k : kinds) {
+        std::vector<std::string> images;
+        for (size_t i = 0; i < k.images.size(); i++) {
+            ASSERT_NE(k.images[i], nullptr) << k.what << ' ' << i;
+            EXPECT_EQ(data_file_readable(k.images[i]), k.bytes) << k.what << ' ' << i;
+            images.emplace_back(static_cast<const char*>(k.images[i]), k.bytes);
+        }
+        std::sort(images.begin(), images.end());
+        EXPECT_EQ(std::unique(images.begin(), images.end()), images.end()) << k.what << ": each value its own image";
+    }
+    // The blank digit (10) shows nothing; one and eleven differ in the tens' half only.
+    EXPECT_EQ(std::string(static_cast<const char*>(g.digit_textures[10]), 128), std::string(128, '\0'));
+    const auto* one = static_cast<const uint8_t*>(g.number_textures[0]);
+    const auto* eleven = static_cast<const uint8_t*>(g.number_textures[10]);
+    for (int row = 0; row < 16; row++) {
+        EXPECT_EQ(std::memcmp(one + row * 16 + 8, eleven + row * 16 + 8, 8), 0) << "row " << row;
+        EXPECT_EQ(std::count(one + row * 16, one + row * 16 + 8, 0), 8) << "row " << row;
+    }
+    const struct {
+        const Skeleton* skeleton;
+        const KeyAnimation* turn;
+        const GfxCommand* card;
+    } cards[] = {{g.date_skeleton, g.date_turn, g.date_card}, {g.digit_skeleton, g.digit_turn, g.digit_card}};
+    for (const auto& c : cards) {
+        ASSERT_NE(c.skeleton, nullptr);
+        ASSERT_NE(c.turn, nullptr);
+        EXPECT_EQ(c.skeleton->joints[0].list, c.card);
+        EXPECT_LE(c.skeleton->joint_count + 1, kClockCardPoseSlots);
+        EXPECT_GE(keyframe_animation_joints(c.turn), c.skeleton->joint_count);
+    }
+}
+
+// Each card kind's turn, played as the panel plays it: from frame 1 to 15 the card turns half round
+// its horizontal axis, edge-on at frame 8 (its keys eased at both ends meet halfway there).
+TEST_F(WorldGameData, TheClockCardsTurnHalfRoundOverFramesOneToFifteen) {
+    ASSERT_TRUE(ok) << error.line << ": " << error.reason;
+    const ClockWindowGraphics& g = clock_graphics_of_file();
+    const struct {
+        float frame;
+        int16_t x; // the joint's rotation about x
+    } cases[] = {{1.0f, 0}, {8.0f, 0x4000}, {15.0f, INT16_MIN}};
+    for (const auto& [skeleton, turn] :
+         {std::pair{g.date_skeleton, g.date_turn}, std::pair{g.digit_skeleton, g.digit_turn}}) {
+        ASSERT_NE(skeleton, nullptr);
+        for (const auto& c : cases) {
+            SkeletonAnime anime;
+            RotAngles joints[kClockCardPoseSlots]{}, morph[kClockCardPoseSlots]{};
+            keyframe_skeleton_ct(&anime, skeleton, turn, joints, morph);
+            keyframe_frame_set(&anime.frame, 1.0f, 15.0f, 15.0f, c.frame, 0.0f, 0);
+            keyframe_play(&anime);
+            EXPECT_LE(std::abs(static_cast<int16_t>(joints[1].x - c.x)), 2) << c.frame << ": " << joints[1].x;
+            EXPECT_EQ(joints[1].y, 0) << c.frame;
+            EXPECT_EQ(joints[1].z, 0) << c.frame;
+        }
     }
 }
 

@@ -255,9 +255,16 @@ protected:
     stdfs::path output_;
 };
 
+// The on-screen clock's panel on the 4:3 screen (console pixels 2 (160 + x), 2 (120 - y) of its
+// units): the box of its frame and 8 pixels round it.
+constexpr Box kClockPanel{2.0 * (160 + fx::kWorldClockFrameLeft) - 8, 2.0 * (120 - fx::kWorldClockFrameTop) - 8,
+                          2.0 * (160 + fx::kWorldClockFrameRight) + 8, 2.0 * (120 - fx::kWorldClockFrameBottom) + 8};
+
 // The picture of a 16:9 window (854 x 480) taken a moment after `square`, the same place's
 // picture on the 4:3 window, with nothing moved between: the 4:3 picture unchanged in the middle
 // (within the steps of the capture's RGB565), and the game's world drawn on into both margins.
+// The on-screen clock is not compared: the 2-D overlay spans the whole window, so on the wide one
+// the panel is drawn wider and further right (from its left edge on to the right).
 void expect_wide_picture(const Picture& wide, const Picture& square, const std::vector<Rgb>& ground) {
     ASSERT_EQ(wide.width, 854u);
     ASSERT_EQ(wide.height, square.height);
@@ -266,6 +273,7 @@ void expect_wide_picture(const Picture& wide, const Picture& square, const std::
     int same = 0, all = 0;
     for (uint32_t y = 0; y < square.height; ++y)
         for (uint32_t x = 0; x < square.width; ++x) {
+            if (x >= kClockPanel.x0 && y >= kClockPanel.y0 && y < kClockPanel.y1) continue;
             const uint8_t* a = &square.rgb[(size_t(y) * square.width + x) * 3];
             const uint8_t* b = &wide.rgb[(size_t(y) * wide.width + margin + x) * 3];
             bool near = true;
@@ -346,6 +354,14 @@ TEST_F(GamePicture, ThePlayedTownOnScreen) {
     EXPECT_GT(share(town, around(front[0], front[1], 20), {grass}), 0.95) << "grass in front of the player";
     EXPECT_GT(share(town, screen, ground), 0.5) << "the town's ground";
     EXPECT_LT(share(town, screen, {{0, 0, 0}}, 2), 0.01) << "nothing shows the clear colour";
+    // The on-screen clock in the lower right (its panel's units are 320 x 240 screen units from the
+    // screen's middle, y up: console pixel 2 (160 + x), 2 (120 - y)): the frame left of the cards,
+    // and the month card's left half, blank in June, in the date cards' environment colour.
+    const auto panel = [](double x, double y) { return std::array<double, 2>{2 * (160 + x), 2 * (120 - y)}; };
+    const auto clock_frame = panel(47, -80), month = panel(57, -70);
+    EXPECT_GT(share(town, around(clock_frame[0], clock_frame[1], 3), {rgb(fx::kWorldClockFrame)}), 0.8)
+        << "the clock's frame";
+    EXPECT_GT(share(town, around(month[0], month[1], 6), {{80, 40, 40}}), 0.8) << "the clock's month card";
     expect_wide_picture(picture("town-wide"), town, ground);
 
     // The pockets open over the captured town: the pockets' window (240 x 176 game units at the
@@ -356,7 +372,10 @@ TEST_F(GamePicture, ThePlayedTownOnScreen) {
     const Picture pockets = picture("pockets");
     ASSERT_GT(pockets.width, 0u) << out;
     EXPECT_GT(share(pockets, {100, 70, 540, 100}, {rgb(fx::kWorldPocketWindow)}), 0.5) << "the window's top band";
-    EXPECT_GT(share(pockets, {100, 390, 540, 410}, {rgb(fx::kWorldPocketWindow)}), 0.9) << "the window's bottom band";
+    // The on-screen clock, drawn in the overlay after the menus' list, covers the window's lower
+    // right corner.
+    EXPECT_GT(share(pockets, {100, 390, kClockPanel.x0, 410}, {rgb(fx::kWorldPocketWindow)}), 0.9)
+        << "the window's bottom band";
     EXPECT_GT(share(pockets, {100, 100, 540, 390}, {rgb(fx::kWorldPocketPlate)}), 0.05) << "the pockets' plates";
     const auto same_as_town = [&](Box b) {
         int same = 0, all = 0;
