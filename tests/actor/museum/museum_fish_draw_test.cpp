@@ -134,21 +134,19 @@ TEST(MuseumFishDraw, TheScreenTestWidensForWideWindows) {
     hmts_render_size[1] = saved[1];
 }
 
-TEST(MuseumFishDraw, DrawOrder) {
-    FakeNeighbours fakes;
-    MuseumRoom room;
-    for (int f : {0, 12, 33, 35}) MuseumRoom::donate_fish(f, 1);
-    MuseumFishExhibit* ex = room.build();
-    // Everything near the middle of the screen.
-    Matrix4f& vp = room.play()->view_projection[0];
-    mtxf_identity(&vp);
-    vp.m[0][0] = vp.m[1][1] = vp.m[2][2] = 1e-4f;
+// The tanks' lists, each its own, given to the exhibit's models.
+struct TankLists {
     GfxCommand setup[1]{}, small_body[1]{}, small_water[1]{}, large_body[1]{}, large_water[1]{};
-    museum_fish_models.setup_list = setup;
-    museum_fish_models.small_tank_body = small_body;
-    museum_fish_models.small_tank_water = small_water;
-    museum_fish_models.large_tank_body = large_body;
-    museum_fish_models.large_tank_water = large_water;
+};
+
+// One draw of the exhibit in a new frame, with the tanks' lists; the fish whose draw procedure
+// ran, in the order they ran.
+std::vector<int> draw_recording_fish(MuseumRoom& room, MuseumFishExhibit* ex, TankLists& tanks) {
+    museum_fish_models.setup_list = tanks.setup;
+    museum_fish_models.small_tank_body = tanks.small_body;
+    museum_fish_models.small_tank_water = tanks.small_water;
+    museum_fish_models.large_tank_body = tanks.large_body;
+    museum_fish_models.large_tank_water = tanks.large_water;
     std::vector<int> drawn;
     static std::vector<int>* order = nullptr;
     order = &drawn;
@@ -158,6 +156,22 @@ TEST(MuseumFishDraw, DrawOrder) {
     room.shell.new_frame();
     museum_fish_draw(&ex->actor, room.play());
     museum_fish_process_table = saved;
+    order = nullptr;
+    return drawn;
+}
+
+TEST(MuseumFishDraw, DrawOrder) {
+    FakeNeighbours fakes;
+    MuseumRoom room;
+    for (int f : {0, 12, 33, 35}) MuseumRoom::donate_fish(f, 1);
+    MuseumFishExhibit* ex = room.build();
+    // Everything near the middle of the screen.
+    Matrix4f& vp = room.play()->view_projection[0];
+    mtxf_identity(&vp);
+    vp.m[0][0] = vp.m[1][1] = vp.m[2][2] = 1e-4f;
+    TankLists tanks;
+    const std::vector<int> drawn = draw_recording_fish(room, ex, tanks);
+    GfxCommand *setup = tanks.setup, *small_body = tanks.small_body, *large_body = tanks.large_body;
     EXPECT_EQ(drawn, (std::vector<int>{0, 12, 35, 33}));
     // The opaque list: 14 weeds (three joint lists each), the set-up list, then the large tank's
     // body and the four small tanks' bodies; no lotus while the frog is there.
@@ -200,21 +214,9 @@ TEST(MuseumFishDraw, NothingBehindTheCameraPassesTheScreenTest) {
     mtxf_identity(&vp);
     vp.m[0][0] = vp.m[1][1] = vp.m[2][2] = 1e-4f;
     vp.m[3][3] = -1.0f;
-    GfxCommand setup[1]{}, small_body[1]{}, small_water[1]{}, large_body[1]{}, large_water[1]{};
-    museum_fish_models.setup_list = setup;
-    museum_fish_models.small_tank_body = small_body;
-    museum_fish_models.small_tank_water = small_water;
-    museum_fish_models.large_tank_body = large_body;
-    museum_fish_models.large_tank_water = large_water;
-    std::vector<int> drawn;
-    static std::vector<int>* order = nullptr;
-    order = &drawn;
-    const MuseumFishProcessTable saved = museum_fish_process_table;
-    for (int i = 0; i < kMuseumFish; i++)
-        museum_fish_process_table.draw[i] = [](MuseumFish* f, PlayState*) { order->push_back(f->index); };
-    room.shell.new_frame();
-    museum_fish_draw(&ex->actor, room.play());
-    museum_fish_process_table = saved;
+    TankLists tanks;
+    const std::vector<int> drawn = draw_recording_fish(room, ex, tanks);
+    const GfxCommand *small_body = tanks.small_body, *large_body = tanks.large_body;
     museum_fish_models = {};
     EXPECT_EQ(drawn, (std::vector<int>{33}));
     TwoEndArena* opaque = graph_list(room.play()->state.graph, kListOpaque);
