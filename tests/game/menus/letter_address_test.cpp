@@ -315,16 +315,6 @@ TEST_F(AddressTest, ChoosingDrawsTheColumnsBackToFrontWithTheCursorRow) {
 // after a pipe sync, with a command after its load), the box's lower edge at y -20 and the
 // shadow's at -30.
 std::string box_lists_data(const std::string& box_load = "0 @box_v") {
-    const auto name_hex = [](const std::string& name) {
-        static const char* digits = "0123456789ABCDEF";
-        std::string hex = "x";
-        for (size_t i = 0; i < 64; i++) {
-            const unsigned char c = i < name.size() ? static_cast<unsigned char>(name[i]) : 0;
-            hex += digits[c >> 4];
-            hex += digits[c & 15];
-        }
-        return hex;
-    };
     return "record box_v GfxVertex 4\n"
            "  0 40 0 0 0 0 255 255 255 255   120 40 0 0 0 0 255 255 255 255\n"
            "  0 -20 0 0 0 0 255 255 255 255  120 -20 0 0 0 0 255 255 255 255\nend\n"
@@ -337,8 +327,8 @@ std::string box_lists_data(const std::string& box_load = "0 @box_v") {
            "  0xE7000000 1 -  0xDF000000 0 -\nend\n"
            "record shadow GfxCommand 2\n  0x01004008 0 @shadow_v  0xDF000000 0 -\nend\n"
            "table menu_assets 0 2\n  " +
-           name_hex("assets/lat_atena_win_v.bin") + " @box\n  " + name_hex("assets/lat_atena_win_v.bin:shadow") +
-           " @shadow\nend\n";
+           data_name_hex("assets/lat_atena_win_v.bin") + " @box\n  " +
+           data_name_hex("assets/lat_atena_win_v.bin:shadow") + " @shadow\nend\n";
 }
 
 constexpr uint32_t kBoxLoad = 0x01004008; // four vertices into slots 0-3

@@ -261,20 +261,10 @@ TEST_F(SubmenuTest, TheDiaryOpensThroughTheWindowTableAndEndsTheMenu) {
 TEST(MenuAssets, TheDataFileRegistersTheNamedLists) {
     menu_assets_clear();
     // The name in its 64 bytes (ended by 0) as one hex value, then the list.
-    auto name_hex = [](const std::string& name) {
-        static const char* digits = "0123456789ABCDEF";
-        std::string hex = "x";
-        for (size_t i = 0; i < 64; i++) {
-            const unsigned char c = i < name.size() ? static_cast<unsigned char>(name[i]) : 0;
-            hex += digits[c >> 4];
-            hex += digits[c & 15];
-        }
-        return hex;
-    };
     const std::string text = "orvelan-game-data 1\n"
                              "record frame GfxCommand 2\n  0xE0000000 0xA55E7 -  0xDF000000 0 -\nend\n"
                              "table menu_assets 3 1\n  " +
-                             name_hex("assets/lat_tegami_fusen_tex.bin") + " @frame\nend\n";
+                             data_name_hex("assets/lat_tegami_fusen_tex.bin") + " @frame\nend\n";
     {
         GameDataFile game_data(text);
         ASSERT_TRUE(game_data.applied());

@@ -85,4 +85,15 @@ std::string data_repeat(const std::string& value, int count) {
     return text;
 }
 
+std::string data_name_hex(const std::string& name) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string hex = "x";
+    for (size_t i = 0; i < 64; i++) {
+        const unsigned char c = i < name.size() ? static_cast<unsigned char>(name[i]) : 0;
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
 } // namespace orv::game_test

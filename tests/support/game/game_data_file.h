@@ -50,5 +50,7 @@ std::vector<uint32_t> called_markers(const GfxCommand* from, const GfxCommand* t
 std::string game_data_record(const std::string& name, const std::string& text);
 // `count` copies of a value, blank-separated ("-" for null references).
 std::string data_repeat(const std::string& value, int count);
+// A name in its 64 bytes (ended by 0, the rest 0) as one hex value, as a menu asset's row holds it.
+std::string data_name_hex(const std::string& name);
 
 } // namespace orv::game_test
