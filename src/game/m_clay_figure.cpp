@@ -349,10 +349,7 @@ void hni_window_draw(submenu_manager* m, PlayState* play) {
     menu_prim(list, 255, 255, 255);
     menu_call_asset(list, "assets/hni_nwin2_hani_tex_rgb_ci4.bin");
     // The stall's cloth moves: its texture offsets are 8 times the overlay's scroll counters.
-    const auto u = static_cast<int32_t>(8.0f * m->overlay->scroll[0]);
-    const auto v = static_cast<int32_t>(8.0f * m->overlay->scroll[1]);
-    gfx_list_append(list, kGfxTileSize, (static_cast<uint32_t>(u) & 0xFFF) << 12 | (static_cast<uint32_t>(v) & 0xFFF),
-                    nullptr);
+    menu_scroll_texture(list, 8.0f * m->overlay->scroll[0], 8.0f * m->overlay->scroll[1]);
     menu_call_asset(list, "assets/hni_nwin2_v.bin");
     for (int32_t slot = 0; slot < kStallSlots; slot++) {
         const stall_slot s = stall_slot_of(w->arg_b, slot);

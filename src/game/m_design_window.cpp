@@ -119,10 +119,7 @@ void child_wait(submenu_manager* m, submenu_window_state* w) {
 
 // The moving background: its texture offsets are -4 times the overlay's scroll counters.
 void draw_background(submenu_manager* m, TwoEndArena* list) {
-    const auto u = static_cast<int32_t>(-4.0f * m->overlay->scroll[0]);
-    const auto v = static_cast<int32_t>(-4.0f * m->overlay->scroll[1]);
-    gfx_list_append(list, kGfxTileSize, (static_cast<uint32_t>(u) & 0xFFF) << 12 | (static_cast<uint32_t>(v) & 0xFFF),
-                    nullptr);
+    menu_scroll_texture(list, -4.0f * m->overlay->scroll[0], -4.0f * m->overlay->scroll[1]);
     menu_call_asset(list, "assets/inv_ori_back_v.bin");
 }
 

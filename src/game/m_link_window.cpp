@@ -66,10 +66,7 @@ void draw_arrow(TwoEndArena* list, PlayState* play, const submenu_window_state* 
 void draw_list(submenu_manager* m, PlayState* play, const submenu_window_state* w, const link_window* r) {
     TwoEndArena* list = menu_list(play);
     const float x = w->position_x, y = w->position_y;
-    const auto u = static_cast<int32_t>(220.0f - 4.0f * m->overlay->scroll[0]);
-    const auto v = static_cast<int32_t>(360.0f - 4.0f * m->overlay->scroll[1]);
-    gfx_list_append(list, kGfxTileSize, (static_cast<uint32_t>(u) & 0xFFF) << 12 | (static_cast<uint32_t>(v) & 0xFFF),
-                    nullptr);
+    menu_scroll_texture(list, 220.0f - 4.0f * m->overlay->scroll[0], 360.0f - 4.0f * m->overlay->scroll[1]);
     menu_piece(play, list, x, y);
     menu_call_asset(list, "assets/inv_ori_link_v.bin:back");
     menu_call_asset(list, "assets/inv_ori_link_v.bin:frame");
@@ -91,10 +88,7 @@ void draw_list(submenu_manager* m, PlayState* play, const submenu_window_state* 
 
 void draw_single(submenu_manager* m, PlayState* play, const submenu_window_state* w, const link_window* r) {
     TwoEndArena* list = menu_list(play);
-    const auto u = static_cast<int32_t>(4.0f * m->overlay->scroll[0]);
-    const auto v = static_cast<int32_t>(4.0f * m->overlay->scroll[1]);
-    gfx_list_append(list, kGfxTileSize, (static_cast<uint32_t>(u) & 0xFFF) << 12 | (static_cast<uint32_t>(v) & 0xFFF),
-                    nullptr);
+    menu_scroll_texture(list, 4.0f * m->overlay->scroll[0], 4.0f * m->overlay->scroll[1]);
     menu_piece(play, list, w->position_x, w->position_y);
     menu_call_asset(list, "assets/inv_ori_link_v.bin:back");
     menu_call_asset(list, "assets/inv_ori_link_v.bin:frame");
