@@ -19,11 +19,6 @@ namespace {
 
 constexpr float kTurnToRadians = 2.0f * 3.14159265f / 65536.0f;
 
-void load_current(PlayState* play, TwoEndArena* list) {
-    Q64Mtx* m = mtxstk_alloc_fixed(play->state.graph);
-    if (m != nullptr) gfx_list_append(list, 0xDA380003u, gfx_addr32(m), m);
-}
-
 void furniture(submenu_manager* manager, PlayState* play, TwoEndArena* list, const catalogue_model& m, float x,
                float y) {
     const auto* profile = static_cast<const catalogue_furniture_profile*>(m.profile);
@@ -43,7 +38,7 @@ void furniture(submenu_manager* manager, PlayState* play, TwoEndArena* list, con
         keyframe_draw_skeleton_into(play, const_cast<SkeletonAnime*>(&m.anime), matrices, nullptr, nullptr, nullptr,
                                     list);
     } else {
-        load_current(play, list);
+        menu_load_matrix(play, list);
         for (int32_t i = 0; i < profile->list_count; ++i) menu_call(list, profile->lists[i]);
     }
     submenu_ovl_set_view(manager, list, 0);
@@ -78,7 +73,7 @@ void sleeve(PlayState* play, TwoEndArena* list, const catalogue_model& m, float 
     mtxstk_scale(16.0f * m.scale, 16.0f * m.scale, 1.0f, 0);
     mtxstk_translate((x + m.x) / m.scale, (y + m.flat_offset) / m.scale, 140.0f, kMtxCompose);
     mtxstk_rotate_z(static_cast<int16_t>(turn), kMtxCompose);
-    load_current(play, list);
+    menu_load_matrix(play, list);
     menu_call_asset(list, "assets/clg_music_pal.bin");
     menu_call_asset(list, "assets/clg_music_tex.bin");
     menu_call_asset(list, "assets/clg_music_v.bin");

@@ -155,8 +155,7 @@ void turned_picture(PlayState* play, TwoEndArena* list, const GfxCommand* pictur
     mtxstk_scale(16.0f, 16.0f, 1.0f, 0);
     mtxstk_translate(x, y, 140.0f, kMtxCompose);
     mtxstk_rotate_z(angle, kMtxCompose);
-    Q64Mtx* m = mtxstk_alloc_fixed(play->state.graph);
-    if (m != nullptr) gfx_list_append(list, 0xDA380003u, gfx_addr32(m), m);
+    menu_load_matrix(play, list);
     menu_call(list, picture);
 }
 

@@ -40,11 +40,15 @@ TwoEndArena* menu_list(PlayState* play) {
     return graph_list(play != nullptr ? play->state.graph : graph_context(), kListFont);
 }
 
+void menu_load_matrix(PlayState* play, TwoEndArena* list) {
+    Q64Mtx* m = mtxstk_alloc_fixed(play != nullptr ? play->state.graph : graph_context());
+    if (m != nullptr) gfx_list_append(list, 0xDA380003u, gfx_addr32(m), m);
+}
+
 void menu_piece(PlayState* play, TwoEndArena* list, float x, float y, float sx, float sy) {
     mtxstk_scale(sx, sy, 1.0f, 0);
     mtxstk_translate(x, y, 140.0f, kMtxCompose);
-    Q64Mtx* m = mtxstk_alloc_fixed(play != nullptr ? play->state.graph : graph_context());
-    if (m != nullptr) gfx_list_append(list, 0xDA380003u, gfx_addr32(m), m);
+    menu_load_matrix(play, list);
 }
 
 void menu_prim(TwoEndArena* list, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {

@@ -13,6 +13,8 @@ struct TwoEndArena;
 TwoEndArena* menu_list(PlayState* play);
 // Sets the current matrix to a scale of (sx, sy, 1) moved to (x, y, 140) and loads it.
 void menu_piece(PlayState* play, TwoEndArena* list, float x, float y, float sx = 16.0f, float sy = 16.0f);
+// Loads the matrix stack's current matrix as the model matrix of what the list draws next.
+void menu_load_matrix(PlayState* play, TwoEndArena* list);
 // The primitive and environment colours.
 void menu_prim(TwoEndArena* list, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
 void menu_env(TwoEndArena* list, uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255);
