@@ -15,6 +15,7 @@
 #include "game/m_room.h"
 #include "game/m_sound.h"
 #include "game/menu_commands.h"
+#include "game/menu_draw.h"
 #include "game/menu_page_turn.h"
 #include "game/menu_runtime.h"
 #include "game/player_records.h"
@@ -587,30 +588,30 @@ void catalogue_draw_commands(const catalogue_work* w, GfxCommand** c) {
 
 namespace {
 
-// The texts of a page: names, position and count, price of the entry of model slot `slot`.
-void draw_page_texts(PlayState* play, const catalogue_work* w, int32_t category, int32_t slot, float page_x,
-                     float page_y) {
+// The names of a page's rows, and the highlighted entry's position and the count.
+void draw_page_names(PlayState* play, const catalogue_work* w, int32_t category, float page_x, float page_y) {
     const catalogue_category& c = w->categories[category];
     for (int32_t row = 0; row < kCatalogueRows; row++) {
         const uint8_t shade = row == c.cursor ? 255 : 155;
-        font_draw_text(play, c.names[row], 16, page_x + 120.0f, 120.0f - (page_y + 67.0f) + 18.0f * row, shade, shade,
-                       shade, 255, 0, 1, 0.875f, 0.875f, 1);
+        menu_text(play, c.names[row], 16, page_x + 120.0f, 120.0f - (page_y + 67.0f) + 18.0f * row, shade, shade, shade,
+                  0.875f);
     }
     uint8_t number[3];
     const int32_t position = c.count > 0 ? c.top + c.cursor + 1 : 0;
     font_number_to_text(number, 3, position, 3, 1, 0, 0);
     const int32_t n = font_left_align(number, 3);
     const float width = 0.875f * static_cast<float>(font_text_width(number, n, 1));
-    font_draw_text(play, number, n, page_x + 188.0f - width, 120.0f - (page_y - 61.0f), 20, 20, 70, 255, 0, 1, 0.875f,
-                   0.875f, 1);
+    menu_text(play, number, n, page_x + 188.0f - width, 120.0f - (page_y - 61.0f), 20, 20, 70, 0.875f);
     font_number_to_text(number, 3, c.count, 3, 1, 0, 0);
-    font_draw_text(play, number, font_left_align(number, 3), page_x + 198.0f, 120.0f - (page_y - 61.0f), 20, 20, 70,
-                   255, 0, 1, 0.875f, 0.875f, 1);
-    if (c.count == 0) return;
+    menu_text(play, number, font_left_align(number, 3), page_x + 198.0f, 120.0f - (page_y - 61.0f), 20, 20, 70, 0.875f);
+}
+
+// The price of the entry of model slot `slot`, or "Not for Sale".
+void draw_page_price(PlayState* play, const catalogue_work* w, int32_t slot, float page_x, float page_y) {
     uint8_t price[12];
     float left = 0.0f;
     const int32_t length = catalogue_price_text(w->models[slot].price, page_x, price, &left);
-    font_draw_text(play, price, length, left, 120.0f - (page_y - 47.0f), 205, 0, 0, 255, 0, 1, 0.875f, 0.875f, 1);
+    menu_text(play, price, length, left, 120.0f - (page_y - 47.0f), 205, 0, 0, 0.875f);
 }
 
 } // namespace
@@ -646,12 +647,12 @@ void catalogue_draw(submenu_manager* manager, PlayState* play) {
             }
             page_commands(w, category, slot, &c);
             menu_append_commands(play, x, y, commands, c);
-            if (w->categories[category].count > 0) catalogue_draw_model(manager, play, w->models[slot], x, y);
-        }
-        // The texts of the top page while no turn runs (two pages of them overrun the font list).
-        if (!turning) {
             submenu_ovl_font_setup(manager, play);
-            draw_page_texts(play, w, w->page_order[0], w->slot, x, position);
+            draw_page_names(play, w, category, x, y);
+            if (w->categories[category].count == 0) continue;
+            catalogue_draw_model(manager, play, w->models[slot], x, y);
+            submenu_ovl_font_setup(manager, play);
+            draw_page_price(play, w, slot, x, y);
         }
         GfxCommand* c = commands;
         tab_commands(w, &c);

@@ -92,20 +92,25 @@ void call_list(TwoEndArena* list, const GfxCommand* target) {
 }
 
 // Four corners (screen units, drawn in model units through the loaded matrix) with texture
-// coordinates, drawn as two triangles.
-void emit_quad(TwoEndArena* list, float left, float top, float right, float bottom, float s0, float t0, float s1,
-               float t1) {
-    // The vertices live inside the list, behind a branch over them: a full list gets nothing
-    // written, its head still moves on as every append's does.
-    const uint32_t bytes = sizeof(GfxCommand) + ((4 * sizeof(FontVertex) + 7u) & ~7u);
-    if (list->head < list->base || list->head + bytes > list->base + list->size) {
-        list->head += bytes + 2 * sizeof(GfxCommand);
-        return;
+// coordinates, drawn as two triangles. The vertices are frame data taken from the tail of the
+// frame's opaque list (`data`), so a glyph costs the text's list two commands; without room there
+// they go inside the list, behind a branch over them.
+void emit_quad(TwoEndArena* list, TwoEndArena* data, float left, float top, float right, float bottom, float s0,
+               float t0, float s1, float t1) {
+    auto* v =
+        data != nullptr ? static_cast<FontVertex*>(two_end_arena_take_tail(data, 4 * sizeof(FontVertex))) : nullptr;
+    if (v == nullptr) {
+        // A full list gets nothing written, its head still moves on as every append's does.
+        const uint32_t bytes = sizeof(GfxCommand) + ((4 * sizeof(FontVertex) + 7u) & ~7u);
+        if (list->head < list->base || list->head + bytes > list->base + list->size) {
+            list->head += bytes + 2 * sizeof(GfxCommand);
+            return;
+        }
+        GfxCommand* cursor = gfx_list_cursor(list);
+        v = static_cast<FontVertex*>(gfx_alloc_in_list(&cursor, 4 * sizeof(FontVertex)));
+        list->head = reinterpret_cast<uint8_t*>(cursor);
+        if (v == nullptr) return;
     }
-    GfxCommand* cursor = gfx_list_cursor(list);
-    auto* v = static_cast<FontVertex*>(gfx_alloc_in_list(&cursor, 4 * sizeof(FontVertex)));
-    list->head = reinterpret_cast<uint8_t*>(cursor);
-    if (v == nullptr) return;
     const float xs[4] = {left, right, right, left}, ys[4] = {top, top, bottom, bottom};
     const float ss[4] = {s0, s1, s1, s0}, ts[4] = {t0, t0, t1, t1};
     // Model units: the list's loaded model-view matrix places them, once.
@@ -119,6 +124,11 @@ void emit_quad(TwoEndArena* list, float left, float top, float right, float bott
                 {255, 255, 255, 255}};
     gfx_list_append(list, 0x01004008u, gfx_addr32(v), v);
     gfx_list_append(list, 0x0A020000u, 0x62008200u, nullptr);
+}
+
+// The frame data the glyphs' vertices come from: the opaque list of the graphics context drawn.
+TwoEndArena* frame_data(PlayState* play) {
+    return graph_list(play != nullptr ? play->state.graph : graph_context(), kListOpaque);
 }
 
 // The font sheet made tile 0 for a glyph's rectangle, which picks the glyph's cell from it.
@@ -192,7 +202,7 @@ void font_begin_in(TwoEndArena* list) {
 void font_close_list(TwoEndArena* list) { gfx_list_append(list, kGfxPipeSync, 0, nullptr); }
 
 float font_draw_line(FontLine* line, PlayState* play, TwoEndArena* list) {
-    (void)play;
+    TwoEndArena* data = frame_data(play);
     const uint32_t style = line->style;
     if (!(style & kFontNoRenderSetUp)) call_list(list, (style & kFontQuads) ? kSetUpA : kSetUpB);
     if (!(style & kFontNoCombineSetUp))
@@ -252,7 +262,7 @@ float font_draw_line(FontLine* line, PlayState* play, TwoEndArena* list) {
                 advance = 12.0f * ex;
             }
             const float hx = 0.5f * ex, hy = 0.5f * ey;
-            emit_quad(list, left + hx, top + hy, right - hx, bottom - hy, cs + 0.5f, ct + 0.5f,
+            emit_quad(list, data, left + hx, top + hy, right - hx, bottom - hy, cs + 0.5f, ct + 0.5f,
                       cs + (right - left) / ex - 0.5f, ct + 15.5f);
         } else {
             // The rectangle on the interpreter's 640 by 480 target: corners doubled, steps halved.
@@ -324,7 +334,7 @@ void font_draw_special(PlayState* play, int32_t k, float x, float y, uint8_t r, 
     gfx_list_append(l, 0xFCFFB3FFu, combine_b ? kCombineB : kCombineA, nullptr);
     gfx_list_append(l, kMarkImage, gfx_addr32(font_special_glyphs[k]), font_special_glyphs[k]);
     gfx_list_append(l, kNativeTile0, 0, nullptr);
-    emit_quad(l, x0 + 160.0f, 120.0f - y0, x1 + 160.0f, 120.0f - y1, s0, t0, s1, t1);
+    emit_quad(l, frame_data(play), x0 + 160.0f, 120.0f - y0, x1 + 160.0f, 120.0f - y1, s0, t0, s1, t1);
 }
 
 int32_t font_number_to_text(uint8_t* buffer, int32_t n, int32_t value, int32_t digits, int32_t left_align,

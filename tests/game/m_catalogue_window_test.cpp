@@ -26,6 +26,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -538,6 +539,59 @@ TEST_F(CatalogueWindow, APageTurnDrawsThePageGoingDownAndTheNextComingUpInFull) 
         EXPECT_EQ(frames, kCatalogueCategories - static_cast<int>(k.full.size()));
     }
     catalogue_set_graphics(nullptr);
+}
+
+// Both pages of a turn carry their texts, each moving with its page (E(30) = 100 sin(3 pi / 4)
+// down for the page going out, up for the one coming in): the seven names 18 apart from
+// 120 - (page y + 67) at page x + 120, the position "1" and the count at 120 - (page y - 61), and
+// "Not for Sale" at 120 - (page y - 47). Two pages of sixteen-letter names fit the text list with
+// the pages: every glyph is drawn and the list holds.
+TEST_F(CatalogueWindow, APageTurnShowsTheTextsOfBothPagesMovingWithThem) {
+    for (int i = 0; i < 30; i++) mark(kPrFurnitureCatalog, list0[i][0]);
+    for (int i = 0; i < 55; i++) mark(kPrCatalog10, i);
+    catalogue_construct(&menu.manager);
+    catalogue_work* w = catalogue_record(&menu.manager);
+    ASSERT_NE(w, nullptr);
+    for (int f = 0; f < 4; f++) menu.frame();
+    ASSERT_EQ(catalogue_turn_to(&menu.manager, w, 8), 1);
+    for (int f = 0; f < 60 && w->turn_timer > 30; f++) menu.frame();
+    ASSERT_EQ(w->turn_timer, 30);
+    PlayShell shell;
+    TwoEndArena* list = menu_list(shell.play());
+    shell.new_frame();
+    auto* from = reinterpret_cast<const GfxCommand*>(list->head);
+    menu.texts.clear();
+    menu.draw(shell.play());
+    EXPECT_EQ(two_end_arena_overflowed(list), 0);
+    const float e = 100.0f * std::sin(3.0f * 3.14159265f / 4.0f);
+    const float x = menu.window(kSubmenuCatalogue)->position_x;
+    const auto drawn_at = [&](const std::string& text, float tx, float ty) {
+        for (const auto& t : menu.texts_of(text))
+            if (std::fabs(t.x - tx) < 0.01f && std::fabs(t.y - ty) < 0.01f) return true;
+        return false;
+    };
+    struct Page {
+        int category;
+        float y;
+        const char* count;
+    } pages[] = {{0, -e, "30"}, {8, e, "55"}};
+    size_t letters = 0;
+    for (const Page& p : pages) {
+        SCOPED_TRACE(p.category);
+        const catalogue_category& c = w->categories[p.category];
+        for (int row = 0; row < kCatalogueRows; row++)
+            EXPECT_TRUE(drawn_at(std::string(reinterpret_cast<const char*>(c.names[row]), 16), x + 120.0f,
+                                 120.0f - (p.y + 67.0f) + 18.0f * row))
+                << row;
+        EXPECT_TRUE(drawn_at(p.count, x + 198.0f, 120.0f - (p.y - 61.0f)));
+        EXPECT_TRUE(drawn_at("Not for Sale", x + 48.0f, 120.0f - (p.y - 47.0f)));
+    }
+    for (const auto& t : menu.texts) letters += t.text.size();
+    EXPECT_EQ(menu.texts.size(), 2u * (kCatalogueRows + 3));
+    size_t quads = 0;
+    for (auto* c = from; c < reinterpret_cast<const GfxCommand*>(list->head); ++c)
+        if (c->w0 == 0x01004008u) ++quads;
+    EXPECT_EQ(quads, letters);
 }
 
 // The shown entry as the window draws it: the first furniture entry (display class 0: scale 0.9,
