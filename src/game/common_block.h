@@ -211,6 +211,8 @@ struct CommonRuntime {
     uint8_t runtime_words2[0x1FF];
     uint8_t startup_byte; // written by the initial state; survives a clear
     uint8_t runtime_words3[0x1FF];
+    // The map-select chooser's list cursor and list top, kept across its visits.
+    int32_t map_select_kept[2];
     // The event-scene byte and the growth hold value that the play state's init marks.
     uint8_t event_scene;
     uint16_t growth_hold;

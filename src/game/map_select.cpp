@@ -32,7 +32,6 @@
 MapSelectTexts map_select_texts;
 MapSelectExtras map_select_extras;
 int32_t map_select_pending = -1;
-int32_t map_select_kept[2];
 
 namespace {
 
@@ -144,8 +143,8 @@ void choose(MapSelectState* s) {
     recompute_day_seconds();
     const MapSelectRow row = map_select_row(s->list_cursor);
     row.proc(s, row.argument);
-    map_select_kept[0] = s->list_cursor;
-    map_select_kept[1] = s->list_top;
+    common_data.rt.map_select_kept[0] = s->list_cursor;
+    common_data.rt.map_select_kept[1] = s->list_top;
     if (game_clock().now.min == 0) game_clock().source = 0;
     if (uint8_t* player = player_current()) name_from_display(player, s->name);
 }
@@ -420,11 +419,13 @@ void map_select_init(GameState* state) {
         name_to_display(s->name, player);
     else
         std::memset(s->name, 0, sizeof s->name);
-    s->list_cursor = wrap(map_select_kept[0], kMapSelectScenes);
-    s->list_top = wrap(map_select_kept[1], kMapSelectScenes);
+    s->list_cursor = wrap(common_data.rt.map_select_kept[0], kMapSelectScenes);
+    s->list_top = wrap(common_data.rt.map_select_kept[1], kMapSelectScenes);
     game_set_frame_divisor(1);
     common_data.rt.previous_scene = static_cast<int32_t>(common_data.save.header.scene);
     npc_event_slots_clear();
     npc_special_slots_clear();
     field_set_place_state(0);
+    // Play starts from the chosen scene with no scene left behind.
+    common_data.rt.previous_scene = 0;
 }

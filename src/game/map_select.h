@@ -61,9 +61,8 @@ struct MapSelectExtras {
     uint8_t tan_state;
 };
 extern MapSelectExtras map_select_extras;
-// A scene row chosen by another state (-1: none); the list position kept across visits.
+// A scene row chosen by another state (-1: none).
 extern int32_t map_select_pending;
-extern int32_t map_select_kept[2];
 
 void map_select_init(GameState* state);
 void map_select_main(GameState* state);

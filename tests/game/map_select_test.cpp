@@ -33,8 +33,8 @@ protected:
         game_clock().now = rtc_at(2004, 1, 31, 23, 55, 0, 6);
         game_clock().source = 1;
         map_select_pending = -1;
-        map_select_kept[0] = 3;
-        map_select_kept[1] = 1;
+        common_data.rt.map_select_kept[0] = 3;
+        common_data.rt.map_select_kept[1] = 1;
         storage_ = std::make_unique<MapSelectState>();
         std::memset(static_cast<void*>(storage_.get()), 0, sizeof(MapSelectState));
         s = storage_.get();
@@ -64,13 +64,13 @@ TEST_F(MapSelect, StartsFromTheKeptListPositionWithTheNameForDisplay) {
     EXPECT_EQ(s->list_cursor, 3);
     EXPECT_EQ(s->list_top, 1);
     EXPECT_EQ(s->name[0], 'A' + 112);
-    EXPECT_EQ(s->name[2], 0); // a space
-    EXPECT_EQ(common_data.rt.previous_scene, 9);
+    EXPECT_EQ(s->name[2], 0);                    // a space
+    EXPECT_EQ(common_data.rt.previous_scene, 0); // none, though scene 9 is current
     EXPECT_EQ(s->state.main, map_select_main);
 }
 
 TEST_F(MapSelect, ListWrapsAtFiftyTwoAndKeepsFifteenRowsInView) {
-    map_select_kept[0] = map_select_kept[1] = 0;
+    common_data.rt.map_select_kept[0] = common_data.rt.map_select_kept[1] = 0;
     map_select_init(&s->state);
     tap(kPadUp);
     EXPECT_EQ(s->list_cursor, 51);
@@ -221,7 +221,7 @@ TEST_F(MapSelect, ChoosingASceneStartsPlay) {
     EXPECT_EQ(s->state.running, 0);
     EXPECT_EQ(s->state.next_init, play_init);
     EXPECT_EQ(s->state.next_size, kPlayStateSize);
-    EXPECT_EQ(map_select_kept[0], 4);
+    EXPECT_EQ(common_data.rt.map_select_kept[0], 4);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(::player_record(0)), 8), "AB C    ");
     // A row chosen by another state runs at once.
     s->state.running = 1;
@@ -257,7 +257,6 @@ TEST(MapSelectState, RunsFramesThroughThePadsUntilASceneIsChosen) {
     fakes.walk_submitted = false;
     static const char* const labels[kMapSelectScenes] = {"0:FIELD", "1:TEST"};
     map_select_texts = MapSelectTexts{labels, nullptr, nullptr, nullptr, nullptr, nullptr};
-    map_select_kept[0] = map_select_kept[1] = 0;
     auto storage = std::make_unique<MapSelectState>();
     std::memset(static_cast<void*>(storage.get()), 0, sizeof(MapSelectState));
     orv::game_test::StateRunner runner;
@@ -277,6 +276,45 @@ TEST(MapSelectState, RunsFramesThroughThePadsUntilASceneIsChosen) {
     EXPECT_EQ(storage->state.next_init, play_init);
     runner.stop();
     map_select_texts = {};
+}
+
+// Entered through the state machine: play will start with no previous scene, and the list
+// position lives in the common block, so it survives a visit but not the block's clearing at the
+// title's start.
+TEST(MapSelectState, EntersWithNoPreviousSceneAndKeepsTheListInTheCommonBlock) {
+    orv::game_test::reset_game_core();
+    common_block_clear();
+    orv::game_test::FakeNeighbours fakes;
+    fakes.walk_submitted = false;
+    common_data.save.header.scene = 9;
+    common_data.rt.previous_scene = 5;
+    auto storage = std::make_unique<MapSelectState>();
+    const auto enter = [&](orv::game_test::StateRunner& runner) {
+        std::memset(static_cast<void*>(storage.get()), 0, sizeof(MapSelectState));
+        runner.start(&storage->state, map_select_init);
+    };
+    orv::game_test::StateRunner runner;
+    enter(runner);
+    EXPECT_EQ(common_data.rt.previous_scene, 0);
+    EXPECT_EQ(storage->list_cursor, 0);
+    // D-pad down twice, then START chooses row 2.
+    fakes.script_pads({{{0, 0x0004}}, {{0, 0}}, {{0, 0x0004}}, {{0, 0}}, {{0, 0x1000}}});
+    int frames = 0;
+    for (bool running = true; running && frames < 10; frames++) {
+        padmgr_poll();
+        padmgr_convert_to_game(storage->state.pads, 0);
+        running = runner.frame();
+    }
+    ASSERT_EQ(common_data.save.header.scene, 2u);
+    runner.stop();
+    enter(runner);
+    EXPECT_EQ(storage->list_cursor, 2);
+    runner.stop();
+    common_block_clear();
+    enter(runner);
+    EXPECT_EQ(storage->list_cursor, 0);
+    EXPECT_EQ(storage->list_top, 0);
+    runner.stop();
 }
 
 TEST_F(MapSelect, TheDataFileGivesTheLabelsAndTheMenuHeader) {

@@ -31,6 +31,7 @@
 #include "static/Qsystem/QDraw/QUTFont.h"
 #include "static/Qsystem/QKernel/dvd_disc_port.h"
 #include "static/Qsystem/QFrame/qw_system.h"
+#include "static/bootscreen/bootscreen.h"
 #include "static/debug/debug_callbacks.h"
 #include "port/input/port1_deadzones.h"
 #include "port/data/data_folders.h"
@@ -511,6 +512,7 @@ Services program_services() {
         assets_set_step("boot_window1_load_assets", bootscreen_load_window1);
         assets_set_step("boot_window2_load_assets", bootscreen_load_window2);
         assets_set_step("boot_window3_load_assets", bootscreen_load_window3);
+        assets_set_step("bootscreen_register_assets", bootscreen_register_assets);
         assets_set_step("boot_logo_load_assets", bootscreen_load_logo);
         assets_set_step("system_font_load", system_font_load);
         assets_set_step("link_client_load_assets", link_client_load_assets);
