@@ -655,7 +655,7 @@ TEST_F(HudTest, TheDataFileGivesTheMoneyWindowItsList) {
 }
 
 // One triangle drawn with lighting off, its corners in a colour of its own, so the GX double's
-// primitives show which list drew it.
+// primitives show which window drew it.
 struct ColouredTriangle {
     std::array<GfxVertex, 3> corners;
     GfxCommand list[4];
@@ -697,8 +697,19 @@ TEST(WideWindowHud, ThePanelAndTheBalloonKeepTheScreensShape) {
     clock_window_set_graphics(&clock_graphics);
     hud_set_graphics(&hud_graphics);
     fakes.item_names[0x1234] = "lamp";
-    const int32_t saved_size[2] = {hmts_render_size[0], hmts_render_size[1]};
-    const int32_t saved_edges = hmts_hud_at_edges;
+    // The port's globals and the window graphics back as they were, however the test ends.
+    struct Restore {
+        int32_t size[2] = {hmts_render_size[0], hmts_render_size[1]};
+        int32_t edges = hmts_hud_at_edges;
+        ~Restore() {
+            hmts_render_size[0] = size[0];
+            hmts_render_size[1] = size[1];
+            hmts_hud_at_edges = edges;
+            hmts_widescreen_mode = 0;
+            clock_window_set_graphics(nullptr);
+            hud_set_graphics(nullptr);
+        }
+    } restore;
     hmts_render_size[0] = 640;
     hmts_render_size[1] = 480;
     town.start({});
@@ -752,12 +763,6 @@ TEST(WideWindowHud, ThePanelAndTheBalloonKeepTheScreensShape) {
         }
         EXPECT_NEAR(edge / edge_43, c.edge, 1e-3f);
     }
-    hmts_render_size[0] = saved_size[0];
-    hmts_render_size[1] = saved_size[1];
-    hmts_hud_at_edges = saved_edges;
-    hmts_widescreen_mode = 0;
-    clock_window_set_graphics(nullptr);
-    hud_set_graphics(nullptr);
 }
 
 } // namespace
