@@ -279,7 +279,9 @@ void hud_move(PlayState* play) {
 void hud_draw(PlayState* play) {
     if (play == nullptr || hud_graphics == nullptr) return;
     GraphContext* graph = play->state.graph;
-    TwoEndArena* list = graph_list(graph, kListOverlay);
+    // The font list, with the text and the clock: on a wide window the windows keep the 4:3
+    // screen's shape (the overlay list switches to the full window first).
+    TwoEndArena* list = graph_list(graph, kListFont);
     GfxCommand* c = gfx_list_cursor(list);
     const float offset = pc_widescreen_hud_offset();
     list->head = reinterpret_cast<uint8_t*>(c);

@@ -14,19 +14,32 @@
 #include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
 #include "support/game/segment_words.h"
+#include "support/game/town_play.h"
+#include "game/svc_player.h"
+#include "support/gx_double/gx_double.h"
+#include "console/os/port_globals.h"
+#include "static/libbrakon/gfxemu/gfxemu_builders.h"
+#include "static/libbrakon/gfxemu/gfxemu_state.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
 
 namespace {
 
+namespace gfxb = orv::test::gfxemu;
+namespace gxd = orv::test::gxd;
 using orv::game_test::FakeNeighbours;
+using orv::game_test::FixedClock;
 using orv::game_test::PlayShell;
 using orv::game_test::rtc_at;
 using orv::game_test::ScriptedField;
+using orv::game_test::TownPlay;
+using orv::game_test::use_program_interpreter;
 
 // Synthetic window lists: each a single no-op with its own tag, so calls show which part ran.
 struct Parts {
@@ -76,9 +89,9 @@ protected:
         for (int i = 0; i < n; i++) clock_window_move(shell.play());
     }
     bool turning(int card) { return clock_window_state().cards[card].turning != 0; }
-    // The commands the draw added to the overlay list.
+    // The commands the draw added to the font list.
     std::vector<GfxCommand> drawn() {
-        TwoEndArena* list = graph_list(graph_context(), kListOverlay);
+        TwoEndArena* list = graph_list(graph_context(), kListFont);
         auto* before = reinterpret_cast<GfxCommand*>(list->head);
         clock_window_draw(shell.play());
         auto* after = reinterpret_cast<GfxCommand*>(list->head);
@@ -588,7 +601,7 @@ TEST_F(HudTest, TheBalloonKeepsItsTailBesideTheGrowingBody) {
     fakes.item_names[0x2200] = "net";
     shell.place_player(0.5f, 0.0f, 0.0f);
     hud_init(shell.play());
-    TwoEndArena* list = graph_list(graph_context(), kListOverlay);
+    TwoEndArena* list = graph_list(graph_context(), kListFont);
     // The model matrix loaded before the call of the part marked `part`, as drawn this frame.
     const auto matrix_before = [&](uint32_t part) {
         auto* before = reinterpret_cast<GfxCommand*>(list->head);
@@ -628,7 +641,7 @@ TEST_F(HudTest, TheDataFileGivesTheMoneyWindowItsList) {
     hud_init(shell.play());
     frames(3);
     ASSERT_TRUE(hud_state().money.draw); // shown in the shop
-    TwoEndArena* list = graph_list(graph_context(), kListOverlay);
+    TwoEndArena* list = graph_list(graph_context(), kListFont);
     auto* before = reinterpret_cast<GfxCommand*>(list->head);
     hud_draw(shell.play());
     int money_calls = 0;
@@ -639,6 +652,117 @@ TEST_F(HudTest, TheDataFileGivesTheMoneyWindowItsList) {
     before = reinterpret_cast<GfxCommand*>(list->head);
     hud_draw(shell.play());
     EXPECT_EQ(reinterpret_cast<GfxCommand*>(list->head), before); // no lists: nothing drawn
+}
+
+// One triangle drawn with lighting off, its corners in a colour of its own, so the GX double's
+// primitives show which window drew it.
+struct ColouredTriangle {
+    std::array<GfxVertex, 3> corners;
+    GfxCommand list[4];
+    ColouredTriangle(std::array<int16_t, 6> xy, std::array<uint8_t, 4> rgba) {
+        for (int i = 0; i < 3; i++) corners[i] = gfxb::vertex(xy[2 * i], xy[2 * i + 1], 0, false, rgba);
+        list[0] = gfxb::geometry(G_LIGHTING, 0);
+        list[1] = gfxb::vertices(corners.data(), 3, 0);
+        list[2] = gfxb::triangle(0, 1, 2);
+        list[3] = gfxb::end_dl();
+    }
+};
+
+// The primitives drawn in `rgba` this frame.
+std::vector<const gxd::Primitive*> drawn_in(std::array<uint8_t, 4> rgba) {
+    std::vector<const gxd::Primitive*> found;
+    for (const gxd::Primitive& p : gxd::recording().primitives)
+        if (!p.vertices.empty() && p.vertices[0].has_color && p.vertices[0].color == rgba) found.push_back(&p);
+    return found;
+}
+
+// The clock panel and the item balloon over the town played by the real play state, each frame
+// drawn by the program's interpreter, on the 4:3 window and on one as wide as 16:9 (854 x 480).
+// Both are 2-D drawings of the 640 x 480 screen and keep its shape on the wide window: the
+// horizontal scale of their projection is the 4:3 one squeezed by 4/3 / (854/480) = 0.749415.
+// The panel's corner on the 4:3 screen's right edge (x 160 of its units) stays where it is on the
+// 4:3 window, in the wide window's middle, unless the HUD is placed at the edges; then the panel
+// moves out by the HUD offset, (1/0.749415 - 1) x 160, and the corner lands as far out on the wide
+// window as on the 4:3 one.
+TEST(WideWindowHud, ThePanelAndTheBalloonKeepTheScreensShape) {
+    FakeNeighbours fakes;
+    FixedClock clock;
+    TownPlay town(fakes);
+    constexpr std::array<uint8_t, 4> kPanel{0x11, 0x22, 0x33, 0xFF}, kBalloon{0x44, 0x55, 0x66, 0xFF};
+    const ColouredTriangle panel({160, 0, 150, 0, 160, -10}, kPanel), balloon({0, 0, 10, 0, 0, 10}, kBalloon);
+    ClockWindowGraphics clock_graphics{};
+    clock_graphics.frame_opaque = clock_graphics.frame_translucent = panel.list;
+    HudGraphics hud_graphics{};
+    hud_graphics.balloon_body = hud_graphics.balloon_middle = hud_graphics.balloon_tail = balloon.list;
+    clock_window_set_graphics(&clock_graphics);
+    hud_set_graphics(&hud_graphics);
+    fakes.item_names[0x1234] = "lamp";
+    // The port's globals and the window graphics back as they were, however the test ends.
+    struct Restore {
+        int32_t size[2] = {hmts_render_size[0], hmts_render_size[1]};
+        int32_t edges = hmts_hud_at_edges;
+        ~Restore() {
+            hmts_render_size[0] = size[0];
+            hmts_render_size[1] = size[1];
+            hmts_hud_at_edges = edges;
+            hmts_widescreen_mode = 0;
+            clock_window_set_graphics(nullptr);
+            hud_set_graphics(nullptr);
+        }
+    } restore;
+    hmts_render_size[0] = 640;
+    hmts_render_size[1] = 480;
+    town.start({});
+    // The real player faces no item; this one faces a lamp.
+    player_services().player_lib_shown_item = [] { return uint16_t{0x1234}; };
+    // The panel fades in; the balloon waits while the follow camera settles.
+    town.frames(clock, 90);
+    ASSERT_GT(clock_window_state().alpha, 0.4f);
+    ASSERT_EQ(clock_window_state().side, 0); // on the right
+    ASSERT_TRUE(hud_state().balloon.draw);
+    use_program_interpreter(engine_services());
+
+    const struct {
+        int32_t width, hud_at_edges;
+        float squeeze, edge; // of the projection's horizontal scale and the corner's clip x, to 4:3
+    } cases[] = {
+        {640, 0, 1.0f, 1.0f},
+        {640, 1, 1.0f, 1.0f},
+        {854, 0, 0.749415f, 0.749415f},
+        {854, 1, 0.749415f, 1.0f},
+    };
+    float scale_43 = 0.0f, edge_43 = 0.0f; // of the first case
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + (c.hud_at_edges ? " with the HUD at the edges" : ""));
+        hmts_render_size[0] = c.width;
+        hmts_hud_at_edges = c.hud_at_edges;
+        hmts_widescreen_mode = 0; // as the port's frame begin leaves it
+        gxd::reset();
+        town.frames(clock, 1);
+        const std::vector<const gxd::Primitive*> panels = drawn_in(kPanel), balloons = drawn_in(kBalloon);
+        ASSERT_EQ(panels.size(), 1u);
+        ASSERT_FALSE(balloons.empty());
+        const gxd::Mtx44& m = panels[0]->state.projection;
+        float edge = -2.0f;
+        for (const gxd::Vertex& v : panels[0]->vertices)
+            edge =
+                std::max(edge, m[0][0] * v.position[0] + m[0][1] * v.position[1] + m[0][2] * v.position[2] + m[0][3]);
+        if (scale_43 == 0.0f) {
+            // The 2-D projection spans -2560..2560 across and -1920..1920 down (in the matrix's
+            // fixed point, within its step there).
+            scale_43 = m[0][0];
+            edge_43 = edge;
+            EXPECT_NEAR(m[0][0] * 2560.0f, 1.0f, 0.03f);
+            EXPECT_NEAR(m[1][1] * 1920.0f, 1.0f, 0.03f);
+            EXPECT_NEAR(edge_43, 1.0f, 0.03f);
+        }
+        for (const gxd::Primitive* p : {panels[0], balloons[0]}) {
+            EXPECT_EQ(p->state.projection_type, 1u); // orthographic
+            EXPECT_NEAR(p->state.projection[0][0] / scale_43, c.squeeze, 1e-4f);
+            EXPECT_NEAR(p->state.projection[1][1] * 1920.0f, m[1][1] * 1920.0f, 1e-6f); // height untouched
+        }
+        EXPECT_NEAR(edge / edge_43, c.edge, 1e-3f);
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // A new town from the start data through the world catch-up into play in the town: the field
 // built for the town applies the daily growth once per visit, the music selection asks for the
-// hour's song, and the clock panel and the money window reach the frame's overlay list.
+// hour's song, and the clock panel and the money window reach the frame's font list.
 #include "support/game/game_harness.h"
 
 #include "game/game.h"
@@ -39,7 +39,7 @@ void plain_town(FieldFixture& fix) {
     fix.town(fix.row(1, 1, 39));
 }
 
-// Window lists of one tagged no-op each (tag 0x700 + i), so the overlay list shows which ran.
+// Window lists of one tagged no-op each (tag 0x700 + i), so the font list shows which ran.
 struct TaggedLists {
     GfxCommand lists[4][2];
     TaggedLists() {
@@ -95,7 +95,7 @@ TEST(TownStartIntegration, NewTownCatchUpAndPlayInTheTown) {
     EXPECT_TRUE(fakes.log.has("Vx_MusicRequestKind1(" + std::to_string(now.hour + 1) + ")"));
     EXPECT_EQ(bgm_current_song(), now.hour + 1);
 
-    // The clock panel and, in a shop scene, the money window drawn into the overlay list.
+    // The clock panel and, in a shop scene, the money window drawn into the frame's font list.
     const TaggedLists lists;
     ClockWindowGraphics clock_graphics{};
     clock_graphics.frame_opaque = lists[0];
@@ -112,13 +112,13 @@ TEST(TownStartIntegration, NewTownCatchUpAndPlayInTheTown) {
         clock_window_move(shell.play());
         hud_move(shell.play());
     }
-    TwoEndArena* overlay = graph_list(graph_context(), kListOverlay);
-    GfxCommand* start = gfx_list_cursor(overlay);
+    TwoEndArena* windows = graph_list(graph_context(), kListFont);
+    GfxCommand* start = gfx_list_cursor(windows);
     TwoEndArena* text_list = font_list(graph_context(), 0);
     const uint8_t* text_start = text_list->head;
     hud_draw(shell.play());
     clock_window_draw(shell.play());
-    GfxCommand* end = gfx_list_cursor(overlay);
+    GfxCommand* end = gfx_list_cursor(windows);
     *end = gfx_command(kGfxEndList, 0, nullptr);
     int seen[3] = {};
     for (const GfxCommand& c : walk_gfx(start))
@@ -134,9 +134,9 @@ TEST(TownStartIntegration, NewTownCatchUpAndPlayInTheTown) {
 
 void no_proc(Actor*, PlayState*) {}
 
-// Counts the tagged no-ops (tags 0x700 + i) of the overlay list drawn since `start`.
-std::array<int, 4> overlay_tags(GfxCommand* start) {
-    GfxCommand* end = gfx_list_cursor(graph_list(graph_context(), kListOverlay));
+// Counts the tagged no-ops (tags 0x700 + i) of the font list drawn since `start`.
+std::array<int, 4> font_list_tags(GfxCommand* start) {
+    GfxCommand* end = gfx_list_cursor(graph_list(graph_context(), kListFont));
     *end = gfx_command(kGfxEndList, 0, nullptr);
     std::array<int, 4> seen{};
     for (const GfxCommand& c : walk_gfx(start))
@@ -146,7 +146,7 @@ std::array<int, 4> overlay_tags(GfxCommand* start) {
 
 // The same start through real play states in the town: each play state's field growth runs once
 // per visit, the frames ask the music list for the hour's song, and the clock panel and the item
-// balloon reach the overlay list of the frame.
+// balloon reach the font list of the frame.
 TEST(TownStartIntegration, PlayStatesInTheNewTown) {
     reset_game_core();
     common_block_clear();
@@ -195,9 +195,9 @@ TEST(TownStartIntegration, PlayStatesInTheNewTown) {
         std::array<int, 4> seen{};
         for (int i = 0; i < frames; i++) {
             graph_setup_lists(graph_context());
-            GfxCommand* start = gfx_list_cursor(graph_list(graph_context(), kListOverlay));
+            GfxCommand* start = gfx_list_cursor(graph_list(graph_context(), kListFont));
             game_main(&play->state);
-            seen = overlay_tags(start);
+            seen = font_list_tags(start);
         }
         game_dt(&play->state);
         return seen;

@@ -263,8 +263,8 @@ constexpr Box kClockPanel{2.0 * (160 + fx::kWorldClockFrameLeft) - 8, 2.0 * (120
 // The picture of a 16:9 window (854 x 480) taken a moment after `square`, the same place's
 // picture on the 4:3 window, with nothing moved between: the 4:3 picture unchanged in the middle
 // (within the steps of the capture's RGB565), and the game's world drawn on into both margins.
-// The on-screen clock is not compared: the 2-D overlay spans the whole window, so on the wide one
-// the panel is drawn wider and further right (from its left edge on to the right).
+// The on-screen clock's panel is not compared (its colon blinks and its cards may turn between
+// the two moments); where it stands is probed on its own.
 void expect_wide_picture(const Picture& wide, const Picture& square, const std::vector<Rgb>& ground) {
     ASSERT_EQ(wide.width, 854u);
     ASSERT_EQ(wide.height, square.height);
@@ -362,7 +362,15 @@ TEST_F(GamePicture, ThePlayedTownOnScreen) {
     EXPECT_GT(share(town, around(clock_frame[0], clock_frame[1], 3), {rgb(fx::kWorldClockFrame)}), 0.8)
         << "the clock's frame";
     EXPECT_GT(share(town, around(month[0], month[1], 6), {{80, 40, 40}}), 0.8) << "the clock's month card";
-    expect_wide_picture(picture("town-wide"), town, ground);
+    const Picture town_wide = picture("town-wide");
+    expect_wide_picture(town_wide, town, ground);
+    // On the 16:9 window the panel keeps the 4:3 screen's shape and place (the HUD is not placed
+    // at the edges): its frame where the 4:3 picture shows it, 107 of 854 pixels further right, in
+    // the 640-wide scale of the probes.
+    const auto in_wide = [](std::array<double, 2> p) { return std::array<double, 2>{(107 + p[0]) * 640 / 854, p[1]}; };
+    const auto wide_frame = in_wide(clock_frame);
+    EXPECT_GT(share(town_wide, around(wide_frame[0], wide_frame[1], 2), {rgb(fx::kWorldClockFrame)}), 0.8)
+        << "the clock's frame on the 16:9 window";
 
     // The pockets open over the captured town: the pockets' window (240 x 176 game units at the
     // centre, 480 x 352 console pixels) over the middle of the screen with its pockets' plates,
@@ -372,8 +380,7 @@ TEST_F(GamePicture, ThePlayedTownOnScreen) {
     const Picture pockets = picture("pockets");
     ASSERT_GT(pockets.width, 0u) << out;
     EXPECT_GT(share(pockets, {100, 70, 540, 100}, {rgb(fx::kWorldPocketWindow)}), 0.5) << "the window's top band";
-    // The on-screen clock, drawn in the overlay after the menus' list, covers the window's lower
-    // right corner.
+    // The on-screen clock's corner is left out (the window's lower right).
     EXPECT_GT(share(pockets, {100, 390, kClockPanel.x0, 410}, {rgb(fx::kWorldPocketWindow)}), 0.9)
         << "the window's bottom band";
     EXPECT_GT(share(pockets, {100, 100, 540, 390}, {rgb(fx::kWorldPocketPlate)}), 0.05) << "the pockets' plates";
