@@ -213,7 +213,9 @@ void clock_window_draw(PlayState* play) {
     if ((field_current_id() & 0xF000) != 0 || event_player_flag_b() || s.alpha <= 0.01f) return;
     const int32_t a = static_cast<int32_t>(s.alpha * 255.0f);
     GraphContext* graph = play->state.graph;
-    TwoEndArena* list = graph_list(graph, kListOverlay);
+    // The text list: the menus drawn after it in that list and the overlay list's fades and
+    // screen fill cover the panel.
+    TwoEndArena* list = graph_list(graph, kListFont);
     font_set_ortho(list);
     GfxCommand* c = gfx_list_cursor(list);
     const float offset = pc_widescreen_hud_offset();

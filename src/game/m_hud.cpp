@@ -279,7 +279,8 @@ void hud_move(PlayState* play) {
 void hud_draw(PlayState* play) {
     if (play == nullptr || hud_graphics == nullptr) return;
     GraphContext* graph = play->state.graph;
-    TwoEndArena* list = graph_list(graph, kListOverlay);
+    // The text list, as the clock panel: an open menu and the screen fill cover the windows.
+    TwoEndArena* list = graph_list(graph, kListFont);
     GfxCommand* c = gfx_list_cursor(list);
     const float offset = pc_widescreen_hud_offset();
     list->head = reinterpret_cast<uint8_t*>(c);

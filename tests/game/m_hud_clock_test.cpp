@@ -76,9 +76,9 @@ protected:
         for (int i = 0; i < n; i++) clock_window_move(shell.play());
     }
     bool turning(int card) { return clock_window_state().cards[card].turning != 0; }
-    // The commands the draw added to the overlay list.
+    // The commands the draw added to the text list.
     std::vector<GfxCommand> drawn() {
-        TwoEndArena* list = graph_list(graph_context(), kListOverlay);
+        TwoEndArena* list = graph_list(graph_context(), kListFont);
         auto* before = reinterpret_cast<GfxCommand*>(list->head);
         clock_window_draw(shell.play());
         auto* after = reinterpret_cast<GfxCommand*>(list->head);
@@ -588,7 +588,7 @@ TEST_F(HudTest, TheBalloonKeepsItsTailBesideTheGrowingBody) {
     fakes.item_names[0x2200] = "net";
     shell.place_player(0.5f, 0.0f, 0.0f);
     hud_init(shell.play());
-    TwoEndArena* list = graph_list(graph_context(), kListOverlay);
+    TwoEndArena* list = graph_list(graph_context(), kListFont);
     // The model matrix loaded before the call of the part marked `part`, as drawn this frame.
     const auto matrix_before = [&](uint32_t part) {
         auto* before = reinterpret_cast<GfxCommand*>(list->head);
@@ -628,7 +628,7 @@ TEST_F(HudTest, TheDataFileGivesTheMoneyWindowItsList) {
     hud_init(shell.play());
     frames(3);
     ASSERT_TRUE(hud_state().money.draw); // shown in the shop
-    TwoEndArena* list = graph_list(graph_context(), kListOverlay);
+    TwoEndArena* list = graph_list(graph_context(), kListFont);
     auto* before = reinterpret_cast<GfxCommand*>(list->head);
     hud_draw(shell.play());
     int money_calls = 0;
