@@ -214,7 +214,8 @@ void clock_window_draw(PlayState* play) {
     const int32_t a = static_cast<int32_t>(s.alpha * 255.0f);
     GraphContext* graph = play->state.graph;
     // The font list: it runs before the overlay list's full-window switch, so on a wide window
-    // the panel keeps the 4:3 screen's shape.
+    // the panel keeps the 4:3 screen's shape; menus drawn after it and the overlay list's fades
+    // and screen fill cover it.
     TwoEndArena* list = graph_list(graph, kListFont);
     font_set_ortho(list);
     GfxCommand* c = gfx_list_cursor(list);

@@ -279,9 +279,9 @@ void hand_put(submenu_manager* m, hand_window* h) {
         if (h->held_condition == 0) player_catalog_mark(h->held_item);
         switch (t.grid) {
         case kGridPocketItems: put_pocket(m, h, t.cell); break;
-        case kGridLetters:
-        case kGridMailbox:
-        case kGridStorageLetters: put_letter_present(m, h, t); break;
+        // Only the carried letters take a present; the mailbox and the stored letters take
+        // letters alone.
+        case kGridLetters: put_letter_present(m, h, t); break;
         case kGridWallet: hand_put_wallet(m, h); break;
         case kGridTool: hand_put_player(m, h); break;
         case kGridBelowPockets: hand_put_worn_cloth(m, h); break;

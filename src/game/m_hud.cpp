@@ -280,7 +280,8 @@ void hud_draw(PlayState* play) {
     if (play == nullptr || hud_graphics == nullptr) return;
     GraphContext* graph = play->state.graph;
     // The font list, with the text and the clock: on a wide window the windows keep the 4:3
-    // screen's shape (the overlay list switches to the full window first).
+    // screen's shape (the overlay list switches to the full window first), and an open menu and
+    // the screen fill cover them.
     TwoEndArena* list = graph_list(graph, kListFont);
     GfxCommand* c = gfx_list_cursor(list);
     const float offset = pc_widescreen_hud_offset();

@@ -1,6 +1,6 @@
 // A new town from the start data through the world catch-up into play in the town: the field
 // built for the town applies the daily growth once per visit, the music selection asks for the
-// hour's song, and the clock panel and the money window reach the frame's font list.
+// hour's song, and the clock panel and the money window reach the frame's text list.
 #include "support/game/game_harness.h"
 
 #include "game/game.h"
@@ -12,6 +12,7 @@
 #include "game/m_field_make.h"
 #include "game/m_font.h"
 #include "game/m_hud.h"
+#include "game/menu_draw.h"
 #include "game/m_save_check.h"
 #include "game/m_start_data.h"
 #include "game/m_time.h"
@@ -24,7 +25,9 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -39,7 +42,7 @@ void plain_town(FieldFixture& fix) {
     fix.town(fix.row(1, 1, 39));
 }
 
-// Window lists of one tagged no-op each (tag 0x700 + i), so the font list shows which ran.
+// Window lists of one tagged no-op each (tag 0x700 + i), so the overlay list shows which ran.
 struct TaggedLists {
     GfxCommand lists[4][2];
     TaggedLists() {
@@ -95,7 +98,7 @@ TEST(TownStartIntegration, NewTownCatchUpAndPlayInTheTown) {
     EXPECT_TRUE(fakes.log.has("Vx_MusicRequestKind1(" + std::to_string(now.hour + 1) + ")"));
     EXPECT_EQ(bgm_current_song(), now.hour + 1);
 
-    // The clock panel and, in a shop scene, the money window drawn into the frame's font list.
+    // The clock panel and, in a shop scene, the money window drawn into the overlay list.
     const TaggedLists lists;
     ClockWindowGraphics clock_graphics{};
     clock_graphics.frame_opaque = lists[0];
@@ -112,13 +115,13 @@ TEST(TownStartIntegration, NewTownCatchUpAndPlayInTheTown) {
         clock_window_move(shell.play());
         hud_move(shell.play());
     }
-    TwoEndArena* windows = graph_list(graph_context(), kListFont);
-    GfxCommand* start = gfx_list_cursor(windows);
+    TwoEndArena* panels = graph_list(graph_context(), kListFont);
+    GfxCommand* start = gfx_list_cursor(panels);
     TwoEndArena* text_list = font_list(graph_context(), 0);
     const uint8_t* text_start = text_list->head;
     hud_draw(shell.play());
     clock_window_draw(shell.play());
-    GfxCommand* end = gfx_list_cursor(windows);
+    GfxCommand* end = gfx_list_cursor(panels);
     *end = gfx_command(kGfxEndList, 0, nullptr);
     int seen[3] = {};
     for (const GfxCommand& c : walk_gfx(start))
@@ -134,19 +137,24 @@ TEST(TownStartIntegration, NewTownCatchUpAndPlayInTheTown) {
 
 void no_proc(Actor*, PlayState*) {}
 
-// Counts the tagged no-ops (tags 0x700 + i) of the font list drawn since `start`.
-std::array<int, 4> font_list_tags(GfxCommand* start) {
-    GfxCommand* end = gfx_list_cursor(graph_list(graph_context(), kListFont));
-    *end = gfx_command(kGfxEndList, 0, nullptr);
+// Counts the tagged no-ops (tags 0x700 + i) of a frame.
+std::array<int, 4> frame_tags(const std::vector<GfxCommand>& frame) {
     std::array<int, 4> seen{};
-    for (const GfxCommand& c : walk_gfx(start))
+    for (const GfxCommand& c : frame)
         if (opcode(c) == 0xE0 && c.w1 >= 0x700 && c.w1 < 0x704) seen[c.w1 - 0x700]++;
     return seen;
 }
 
+// Where the first command that passes `is` lies in a frame (its size when none does).
+size_t first_in(const std::vector<GfxCommand>& frame, const std::function<bool(const GfxCommand&)>& is) {
+    size_t i = 0;
+    while (i < frame.size() && !is(frame[i])) i++;
+    return i;
+}
+
 // The same start through real play states in the town: each play state's field growth runs once
 // per visit, the frames ask the music list for the hour's song, and the clock panel and the item
-// balloon reach the font list of the frame.
+// balloon reach the frame, under what an open menu draws and under the screen fill.
 TEST(TownStartIntegration, PlayStatesInTheNewTown) {
     reset_game_core();
     common_block_clear();
@@ -187,20 +195,22 @@ TEST(TownStartIntegration, PlayStatesInTheNewTown) {
     fakes.item_names[0x1234] = "lamp";
 
     auto play = std::make_unique<PlayState>();
-    const auto visit = [&](int frames) {
+    // The last frame of a visit, linked as it is submitted (head list first, overlay list last).
+    std::vector<GfxCommand> frame;
+    const auto visit = [&](int frames, const std::function<void()>& before_last = nullptr) {
         common_data.save.header.scene = 7;
         common_data.rt.next_transition = 0xFF;
         *play = PlayState{};
         game_ct(&play->state, play_init, graph_context());
-        std::array<int, 4> seen{};
         for (int i = 0; i < frames; i++) {
             graph_setup_lists(graph_context());
-            GfxCommand* start = gfx_list_cursor(graph_list(graph_context(), kListFont));
+            if (i + 1 == frames && before_last) before_last();
             game_main(&play->state);
-            seen = font_list_tags(start);
         }
+        graph_close_lists(graph_context());
+        frame = walk_gfx(graph_context()->list_start[kListHead]);
         game_dt(&play->state);
-        return seen;
+        return frame_tags(frame);
     };
 
     // The first visit: nothing grows on the first pass, the date is kept; the music list asks for
@@ -222,6 +232,27 @@ TEST(TownStartIntegration, PlayStatesInTheNewTown) {
     EXPECT_EQ(sapling, 2049);
     visit(1);
     EXPECT_EQ(sapling, 2049);
+
+    // A menu open over the town (its windows draw into the menus' list from the play draw) and a
+    // screen fill asked for: both lie over the clock panel and the balloon.
+    fakes.on_submenu_draw = [](PlayState* p) { gfx_list_append(menu_list(p), kGfxNoOp, 0x7E0, nullptr); };
+    const std::array<int, 4> under = visit(90, [&] { play->fill_colour = 0x10203080; });
+    fakes.on_submenu_draw = nullptr;
+    ASSERT_EQ(under[0], 1);
+    ASSERT_EQ(under[2], 1);
+    const auto tagged = [](uint32_t tag) {
+        return [tag](const GfxCommand& c) { return opcode(c) == 0xE0 && c.w1 == tag; };
+    };
+    const size_t panel = first_in(frame, tagged(0x700)), balloon = first_in(frame, tagged(0x702));
+    const size_t menu = first_in(frame, tagged(0x7E0));
+    const size_t fill =
+        first_in(frame, [](const GfxCommand& c) { return c.w0 == kGfxPrimColour && c.w1 == 0x10203080; });
+    ASSERT_LT(menu, frame.size());
+    ASSERT_LT(fill, frame.size());
+    EXPECT_LT(panel, menu);
+    EXPECT_LT(balloon, menu);
+    EXPECT_LT(panel, fill);
+    EXPECT_LT(balloon, fill);
 
     clock_window_set_graphics(nullptr);
     hud_set_graphics(nullptr);

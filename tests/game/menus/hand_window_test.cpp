@@ -1,7 +1,8 @@
 // The hand: stack merges, puts into pockets, wallet and player (what the player takes off going
-// back into the letter a present came from), the present handed in through
-// the pocket's mode 13, the clothes change at the picture's frame 36, the cursor's hot spot and
-// click timer, the hand as the mouse cursor and the one hand drawn against the tags.
+// back into the letter a present came from), no present put on mailbox or stored letters, the
+// present handed in through the pocket's mode 13, the clothes change at the picture's frame 36,
+// the cursor's hot spot and click timer, the hand as the mouse cursor and the one hand drawn
+// against the tags.
 #include "static/libbrakon/gfxemu/copy_slots.h"
 #include "assets/data_file.h"
 #include "support/game/game_data_file.h"
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -215,6 +218,51 @@ TEST_F(HandWindow, WhatThePlayerTakesOffGoesIntoTheLetterThePresentCameFrom) {
         EXPECT_EQ(present, c.worn) << "the letter's present is empty: what was taken off goes there";
         for (int32_t n = 0; n < kPockets; ++n) EXPECT_EQ(menu_pocket(n), 0) << n;
     }
+}
+
+// The mailbox and the stored letters take letters alone: an item carried onto one of their
+// letters with L stays in the hand, and the letter keeps its empty present and its status.
+TEST_F(HandWindow, AnItemPutOntoAMailboxOrStoredLetterStaysInTheHand) {
+    struct Case {
+        const char* where;
+        int32_t pocket_mode, kind, grid;
+    };
+    const Case cases[] = {{"mailbox", 1, kSubmenuMailbox, kGridMailbox},
+                          {"letter storage", 14, kSubmenuLetterStorage, kGridStorageLetters}};
+    // The letter storage's block comes from the game arena and the kept save block.
+    std::vector<uint8_t> arena(256 * 1024);
+    game_arena_init(arena.data(), static_cast<uint32_t>(arena.size()));
+    struct ArenaEnd {
+        ~ArenaEnd() { game_arena_cleanup(); }
+    } arena_end;
+    pc_keep_blocks_alloc();
+    pc_keep_block_reset(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        rig.reset();
+        submenu_manager_clear_real(&play()->submenu);
+        rig = std::make_unique<SubmenuRig>(play());
+        // The pockets open with the window as their companion on top.
+        submenu_request_window(&manager(), kSubmenuPocket, c.pocket_mode, 0);
+        for (int i = 0; i < 30 && manager().current_kind != c.kind; ++i) rig->frame();
+        ASSERT_EQ(manager().current_kind, c.kind);
+        ASSERT_TRUE(rig->settle());
+        uint8_t* letter = item_tag_cell_letter(&manager(), c.grid, 0, 0);
+        ASSERT_NE(letter, nullptr);
+        std::memset(letter, 0, kMailLetterBytes);
+        letter[kMailStatus] = kMailStatusDelivered;
+        carry(0x2203);
+        item_tag_set_cursor(&manager(), c.grid, 0, 0);
+        rig->frame(kPadL);
+        EXPECT_EQ(hand()->hand_anim_request, kHandOpen);
+        for (int i = 0; i < 60; ++i) rig->frame();
+        uint16_t present = 0;
+        std::memcpy(&present, letter + kMailPresent, 2);
+        EXPECT_EQ(present, 0);
+        EXPECT_EQ(letter[kMailStatus], kMailStatusDelivered);
+        EXPECT_EQ(hand()->held_item, 0x2203);
+    }
+    rig.reset();
 }
 
 TEST(HandCursor, TheHotSpotIsTheTurnedGripOffset) {

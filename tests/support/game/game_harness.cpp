@@ -631,6 +631,7 @@ FakeNeighbours::FakeNeighbours() {
     menus.submenu_check_open_button = [](void* record) { rec("submenu_check_open_button"); };
     menus.submenu_draw = [](void* record, PlayState* play) -> void* {
         rec("submenu_draw");
+        if (g_fakes->on_submenu_draw) g_fakes->on_submenu_draw(play);
         return record;
     };
     menus.submenu_release_overlay = [](void* record) { rec("submenu_release_overlay"); };

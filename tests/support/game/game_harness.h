@@ -101,6 +101,8 @@ public:
     std::vector<FaultClientCall> fault_clients;
     // Called from the menu table's per-frame gauge draw with the running state (once per frame).
     std::function<void(GameState*)> on_frame;
+    // Called from the menu table's submenu draw with the play state (what an open menu draws).
+    std::function<void(PlayState*)> on_submenu_draw;
     // The opcodes (top bytes of word 0) of every submitted frame, walked from the head list.
     std::vector<std::vector<GfxCommand>> submitted;
     bool walk_submitted = true;
