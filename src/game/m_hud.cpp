@@ -327,19 +327,24 @@ void hud_draw(PlayState* play) {
         }
     }
     list->head = reinterpret_cast<uint8_t*>(c);
+    // The amount and the item's name over their windows, in the screen's 2-D space.
+    const bool name = b.draw && b.step >= 3 && (b.alpha - 0.5f) * 2.0f > 0.0f;
+    if (!h.money.draw && !name) return;
+    font_begin(graph, 1);
     if (h.money.draw) {
         uint8_t text[8];
         font_number_to_text(text, 7, static_cast<int32_t>(h.money.shown), 6, 0, 0, 1);
         const int32_t n = mail_trimmed_length(text, 7, ' ');
         const float width = static_cast<float>(font_text_width(text, n, 0));
         font_draw_text(play, text, n, offset + 260.0f - 0.75f * width, 48.0f, 255, 245, 0,
-                       static_cast<uint8_t>(h.money.alpha * 255.0f), 0, 0, 0.75f, 0.75f, 0);
+                       static_cast<uint8_t>(h.money.alpha * 255.0f), 0, 0, 0.75f, 0.75f, 1);
     }
-    if (b.draw && b.step >= 3 && (b.alpha - 0.5f) * 2.0f > 0.0f) {
+    if (name) {
         const float w = b.width;
         const int32_t n = mail_trimmed_length(b.name, 16, ' ');
         font_draw_text(play, b.name, n, b.x + 160.0f - (120.0f * w + 40.0f) / 2.0f + 10.0f + (1.0f - w),
                        b.y - (7.0f * w + 23.0f) / 2.0f + 5.0f + 3.0f * w + 120.0f, 45, 45, 35,
-                       static_cast<uint8_t>((b.alpha - 0.5f) * 2.0f * 255.0f), 0, 0, 0.875f, 0.875f, 0);
+                       static_cast<uint8_t>((b.alpha - 0.5f) * 2.0f * 255.0f), 0, 0, 0.875f, 0.875f, 1);
     }
+    mtxstk_pop();
 }

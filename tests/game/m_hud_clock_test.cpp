@@ -9,6 +9,7 @@
 #include "game/graph.h"
 #include "game/m_clock.h"
 #include "game/m_field_info.h"
+#include "game/m_font.h"
 #include "game/player_records.h"
 #include "static/gamemath/matrix.h"
 #include "support/game/game_data_file.h"
@@ -652,6 +653,55 @@ TEST_F(HudTest, TheDataFileGivesTheMoneyWindowItsList) {
     before = reinterpret_cast<GfxCommand*>(list->head);
     hud_draw(shell.play());
     EXPECT_EQ(reinterpret_cast<GfxCommand*>(list->head), before); // no lists: nothing drawn
+}
+
+// The shown amount is written over the money window in the same list, after it, in the screen's
+// 2-D space: the text projection and an identity model view loaded, then one glyph per character
+// of "  5,000" (seven places with the thousands comma, right-aligned), its top at y 48 moved in by
+// half a texel at scale 0.75, (120 - 48.375) x 16 = 1146 in model units. Nothing of it goes into
+// the scene's opaque list.
+TEST_F(HudTest, TheAmountIsWrittenOverTheMoneyWindowOnTheScreen) {
+    std::string text = "orvelan-game-data 1\n"
+                       "record money GfxCommand 2\n  0xE0000000 0x30E1 -  0xDF000000 0 -\nend\n"
+                       "table hud_graphics\n  @money";
+    for (int i = 0; i < 4 + 4 + 3; i++) text += " -";
+    text += "\nend\n";
+    orv::game_test::GameDataFile game_data(text);
+    ASSERT_TRUE(game_data.applied());
+    common_data.save.header.scene = 9;
+    wallet(5000);
+    hud_init(shell.play());
+    frames(3);
+    ASSERT_TRUE(hud_state().money.draw);
+    TwoEndArena* list = graph_list(graph_context(), kListFont);
+    TwoEndArena* opaque = font_list(graph_context(), 0);
+    auto* before = reinterpret_cast<GfxCommand*>(list->head);
+    const uint8_t* opaque_before = opaque->head;
+    hud_draw(shell.play());
+    EXPECT_EQ(opaque->head, opaque_before);
+    const std::vector<GfxCommand> cmds(before, reinterpret_cast<GfxCommand*>(list->head));
+    size_t window = cmds.size();
+    for (size_t i = 0; i < cmds.size(); i++)
+        if (cmds[i].w0 == kGfxCallList && static_cast<const GfxCommand*>(ptr_of(cmds[i]))->w1 == 0x30E1) window = i;
+    ASSERT_LT(window, cmds.size());
+    bool projection = false, identity = false;
+    std::vector<const int16_t*> glyphs;
+    for (size_t i = window + 1; i < cmds.size(); i++) {
+        if (cmds[i].w0 == 0xDA380007u) projection = true;
+        if (cmds[i].w0 == 0xDA380003u) {
+            Matrix4f m{};
+            mtx_fixed_to_float(static_cast<const Q64Mtx*>(ptr_of(cmds[i])), &m);
+            identity = m.m[0][0] == 1.0f && m.m[1][1] == 1.0f && m.m[2][2] == 1.0f && m.m[3][0] == 0.0f &&
+                       m.m[3][1] == 0.0f && m.m[3][3] == 1.0f;
+        }
+        if (cmds[i].w0 == 0x01004008u) {
+            EXPECT_TRUE(projection && identity) << "a glyph before the screen's space is loaded";
+            glyphs.push_back(static_cast<const int16_t*>(ptr_of(cmds[i])));
+        }
+    }
+    ASSERT_EQ(glyphs.size(), 7u);
+    EXPECT_EQ(glyphs[0][1], 1146);
+    data_file_unload();
 }
 
 // One triangle drawn with lighting off, its corners in a colour of its own, so the GX double's
