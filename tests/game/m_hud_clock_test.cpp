@@ -389,6 +389,21 @@ protected:
     void frames(int n) {
         for (int i = 0; i < n; i++) hud_move(shell.play());
     }
+    // A game-data file giving the money window one list, marked 0x30E1.
+    static std::string money_window_data() {
+        std::string text = "orvelan-game-data 1\n"
+                           "record money GfxCommand 2\n  0xE0000000 0x30E1 -  0xDF000000 0 -\nend\n"
+                           "table hud_graphics\n  @money";
+        for (int i = 0; i < 4 + 4 + 3; i++) text += " -";
+        return text + "\nend\n";
+    }
+    // The player in the shop with this much in the wallet, the money window shown.
+    void enter_shop_with(uint32_t amount) {
+        common_data.save.header.scene = 9;
+        wallet(amount);
+        hud_init(shell.play());
+        frames(3);
+    }
     FakeNeighbours fakes;
     PlayShell shell;
 };
@@ -630,17 +645,9 @@ TEST_F(HudTest, TheBalloonKeepsItsTailBesideTheGrowingBody) {
 }
 
 TEST_F(HudTest, TheDataFileGivesTheMoneyWindowItsList) {
-    std::string text = "orvelan-game-data 1\n"
-                       "record money GfxCommand 2\n  0xE0000000 0x30E1 -  0xDF000000 0 -\nend\n"
-                       "table hud_graphics\n  @money";
-    for (int i = 0; i < 4 + 4 + 3; i++) text += " -";
-    text += "\nend\n";
-    orv::game_test::GameDataFile game_data(text);
+    orv::game_test::GameDataFile game_data(money_window_data());
     ASSERT_TRUE(game_data.applied());
-    common_data.save.header.scene = 9;
-    wallet(5000);
-    hud_init(shell.play());
-    frames(3);
+    enter_shop_with(5000);
     ASSERT_TRUE(hud_state().money.draw); // shown in the shop
     TwoEndArena* list = graph_list(graph_context(), kListFont);
     auto* before = reinterpret_cast<GfxCommand*>(list->head);
@@ -661,17 +668,9 @@ TEST_F(HudTest, TheDataFileGivesTheMoneyWindowItsList) {
 // half a texel at scale 0.75, (120 - 48.375) x 16 = 1146 in model units. Nothing of it goes into
 // the scene's opaque list.
 TEST_F(HudTest, TheAmountIsWrittenOverTheMoneyWindowOnTheScreen) {
-    std::string text = "orvelan-game-data 1\n"
-                       "record money GfxCommand 2\n  0xE0000000 0x30E1 -  0xDF000000 0 -\nend\n"
-                       "table hud_graphics\n  @money";
-    for (int i = 0; i < 4 + 4 + 3; i++) text += " -";
-    text += "\nend\n";
-    orv::game_test::GameDataFile game_data(text);
+    orv::game_test::GameDataFile game_data(money_window_data());
     ASSERT_TRUE(game_data.applied());
-    common_data.save.header.scene = 9;
-    wallet(5000);
-    hud_init(shell.play());
-    frames(3);
+    enter_shop_with(5000);
     ASSERT_TRUE(hud_state().money.draw);
     TwoEndArena* list = graph_list(graph_context(), kListFont);
     TwoEndArena* opaque = font_list(graph_context(), 0);
