@@ -42,7 +42,7 @@ void plain_town(FieldFixture& fix) {
     fix.town(fix.row(1, 1, 39));
 }
 
-// Window lists of one tagged no-op each (tag 0x700 + i), so the overlay list shows which ran.
+// Window lists of one tagged no-op each (tag 0x700 + i), so the frame shows which ran.
 struct TaggedLists {
     GfxCommand lists[4][2];
     TaggedLists() {
@@ -98,7 +98,7 @@ TEST(TownStartIntegration, NewTownCatchUpAndPlayInTheTown) {
     EXPECT_TRUE(fakes.log.has("Vx_MusicRequestKind1(" + std::to_string(now.hour + 1) + ")"));
     EXPECT_EQ(bgm_current_song(), now.hour + 1);
 
-    // The clock panel and, in a shop scene, the money window drawn into the overlay list.
+    // The clock panel and, in a shop scene, the money window drawn into the font list.
     const TaggedLists lists;
     ClockWindowGraphics clock_graphics{};
     clock_graphics.frame_opaque = lists[0];
@@ -117,19 +117,22 @@ TEST(TownStartIntegration, NewTownCatchUpAndPlayInTheTown) {
     }
     TwoEndArena* panels = graph_list(graph_context(), kListFont);
     GfxCommand* start = gfx_list_cursor(panels);
-    TwoEndArena* text_list = font_list(graph_context(), 0);
-    const uint8_t* text_start = text_list->head;
+    TwoEndArena* opaque = font_list(graph_context(), 0);
+    const uint8_t* opaque_start = opaque->head;
     hud_draw(shell.play());
     clock_window_draw(shell.play());
     GfxCommand* end = gfx_list_cursor(panels);
     *end = gfx_command(kGfxEndList, 0, nullptr);
-    int seen[3] = {};
-    for (const GfxCommand& c : walk_gfx(start))
+    int seen[3] = {}, glyphs_after_money = 0;
+    for (const GfxCommand& c : walk_gfx(start)) {
         if (opcode(c) == 0xE0 && c.w1 >= 0x700 && c.w1 < 0x703) seen[c.w1 - 0x700]++;
-    EXPECT_EQ(seen[0], 1);                  // the panel frame
-    EXPECT_EQ(seen[1], 4);                  // four digit cards
-    EXPECT_EQ(seen[2], 1);                  // the money window
-    EXPECT_GT(text_list->head, text_start); // the amount, in the font's list
+        if (c.w0 == 0x01004008u && seen[2] > 0) glyphs_after_money++;
+    }
+    EXPECT_EQ(seen[0], 1);                 // the panel frame
+    EXPECT_EQ(seen[1], 4);                 // four digit cards
+    EXPECT_EQ(seen[2], 1);                 // the money window
+    EXPECT_GT(glyphs_after_money, 0);      // the amount, written over it in the same list
+    EXPECT_EQ(opaque->head, opaque_start); // nothing in the scene's list
     clock_window_set_graphics(nullptr);
     hud_set_graphics(nullptr);
     fix.make(0);
