@@ -54,8 +54,9 @@ void install_engine_frame(EngineServices& s) {
     };
     s.QC_QKRAramHeap_dump = [] { ::QC_QKRAramHeap_dump(QC_QKRAram_heap()); };
     s.QC_QUTException_setMapFile = [](const char* path) { ::QC_QUTException_setMapFile(path); };
+    // The report's pad settings back to none chosen: every pad may scroll the report.
     s.QC_QUTException_clearPad = [] {
-        if (QUTException* e = QC_QUTException_instance()) QC_QUTException_setPad(e, nullptr);
+        if (QUTException* e = QC_QUTException_instance()) QC_QUTException_useAllPads(e);
     };
     s.QC_QUTException_padConfigured = [] {
         QUTException* e = QC_QUTException_instance();
