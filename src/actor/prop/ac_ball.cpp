@@ -26,6 +26,7 @@
 #include "game/service_tables.h"
 #include "game/svc_player.h"
 #include "static/gamemath/gamemath.h"
+#include "static/gamemath/geometry.h"
 #include "static/gamemath/matrix.h"
 
 const GfxCommand* ball_models[3] = {nullptr, nullptr, nullptr};
@@ -402,9 +403,7 @@ void ball_process_ground(Ball* b, PlayState* play) {
         b->target_speed = 0.0f;
         b->speed_step = 0.06f;
     } else {
-        const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-        if (length != 0.0f) {
-            n = {n.x / length, n.y / length, n.z / length};
+        if (vec3_normalize(&n) != 0.0f) {
             a.velocity.x += 1.35f * n.x;
             a.velocity.z += 1.35f * n.z;
             roll_speed_angle_from_velocity(&a.velocity, &b->target_speed, &a.world.angle.y);

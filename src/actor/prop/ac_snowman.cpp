@@ -40,6 +40,7 @@
 #include "game/svc_messages.h"
 #include "game/svc_player.h"
 #include "static/gamemath/gamemath.h"
+#include "static/gamemath/geometry.h"
 #include "static/gamemath/matrix.h"
 
 const GfxCommand* snowball_model_head = nullptr;
@@ -170,9 +171,7 @@ bool slope(Snowball* s, Vec3f* n) {
         }
         return true;
     }
-    const float length = std::sqrt(n->x * n->x + n->y * n->y + n->z * n->z);
-    if (length == 0.0f) return false;
-    *n = {n->x / length, n->y / length, n->z / length};
+    if (vec3_normalize(n) == 0.0f) return false;
     roll_ledge_turn(&a, n);
     math_decay_f32(&s->sink_offset, kEase, 50.0f);
     return true;
