@@ -383,12 +383,13 @@ bool keyboard_handling(const in::Event& event) {
         return true;
     }
     if (kind != in::KindKey) return false;
+    const bool taken = m.options.keyboard_taken != nullptr && m.options.keyboard_taken();
     bool port_used = false;
     for (auto& port : m.ports) {
         if (!port || !port->bindings || !port->bindings->matches(event.source.id)) continue;
         port->actions.match_event(event, m.match);
         if (port->uses(m.match.changes)) port_used = true;
-        port->process(!text);
+        port->process(!text && !taken);
     }
     bool keyboard_used = false;
     if (m.keyboard) {

@@ -16,6 +16,10 @@ struct NavOptions {
     uint64_t menu_action = 0;
     bool r_start_menu = false;
     bool three_finger_menu = false;
+    // Whether typing below takes the keyboard's keys (null: never). While it does, the keys bound
+    // in the ports make no commands (a letter that is also a pad button cannot make a pad gesture);
+    // the interface's own keys still do.
+    bool (*keyboard_taken)() = nullptr;
 };
 
 struct NavActions {

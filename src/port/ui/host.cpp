@@ -8,6 +8,7 @@
 #include "framework/ui/document_stack.h"
 #include "framework/ui/nav_input.h"
 #include "port/ui/catalog.h"
+#include "port/ui/editor_bridge.h"
 #include "port/ui/game_flags.h"
 #include "port/ui/notice.h"
 #include "port/ui/overlay.h"
@@ -36,6 +37,13 @@ struct HostState {
 HostState& state() {
     static HostState s;
     return s;
+}
+
+// The game's text entry takes the keyboard while its typing is on: the keys bound to the first
+// port's buttons type letters then, and make no menu gesture.
+bool keyboard_taken_by_typing() {
+    const EditorBridge& editor = editor_bridge();
+    return editor.open() && editor.typing_state() == vantor::input::TextActive;
 }
 
 std::int32_t on_menu_event(const vantor::input::Event* event, void*) {
@@ -101,7 +109,7 @@ bool init_host(std::string* why) {
     if (!load_fonts()) return refuse("the bundled interface fonts could not be loaded");
     load_catalogs();
     if (!nimbrel::ui::init_input()) return refuse("the interface input could not be set up");
-    nimbrel::ui::set_nav_options({0, true, true});
+    nimbrel::ui::set_nav_options({0, true, true, &keyboard_taken_by_typing});
     if (s.theme.bind) s.theme.bind(vantor::rmlui::get_context());
     vantor::input::LayerDesc desc;
     desc.name = "hmts.menu";

@@ -128,6 +128,44 @@ TEST_F(Nav, NoDocumentVisibleOnlyTheMenuCommandPasses) {
     EXPECT_TRUE(in::is_source_blocked(in::keyboard_source().id, 50));
 }
 
+// A keyboard playing port 0 with E bound to R and Return to Start: E held with Return makes the
+// menu gesture. While typing takes the keyboard the same keys make none (a name typed with its
+// last letter still held as Return goes down stays a name), and the interface's own F1 still
+// opens the menu.
+bool g_keyboard_taken = false;
+TEST_F(Nav, KeysTakenByTypingMakeNoPadGesture) {
+    set_nav_options({0, true, false, [] { return g_keyboard_taken; }});
+    constexpr int kE = 8;
+    vantor::pad::pad_action_ids();
+    const uint64_t keyboard = in::keyboard_source().id;
+    vantor::binding::Binding r, start;
+    r.input = {keyboard, vantor::binding::KeyInput{kE}};
+    r.action = in::find_action("vantor.pad.r");
+    start.input = {keyboard, vantor::binding::KeyInput{kReturn}};
+    start.action = in::find_action("vantor.pad.start");
+    vantor::pad::pad_set_port_bindings(0, {r, start});
+    update_documents();
+    ProbeDocument* menu =
+        static_cast<ProbeDocument*>(push_document(std::make_unique<ProbeDocument>("menu", nullptr), false, false));
+    for (const bool taken : {true, false}) {
+        SCOPED_TRACE(taken);
+        g_keyboard_taken = taken;
+        key(kE, true);
+        key(kReturn, true);
+        key(kReturn, false);
+        key(kE, false);
+        EXPECT_EQ(menu->visible(), !taken);
+        if (menu->visible()) menu->hide(false);
+        update_documents();
+    }
+    g_keyboard_taken = true;
+    key(kF1, true);
+    EXPECT_TRUE(menu->visible());
+    key(kF1, false);
+    g_keyboard_taken = false;
+    set_nav_options({});
+}
+
 TEST_F(Nav, OneCommandForTwoInputsAndForAPortKeyAlsoInTheDefaults) {
     vantor::pad::pad_action_ids();
     const uint64_t keyboard = in::keyboard_source().id;

@@ -3,11 +3,17 @@
 #include "port_ui_fixture.h"
 
 #include "port/ui/catalog.h"
+#include "port/ui/editor_bridge.h"
 #include "port/ui/game_flags.h"
 #include "port/ui/host.h"
 #include "port/ui/overlay.h"
 #include "port/ui/touch_controls.h"
 #include "support/log_capture.h"
+
+#include "console/input/router.h"
+#include "console/pad/pad.h"
+#include "console/pad/pad_actions.h"
+#include "console/pad/profiles.h"
 
 #include <filesystem>
 
@@ -132,6 +138,44 @@ TEST_F(Host, EscapeOpensTheHiddenMenuOnceAndPausesTheGame) {
     EXPECT_TRUE(menu_input_handler(key(41, true)));
     EXPECT_FALSE(last_menu_input_from_gamepad());
     EXPECT_TRUE(menu_->visible());
+}
+
+// The keyboard playing the first port, E the R button and Return START: while the game's text
+// entry types, a name's last letter still held as Return goes down opens no menu; with typing off
+// the same keys make the pad's menu gesture.
+std::int32_t g_typing_state = 0;
+TEST_F(Host, KeysTypingANameMakeNoMenuGesture) {
+    set_editor_bridge({[] { return true; }, [] { return g_typing_state; }, nullptr});
+    ASSERT_TRUE(init_host());
+    constexpr std::int32_t kE = 8, kReturn = 40;
+    vantor::pad::pad_action_ids();
+    const std::uint64_t keyboard = vi::keyboard_source().id;
+    vantor::binding::Binding r, start;
+    r.input = {keyboard, vantor::binding::KeyInput{kE}};
+    r.action = vi::find_action("vantor.pad.r");
+    start.input = {keyboard, vantor::binding::KeyInput{kReturn}};
+    start.action = vi::find_action("vantor.pad.start");
+    vantor::pad::pad_set_port_bindings(0, {r, start});
+    update_host();
+    const auto press = [&](std::int32_t scancode, bool down) {
+        vi::Event e;
+        e.source = vi::keyboard_source();
+        e.payload = vi::KeyEvent{scancode, 0, 0, down, false};
+        vi::post_event(e);
+    };
+    for (const std::int32_t typing : {std::int32_t(vi::TextActive), 0}) {
+        SCOPED_TRACE(typing);
+        g_typing_state = typing;
+        press(kE, true);
+        press(kReturn, true);
+        press(kReturn, false);
+        press(kE, false);
+        EXPECT_EQ(menu_->visible(), typing == 0);
+        if (menu_->visible()) menu_->hide(false);
+        update_host();
+    }
+    vantor::pad::pad_set_port_bindings(0, {});
+    set_editor_bridge({});
 }
 
 TEST_F(Host, WhileTheEightBitGameRunsShownDocumentsDoNotPause) {
