@@ -5,6 +5,7 @@
 #include "console/pad/pad.h"
 #include "console/pad/pad_actions.h"
 #include "console/pad/profiles.h"
+#include "support/keyboard_bindings.h"
 #include "ui_fixture.h"
 
 #include <cmath>
@@ -137,13 +138,8 @@ TEST_F(Nav, KeysTakenByTypingMakeNoPadGesture) {
     set_nav_options({0, true, false, [] { return g_keyboard_taken; }});
     constexpr int kE = 8;
     vantor::pad::pad_action_ids();
-    const uint64_t keyboard = in::keyboard_source().id;
-    vantor::binding::Binding r, start;
-    r.input = {keyboard, vantor::binding::KeyInput{kE}};
-    r.action = in::find_action("vantor.pad.r");
-    start.input = {keyboard, vantor::binding::KeyInput{kReturn}};
-    start.action = in::find_action("vantor.pad.start");
-    vantor::pad::pad_set_port_bindings(0, {r, start});
+    vantor::pad::pad_set_port_bindings(
+        0, orv::test::keyboard_bindings({{kE, "vantor.pad.r"}, {kReturn, "vantor.pad.start"}}));
     update_documents();
     ProbeDocument* menu =
         static_cast<ProbeDocument*>(push_document(std::make_unique<ProbeDocument>("menu", nullptr), false, false));

@@ -8,6 +8,7 @@
 #include "port/ui/host.h"
 #include "port/ui/overlay.h"
 #include "port/ui/touch_controls.h"
+#include "support/keyboard_bindings.h"
 #include "support/log_capture.h"
 
 #include "console/input/router.h"
@@ -149,13 +150,8 @@ TEST_F(Host, KeysTypingANameMakeNoMenuGesture) {
     ASSERT_TRUE(init_host());
     constexpr std::int32_t kE = 8, kReturn = 40;
     vantor::pad::pad_action_ids();
-    const std::uint64_t keyboard = vi::keyboard_source().id;
-    vantor::binding::Binding r, start;
-    r.input = {keyboard, vantor::binding::KeyInput{kE}};
-    r.action = vi::find_action("vantor.pad.r");
-    start.input = {keyboard, vantor::binding::KeyInput{kReturn}};
-    start.action = vi::find_action("vantor.pad.start");
-    vantor::pad::pad_set_port_bindings(0, {r, start});
+    vantor::pad::pad_set_port_bindings(
+        0, orv::test::keyboard_bindings({{kE, "vantor.pad.r"}, {kReturn, "vantor.pad.start"}}));
     update_host();
     const auto press = [&](std::int32_t scancode, bool down) {
         vi::Event e;
