@@ -33,16 +33,26 @@ void tell_unset_segment(const GfxEmuState* s, uint64_t value) {
                           (s->cmd.w0 >> 24) == 0xDE ? "calls through" : "reads through", segment, value & 0xFFFFFF);
 }
 
-// What a command of the program's own lists loads from its address, or null for a command whose
-// null address is not a load (a call of no list is passed over).
+// Whether a command loads from its address (a call of no list is passed over instead).
+bool loads(uint32_t w0) {
+    switch (w0 >> 24) {
+    case 0xF0:
+    case 0xFD:
+    case 0x01:
+    case 0xDA:
+    case 0xDC: return true;
+    default: return false;
+    }
+}
+
+// What a loading command of the program's own lists loads from its address.
 std::string loaded_by(uint32_t w0) {
     switch (w0 >> 24) {
     case 0xF0: return fmt::format("a palette of {} entries into slot {}", w0 & 0x3FFF, (w0 >> 16) & 15);
     case 0xFD: return "a texture image";
     case 0x01: return fmt::format("{} vertices", (w0 >> 12) & 0xFF);
     case 0xDA: return "a matrix";
-    case 0xDC: return (w0 & 0xFF) == 8 ? "a viewport" : "a light";
-    default: return {};
+    default: return (w0 & 0xFF) == 8 ? "a viewport" : "a light";
     }
 }
 
@@ -51,8 +61,7 @@ std::string loaded_by(uint32_t w0) {
 void tell_null_load(const GfxEmuState* s) {
     static const char kNullLoad = 0;
     const uint32_t w0 = s->cmd.w0;
-    const std::string what = loaded_by(w0);
-    if (what.empty()) return;
+    if (!loads(w0)) return;
     const uint32_t slot = (w0 >> 24) == 0xF0 ? (w0 >> 16) & 15 : 0;
     if (!data_file_first_notice(reinterpret_cast<const void*>(static_cast<uintptr_t>((w0 >> 24) << 4 | slot)),
                                 &kNullLoad))
@@ -60,7 +69,7 @@ void tell_null_load(const GfxEmuState* s) {
     nimbrel::log::log("hmts::gfxemu", nimbrel::log::Level::warning,
                       "A display list of the program loads {} from a null address (command {:08X}); it is not "
                       "loaded, and no load of its kind from a null address is told again",
-                      what, w0);
+                      loaded_by(w0), w0);
 }
 
 } // namespace
