@@ -298,6 +298,8 @@ TEST_F(GamePicture, ThePlayedTownOnScreen) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << out;
     EXPECT_FALSE(has(out, "timed out")) << out;
     EXPECT_FALSE(has(out, "[ERROR")) << out;
+    EXPECT_FALSE(has(out, "from a null address")) << out;
+    EXPECT_FALSE(has(out, "segment 10")) << out;
     // The device offers too little immediate data for the per-draw record; the warning says what
     // draws do instead.
     EXPECT_TRUE(has(out, "GX draws bind their 64-byte per-draw record from the uniform buffer instead")) << out;
