@@ -128,6 +128,13 @@ protected:
             }
         }
     }
+    // One frame, its picture kept, and the pointer moved off the interface's controls (to the
+    // window's bottom left corner).
+    void pointer_aside() {
+        frame();
+        keep(orv::test::read_x11_window(info_.window));
+        point_at(2.0f, float(dims_.y) - 2.0f);
+    }
     // A key pressed and released through the input router.
     static void tap_key(int scancode) {
         for (const bool down : {true, false}) {
@@ -142,12 +149,12 @@ protected:
         SDL_WarpMouseInWindow(info_.window, fit_.x + cx * fit_.width / float(dims_.x),
                               fit_.y + cy * fit_.height / float(dims_.y));
     }
-    // Where a control's focus shows: 1 density-independent pixel above its top edge, in the ring,
-    // and inside its box 4 such pixels from its left edge, beside its label.
+    // Where a control's focus shows: 1 density-independent pixel left of its left edge at mid
+    // height, in the ring, and inside its box 4 such pixels from that edge, beside its label.
     Rgb ring_of(Rml::Element* e) const {
         const float dp = vantor::rmlui::get_context()->GetDensityIndependentPixelRatio();
         const Rml::Vector2f at = e->GetAbsoluteOffset(Rml::BoxArea::Border);
-        return pixel(at.x + e->GetOffsetWidth() * 0.5f, at.y - dp);
+        return pixel(at.x - dp, at.y + e->GetOffsetHeight() * 0.5f);
     }
     Rgb face_of(Rml::Element* e) const {
         const float dp = vantor::rmlui::get_context()->GetDensityIndependentPixelRatio();

@@ -142,6 +142,7 @@ TEST_F(ShellWindowTest, TheMenuBarShowsItsFocusedAndHoveredEntries) {
     const auto& tabs = bar->tab_bar()->tabs();
     ASSERT_EQ(tabs.size(), 3u);
     const auto entry = [&](size_t i) { return tabs[i % 3].button->element(); };
+    pointer_aside();
     for (const FocusLook& look : kFocusLooks) {
         SCOPED_TRACE(look.name);
         hmts::config::settings().video.theme.set(look.theme, false);
