@@ -132,6 +132,8 @@ struct Module {
     float stick_x = 0, stick_y = 0;
     double last_frame = 0;
     bool has_last_frame = false;
+    double input_read_at = 0;
+    bool reads_reported = false;
     in::ActionMatch match; // reused between events
 };
 Module& nav() {
@@ -591,6 +593,7 @@ void stop_nav_input() {
     vantor::rmlui::set_input_layer(0);
     if (m.layer) in::remove_layer(m.layer);
     m.layer = 0;
+    m.reads_reported = false;
     reset_nav_input();
 }
 
@@ -631,6 +634,8 @@ void nav_frame() {
     const double dt = m.has_last_frame ? std::clamp(now - m.last_frame, 0.0, 0.05) : 0.0;
     m.last_frame = now;
     m.has_last_frame = true;
+    // A repeat is due only once input read at or after its time shows the command still held.
+    const double seen = m.reads_reported ? std::min(now, m.input_read_at) : now;
     // At most nine commands; copied first since dispatching may change the map.
     int32_t commands[9];
     size_t count = 0;
@@ -639,13 +644,21 @@ void nav_frame() {
     for (size_t i = 0; i < count; ++i) {
         const int32_t command = commands[i];
         auto it = m.repeats.find(command);
-        if (it == m.repeats.end() || !nav_repeats(command) || now < it->second.next_at) continue;
+        if (it == m.repeats.end() || !nav_repeats(command) || seen < it->second.next_at) continue;
         it->second.next_at = now + 0.12 - std::min(std::max(now - it->second.pressed_at, 0.0), 1.0) * 0.075;
         dispatch_nav_command(NavCommand(command));
     }
     stick_check();
     if (m.stick_x != 0 || m.stick_y != 0) send_axis(m.stick_x, m.stick_y, float(dt));
 }
+
+void note_input_read() {
+    Module& m = nav();
+    m.input_read_at = nav_now();
+    m.reads_reported = true;
+}
+
+double input_read_at() { return nav().reads_reported ? nav().input_read_at : -1.0; }
 
 void dispatch_nav_command(NavCommand command) {
     Rml::Context* context = vantor::rmlui::get_context();

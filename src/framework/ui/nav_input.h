@@ -42,6 +42,13 @@ void stop_nav_input();
 void reset_nav_input();
 void set_nav_options(const NavOptions& options);
 void nav_frame();
+// The host has just delivered every pending input event (call it after each read of the
+// platform's events). Repeats are then decided on input read at or after their time, so a frame
+// that runs late never repeats a key whose release is still waiting to be read. A host that never
+// calls it has its repeats timed by the frame alone.
+void note_input_read();
+// The clock's time of the last reported read; negative before the first.
+double input_read_at();
 void dispatch_nav_command(NavCommand command);
 bool is_text_input();
 

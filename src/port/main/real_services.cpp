@@ -21,6 +21,7 @@
 #include "framework/files/atomic_file.h"
 #include "framework/log/log.h"
 #include "framework/ui/document_stack.h"
+#include "framework/ui/nav_input.h"
 #include "port/config/observers.h"
 #include "port/config/settings.h"
 #include "port/core/globals.h"
@@ -386,7 +387,12 @@ Services program_services() {
         vantor::pad::pad_flush_pending_save();
         vantor_shut_down();
     };
-    s.poll_events = [] { return vantor_poll_events(); };
+    // Every pending input event has reached the interface once the poll returns.
+    s.poll_events = [] {
+        const VantorEvent* events = vantor_poll_events();
+        nimbrel::ui::note_input_read();
+        return events;
+    };
     s.begin_frame = [] { return vantor_begin_frame(); };
     s.end_frame = [] { vantor_end_frame(); };
     s.clock_speed = [] { return vantor_get_clock_speed(); };

@@ -96,6 +96,39 @@ TEST_F(Nav, HeldDownRepeatsOnTheTimingTable) {
     EXPECT_EQ(commands_.size(), before);
 }
 
+// The host reads its input before each frame. A frame that stalls past the repeat time (0.32 s)
+// while the tap's release still waits to be read repeats nothing; a key really held through the
+// same stall repeats once the next read shows it still down.
+TEST_F(Nav, AStalledFrameRepeatsOnlyWhatTheNextReadShowsHeld) {
+    show();
+    // A frame: the host reads its input, then runs the interface.
+    const auto frame = [](double at) {
+        g_now = at;
+        note_input_read();
+        update_documents();
+    };
+    frame(0.0);
+    key(kDown, true);
+    frame(0.016);
+    g_now = 0.5; // this frame read its input at 0.016 and ran late
+    update_documents();
+    key(kDown, false); // the release, read with the next frame
+    frame(0.516);
+    run_until(1.5);
+    EXPECT_EQ(codes(), std::vector<int>{2}) << "a tap moves once";
+
+    commands_.clear();
+    frame(1.5);
+    key(kDown, true);
+    g_now = 2.0; // stalled again, the key still down
+    update_documents();
+    EXPECT_EQ(codes(), std::vector<int>{2});
+    frame(2.016);
+    EXPECT_EQ(codes(), (std::vector<int>{2, 2})) << "the read after the repeat time shows the key held";
+    EXPECT_NEAR(commands_[1].first, 2.016, 1e-9);
+    key(kDown, false);
+}
+
 TEST_F(Nav, ActivateNeverRepeatsAndReturnInATextFieldReachesTheField) {
     show();
     key(kReturn, true);

@@ -2,6 +2,7 @@
 // modules own read their bytes from the program images during the pass.
 #include "assets/program_images.h"
 #include "assets_test_support.h"
+#include "framework/ui/nav_input.h"
 #include "game/m_player.h"
 #include "port/core/services.h"
 #include "port/main/real_services.h"
@@ -29,6 +30,19 @@ TEST_F(ProgramAssets, ThePassLoadsTheSpongeTool) {
     ::unsetenv("ORVELAN_ASSET_ROWS");
     for (uint32_t i = 0; i < 128; ++i) ASSERT_EQ(sponge_model_texture[i], rel_byte(kTexture + i)) << i;
     for (uint32_t i = 0; i < 32; ++i) ASSERT_EQ(sponge_model_palette[i], rel_byte(kPalette + (i ^ 1))) << i;
+}
+
+// The program's poll reports the read to the interface's navigation, on the navigation's clock:
+// a key repeat waits for input read after its time.
+TEST_F(ProgramAssets, ThePollReportsTheInputRead) {
+    nimbrel::ui::set_nav_clock([] { return 7.25; });
+    nimbrel::ui::stop_nav_input();
+    EXPECT_LT(nimbrel::ui::input_read_at(), 0.0);
+    const hmts::Services services = hmts::program_services();
+    ASSERT_NE(services.poll_events(), nullptr);
+    EXPECT_EQ(nimbrel::ui::input_read_at(), 7.25);
+    nimbrel::ui::stop_nav_input();
+    nimbrel::ui::set_nav_clock(nullptr);
 }
 
 } // namespace

@@ -34,10 +34,7 @@ hmts::ui::VerifyFunction DrivenCheck::function() {
 }
 
 void PrelaunchTest::SetUp() {
-    const std::filesystem::path resources = std::filesystem::absolute(orv::test::source_dir() / "res");
     PortUiTest::SetUp();
-    // The shared resources bring the backgrounds; the screen also shows the logos.
-    std::filesystem::copy(resources / "logos", dir_.path() / "res" / "logos", std::filesystem::copy_options::recursive);
     hmts::Services services = hmts::standin_services();
     services.audio_set_master_volume = [](int) {};
     hmts::install_services(std::move(services));

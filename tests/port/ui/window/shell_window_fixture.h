@@ -11,6 +11,7 @@
 #include "console/gfx/layer_hooks.h"
 #include "console/gfx/render_worker.h"
 #include "console/gpu/viewport.h"
+#include "console/input/router.h"
 #include "console/rmlui/backend.h"
 #include "console/rmlui/layer_hooks.h"
 #include "console/window/window.h"
@@ -24,6 +25,7 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -98,17 +100,85 @@ protected:
         orv::test::WindowPixels shown = take_screenshot(info_.window, screenshot_name);
         EXPECT_EQ(shown.width, kWidth);
         EXPECT_EQ(shown.height, kHeight);
+        keep(shown);
+        return shown;
+    }
+    // One frame of the shell: the input read, the scene and the interface drawn and shown.
+    void frame() {
+        vantor_poll_events();
+        EXPECT_TRUE(vantor_begin_frame());
+        draw_scene();
+        hmts::ui::update_host();
+        vantor_end_frame();
+        vantor::gfx::render_worker::sync();
+    }
+    // Frames until `seen` holds on the window's pixels, kept as the test's picture; false when it
+    // has not come within a bound far beyond any transition (30 s).
+    template <typename Seen>
+    bool frames_until(const char* screenshot_name, Seen seen) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            frame();
+            keep(orv::test::read_x11_window(info_.window));
+            const bool done = seen();
+            if (done || std::chrono::steady_clock::now() > limit) {
+                take_screenshot(info_.window, screenshot_name);
+                EXPECT_TRUE(layer_errors().empty()) << layer_errors().front();
+                return done;
+            }
+        }
+    }
+    // One frame, its picture kept, and the pointer moved off the interface's controls (to the
+    // window's bottom left corner).
+    void pointer_aside() {
+        frame();
+        keep(orv::test::read_x11_window(info_.window));
+        point_at(2.0f, float(dims_.y) - 2.0f);
+    }
+    // A key pressed and released through the input router.
+    static void tap_key(int scancode) {
+        for (const bool down : {true, false}) {
+            vantor::input::Event e;
+            e.source = vantor::input::keyboard_source();
+            e.payload = vantor::input::KeyEvent{scancode, 0, 0, down, false};
+            vantor::input::post_event(e);
+        }
+    }
+    // The system pointer moved over a point in context pixels.
+    void point_at(float cx, float cy) const {
+        SDL_WarpMouseInWindow(info_.window, fit_.x + cx * fit_.width / float(dims_.x),
+                              fit_.y + cy * fit_.height / float(dims_.y));
+    }
+    // Where a control's focus shows: 1 density-independent pixel left of its left edge at mid
+    // height, in the ring, and inside its box 4 such pixels from that edge, beside its label.
+    Rgb ring_of(Rml::Element* e) const {
+        const float dp = vantor::rmlui::get_context()->GetDensityIndependentPixelRatio();
+        const Rml::Vector2f at = e->GetAbsoluteOffset(Rml::BoxArea::Border);
+        return pixel(at.x - dp, at.y + e->GetOffsetHeight() * 0.5f);
+    }
+    Rgb face_of(Rml::Element* e) const {
+        const float dp = vantor::rmlui::get_context()->GetDensityIndependentPixelRatio();
+        const Rml::Vector2f at = e->GetAbsoluteOffset(Rml::BoxArea::Border);
+        return pixel(at.x + 4.0f * dp, at.y + e->GetOffsetHeight() * 0.5f);
+    }
+    // The pointer over the middle of an element.
+    void point_at(Rml::Element* e) const {
+        const Rml::Vector2f at = e->GetAbsoluteOffset(Rml::BoxArea::Border);
+        point_at(at.x + e->GetOffsetWidth() * 0.5f, at.y + e->GetOffsetHeight() * 0.5f);
+    }
+    void keep(const orv::test::WindowPixels& shown) {
         shown_ = shown;
         Rml::Context* context = vantor::rmlui::get_context();
         const VantorWindowSize size = vantor::window::get_window_size();
         dims_ = context->GetDimensions();
         fit_ = vantor::gpu::fit_viewport(size.nativeFbWidth, size.nativeFbHeight, uint32_t(dims_.x), uint32_t(dims_.y));
-        return shown;
     }
     // The window's pixel at a point in context pixels.
     Rgb pixel(float cx, float cy) const {
-        const size_t x = size_t(fit_.x + cx * fit_.width / float(dims_.x));
-        const size_t y = size_t(fit_.y + cy * fit_.height / float(dims_.y));
+        // Points beyond the window's edges read the edge.
+        const auto clamp = [](float v, uint32_t size) { return size_t(std::clamp(v, 0.0f, float(size) - 1.0f)); };
+        const size_t x = clamp(fit_.x + cx * fit_.width / float(dims_.x), shown_.width);
+        const size_t y = clamp(fit_.y + cy * fit_.height / float(dims_.y), shown_.height);
         const size_t at = (y * shown_.width + x) * 3;
         return Rgb{shown_.rgb[at], shown_.rgb[at + 1], shown_.rgb[at + 2]};
     }

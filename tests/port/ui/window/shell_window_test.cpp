@@ -106,4 +106,78 @@ TEST_F(ShellWindowTest, EscapeOpensTheMenuBarOverTheGame) {
     for (const auto& tab : bar->tab_bar()->tabs()) EXPECT_GT(ink(tab.button->element(), surface), 20) << tab.label;
 }
 
+// The focus look of theme.rcss's colours: the surface behind the bar, the control colour of an
+// entry under the pointer, the highlight of the focused entry and the accent of its ring.
+struct FocusLook {
+    hmts::InterfaceTheme theme;
+    const char* name;
+    Rgb surface, control, highlight, accent;
+};
+const FocusLook kFocusLooks[] = {
+    {hmts::InterfaceTheme::day, "day", {0xff, 0xfa, 0xf0}, {0xe6, 0xdc, 0xc8}, {0xff, 0xf1, 0xc2}, {0x5f, 0x9a, 0x35}},
+    {hmts::InterfaceTheme::night,
+     "night",
+     {0x26, 0x2e, 0x3d},
+     {0x34, 0x3e, 0x51},
+     {0x3d, 0x4a, 0x63},
+     {0x8c, 0xc6, 0x65}},
+};
+
+// The menu bar by keyboard and pointer, in both looks: F1 opens it on an entry that is lit and
+// ringed in the accent colour, Right moves the light and the ring to the next entry, and the
+// pointer over the third entry lights that one without a ring while the focus stays. F1 closes
+// the bar; it opens again on the entry that had the focus.
+TEST_F(ShellWindowTest, TheMenuBarShowsItsFocusedAndHoveredEntries) {
+    hmts::ui::HostDocuments documents = hmts::ui::default_host_documents();
+    hmts::ui::MenuBar* bar = nullptr;
+    documents.menu_bar = [&bar] {
+        auto made = std::make_unique<hmts::ui::MenuBar>();
+        bar = made.get();
+        return made;
+    };
+    hmts::ui::set_host_documents(documents);
+    if (!start_shell(false, kFocusLooks[0].theme)) GTEST_SKIP() << "no Vulkan adapter";
+    ASSERT_NE(bar, nullptr);
+    constexpr int kF1 = 58, kRight = 79;
+    const auto& tabs = bar->tab_bar()->tabs();
+    ASSERT_EQ(tabs.size(), 3u);
+    const auto entry = [&](size_t i) { return tabs[i % 3].button->element(); };
+    pointer_aside();
+    for (const FocusLook& look : kFocusLooks) {
+        SCOPED_TRACE(look.name);
+        hmts::config::settings().video.theme.set(look.theme, false);
+        // Only entry `lit` is lit and ringed; entry `hovered` (-1: none), when not `lit`, shows the
+        // control colour.
+        const auto shows = [&](size_t lit, int hovered) {
+            for (size_t i = 0; i < 3; ++i) {
+                const bool focused = i == lit % 3;
+                const Rgb face = focused ? look.highlight : int(i) == hovered % 3 ? look.control : look.surface;
+                if (distance(ring_of(entry(i)), focused ? look.accent : look.surface) > 12) return false;
+                if (distance(face_of(entry(i)), face) > 12) return false;
+            }
+            return true;
+        };
+        tap_key(kF1);
+        const std::string name = std::string("menu_bar_focus_") + look.name;
+        const size_t first = size_t(bar->tab_bar()->focused_index());
+        ASSERT_LT(first, 2u) << "the bar opens on the first or the remembered second entry";
+        ASSERT_TRUE(frames_until((name + "_opened.png").c_str(), [&] { return shows(first, -1); }))
+            << "entry " << first << ": ring " << to_string(ring_of(entry(first))) << ", face "
+            << to_string(face_of(entry(first))) << "; entry " << first + 1 << ": ring "
+            << to_string(ring_of(entry(first + 1)));
+        tap_key(kRight);
+        EXPECT_EQ(bar->tab_bar()->focused_index(), int(first + 1));
+        EXPECT_TRUE(frames_until((name + "_moved.png").c_str(), [&] { return shows(first + 1, -1); }))
+            << "entry " << first << ": ring " << to_string(ring_of(entry(first))) << "; entry " << first + 1
+            << ": ring " << to_string(ring_of(entry(first + 1))) << ", face " << to_string(face_of(entry(first + 1)));
+        point_at(entry(first + 2));
+        EXPECT_TRUE(frames_until((name + "_hovered.png").c_str(), [&] { return shows(first + 1, int(first + 2)); }))
+            << "entry " << first + 2 << ": face " << to_string(face_of(entry(first + 2))) << ", ring "
+            << to_string(ring_of(entry(first + 2)));
+        point_at(2.0f, float(dims_.y) - 2.0f);
+        tap_key(kF1);
+        EXPECT_TRUE(frames_until((name + "_closed.png").c_str(), [&] { return !bar->visible(); }));
+    }
+}
+
 } // namespace

@@ -9,6 +9,8 @@
 #include "framework/ui/document_stack.h"
 #include "framework/ui/pane.h"
 #include "framework/ui/select_button.h"
+#include "port/config/settings.h"
+#include "port/prelaunch/prelaunch_screen.h"
 #include "port/ui/host.h"
 #include "port/ui/menu_bar.h"
 #include "port/ui_theme/theme.h"
@@ -251,6 +253,120 @@ TEST_F(WindowsWindowTest, ControlsWindowFromTheMenuBar) {
     EXPECT_LE(distance(inside(groups.children()[0]->element()), kFocused), 12)
         << to_string(inside(groups.children()[0]->element()));
     EXPECT_LE(distance(pane_floor(window->pages()[1]->element()), kDetailPane), 12);
+}
+
+// The focus look of theme.rcss's colours: a pane's surface, a row's control colour, the strong
+// control colour of a row under the pointer or with the focus, and the accent of the focus ring.
+struct FocusLook {
+    hmts::InterfaceTheme theme;
+    const char* name;
+    Rgb surface, control, strong, accent;
+};
+const FocusLook kFocusLooks[] = {
+    {hmts::InterfaceTheme::day, "day", {0xff, 0xfa, 0xf0}, {0xe6, 0xdc, 0xc8}, {0xcd, 0xbf, 0xa6}, {0x5f, 0x9a, 0x35}},
+    {hmts::InterfaceTheme::night,
+     "night",
+     {0x26, 0x2e, 0x3d},
+     {0x34, 0x3e, 0x51},
+     {0x4a, 0x57, 0x70},
+     {0x8c, 0xc6, 0x65}},
+};
+constexpr int kDownKey = 81, kRightKey = 79;
+
+// The settings window by keyboard and pointer, in both looks: Down brings the focus from the tab
+// bar to the first row and Down again to the second, each time lit and ringed in the accent
+// colour; the pointer over the third row lights it without a ring while the focus stays.
+TEST_F(WindowsWindowTest, TheSettingsRowsShowTheirFocusAndHover) {
+    if (!start_shell(false, kFocusLooks[0].theme)) GTEST_SKIP() << "no Vulkan adapter";
+    pointer_aside();
+    auto* window = dynamic_cast<hmts::ui::SettingsWindow*>(open_from_menu(0));
+    ASSERT_NE(window, nullptr);
+    pointer_aside();
+    std::vector<Rml::Element*> rows;
+    for (const auto& child : window->pages()[0]->children()) {
+        const std::string tag = child->element()->GetTagName();
+        if (tag == "select-button" || tag == "button") rows.push_back(child->element());
+    }
+    ASSERT_GE(rows.size(), 3u) << "the general page's rows";
+    Rml::Context* context = vantor::rmlui::get_context();
+    for (const FocusLook& look : kFocusLooks) {
+        SCOPED_TRACE(look.name);
+        hmts::config::settings().video.theme.set(look.theme, false);
+        ASSERT_TRUE(window->tab_bar()->focus()) << "the focus starts on the tab bar";
+        // Row `lit` (-1: none) is lit and ringed; row `hovered` (-1: none) is lit without a ring.
+        const auto shows = [&](int lit, int hovered) {
+            for (int i = 0; i < 3; ++i) {
+                const Rgb face = i == lit || i == hovered ? look.strong : look.control;
+                if (distance(ring_of(rows[size_t(i)]), i == lit ? look.accent : look.surface) > 12) return false;
+                if (distance(face_of(rows[size_t(i)]), face) > 12) return false;
+            }
+            return true;
+        };
+        const auto describe = [&] {
+            std::string text;
+            for (int i = 0; i < 3; ++i)
+                text += "row " + std::to_string(i) + ": ring " + to_string(ring_of(rows[size_t(i)])) + ", face " +
+                        to_string(face_of(rows[size_t(i)])) + "; ";
+            return text;
+        };
+        const std::string name = std::string("settings_rows_focus_") + look.name;
+        EXPECT_TRUE(frames_until((name + "_tabs.png").c_str(), [&] { return shows(-1, -1); })) << describe();
+        tap_key(kDownKey);
+        EXPECT_EQ(context->GetFocusElement(), rows[0]);
+        EXPECT_TRUE(frames_until((name + "_first.png").c_str(), [&] { return shows(0, -1); })) << describe();
+        tap_key(kDownKey);
+        EXPECT_EQ(context->GetFocusElement(), rows[1]);
+        EXPECT_TRUE(frames_until((name + "_second.png").c_str(), [&] { return shows(1, -1); })) << describe();
+        point_at(rows[2]);
+        EXPECT_TRUE(frames_until((name + "_hovered.png").c_str(), [&] { return shows(1, 2); })) << describe();
+        pointer_aside();
+    }
+}
+
+// The pre-launch screen's buttons by keyboard and pointer, in both looks: the screen opens with
+// its first button focused (lit in the focus colour and ringed in the accent colour), Right moves
+// both to the second, and the pointer over the fourth lights that one in the strong control
+// colour without a ring.
+TEST_F(WindowsWindowTest, ThePrelaunchButtonsShowTheirFocusAndHover) {
+    if (!start_shell(false, kFocusLooks[0].theme)) GTEST_SKIP() << "no Vulkan adapter";
+    hmts::config::settings().backend.checkForUpdates.set(false, true);
+    pointer_aside();
+    auto* screen = static_cast<hmts::ui::Prelaunch*>(
+        nimbrel::ui::push_document(std::make_unique<hmts::ui::Prelaunch>(), true, false));
+    ASSERT_EQ(screen->buttons().size(), 4u);
+    std::vector<Rml::Element*> buttons;
+    for (const auto& b : screen->buttons()) buttons.push_back(b->element());
+    const Rgb kFocusFace{0xf2, 0xc1, 0x4e};
+    for (const FocusLook& look : kFocusLooks) {
+        SCOPED_TRACE(look.name);
+        hmts::config::settings().video.theme.set(look.theme, false);
+        ASSERT_TRUE(screen->buttons()[0]->focus());
+        // Button `lit` is lit and ringed; button `hovered` (-1: none) is lit without a ring; the
+        // others show the control colour with the screen's background beside them.
+        const auto shows = [&](int lit, int hovered) {
+            for (int i = 0; i < 4; ++i) {
+                const Rgb face = i == lit ? kFocusFace : i == hovered ? look.strong : look.control;
+                if (distance(face_of(buttons[size_t(i)]), face) > 12) return false;
+                const int ring = distance(ring_of(buttons[size_t(i)]), look.accent);
+                if (i == lit ? ring > 12 : ring < 40) return false;
+            }
+            return true;
+        };
+        const auto describe = [&] {
+            std::string text;
+            for (int i = 0; i < 4; ++i)
+                text += "button " + std::to_string(i) + ": ring " + to_string(ring_of(buttons[size_t(i)])) + ", face " +
+                        to_string(face_of(buttons[size_t(i)])) + "; ";
+            return text;
+        };
+        const std::string name = std::string("prelaunch_focus_") + look.name;
+        EXPECT_TRUE(frames_until((name + "_first.png").c_str(), [&] { return shows(0, -1); })) << describe();
+        tap_key(kRightKey);
+        EXPECT_TRUE(frames_until((name + "_second.png").c_str(), [&] { return shows(1, -1); })) << describe();
+        point_at(buttons[3]);
+        EXPECT_TRUE(frames_until((name + "_hovered.png").c_str(), [&] { return shows(1, 3); })) << describe();
+        pointer_aside();
+    }
 }
 
 } // namespace
