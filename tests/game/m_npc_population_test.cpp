@@ -243,7 +243,7 @@ TEST_F(FullTown, DepartureInSceneTwentySevenNeverTakesItsGuest) {
     auto play = std::make_unique<PlayState>();
     play->scene = 27;
     scene_run_data(play.get(), nullptr);
-    ASSERT_EQ(fakes_.log.starting("npc_guest_register").size(), 1u);
+    ASSERT_EQ(npc_runtime().leave_excluded_slot, 3); // the one villager who remembers the town
     set_move_date(2026, 5, 1);
     npc_move_out_check();
     EXPECT_EQ(id_of(3), 0xE000 + 43);
