@@ -19,6 +19,10 @@
 // interface drawn, the frame encoded for WebGPU, submitted and presented by the render worker),
 // and the rest of the engine's frame end. Beside the wall-clock stages, the CPU time of the whole
 // process (every thread) and of the main thread per frame.
+//
+// ORV_TOWN_ALLOC_TRACE=N prints the call stacks of the first N heap allocations after the warm-up
+// to the benchmark's error output, each town frame's end marked; with ORV_TOWN_ALLOC_TRACE_OWN=1
+// only those of the program's own code (no frame inside WebGPU), through the split frames too.
 
 #include <benchmark/benchmark.h>
 
@@ -151,7 +155,7 @@ void frame_ended() {
             g_walked += std::hypot(player->world.pos.x - g_was.x, player->world.pos.z - g_was.z);
             g_actors = play_running->actors.total;
             if (g_frames == kPlayedFrames) {
-                g_tracing = false;
+                g_tracing = g_trace_own_only.load();
                 prepare_classifying();
                 g_split_start = g_mallocs.load();
                 g_webgpu_start = g_webgpu_mallocs.load();
@@ -159,6 +163,7 @@ void frame_ended() {
             }
         } else if (g_frames == kPlayedFrames && !g_classified && ++g_split_frames == kPlayedSplitFrames) {
             g_classifying = false;
+            g_tracing = false;
             g_classified = true;
             const double all = static_cast<double>(g_mallocs.load() - g_split_start) / kPlayedSplitFrames;
             const double webgpu = static_cast<double>(g_webgpu_mallocs.load() - g_webgpu_start) / kPlayedSplitFrames;
@@ -167,8 +172,10 @@ void frame_ended() {
             g_quit = true;
             hmts::services().request_quit();
         }
+        trace_mark("end of town frame", g_town_frames);
         if (g_town_frames == kPlayedWarmFrames) {
             if (const char* n = std::getenv("ORV_TOWN_ALLOC_TRACE")) g_trace_left = std::atoi(n);
+            if (const char* own = std::getenv("ORV_TOWN_ALLOC_TRACE_OWN")) g_trace_own_only = std::atoi(own) != 0;
             g_tracing = true;
         }
         g_was = player->world.pos;

@@ -1,7 +1,8 @@
 // Counts the C allocator's calls in a frame benchmark (operator new reaches it too), on every
 // thread, and splits them into those made inside WebGPU and those of the program's own code:
 // while classifying, each allocation's call stack is looked at for a frame inside the WebGPU
-// library. While tracing, the call stacks of the next allocations are printed to stderr.
+// library. While tracing, the call stacks of the next allocations (with g_trace_own_only, of
+// those with no frame inside WebGPU) are printed to stderr.
 // Replacing malloc is per program: include this header in exactly one source file.
 #pragma once
 
@@ -24,6 +25,7 @@ namespace orv::bench::frame_allocations {
 inline std::atomic<long> g_mallocs{0};
 inline std::atomic<bool> g_tracing{false};
 inline std::atomic<int> g_trace_left{0};
+inline std::atomic<bool> g_trace_own_only{false};
 inline thread_local bool t_in_trace = false;
 
 // The address range of the WebGPU library, and the count of allocations made inside it while
@@ -62,33 +64,49 @@ inline void prepare_classifying() {
     backtrace(warm_up, 4);
 }
 
+// Whether a frame of the call stack lies in the WebGPU library.
+inline bool inside_webgpu(void* const* frames, int n) {
+    for (int i = 0; i < n; ++i) {
+        const auto at = reinterpret_cast<uintptr_t>(frames[i]);
+        if (at >= g_webgpu_lo && at < g_webgpu_hi) return true;
+    }
+    return false;
+}
+
 // Counts the allocation as WebGPU's when a frame of its call stack lies in the library.
 inline void classify_allocation() {
     if (t_in_trace) return;
     t_in_trace = true;
     void* frames[32];
     const int n = backtrace(frames, 32);
-    for (int i = 0; i < n; ++i) {
-        const auto at = reinterpret_cast<uintptr_t>(frames[i]);
-        if (at >= g_webgpu_lo && at < g_webgpu_hi) {
-            g_webgpu_mallocs.fetch_add(1, std::memory_order_relaxed);
-            break;
-        }
-    }
+    if (inside_webgpu(frames, n)) g_webgpu_mallocs.fetch_add(1, std::memory_order_relaxed);
     t_in_trace = false;
+}
+
+inline void write_trace(const char* text, int length) {
+    if (length > 0 && write(STDERR_FILENO, text, static_cast<size_t>(length)) < 0) {}
 }
 
 // Prints the call stack of an allocation while tracing (without allocating itself).
 inline void trace_allocation(size_t size) {
-    if (t_in_trace || g_trace_left.fetch_sub(1) <= 0) return;
+    if (t_in_trace || g_trace_left.load(std::memory_order_relaxed) <= 0) return;
     t_in_trace = true;
-    void* frames[24];
-    const int n = backtrace(frames, 24);
-    char line[64];
-    const int length = std::snprintf(line, sizeof line, "-- allocation of %zu bytes\n", size);
-    if (write(STDERR_FILENO, line, static_cast<size_t>(length)) < 0) {}
-    backtrace_symbols_fd(frames, n, STDERR_FILENO);
+    void* frames[32];
+    const int n = backtrace(frames, 32);
+    if ((!g_trace_own_only.load(std::memory_order_relaxed) || !inside_webgpu(frames, n)) &&
+        g_trace_left.fetch_sub(1) > 0) {
+        char line[64];
+        write_trace(line, std::snprintf(line, sizeof line, "-- allocation of %zu bytes\n", size));
+        backtrace_symbols_fd(frames, n, STDERR_FILENO);
+    }
     t_in_trace = false;
+}
+
+// A line between the traced stacks (a frame's end, say).
+inline void trace_mark(const char* what, long number) {
+    if (!g_tracing.load(std::memory_order_relaxed) || g_trace_left.load(std::memory_order_relaxed) <= 0) return;
+    char line[96];
+    write_trace(line, std::snprintf(line, sizeof line, "-- %s %ld\n", what, number));
 }
 
 inline void count_allocation(size_t size) {

@@ -8,14 +8,12 @@ namespace nimbrel::log {
 
 namespace {
 
-std::string record_key(Level level, std::string_view category, std::string_view text) {
-    std::string key;
-    key.reserve(category.size() + text.size() + 2);
+void make_record_key(std::string& key, Level level, std::string_view category, std::string_view text) {
+    key.clear();
     key += static_cast<char>('0' + static_cast<int>(level));
     key += category;
     key += '\0';
     key += text;
-    return key;
 }
 
 } // namespace
@@ -33,11 +31,11 @@ void RepeatFilter::forget_stale(Clock::time_point now) {
 bool RepeatFilter::admit(Level level, std::string_view category, std::string_view text, Clock::time_point now,
                          std::string& note) {
     if (level != Level::warning && level != Level::error) return true;
-    std::string key = record_key(level, category, text);
-    auto it = records_.find(key);
+    make_record_key(key_, level, category, text);
+    auto it = records_.find(key_);
     if (it == records_.end()) {
         if (records_.size() >= kTracked) forget_stale(now);
-        if (records_.size() < kTracked) records_.emplace(std::move(key), Record{level, category.size(), now});
+        if (records_.size() < kTracked) records_.emplace(key_, Record{level, category.size(), now});
         return true;
     }
     Record& r = it->second;

@@ -39,8 +39,9 @@ private:
     };
     void forget_stale(Clock::time_point now);
 
-    // Keyed by the category, a NUL byte and the text.
+    // Keyed by the level, the category, a NUL byte and the text.
     std::unordered_map<std::string, Record> records_;
+    std::string key_; // the key being looked up, its room kept for the next
 };
 
 // " [repeated N more time(s) in S s]": the note of `held` copies over `span`.

@@ -117,7 +117,7 @@ void draw_no_graphics_notice(std::string_view text, std::string_view more) {
     static Uint64 drawn_ms = 0;
     static int drawn_width = 0, drawn_height = 0;
     static std::string drawn_text, drawn_more;
-    static std::vector<std::string> rows; // kept for the next drawing
+    static std::vector<std::string> rows[2]; // each paragraph's, kept for the next drawing
     const Uint64 now = SDL_GetTicks();
     if (drawn_ms != 0 && now - drawn_ms < 1000 && width == drawn_width && height == drawn_height &&
         text == drawn_text && more == drawn_more)
@@ -136,9 +136,10 @@ void draw_no_graphics_notice(std::string_view text, std::string_view more) {
     SDL_SetRenderScale(renderer, scale, scale);
     SDL_SetRenderDrawColor(renderer, 0xf4, 0xef, 0xe4, 0xff);
     float y = margin;
-    for (std::string_view paragraph : {text, more}) {
-        wrap_notice(paragraph, columns, rows);
-        for (const std::string& row : rows) {
+    const std::string_view paragraphs[2] = {text, more};
+    for (int p = 0; p < 2; ++p) {
+        wrap_notice(paragraphs[p], columns, rows[p]);
+        for (const std::string& row : rows[p]) {
             SDL_RenderDebugText(renderer, margin, y, row.c_str());
             y += line;
         }

@@ -154,12 +154,10 @@ void update_texture_generation() {
 
 void unregister_texture_object(uint32_t id, uint32_t palette_id, uint64_t identity) {
     Cache& c = cache();
+    // A palette left without dependents keeps its entry (and its set's room) for the next object
+    // bound with it; the sweep drops it once unused.
     if (palette_id != 0) {
-        if (auto it = c.palettes.find(palette_id); it != c.palettes.end()) {
-            it->second.dependents.erase(id);
-            if (!it->second.texture && it->second.dependents.empty() && it->second.dynamic.empty())
-                c.palettes.erase(it);
-        }
+        if (auto it = c.palettes.find(palette_id); it != c.palettes.end()) it->second.dependents.erase(id);
     }
     if (identity != 0) {
         if (auto it = c.replacement_users.find(identity); it != c.replacement_users.end()) {
@@ -539,12 +537,18 @@ void release_texture_object(uint32_t id) {
 
 void release_palette_object(uint32_t id) {
     Cache& c = cache();
-    auto node = c.palettes.extract(id);
-    if (!node.empty()) {
-        for (uint32_t dependent : node.mapped().dependents) {
+    // The entry is emptied, not removed: ids are handed out again (the display-list layer releases
+    // its palettes at every frame's end) and the set keeps its room. Unused, the sweep drops it.
+    if (auto it = c.palettes.find(id); it != c.palettes.end()) {
+        PaletteObjectEntry& p = it->second;
+        for (uint32_t dependent : p.dependents) {
             auto object = c.objects.extract(dependent);
             if (!object.empty()) unregister_texture_object(dependent, 0, object.mapped().identity);
         }
+        p.dependents.clear();
+        p.dynamic.clear();
+        p.texture = nullptr;
+        p.generation = 0;
     }
     for (Palette& p : register_state().tluts) {
         if (p.object_id == id) p.flags |= 0x80;

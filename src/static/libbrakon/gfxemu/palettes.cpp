@@ -61,6 +61,8 @@ uint8_t* stage(GfxEmuState* s, const uint8_t* source, uint32_t count, uint32_t p
 
 void load_slot(GfxEmuState* s, int slot, const void* data, uint32_t count) {
     GXPaletteObject& p = s->texture.palettes[slot];
+    // A reload replaces the slot's object: the old one is released, so its id is taken again.
+    gx_release_palette_object(&p);
     gx_init_palette_object(&p, data, kGxRgb5a3, static_cast<uint16_t>(count));
     gx_load_palette_object(&p, static_cast<uint32_t>(slot));
 }

@@ -282,6 +282,53 @@ TEST_F(TextureCacheTest, PaletteTexturesAndReleases) {
     EXPECT_TRUE(register_state().texture_maps[0].flags & 0x80);
 }
 
+// Palette objects are released at each frame's end and their ids taken again with generation 1:
+// a palette loaded under an id handed out again is read anew, for a texture of memory as for a
+// copy run through it, and what was made with the released palette is not bound again.
+TEST_F(TextureCacheTest, APaletteIdTakenAgainReadsTheNewPalette) {
+    std::vector<uint8_t> target(64);
+    copy_destination_texture({addr(target), 16, 8, GX_TF_RGBA8});
+    auto c8 = fx::tile_level(8, 4, 8, 4, 8, [](uint32_t x, uint32_t) { return x; });
+    const auto white = fx::be16_entries({0x0000, 0xFFFF, 0x8000, 0x7000, 0x1111, 0x2222, 0x3333, 0x4444});
+    const auto red = fx::be16_entries({0x0000, 0xFC00, 0x8000, 0x7000, 0x1111, 0x2222, 0x3333, 0x4444});
+    const std::vector<uint8_t> opaque_white{255, 255, 255, 255}, opaque_red{255, 0, 0, 255};
+    const auto texel_1 = [](const test::Created& made) {
+        return std::vector<uint8_t>(made.bytes.begin() + 4, made.bytes.begin() + 8);
+    };
+    const auto frame = [&](const std::vector<uint8_t>& palette) {
+        load_tlut(3, palette, GX_TL_RGB5A3, 40, 1);
+        load(0, c8, 8, 4, GX_TF_C8, 11, 1, 3);
+        load(1, target, 16, 8, GX_TF_C8, 0, 0, 3);
+        bind_draw_textures(3);
+    };
+    const auto last = [&](const std::string& label) {
+        for (auto it = factory.created.rbegin(); it != factory.created.rend(); ++it)
+            if (it->label == label) return *it;
+        ADD_FAILURE() << "no " << label;
+        return test::Created{};
+    };
+
+    // Twice through a frame: what the first frame made is found again after the releases.
+    for (int n = 0; n < 2; ++n) {
+        frame(white);
+        release_texture_object(11);
+        release_palette_object(40);
+    }
+    ASSERT_EQ(factory.count("GX Static Palette Texture"), 1u);
+    EXPECT_EQ(texel_1(last("GX Static Palette Texture")), opaque_white);
+    const auto white_tlut = runtime.conversions.back().palette, white_texture = bound(0).texture;
+    EXPECT_EQ(last("Loaded TLUT").bytes, white);
+
+    // The same id and generation over other entries.
+    frame(red);
+    ASSERT_EQ(factory.count("GX Static Palette Texture"), 2u);
+    EXPECT_EQ(texel_1(last("GX Static Palette Texture")), opaque_red);
+    EXPECT_EQ(last("Loaded TLUT").bytes, red);
+    EXPECT_NE(runtime.conversions.back().palette, white_tlut);
+    EXPECT_EQ(runtime.conversions.back().destination, bound(1).texture);
+    EXPECT_NE(bound(0).texture, white_texture);
+}
+
 // A released id is handed out again: the new object under it, with the same generation, binds its
 // own data, not the texture still bound from the released one.
 TEST_F(TextureCacheTest, AnIdTakenAgainBindsTheNewData) {

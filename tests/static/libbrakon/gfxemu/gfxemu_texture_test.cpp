@@ -280,6 +280,8 @@ TEST_F(GfxEmuTexture, Palettes) {
     direct[19] = 0x1234; // the first entry is unchanged
     run({cmd(0xF0, 2u << 22 | 4u << 16 | 20, 0, direct)});
     EXPECT_EQ(gxd::count_calls("gx_load_palette_object"), 1u);
+    // The object it replaces is released, so that its id is handed out again.
+    EXPECT_EQ(gxd::count_calls("gx_release_palette_object"), 1u);
     staged = static_cast<const uint8_t*>(gxd::recording().shadow.palette[4].data);
     EXPECT_EQ(staged[38], 0x12);
 
@@ -320,6 +322,7 @@ TEST_F(GfxEmuTexture, Palettes) {
         clear_log();
         run({image(kRgba, k16b, 1, big), set_tile(7, kRgba, k4b, 0, 0x100), cmd(0xF0, 0, 7u << 24 | 255u << 14)});
         EXPECT_EQ(gxd::count_calls("gx_load_palette_object"), 16u);
+        EXPECT_EQ(gxd::count_calls("gx_release_palette_object"), 16u);
         e = static_cast<const uint8_t*>(gxd::recording().shadow.palette[3].data);
         EXPECT_EQ(e[2] << 8 | e[3], 0xFC00) << "slot 3 reloaded";
     }
