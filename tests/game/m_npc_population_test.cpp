@@ -5,6 +5,8 @@
 #include "game/module_entry_points.h"
 #include "game/m_npc_pop.h"
 #include "game/m_npc_schedule.h"
+#include "game/m_scene.h"
+#include "game/play.h"
 #include "game/player_records.h"
 #include "game/save_bridge.h"
 #include "game/villager_record.h"
@@ -14,6 +16,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -229,6 +232,22 @@ TEST_F(FullTown, DepartureNeverTakesTheTravelReadyVillager) {
     EXPECT_EQ(id_of(3), 0xE000 + 43);
     EXPECT_EQ(non_empty(), 14);
     EXPECT_EQ(count_byte(), 14);
+}
+
+// Scene 27's guest is a villager who remembers this town; in that scene the guest never moves
+// out, though it would be the first to go.
+TEST_F(FullTown, DepartureInSceneTwentySevenNeverTakesItsGuest) {
+    make_town_player(0, "ALICE   ");
+    town_.remember(3, 0);
+    common_data.save.header.scene = 27;
+    auto play = std::make_unique<PlayState>();
+    play->scene = 27;
+    scene_run_data(play.get(), nullptr);
+    ASSERT_EQ(npc_runtime().leave_excluded_slot, 3); // the one villager who remembers the town
+    set_move_date(2026, 5, 1);
+    npc_move_out_check();
+    EXPECT_EQ(id_of(3), 0xE000 + 43);
+    EXPECT_EQ(non_empty(), 14);
 }
 
 TEST_F(FullTown, UndeliveredFarewellsAreRetried) {

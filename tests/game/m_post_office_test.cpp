@@ -1,6 +1,8 @@
 // The post office over the mail fakes, and the police lost-and-found.
 #include "support/game/game_harness.h"
 
+#include "actor/control/ac_arrival_director.h"
+#include "actor/control/ac_guest_director.h"
 #include "game/m_clock.h"
 #include "game/m_field_make.h"
 #include "game/m_goods.h"
@@ -251,6 +253,39 @@ TEST_F(PostOffice, CarrierWaitsForTheDirectorRecords) {
     common_data.save.header.scene = 27;
     post_office_frame(nullptr);
     EXPECT_EQ(mailbox_letters(0), 1);
+}
+
+// The records the directors publish themselves: the carrier comes while the move-in director runs
+// and waits for the train arrival and the guest director, then comes once they have gone.
+TEST_F(PostOffice, TheRunningDirectorsHoldTheCarrierExceptTheMoveIn) {
+    struct Case {
+        const char* name;
+        const ActorProfile* profile;
+        bool delivers;
+    };
+    const Case cases[] = {
+        {"move-in", &move_in_director_profile, true},
+        {"train arrival", &train_arrival_director_profile, false},
+        {"guest", &guest_director_profile, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        PlayShell shell;
+        std::vector<uint8_t> instance(static_cast<size_t>(c.profile->instance_size), 0);
+        auto* director = reinterpret_cast<Actor*>(instance.data());
+        director->profile_id = c.profile->id;
+        c.profile->construct(director, shell.play());
+        auto l = letter(0);
+        ASSERT_TRUE(post_office_store(l.data(), 0));
+        post_office_frame(nullptr);
+        EXPECT_EQ(mailbox_letters(0), c.delivers ? 1 : 0);
+        c.profile->destroy(director, shell.play());
+        EXPECT_EQ(service_table_pointers().director_12, nullptr);
+        EXPECT_EQ(service_table_pointers().director_35, nullptr);
+        post_office_frame(nullptr);
+        EXPECT_EQ(mailbox_letters(0), 1);
+    }
 }
 
 class Police : public ::testing::Test {

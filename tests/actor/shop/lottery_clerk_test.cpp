@@ -5,12 +5,14 @@
 #include "actor/control/ac_handover.h"
 #include "actor/furniture/furniture_manager.h"
 #include "actor/shop/ac_lottery_clerk.h"
+#include "actor/shop/lottery_drum.h"
 #include "game/common_block.h"
 #include "game/m_clock.h"
 #include "game/m_demo.h"
 #include "game/m_field_info.h"
 #include "game/m_message.h"
 #include "game/m_player.h"
+#include "game/m_shop.h"
 #include "game/player_records.h"
 #include "support/game/game_harness.h"
 #include "support/game/shop_harness.h"
@@ -324,6 +326,41 @@ TEST(LotteryClerk, TalkStepEntersTheNextStateAndGivesBackTheMelody) {
     EXPECT_EQ(rig.clerk->npc.talk_end(rig.a), 1);
     EXPECT_EQ(rig.clerk->think.state, kClerkWalkStart);
     EXPECT_EQ(rig.clerk->npc.voice[0], 33);
+}
+
+// The drum's own table behind the clerk: the colour he drew turns the shop's drum, whose ball of
+// that colour drops 46 steps after the turn starts.
+TEST(LotteryClerk, TheDrawnColourTurnsTheShopsOwnDrum) {
+    ClerkRig rig;
+    KeyAnimation turning{};
+    turning.frame_count = 60; // the turn lasts past the ball's step
+    LotteryDrumModels models{};
+    models.turning = &turning;
+    lottery_drum_set_models(&models);
+    LotteryDrumActor drum{};
+    service_table_pointers().lottery_service = nullptr;
+    const int saved_mode = shop_day_kind;
+    shop_day_kind = kShopDayMonthEnd; // the drum turns on lottery days
+    lottery_drum_ct(&drum.actor, rig.world.play());
+    shop_day_kind = saved_mode;
+    ASSERT_EQ(service_table_pointers().lottery_service, &drum.service);
+    ASSERT_TRUE(rig.make());
+    m_player_fill_service_table(&rig.player()->service_table);
+    rig.clerk->result = 2;
+    lottery_clerk_set_state(rig.a, rig.world.play(), kClerkSpin);
+    rig.player()->action = 86;
+    rig.player()->anime_main.frame.current = 9.0f;
+    rig.think_after(0);
+    EXPECT_EQ(rig.clerk->think.state, kClerkSpinning);
+    lottery_drum_move(&drum.actor, rig.world.play());
+    EXPECT_EQ(drum.action, 1); // the turn starts
+    for (int step = 0; step < 45; ++step) lottery_drum_move(&drum.actor, rig.world.play());
+    EXPECT_EQ(drum.ball.state, 0);
+    lottery_drum_move(&drum.actor, rig.world.play());
+    EXPECT_EQ(drum.ball.state, 1);
+    EXPECT_EQ(drum.ball.colour, 2);
+    lottery_drum_dt(&drum.actor, rig.world.play());
+    lottery_drum_set_models(nullptr);
 }
 
 TEST(LotteryClerk, SpinWaitsForThePlayerAtTheCounter) {

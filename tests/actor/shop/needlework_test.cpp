@@ -2,6 +2,7 @@
 // watch, the mannequins' popularity and exchanges, the seamstress's topics and visit record, the
 // paid design editing and the sewing machine's restart.
 #include "actor/shop/ac_needlework.h"
+#include "actor/shop/tailor_displays.h"
 #include "assets/program_images.h"
 #include "actor/npc/npc_behaviour.h"
 #include "game/camera.h"
@@ -625,6 +626,50 @@ TEST(Needlework, EditingTheWornDesignDressesThePlayerAgain) {
     shop.step();
     EXPECT_EQ(shop.c()->talk_state, 1);
     EXPECT_EQ(mMsg_current_message_no(mMsg_get_window()), 12267);
+}
+
+// The shop's own displays and sewing machine behind the clerk and the seamstress: a talk with the
+// seamstress stops the machine and the cloth feed, and a design the player has the clerk put on
+// clothes display 1 is on it (and in the tailor's design 1) after the displays' next move.
+TEST(Needlework, TheClerksAndTheSeamstresssRequestsReachTheShopsOwnDisplaysAndMachine) {
+    ShopFloorRig rig{true, 9};
+    install_tailor_actors();
+    PlayState* p = rig.world.play();
+    auto* displays =
+        m_actor_spawn(&p->actors, p, tailor_displays_profile.id, 0, 0, 0, 0, 0, 0, 255, 255, -1, 0, -1, 255, -1);
+    auto* machine = reinterpret_cast<SewingMachineActor*>(
+        m_actor_spawn(&p->actors, p, sewing_machine_profile.id, 91, 0, 136, 0, 0, 0, 255, 255, -1, 0, -1, 255, -1));
+    ASSERT_NE(displays, nullptr);
+    ASSERT_NE(machine, nullptr);
+    ASSERT_NE(service_table_pointers().mannequin_service, nullptr);
+    ASSERT_NE(service_table_pointers().sewing_service, nullptr);
+    common_data.rt.player_no = 0;
+    for (int i = 0; i < 8; i++) player_current()[kPrDesignOrder + i] = static_cast<uint8_t>(i);
+    uint8_t* design = player_current() + kPrDesigns + 2 * kDesignBytes;
+    std::memset(design, 0x5A, kDesignBytes);
+    rig.msgs.install();
+    Actor* seamstress = rig.spawn_character(kNeedleworkProfile, kNeedleworkSeamstress, 60, 60);
+    Actor* clerk = rig.spawn_character(kNeedleworkProfile, kNeedleworkClerk, 180, 260);
+    ASSERT_NE(seamstress, nullptr);
+    ASSERT_NE(clerk, nullptr);
+    ASSERT_EQ(machine->machine.running, 1);
+    machine->cloth.moving = 1;
+    needlework_set_row(seamstress, p, 3);
+    needlework_talk_start_proc(seamstress, p);
+    EXPECT_EQ(machine->machine.running, 0);
+    EXPECT_EQ(machine->cloth.moving, 0);
+    needlework_of(clerk)->mannequin = 1;
+    needlework_set_talk_state(needlework_of(clerk), 28);
+    submenu_manager& m = p->submenu;
+    m.menu_open = 1;
+    needlework_talk_state_step(clerk, p);
+    m.menu_open = 0;
+    m.handover_count = 1;
+    m.handover_list[0] = {0xFFFF, 2, 0};
+    needlework_talk_state_step(clerk, p);
+    EXPECT_NE(std::memcmp(common_data.save.designs[1], design, kDesignBytes), 0);
+    rig.world.frame();
+    EXPECT_EQ(std::memcmp(common_data.save.designs[1], design, kDesignBytes), 0);
 }
 
 TEST(Needlework, SwappingAMannequinsDesignUndressesTheVillagersShowingIt) {

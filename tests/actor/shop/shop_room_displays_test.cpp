@@ -1,6 +1,7 @@
 // The shop room's surfaces (previews flipping the sets, one sound for a restore, the lottery-day
 // model), the clothing display (stands, the sold look, hiding by unit) and the umbrella display
 // (shrinking away over ten frames once sold, the collision removed once).
+#include "actor/shop/shop_goods_control.h"
 #include "actor/shop/shop_room_displays.h"
 #include "game/common_block.h"
 #include "game/game_arena.h"
@@ -8,6 +9,7 @@
 #include "game/graph.h"
 #include "game/m_collision_bg.h"
 #include "game/m_room.h"
+#include "game/m_scene.h"
 #include "game/m_shop.h"
 #include "game/play.h"
 #include "support/game/game_data_file.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -219,6 +222,54 @@ std::vector<uint32_t> drawn_markers(ShopRig& rig, ShopRoomActor& room) {
     std::vector<uint32_t> out = called_markers(o0, gfx_list_cursor(o));
     for (uint32_t m : called_markers(t0, gfx_list_cursor(t))) out.push_back(m);
     return out;
+}
+
+// The sale through the goods control's own table reaches the displays' own tables: a bought
+// piece of clothing turns its stand to the sold look and a bought umbrella shrinks away, while
+// the other stands stay as they are.
+TEST(ShopRoom, ASaleHidesTheClothingStandAndShrinksTheUmbrella) {
+    ShopRig rig;
+    use_fresh_player(0);
+    common_data.save.header.scene = 9;
+    std::memset(shop_record()->stock, 0, sizeof shop_record()->stock);
+    rig.field.item(2, 0, 0x2405);
+    rig.field.item(6, 0, 0x2410);
+    rig.field.item(3, 2, 0x2206);
+    rig.field.item(4, 2, 0x2207);
+    ClothingDisplayActor clothes{};
+    UmbrellaDisplayActor umbrellas{};
+    ShopGoodsControl goods{};
+    clothing_display_ct(&clothes.actor, rig.play());
+    umbrella_display_ct(&umbrellas.actor, rig.play());
+    shop_goods_ct(&goods.actor, rig.play());
+    shop_goods_service_table* sale = service_table_pointers().shop_goods;
+    ASSERT_NE(sale, nullptr);
+    ASSERT_EQ(clothes.count, 2);
+    ASSERT_EQ(umbrellas.count, 2);
+    EXPECT_EQ(sale->buy_at_unit(2, 0), 0);
+    EXPECT_EQ(clothes.stands[0].sold, 1);
+    EXPECT_EQ(clothes.stands[1].sold, 0);
+    EXPECT_EQ(sale->buy_at_unit(4, 2), 0);
+    EXPECT_EQ(umbrellas.stands[0].state, 0);
+    EXPECT_EQ(umbrellas.stands[1].state, 1);
+    shop_goods_dt(&goods.actor, rig.play());
+    umbrella_display_dt(&umbrellas.actor, rig.play());
+    clothing_display_dt(&clothes.actor, rig.play());
+}
+
+// The world's reload after a menu reaches the shop room's own table: the floor the room shows now
+// (a previewed carpet) is loaded into both of its sets again.
+TEST(ShopRoom, TheReloadAfterAMenuLoadsTheShownFloorIntoBothSets) {
+    ShopRig rig(23);
+    ShopRoomActor room{};
+    shop_room_ct(&room.actor, rig.play());
+    ASSERT_EQ(service_table_pointers().shop_room->set_floor_item(0x2605), 1);
+    ASSERT_EQ(room.floors[room.floor_set][32], 6);
+    ASSERT_EQ(room.floors[room.floor_set ^ 1][32], 69); // the room's own floor 68
+    scene_managers_reload();
+    EXPECT_EQ(room.floors[0][32], 6);
+    EXPECT_EQ(room.floors[1][32], 6);
+    shop_room_dt(&room.actor, rig.play());
 }
 
 TEST(ShopRoom, TheDataFilesModelsAreInstalledAndGoWithTheFile) {

@@ -2,6 +2,7 @@
 // the greeting by hour and told mark, the shown item sorted by its kind bits, the measuring of a
 // tournament fish against the record with its prize, and full pockets that keep the record but
 // hand nothing over.
+#include "actor/creature/ac_turi.h"
 #include "actor/special/ac_fishing_judge.h"
 #include "game/common_block.h"
 #include "game/m_clock.h"
@@ -197,6 +198,29 @@ TEST(FishingJudge, ShownItemByKindBits) {
     EXPECT_EQ(rig.next(), 4336);
     EXPECT_EQ(g_contest, std::vector<std::string>{"set_message_args"});
     EXPECT_EQ(rig.judge->talk_proc, nullptr);
+}
+
+// The stand's own table: a shown fish is named by the stand's message (another fish 0x2310 is
+// message 4364, the tournament's 0x2305 message 4370) and the tournament fish's size is the
+// stand's roll of type 0, 3 to 11.
+TEST(FishingJudge, TheStandsOwnTableNamesAndMeasuresTheShownFish) {
+    JudgeRig rig;
+    service_table_pointers().fishing_contest = nullptr;
+    PlayState* p = rig.world.play();
+    m_actor_register_profile(kTuriStandProfile, &turi_stand_profile);
+    Actor* stand = m_actor_spawn(&p->actors, p, kTuriStandProfile, 500, 0, 500, 0, 0, 0, 255, 255, -1, kTuriStandItem,
+                                 -1, 255, -1);
+    ASSERT_NE(stand, nullptr);
+    ASSERT_NE(service_table_pointers().fishing_contest, nullptr);
+    ASSERT_TRUE(rig.make());
+    rig.shows(0x2310, 4);
+    EXPECT_EQ(rig.next(), 4364);
+    rig.shows(0x2305, 5);
+    EXPECT_EQ(rig.next(), 4370);
+    EXPECT_GE(rig.judge->size, 3);
+    EXPECT_LE(rig.judge->size, 11);
+    m_actor_delete(&p->actors, stand, p);
+    EXPECT_EQ(service_table_pointers().fishing_contest, nullptr);
 }
 
 TEST(FishingJudge, OtherItemGoesBackOnNo) {

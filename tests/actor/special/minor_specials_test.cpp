@@ -2,6 +2,7 @@
 // and its leaving, the still figure's dismissal, the commenter's messages by talk count and the
 // plain figure's facing.
 #include "actor/special/ac_minor_specials.h"
+#include "actor/structure/ac_shrine.h"
 #include "effect/ef_night.h"
 #include "game/common_block.h"
 #include "game/m_demo.h"
@@ -111,6 +112,40 @@ TEST(ShrineVisitor, ComesForwardAtTheLightsBurstAndLeavesAtItsOwnLightsBurst) {
     EXPECT_FALSE(alive(rig, a));
     EXPECT_EQ(shrine.spirit_present, 0) << "the shrine may be spoken to again";
     service_table_pointers().shrine_service = nullptr;
+}
+
+// The shrine's own record: its spirit step makes the visitor through the villager service and
+// marks the spirit present, which keeps the shrine silent; the visitor's leaving clears the mark.
+TEST(ShrineVisitor, TheShrineItSummonedMayTalkAgainOnceItHasLeft) {
+    ShopFloorRig rig;
+    install_minor_specials();
+    PlayState* p = rig.world.play();
+    m_actor_register_profile(kShrineProfile, &shrine_profile);
+    auto* shrine = reinterpret_cast<ShrineActor*>(
+        m_actor_spawn(&p->actors, p, kShrineProfile, 300, 0, 300, 0, 0, 0, 1, 1, -1, kShrineItem, -1, 255, -1));
+    ASSERT_NE(shrine, nullptr);
+    const shrine_record* record = service_table_pointers().shrine_service;
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->spirit_present, 0u);
+    shrine_set_action(shrine, kShrineSpirit, p);
+    mMsg_get_window()->state = kMsgClosing;
+    shrine->structure.action_proc(&shrine->structure, p);
+    Actor* a = m_actor_find_name(&p->actors, kShrineVisitorId, kPartVillagers);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->parent, &shrine->structure.actor);
+    EXPECT_EQ(record->spirit_present, 1u);
+    // Facing the shrine's front, the player is still not spoken to while the spirit is there.
+    rig.place_player(shrine->structure.actor.world.pos.x, shrine->structure.actor.world.pos.z + 60.0f);
+    EXPECT_FALSE(shrine_may_talk(shrine, p));
+    rig.world.frame();
+    shrine_of(a)->leave = 1;
+    rig.world.frame();
+    rig.world.frame();
+    EXPECT_FALSE(alive(rig, a));
+    EXPECT_EQ(record->spirit_present, 0u);
+    EXPECT_TRUE(shrine_may_talk(shrine, p));
+    m_actor_delete(&p->actors, &shrine->structure.actor, p);
+    EXPECT_EQ(service_table_pointers().shrine_service, nullptr);
 }
 
 // The visitor's leaving light through the real effect controller: made at priority 2 with

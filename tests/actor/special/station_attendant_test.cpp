@@ -2,6 +2,7 @@
 // stopped once beyond z 970, the countdown before he looks for the train, the side he leads the
 // player to the car door from, the departure and his first talk with a player he has not met.
 #include "actor/control/ac_arrival_director.h"
+#include "actor/control/ac_first_meeting.h"
 #include "actor/special/ac_station_attendant.h"
 #include "actor/structure/ac_station.h"
 #include "game/common_block.h"
@@ -301,6 +302,56 @@ TEST(StationAttendant, BeforeTheDaysGrowthThePlatformTalkIsTheNotReadyLine) {
         EXPECT_EQ(installed != nullptr, c.process);
         service_table_pointers().station_service = nullptr;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The first-meeting control and the station publish their own tables: a stranger's first talk is
+// the first meeting with the station's process 15, which marks the attendant met, so the next
+// talk on the platform is the row's travel question with the station's process 0.
+TEST(StationAttendant, TheFirstMeetingAndTheStationsProcessesComeFromTheirOwnActors) {
+    AttendantRig rig;
+    PlayState* p = rig.world.play();
+    m_actor_register_profile(kFirstMeetingProfile, &first_meeting_profile);
+    m_actor_register_profile(kStationProfile, &station_profile);
+    alignas(4) uint8_t met[16]{}; // the met flags' event slot (type 17, kind 0)
+    rig.fakes.event_slots[{17, 0}] = met;
+    Actor* meeting = m_actor_spawn(&p->actors, p, kFirstMeetingProfile, 0, 0, 0, 0, 0, 0, 255, 255, -1, 0, -1, 255, -1);
+    Actor* station =
+        m_actor_spawn(&p->actors, p, kStationProfile, 2200, 0, 700, 0, 0, 0, 255, 255, -1, kStationItem, -1, 255, -1);
+    ASSERT_NE(meeting, nullptr);
+    ASSERT_NE(station, nullptr);
+    ASSERT_NE(service_table_pointers().first_meeting, nullptr);
+    ASSERT_NE(service_table_pointers().station_service, nullptr);
+    common_data.save.last_growth = game_clock().now; // the day's town growth has run
+    ASSERT_TRUE(rig.make());
+    rig.row(8);
+    static std::map<std::string, int32_t> words;
+    const struct {
+        int32_t message;
+        int32_t process;
+    } talks[] = {{15285, 15}, {2371, 0}};
+    for (const auto& t : talks) {
+        SCOPED_TRACE(t.message);
+        rig.a->npc.talk_request(rig.actor, p);
+        ASSERT_NE(rig.fakes.demo_start, nullptr);
+        words.clear();
+        rig.a->talk.talk_proc = nullptr;
+        demo_talk_observer = [](const char* name, int32_t value) { words[name] = value; };
+        rig.fakes.demo_start(rig.actor, p);
+        demo_talk_observer = nullptr;
+        EXPECT_EQ(words["demo_set_talk_message"], t.message);
+        EXPECT_EQ(rig.a->talk.talk_proc, station_talk_process_table[t.process]);
+    }
+    uint16_t player0 = 0;
+    std::memcpy(&player0, met, sizeof player0);
+    EXPECT_EQ(player0, 1); // player 0 has met him (bit 0)
+    m_actor_delete(&p->actors, station, p);
+    m_actor_delete(&p->actors, meeting, p);
+    EXPECT_EQ(service_table_pointers().first_meeting, nullptr);
+    EXPECT_EQ(service_table_pointers().station_service, nullptr);
 }
 
 } // namespace

@@ -4,9 +4,11 @@
 #include "actor/special/ac_tent_shop.h"
 #include "actor/special/ac_tent_shop_barker.h"
 #include "actor/special/special_think.h"
+#include "actor/furniture/furniture_manager.h"
 #include "actor/structure/ac_room_sale.h"
 #include "game/m_clock.h"
 #include "game/m_demo.h"
+#include "game/m_field_info.h"
 #include "game/m_message.h"
 #include "game/m_player.h"
 #include "game/m_scene.h"
@@ -168,6 +170,42 @@ TEST(TentShopKeeper, SellsForExactlyThePriceAndRefusesFullPocketsOrTooLittle) {
     EXPECT_EQ(std::memcmp(tent_shop()->buyer[0], player_current(), 20), 0);
     EXPECT_EQ(rig.k->bought, 1);
     EXPECT_EQ(rig.k->state, kKeeperWaitTalk);
+}
+
+// The room sale-item actor's own table behind the keeper: the good bought is the furniture on its
+// display unit, which the sale removes, marking the unit empty (0xFE10) and the good sold (0).
+TEST(TentShopKeeper, ABuyTakesTheFurnitureOffTheRoomSalesDisplayUnit) {
+    KeeperRig rig;
+    static std::vector<int32_t> removed;
+    removed.clear();
+    furniture_service_table furniture{};
+    furniture.furniture_at_unit = [](uint16_t* code, int32_t* slot, int32_t x, int32_t z, int32_t) {
+        if (x != 4 || z != 2) return false;
+        *code = 0x3105;
+        *slot = 6;
+        return true;
+    };
+    furniture.remove_slot = [](int32_t slot) { removed.push_back(slot); };
+    service_table_pointers().furniture_service = &furniture;
+    service_table_pointers().room_sale_service = nullptr;
+    const uint16_t stock[3] = {0x1100, 0x3105, 0x1108};
+    for (int i = 0; i < 3; i++) sale_stock_items()[i] = stock[i];
+    PlayState* p = rig.world.play();
+    m_actor_register_profile(kRoomSaleProfile, &room_sale_profile);
+    Actor* sale = m_actor_spawn(&p->actors, p, kRoomSaleProfile, 0, 0, 0, 0, 0, 0, 0, 0, -1, 0, -1, 255, -1);
+    ASSERT_NE(sale, nullptr);
+    ASSERT_NE(service_table_pointers().room_sale_service, nullptr);
+    ASSERT_TRUE(rig.make());
+    rig.wallet(99999);
+    rig.buy(1);
+    EXPECT_EQ(rig.next_message(), 1950);
+    EXPECT_EQ(player_pocket_find(player_current(), 0x3105) >= 0, true);
+    EXPECT_EQ(removed, std::vector<int32_t>{6});
+    EXPECT_EQ(field_block_items(0, 0)[2 * 16 + 4], kEmptyDisplayUnit);
+    EXPECT_EQ(sale_stock_items()[0], 0x1100);
+    EXPECT_EQ(sale_stock_items()[1], 0);
+    m_actor_delete(&p->actors, sale, p);
+    service_table_pointers().furniture_service = nullptr;
 }
 
 TEST(TentShopKeeper, TheThirdSaleRecordsTheTimeNotTheBuyerAndLaterChatsSaySoldOut) {
