@@ -181,10 +181,14 @@ TEST(StartupHost, SoundVoiceAndRumbleAnswers) {
     EXPECT_EQ(common_data.save.options[kOptionRumble], 0);
     EXPECT_EQ(rumble.count, 1); // the test rumble
     EXPECT_EQ(r.host->state, 4);
+    rumble_frame_hook(nullptr);
+    EXPECT_EQ(rumble.stop_bits & kRumbleStopOption, 0u); // rumble on: the motor follows
     r.state(0);
     r.step(1, 1);
     EXPECT_EQ(common_data.save.options[kOptionRumble], 1);
     EXPECT_EQ(rumble.count, 1);
+    rumble_frame_hook(nullptr);
+    EXPECT_EQ(rumble.stop_bits & kRumbleStopOption, kRumbleStopOption); // rumble off: stopped
     // Nothing happens before the board is written.
     r.state(0);
     r.step(0, 0);
