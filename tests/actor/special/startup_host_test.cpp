@@ -172,6 +172,8 @@ TEST(StartupHost, SoundVoiceAndRumbleAnswers) {
         r.step(1, c.answer);
         EXPECT_EQ(common_data.save.options[kOptionVoice], c.option) << c.answer;
         EXPECT_EQ(sound_environment_level_value(), c.option) << c.answer;
+        // The message window speaks by the saved option: option 2 keeps every talk quiet.
+        EXPECT_EQ(mMsg_voice_mode(mMsg_get_window()) == 2, c.option == 2) << c.answer;
         EXPECT_EQ(r.host->state, 3);
     }
     HostRig r(1);
