@@ -4,6 +4,7 @@
 #include "actor/control/ac_npc_request_control.h"
 #include "game/common_block.h"
 #include "game/m_clock.h"
+#include "game/m_field_item.h"
 #include "game/m_house.h"
 #include "game/m_notice.h"
 #include "game/m_player_lib.h"
@@ -66,6 +67,15 @@ TEST_F(StartDataTest, IndexOutsideTheTableStartsANewTownAndCatchesUp) {
     EXPECT_EQ(player_pocket_condition(common_data.save.players[2], 0), 2);
     EXPECT_GE(common_data.save.native_fruit, 0x2800);
     EXPECT_LE(common_data.save.native_fruit, 0x2804);
+    // The other-fruit draw gives the four fruits that are not the town's own.
+    std::set<uint16_t> others;
+    for (float r : {0.0f, 0.3f, 0.6f, 0.9f}) {
+        random.queue({r});
+        others.insert(field_random_native_other_item());
+    }
+    std::set<uint16_t> want = {0x2800, 0x2801, 0x2802, 0x2803, 0x2804};
+    want.erase(common_data.save.native_fruit);
+    EXPECT_EQ(others, want);
     // Start dates unset, houses numbered, last growth empty: the first growth pass comes next.
     for (uint32_t at : {0x212DCu, 0x2137Eu, 0x21386u, 0x241A0u})
         for (uint32_t i = 0; i < 8; i++) EXPECT_EQ(*CommonBlockBuilder().at(at + i), 0xFF) << std::hex << at;
