@@ -9,6 +9,7 @@
 #include "game/m_notice.h"
 #include "game/m_player_lib.h"
 #include "game/m_post_office.h"
+#include "game/m_save_check.h"
 #include "game/mail_letter.h"
 #include "game/m_npc_record.h"
 #include "game/m_time.h"
@@ -165,6 +166,21 @@ TEST_F(StartDataTest, HandlersByIndex) {
     // Without a valid town every handler but the new town refuses.
     common_data.save.header.game_code = 0;
     for (int index : {1, 2, 3}) EXPECT_EQ(start_data_begin(nullptr, 1, index, 1), 0) << index;
+}
+
+// The town id a new town makes (0x30 in its high byte) is what the save's header takes; with the
+// header written the block is valid and a second player may join the town.
+TEST_F(StartDataTest, ANewTownIsValidOnceItsSaveHeaderIsWritten) {
+    ASSERT_EQ(start_data_start(nullptr, 0, 0), 1);
+    EXPECT_EQ(common_data.save.town.town_id & 0xFF00, 0x3000);
+    EXPECT_EQ(common_data.save.town.present, 1);
+    EXPECT_FALSE(common_block_is_valid());
+    EXPECT_EQ(start_data_begin(nullptr, 1, 1, 1), 0);
+    common_block_header_set(&common_data.save.header);
+    EXPECT_EQ(common_data.save.header.town_id, common_data.save.town.town_id);
+    EXPECT_TRUE(common_block_is_valid());
+    EXPECT_EQ(start_data_begin(nullptr, 1, 1, 1), 1);
+    EXPECT_EQ(common_data.rt.start_kind, kStartKindNewPlayer);
 }
 
 TEST_F(StartDataTest, ReturningPlayerWithoutSetUpArrivesEmptyHanded) {
