@@ -84,7 +84,7 @@ struct SaveArea {
     uint8_t town_melody[8];                      // 0x20F08
     uint8_t options[4];                          // 0x20F10 (rumble option at 0x20F12)
     PackedDate last_played;                      // 0x20F14
-    uint8_t start_byte;                          // 0x20F18
+    uint8_t start_byte;                          // 0x20F18 (the station's look, 0-14)
     uint8_t weather;                             // 0x20F19
     uint8_t save_written;                        // 0x20F1A
     uint8_t spare_20F1B;                         // 0x20F1B

@@ -3,10 +3,12 @@
 #include "support/game/game_harness.h"
 
 #include "game/module_entry_points.h"
+#include "game/m_event.h"
 #include "game/m_npc_pop.h"
 #include "game/m_npc_schedule.h"
 #include "game/m_scene.h"
 #include "game/play.h"
+#include "game/svc_messages.h"
 #include "game/player_records.h"
 #include "game/save_bridge.h"
 #include "game/villager_record.h"
@@ -200,6 +202,23 @@ protected:
         npc_house_place(0xE000 + 43, 1, 2, 5, 7);
     }
 };
+
+// The villager count the move-out lowers is the one the event manager reads for a full town: a
+// Saturday of a full town is a day of kind 113, the same Saturday after a departure is not.
+TEST_F(FullTown, ADepartureEndsTheFullTownsSaturdayKind) {
+    EventNeighbourFakes event_fakes;
+    install_message_services(message_program_table());
+    event_set_demo_play_no(0);
+    EventManagerRecord record{};
+    set_game_now(rtc_at(2026, 5, 16, 12, 0, 0, 6)); // Saturday
+    event_init(&record, 1);
+    EXPECT_EQ(event_save_area().day_kind, 113);
+    set_move_date(2026, 5, 5);
+    npc_move_out_check();
+    ASSERT_EQ(count_byte(), 14);
+    event_init(&record, 1);
+    EXPECT_NE(event_save_area().day_kind, 113);
+}
 
 TEST_F(FullTown, DepartureWaitsTenDaysAfterTheLastMove) {
     set_move_date(2026, 5, 11);

@@ -246,7 +246,7 @@ TEST_F(TitleLogoTest, TheClosingWipeRunsThePublishedTitleEnd) {
     make();
     common_data.rt.player_no = 2;
     common_data.rt.start_kind = 3;
-    common_data.rt.submenu_reset_request = 0;
+    common_data.rt.submenu_block_request = 0;
     fakes.all_players_idle = 1;
     fakes.music_players_idle = 1;
     game_set_frame_divisor(1);
@@ -264,7 +264,7 @@ TEST_F(TitleLogoTest, TheClosingWipeRunsThePublishedTitleEnd) {
     EXPECT_EQ(common_data.save.header.scene, 19u);
     EXPECT_EQ(common_data.rt.player_no, 0);
     EXPECT_EQ(common_data.rt.start_kind, -1);
-    EXPECT_EQ(common_data.rt.submenu_reset_request, 1);
+    EXPECT_EQ(common_data.rt.submenu_block_request, 1);
     sound_set_mute_flag(0); // the closing wipe muted the sounds
     game_frame_divisor_reset();
 }

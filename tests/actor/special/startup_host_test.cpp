@@ -172,6 +172,8 @@ TEST(StartupHost, SoundVoiceAndRumbleAnswers) {
         r.step(1, c.answer);
         EXPECT_EQ(common_data.save.options[kOptionVoice], c.option) << c.answer;
         EXPECT_EQ(sound_environment_level_value(), c.option) << c.answer;
+        // The message window speaks by the saved option: option 2 keeps every talk quiet.
+        EXPECT_EQ(mMsg_voice_mode(mMsg_get_window()) == 2, c.option == 2) << c.answer;
         EXPECT_EQ(r.host->state, 3);
     }
     HostRig r(1);
@@ -181,10 +183,14 @@ TEST(StartupHost, SoundVoiceAndRumbleAnswers) {
     EXPECT_EQ(common_data.save.options[kOptionRumble], 0);
     EXPECT_EQ(rumble.count, 1); // the test rumble
     EXPECT_EQ(r.host->state, 4);
+    rumble_frame_hook(nullptr);
+    EXPECT_EQ(rumble.stop_bits & kRumbleStopOption, 0u); // rumble on: the motor follows
     r.state(0);
     r.step(1, 1);
     EXPECT_EQ(common_data.save.options[kOptionRumble], 1);
     EXPECT_EQ(rumble.count, 1);
+    rumble_frame_hook(nullptr);
+    EXPECT_EQ(rumble.stop_bits & kRumbleStopOption, kRumbleStopOption); // rumble off: stopped
     // Nothing happens before the board is written.
     r.state(0);
     r.step(0, 0);
