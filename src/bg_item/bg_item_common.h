@@ -29,6 +29,8 @@ inline constexpr int kFieldItemGrowths = 13;
 inline constexpr int kFieldItemRocks = 5;
 inline constexpr int kFieldItemFades = 3;
 inline constexpr int kFieldItemPalettes = 9;
+// A palette's 16 entries of two bytes, as the layer loads each.
+inline constexpr uint64_t kFieldItemPaletteBytes = 32;
 
 // One part of an item model: its draw procedure and the material and geometry list indices. The
 // models are game data, so a part names its procedure by its number in field_item_part_procedures.
@@ -264,7 +266,7 @@ extern field_item_draw_kind field_item_draw_kinds_plain[123];
 extern field_item_draw_kind field_item_draw_kinds_cherry[123];
 extern field_item_draw_kind field_item_draw_kinds_winter[123];
 extern field_item_draw_kind field_item_draw_kinds_xmas[125];
-// Palettes of the hole kinds (slots 4 and 5).
+// Palettes of the hole kinds (slots 4 and 5), each of kFieldItemPaletteBytes at least.
 extern const uint8_t* field_item_hole_palettes[2];
 // Declares the draw kinds' models and the hole palettes to the game data file.
 void field_item_data_tables(void);

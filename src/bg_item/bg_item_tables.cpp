@@ -207,6 +207,10 @@ void field_item_data_tables(void) {
                mark_jittered_kinds);
     data_table("field_item_draw_kinds_xmas", "field_item_draw_kind", field_item_draw_kinds_xmas, mark_jittered_kinds);
     data_table("field_item_hole_palettes", "ref:u8", field_item_hole_palettes);
+    // Each is loaded as a palette of 16 entries.
+    data_table_check("field_item_hole_palettes", [](const void* record, std::string& reason) {
+        return data_file_holds(*static_cast<const uint8_t* const*>(record), kFieldItemPaletteBytes, reason);
+    });
 }
 
 const FieldItemVariant* field_item_variant_of(int16_t profile) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -354,6 +355,27 @@ end
     EXPECT_EQ(field_item_hole_palettes[0], nullptr);
     EXPECT_EQ(field_item_draw_kinds_plain[6].flags, 2);
     EXPECT_EQ(field_item_draw_kinds_plain[92].flags, 2);
+}
+
+// Each hole palette is loaded as 16 entries of two bytes: a file whose hole palette holds fewer
+// than 32 bytes is refused whole, naming its line; one of 32 is taken.
+TEST(FieldItemLayer, AHolePaletteShorterThanItsSixteenEntriesIsRefused) {
+    const struct {
+        int bytes;
+        bool taken;
+    } cases[] = {{16, false}, {31, false}, {32, true}};
+    for (const auto& c : cases) {
+        std::string values;
+        for (int i = 0; i < c.bytes; i++) values += "7 ";
+        GameDataFile file("record hole_palette u8 " + std::to_string(c.bytes) + "\n  " + values +
+                          "\nend\ntable field_item_hole_palettes\n  - @hole_palette\nend\n");
+        EXPECT_EQ(static_cast<bool>(file.applied()), c.taken) << c.bytes << ": " << file.error();
+        if (!c.taken)
+            EXPECT_NE(file.error().find("leads to " + std::to_string(c.bytes) + " bytes where 32 are read"),
+                      std::string::npos)
+                << file.error();
+        EXPECT_EQ(field_item_hole_palettes[1] != nullptr, c.taken) << c.bytes;
+    }
 }
 
 TEST(FieldItemLayer, AVariantPastTheModelsListsDrawsNothingAndIsLoggedOnce) {

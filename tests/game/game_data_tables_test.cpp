@@ -3,7 +3,9 @@
 // fills the scene table, the field's data and the player's animations.
 #include "assets/data_file.h"
 #include "assets/data_tables.h"
+#include "bg_item/bg_item_common.h"
 #include "fixtures/town_world.h"
+#include "fixtures/world_models.h"
 #include "fixtures/world_texts.h"
 #include "game/common_block.h"
 #include "game/game_data_tables.h"
@@ -137,12 +139,28 @@ std::vector<int16_t> controls_of(const SceneTableRow* row) {
 
 // Its tables: the field's data, the scenes, the player's bodies and animations, the villagers'
 // models, the menus' lists, the structures' models, the player houses' footprints, the houses'
-// rooms, the house rooms' surfaces, the villagers' house rows, the special characters' names, the
-// mannequin's model and record, the clay figure's body and dance, the weather's particles and the
-// on-screen clock's panel.
-TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsSeventeenTables) {
+// rooms, the house rooms' surfaces, the villagers' house rows and their clothing, the special
+// characters' names, the field items' hole palettes, the mannequin's model and record, the clay
+// figure's body and dance, the weather's particles and the on-screen clock's panel.
+TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsNineteenTables) {
     ASSERT_TRUE(ok) << error.line << ": " << error.reason;
-    EXPECT_EQ(summary.tables, 17u);
+    EXPECT_EQ(summary.tables, 19u);
+    // The program's own first villager row stays; every other villager wears one of the eight
+    // clothing items from 0x2420, by its number.
+    EXPECT_EQ(npc_villager_table[0].clothing, 0x2426);
+    EXPECT_EQ(npc_villager_table[0].catchphrase, 119);
+    for (const auto& [n, clothing] : {std::pair{1, 0x2421}, std::pair{0x30, 0x2420}, std::pair{235, 0x2423}}) {
+        EXPECT_EQ(npc_villager_table[n].clothing, clothing) << n;
+        EXPECT_EQ(npc_villager_table[n].catchphrase, 0) << n;
+    }
+    // Both hole palettes: 16 entries of one colour each.
+    for (int i = 0; i < 2; i++) {
+        ASSERT_NE(field_item_hole_palettes[i], nullptr) << i;
+        for (int e = 0; e < 16; e++)
+            EXPECT_EQ(field_item_hole_palettes[i][2 * e] << 8 | field_item_hole_palettes[i][2 * e + 1],
+                      fx::kWorldHolePaletteEntries[i])
+                << i << ", " << e;
+    }
     // The built-in first special character stays; each character a new player meets names the
     // string that holds its name.
     EXPECT_EQ(npc_special_table[0].name_id, 0xD008);

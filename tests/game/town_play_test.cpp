@@ -7,6 +7,8 @@
 
 #include "actor/ac_creatures.h"
 #include "actor/npc/ac_npc.h"
+#include "actor/npc/npc_actor.h"
+#include "actor/npc/npc_procs.h"
 #include "actor/shop/ac_shop_owner.h"
 #include "actor/control/ac_weather.h"
 #include "actor/control/control_actors.h"
@@ -14,8 +16,10 @@
 #include "actor/structure/ac_structure.h"
 #include "actor/structure/structure_actors.h"
 #include "actor/furniture/furniture_manager.h"
+#include "assets/data_file.h"
 #include "bg_item/bg_item_common.h"
 #include "effect/ef_control.h"
+#include "fixtures/world_models.h"
 #include "game/graph.h"
 #include "game/m_field_info.h"
 #include "game/m_field_item.h"
@@ -23,8 +27,14 @@
 #include "game/m_player.h"
 #include "game/m_player_lib.h"
 #include "game/m_scene.h"
+#include "game/m_npc_record.h"
 #include "game/m_shop.h"
+#include "game/service_tables.h"
+#include "game/svc_engine.h"
+#include "game/svc_messages.h"
 #include "game/svc_player.h"
+#include "support/gx_double/gx_double.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -398,6 +408,102 @@ TEST(TownPlay, TheSnowOfTheGameDataFileIsDrawnWithItsFlakeModel) {
          g < reinterpret_cast<const GfxCommand*>(list->head); g++)
         if (g->w0 == kGfxCallList && reinterpret_cast<const GfxCommand*>(g->ptr) == flake) flakes++;
     EXPECT_GT(flakes, 0u);
+}
+
+} // namespace
+
+namespace {
+
+using namespace orv::game_test;
+namespace fx = orv::fixtures;
+namespace gxd = orv::test::gxd;
+
+// The 16 entries of a palette slot as the GX double holds them (big-endian), all `entry`.
+bool palette_holds(const GXPaletteObject& p, uint16_t entry) {
+    const auto* bytes = static_cast<const uint8_t*>(p.data);
+    if (bytes == nullptr || p.entry_count < 16) return false;
+    for (int i = 0; i < 16; i++)
+        if ((bytes[2 * i] << 8 | bytes[2 * i + 1]) != entry) return false;
+    return true;
+}
+
+// The town played from the synthetic game data with the program's display-list interpreter on the
+// recording GX double.
+class DrawnTown : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EngineServices engine = engine_services();
+        use_program_interpreter(engine);
+        install_engine_services(engine);
+        install_world_profiles();
+        store_town_layouts();
+        data_file_unload(); // the interpreter's notices are counted from here
+    }
+    FakeNeighbours fakes;
+    FixedClock clock;
+    orv::test::LogCapture log;
+    TownPlay town{fakes};
+};
+
+// A villager of the town wears the clothing its row of the file's villager table gives it (villager
+// 20: item 0x2420 + 20 % 8): made beside the player, its clothing is loaded into the villager
+// controller's clothing bank from the cloth patterns' data resources, and its body, whose list
+// shows a texture of segment 10 in palette slot 14, is drawn with the clothing's texture the draw
+// lends through segment 10 and the clothing's palette (the villagers' clothes, 0xDCDC) in slot 14.
+TEST_F(DrawnTown, TheVillagersOfTheGameDataWearTheirClothingThroughSegment10AndPaletteSlot14) {
+    // A made villager takes its town record, as in the program.
+    struct Binder {
+        MessageServices saved = message_services();
+        Binder() { message_services().npc_record_binder = &npc_bind_record; }
+        ~Binder() { install_message_services(saved); }
+    } binder;
+    town.start_from_game_data({});
+    town.frames(clock, 2);
+    uint8_t* record = villager_rec(0);
+    npc_record_clear(record);
+    npc_record_fill(record, 0xE000 + 20);
+    ASSERT_EQ(npc_record_clothing(record), fx::world_villager_clothing(20));
+    ASSERT_EQ(fx::world_villager_clothing(20), 0x2424);
+    npc_service_table* service = service_table_pointers().npc;
+    ASSERT_NE(service, nullptr) << "the villager controller runs";
+    // Two units right of the player, who stands on unit (8, 8) of block (2, 2).
+    Actor* villager = nullptr;
+    for (int f = 0; f < 60 && villager == nullptr; f++) {
+        if (service->make_npc(town.play(), 0xE000 + 20, 0, -1, 0, 2, 2, 10, 8) == 1)
+            villager = m_actor_find_name(&town.play()->actors, 0xE000 + 20, kPartVillagers);
+        else
+            town.frames(clock, 1);
+    }
+    ASSERT_NE(villager, nullptr) << "the villager is made once its clothing is loaded";
+    town.frames(clock, 2);
+    npc_actor* npc = npc_of(villager);
+    npc->hidden = npc->requested_hidden = 0;
+    villager->hide_a = 0;
+    ASSERT_GE(npc->clothing_index, 1);
+    ASSERT_LE(npc->clothing_index, 10);
+    gxd::reset();
+    town.frames(clock, 1);
+    int clothed = 0;
+    for (const gxd::Primitive& p : gxd::recording().primitives) {
+        const GXTextureObject& t = p.state.texture[0];
+        if ((t.flags & gxd::kTextureIndexed) != 0 && t.tlut == fx::kWorldClothingPaletteSlot &&
+            palette_holds(p.state.palette[fx::kWorldClothingPaletteSlot], fx::kWorldVillagerClothesEntry))
+            clothed++;
+    }
+    EXPECT_GT(clothed, 0) << "no face drawn in the villager's clothing";
+    EXPECT_EQ(log.count("segment 10"), 0) << "a list read segment 10 without the program's loan";
+}
+
+// The field item layer loads its nine palettes every frame: slots 4 and 5 from the file's hole
+// palettes (entries 0xA5A5 and 0x8D8D), so no palette load from a null address is told.
+TEST_F(DrawnTown, TheFieldItemsLoadTheHolePalettesOfTheGameData) {
+    town.start_from_game_data({});
+    town.frames(clock, 2);
+    gxd::reset();
+    town.frames(clock, 1);
+    EXPECT_TRUE(palette_holds(gxd::shadow().palette[4], fx::kWorldHolePaletteEntries[0]));
+    EXPECT_TRUE(palette_holds(gxd::shadow().palette[5], fx::kWorldHolePaletteEntries[1]));
+    EXPECT_EQ(log.count("from a null address"), 0);
 }
 
 } // namespace

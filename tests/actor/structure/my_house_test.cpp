@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <tuple>
 #include <vector>
@@ -499,41 +501,77 @@ TEST(MyHouseDoor, TheFiguresDoorLeadsThroughTheHouseIntoTheSaveRoom) {
 }
 
 // In the town played from the synthetic game data, house 0 on unit (3, 3) of block (3, 2) (home
-// (2060, 1420), drawn at (2080, 1420)) raises the units under its walls: the player, come out in
-// front of it at (2128, 1488) and pushing towards the house's middle, stops at its walls instead
-// of walking into it, standing at the door (within 40 of the door point (2100, 1460)).
+// (2060, 1420)) raises the four units under it, where it is drawn (80 across from x 2040, 80 deep
+// from z 1360): the player, whose walls radius is 18, is held 18 from them and never nearer, and
+// walks on freely beside them. Come out in front of it at (2128, 1488), right of its door, the
+// player pressing west walks along the house's front past its west end (x 2040), 46 in front of
+// it; pressing up and left, towards the house, it comes to the front and is held there, 18 from
+// it; from before the door, pressing up, it stops 18 before the front (z 1458), at the door
+// (within 40 of the door point (2100, 1460)).
 TEST(MyHouseDoor, TheHouseOfTheGameDataStopsThePlayerAtItsWalls) {
-    FakeNeighbours fakes;
-    FixedClock clock;
-    TownPlay town(fakes);
-    install_world_profiles();
-    town_unit(3, 2, 3, 3) = kMyHouseFirstItem;
-    set_game_now(rtc_at(2003, 5, 10, 12));
-    scene_pending = {};
-    scene_pending.scene_plus_1 = kFieldTownScene + 1;
-    scene_pending.record.x = 2128;
-    scene_pending.record.z = 1488;
-    scene_pending.record.direction = 5;
-    town.start_from_game_data({});
-    scene_pending = {};
-    const auto wiping = [&] { return town.play()->transition_request != 0 || town.play()->transition_state != 0; };
-    for (int frames = 0; frames < 120 && wiping(); frames++) town.frames(clock, 1);
-    ASSERT_FALSE(wiping()) << "the town shows after its wipe";
-    const Actor* house = m_actor_find_name(&town.play()->actors, kMyHouseFirstItem, kPartStructures);
-    ASSERT_NE(house, nullptr);
-    ASSERT_FLOAT_EQ(house->home.pos.x, 2060.0f);
-    ASSERT_FLOAT_EQ(house->home.pos.z, 1420.0f);
-    const Actor* player = player_lib_get_actor(town.play());
-    ASSERT_NE(player, nullptr);
-    // Up and to the left on the stick: towards -x and -z, through the door's unit into the house.
-    town.stick(-70, 70);
-    town.frames(clock, 150);
-    town.stick(0, 0);
-    const Vec3f at = player->world.pos;
-    const bool in_walls = (at.x < 2080.0f && at.z < 1480.0f) || (at.x < 2120.0f && at.z < 1440.0f);
-    EXPECT_FALSE(in_walls) << "the player stands in the house at (" << at.x << ", " << at.z << ")";
-    const float dx = at.x - 2100.0f, dz = at.z - 1460.0f;
-    EXPECT_LT(dx * dx + dz * dz, 40.0f * 40.0f) << "the player at (" << at.x << ", " << at.z << ")";
+    const struct {
+        const char* name;
+        float x, z;
+        uint8_t direction;
+        int8_t stick_x, stick_y;
+        int frames;
+        bool past_west_end, at_the_door;
+    } cases[] = {
+        {"west from the way out", 2128, 1488, 5, -70, 0, 90, true, false},
+        {"up and left from the way out", 2128, 1488, 5, -70, 70, 150, false, false},
+        {"up from before the door", 2100, 1500, 4, 0, 70, 90, false, true},
+    };
+    // The distance of a point from the house's walls.
+    const auto from_house = [](const Vec3f& p) {
+        const float dx = std::max({2040.0f - p.x, 0.0f, p.x - 2120.0f});
+        const float dz = std::max({1360.0f - p.z, 0.0f, p.z - 1440.0f});
+        return std::sqrt(dx * dx + dz * dz);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeNeighbours fakes;
+        FixedClock clock;
+        TownPlay town(fakes);
+        install_world_profiles();
+        town_unit(3, 2, 3, 3) = kMyHouseFirstItem;
+        set_game_now(rtc_at(2003, 5, 10, 12));
+        scene_pending = {};
+        scene_pending.scene_plus_1 = kFieldTownScene + 1;
+        scene_pending.record.x = static_cast<int16_t>(c.x);
+        scene_pending.record.z = static_cast<int16_t>(c.z);
+        scene_pending.record.direction = c.direction;
+        town.start_from_game_data({});
+        scene_pending = {};
+        const auto wiping = [&] { return town.play()->transition_request != 0 || town.play()->transition_state != 0; };
+        for (int frames = 0; frames < 120 && wiping(); frames++) town.frames(clock, 1);
+        ASSERT_FALSE(wiping()) << "the town shows after its wipe";
+        const Actor* house = m_actor_find_name(&town.play()->actors, kMyHouseFirstItem, kPartStructures);
+        ASSERT_NE(house, nullptr);
+        ASSERT_FLOAT_EQ(house->home.pos.x, 2060.0f);
+        ASSERT_FLOAT_EQ(house->home.pos.z, 1420.0f);
+        const Actor* player = player_lib_get_actor(town.play());
+        ASSERT_NE(player, nullptr);
+        town.stick(c.stick_x, c.stick_y);
+        float nearest = from_house(player->world.pos);
+        for (int f = 0; f < c.frames; f++) {
+            town.frames(clock, 1);
+            nearest = std::min(nearest, from_house(player->world.pos));
+        }
+        town.stick(0, 0);
+        const Vec3f at = player->world.pos;
+        EXPECT_GT(nearest, 18.0f - 0.01f)
+            << "the player came into the house's walls; at (" << at.x << ", " << at.z << ")";
+        if (c.past_west_end) {
+            EXPECT_LT(at.x, 2040.0f) << "the player at (" << at.x << ", " << at.z << ")";
+        } else {
+            EXPECT_LT(nearest, 18.0f + 0.01f) << "the player was held at the house's walls";
+        }
+        if (c.at_the_door) {
+            const float dx = at.x - 2100.0f, dz = at.z - 1460.0f;
+            EXPECT_LT(dx * dx + dz * dz, 40.0f * 40.0f) << "the player at (" << at.x << ", " << at.z << ")";
+            EXPECT_NEAR(at.z, 1458.0f, 0.01f);
+        }
+    }
 }
 
 } // namespace

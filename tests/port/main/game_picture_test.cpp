@@ -298,6 +298,8 @@ TEST_F(GamePicture, ThePlayedTownOnScreen) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << out;
     EXPECT_FALSE(has(out, "timed out")) << out;
     EXPECT_FALSE(has(out, "[ERROR")) << out;
+    EXPECT_FALSE(has(out, "from a null address")) << out;
+    EXPECT_FALSE(has(out, "segment 10")) << out;
     // The device offers too little immediate data for the per-draw record; the warning says what
     // draws do instead.
     EXPECT_TRUE(has(out, "GX draws bind their 64-byte per-draw record from the uniform buffer instead")) << out;
@@ -309,9 +311,11 @@ TEST_F(GamePicture, ThePlayedTownOnScreen) {
     // The player's body and head show the colours of the clothes and the face the program shows
     // them through segments 8 to 12, which their faces' colours never are.
     const std::vector<Rgb> player = {rgb(fx::kWorldPattern), rgb(fx::kWorldFace)};
-    // The special characters and the town's villagers, who wear colours of their own.
+    // The special characters and the town's villagers, who wear colours of their own and their
+    // clothing.
     const std::vector<Rgb> walkers = {rgb(fx::kWorldCharacterBody), rgb(fx::kWorldCharacterHead),
-                                      rgb(fx::kWorldVillagerBody), rgb(fx::kWorldVillagerHead)};
+                                      rgb(fx::kWorldVillagerBody), rgb(fx::kWorldVillagerHead),
+                                      rgb(fx::kWorldVillagerClothes)};
     const Box screen{0, 0, 640, 480};
 
     // The title demo: the demonstration town's ground over the whole screen (the camera looks
@@ -322,7 +326,7 @@ TEST_F(GamePicture, ThePlayedTownOnScreen) {
     EXPECT_GT(share(demo, around(320, 250, 60), player), 0.2) << "the demonstration's player near the centre";
 
     // The town, the player at (2160, 1560) or so: the player where the camera looks, house 0
-    // (80 across, walls 50 high, roof up to 90, about (2080, 1420)) up and left of it, grass in
+    // (80 across, walls 50 high, roof up to 90, about (2080, 1400)) up and left of it, grass in
     // front of the player, and no clear colour anywhere.
     const Picture town = picture("town");
     ASSERT_GT(town.width, 0u) << out;
@@ -334,8 +338,10 @@ TEST_F(GamePicture, ThePlayedTownOnScreen) {
     const auto head = camera.project(px, 37.0, pz), body = camera.project(px, 6.0, pz + 10.0);
     EXPECT_GT(share(town, around(head[0], head[1], 8), {rgb(fx::kWorldFace)}), 0.8) << "the player's head";
     EXPECT_GT(share(town, around(body[0], body[1], 6), {rgb(fx::kWorldPattern)}), 0.8) << "the player's body";
+    // The house's middle, 20 towards its door side of its home unit and 20 behind it.
     const double house_x = fx::world_unit_centre(fx::kWorldHousesColumn * 16 + fx::kWorldHouseUnits[0] % 16) + 20.0;
-    const double house_z = fx::world_unit_centre(fx::kWorldHousesRow * 16 + fx::kWorldHouseUnits[0] / 16);
+    const double house_z =
+        fx::world_unit_centre(fx::kWorldHousesRow * 16 + fx::kWorldHouseUnits[0] / 16) - fx::kWorldHouseDrawnBack;
     const auto wall = camera.project(house_x, 25.0, house_z + 40.0),
                roof = camera.project(house_x, 70.0, house_z + 20.0);
     EXPECT_GT(share(town, around(wall[0], wall[1], 10), {rgb(fx::kWorldPlayerHouseWall)}), 0.8) << "house 0's wall";
@@ -502,6 +508,11 @@ TEST_F(GamePicture, ANewPlayersFirstStartOnScreen) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << out;
     EXPECT_FALSE(has(out, "timed out")) << out;
     EXPECT_FALSE(has(out, "[ERROR")) << out;
+    // Every palette, texture and vertex load the program writes has its data (the field items'
+    // hole palettes among them), and every list that reads segment 10 (the villagers' clothing)
+    // reads what the program lent there.
+    EXPECT_FALSE(has(out, "from a null address")) << out;
+    EXPECT_FALSE(has(out, "segment 10")) << out;
 
     const std::vector<Rgb> character = {rgb(fx::kWorldCharacterBody), rgb(fx::kWorldCharacterHead)};
     const Rgb floor = rgb(fx::kWorldRoomFloor), wall = rgb(fx::kWorldRoomWall), black{0, 0, 0};
@@ -596,26 +607,33 @@ TEST_F(GamePicture, ANewPlayersFirstStartOnScreen) {
         << "the west wall's texture at (" << side_wall[0] << ", " << side_wall[1] << ")";
 
     // Spoken to, a villager who has not met the player stands beside them in the town's villagers'
-    // own colours, which no special character wears.
+    // own colours, which no special character wears: its head, and its body in the clothing of
+    // its row, which the program shows its list through segment 10 with the clothing's palette in
+    // slot 14 (the villagers' clothes colour, never the bare body's).
     const Picture talk = picture("villager-talk");
     ASSERT_GT(talk.width, 0u) << out;
-    EXPECT_GT(share(talk, {160, 120, 480, 420}, {rgb(fx::kWorldVillagerBody), rgb(fx::kWorldVillagerHead)}), 0.01)
+    const Box beside{160, 120, 480, 420};
+    EXPECT_GT(share(talk, beside, {rgb(fx::kWorldVillagerClothes), rgb(fx::kWorldVillagerHead)}), 0.01)
         << "the villager beside the player";
+    EXPECT_GT(share(talk, beside, {rgb(fx::kWorldVillagerClothes)}), 0.003) << "the villager's clothing";
+    EXPECT_LT(share(talk, screen, {rgb(fx::kWorldVillagerBody)}), 0.0005) << "a villager without its clothing";
 
     // In the visited villager's room: its floor and walls in the textures of the villager's floor
     // and wall, which the room's wall-and-floor actor copies into its buffers, none of them in the
     // flat colours. The player stands at the room's entry (160, 300), near its open front, and
     // the camera looks over them at the floor between the side walls; the villager stands in its
-    // own colours on its spawn unit (7, 4), at (300, 180): right of and behind the player, in the
-    // upper right of the picture.
+    // own colours and its clothing on its spawn unit (7, 4), at (300, 180): right of and behind the
+    // player, in the upper right of the picture.
     const Picture villager_room = picture("villager-room");
     ASSERT_GT(villager_room.width, 0u) << out;
     EXPECT_LT(share(villager_room, screen, {floor, wall}), 0.01) << "no surface without its texture";
     EXPECT_GT(share(villager_room, screen, {rgb(fx::kWorldFloorTexture)}), 0.5) << "the room's floor";
     EXPECT_GT(share(villager_room, screen, {rgb(fx::kWorldWallTexture)}), 0.03) << "the room's side walls";
-    EXPECT_GT(share(villager_room, {320, 0, 640, 240}, {rgb(fx::kWorldVillagerBody), rgb(fx::kWorldVillagerHead)}),
+    EXPECT_GT(share(villager_room, {320, 0, 640, 240}, {rgb(fx::kWorldVillagerClothes), rgb(fx::kWorldVillagerHead)}),
               0.01)
         << "the villager in its room";
+    EXPECT_GT(share(villager_room, {320, 0, 640, 240}, {rgb(fx::kWorldVillagerClothes)}), 0.003)
+        << "the villager's clothing in its room";
 
     // Beside the house, the clay figure the player walked up to stands in its clay colours.
     const Picture figure = picture("figure");

@@ -8,6 +8,7 @@
 #include "game/m_clock.h"
 #include "game/m_house.h"
 #include "game/m_npc_record.h"
+#include "game/native_fields.h"
 #include "game/player_records.h"
 #include "game/save_bridge.h"
 #include "game/villager_record.h"
@@ -65,6 +66,8 @@ void build_town_save(void) {
     for (const TownSaveVillager& v : kTownSaveVillagers) {
         uint8_t* r = common_data.save.villagers[slot++];
         npc_record_fill(r, static_cast<uint16_t>(kVillagerIdBase + v.number));
+        // A villager whose row the program holds no data for wears the synthetic world's clothing.
+        if (npc_record_clothing(r) == 0) set_u16(r + kVrClothing, fx::world_villager_clothing(v.number));
         npc_set_id_byte(r, 1);
         r[kVrHomeBlockX] = v.column;
         r[kVrHomeBlockZ] = v.row;

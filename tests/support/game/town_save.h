@@ -2,7 +2,8 @@
 // folder: the common block of the town, written through the port's save layer into
 // save/card_a/. The town's 70 block numbers are the world's and the items of its 30 inner
 // blocks are their type rows' layouts; player 0 lives in the town and owns house 0; a few
-// villagers live in houses of the town.
+// villagers live in houses of the town, in the clothing of their rows (the synthetic world's
+// where the program holds none).
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,7 @@
 #include <cstdio>
+#include <string>
+
+#include <fmt/format.h>
 
 #include "assets/data_file.h"
 #include "framework/log/log.h"
@@ -30,6 +33,45 @@ void tell_unset_segment(const GfxEmuState* s, uint64_t value) {
                           (s->cmd.w0 >> 24) == 0xDE ? "calls through" : "reads through", segment, value & 0xFFFFFF);
 }
 
+// Whether a command loads from its address (a call of no list is passed over instead).
+bool loads(uint32_t w0) {
+    switch (w0 >> 24) {
+    case 0xF0:
+    case 0xFD:
+    case 0x01:
+    case 0xDA:
+    case 0xDC: return true;
+    default: return false;
+    }
+}
+
+// What a loading command of the program's own lists loads from its address.
+std::string loaded_by(uint32_t w0) {
+    switch (w0 >> 24) {
+    case 0xF0: return fmt::format("a palette of {} entries into slot {}", w0 & 0x3FFF, (w0 >> 16) & 15);
+    case 0xFD: return "a texture image";
+    case 0x01: return fmt::format("{} vertices", (w0 >> 12) & 0xFF);
+    case 0xDA: return "a matrix";
+    default: return (w0 & 0xFF) == 8 ? "a viewport" : "a light";
+    }
+}
+
+// A load from a null address that the program itself wrote into its list: nothing is loaded.
+// Said once for each kind of load (a palette once for each slot).
+void tell_null_load(const GfxEmuState* s) {
+    static const char kNullLoad = 0;
+    const uint32_t w0 = s->cmd.w0;
+    if (!loads(w0)) return;
+    const uint32_t slot = (w0 >> 24) == 0xF0 ? (w0 >> 16) & 15 : 0;
+    if (!data_file_first_notice(reinterpret_cast<const void*>(static_cast<uintptr_t>((w0 >> 24) << 4 | slot)),
+                                &kNullLoad))
+        return;
+    nimbrel::log::log("hmts::gfxemu", nimbrel::log::Level::warning,
+                      "A display list of the program loads {} from a null address (command {:08X}); it is not "
+                      "loaded, and no load of its kind from a null address is told again",
+                      loaded_by(w0), w0);
+}
+
 } // namespace
 
 uintptr_t gfxemu_resolve_address(const GfxEmuState* s, uint64_t value) {
@@ -52,6 +94,7 @@ uintptr_t gfxemu_command_address(GfxEmuState* s) {
         return 0;
     }
     s->last_address = reinterpret_cast<const void*>(address);
+    if (value == 0 && s->list_end == nullptr) tell_null_load(s);
     if (address == 0) gfxemu_error(s);
     return address;
 }

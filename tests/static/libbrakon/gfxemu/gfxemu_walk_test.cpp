@@ -2,6 +2,7 @@
 // the interpreter's messages.
 #include "gfxemu_test_support.h"
 
+#include "assets/data_file.h"
 #include "port/core/globals.h"
 #include "static/libbrakon/gfxemu/list_walk.h"
 #include "support/log_capture.h"
@@ -72,6 +73,40 @@ TEST_F(GfxEmuWalk, UnresolvedAddressesDoNothingAndCountErrors) {
     }
     (void)t;
     (void)v;
+}
+
+// A load whose null address the program wrote into a list of its own loads nothing and says so,
+// naming what it would have loaded, once for each kind of load (a palette once for each slot),
+// however many frames repeat it; a call of a list at null is passed over without a word, and a
+// palette from memory loads as ever.
+TEST_F(GfxEmuWalk, ALoadOfTheProgramsOwnListFromANullAddressIsToldOnceForEachKind) {
+    data_file_unload(); // the notices are counted from here
+    orv::test::LogCapture log;
+    static const uint16_t palette[16] = {};
+    const std::vector<GfxCommand> frame = {
+        cmd(0xF0, 0x844010),        cmd(0xF0, 0x854010),      cmd(0xF0, 0x844010),
+        cmd(0xFD, 0x100000),        vertices(nullptr, 4, 0),  matrix(nullptr, 3),
+        move_memory(8, 0, nullptr), display_list(0, nullptr), cmd(0xF0, 0x864010, 0, palette),
+    };
+    for (int f = 0; f < 2; ++f) {
+        SetUp();
+        run(frame);
+    }
+    const struct {
+        const char* what;
+        int told;
+    } told[] = {
+        {"loads a palette of 16 entries into slot 4 from a null address (command F0844010)", 1},
+        {"loads a palette of 16 entries into slot 5 from a null address (command F0854010)", 1},
+        {"loads a texture image from a null address (command FD100000)", 1},
+        {"loads 4 vertices from a null address", 1},
+        {"loads a matrix from a null address", 1},
+        {"loads a viewport from a null address", 1},
+        {"slot 6", 0},
+        {"(command DE", 0},
+    };
+    for (const auto& t : told) EXPECT_EQ(log.count(t.what), t.told) << t.what;
+    EXPECT_EQ(gxd::shadow().palette[6].entry_count, 16) << "the palette from memory is loaded";
 }
 
 TEST_F(GfxEmuWalk, UnexpectedOpcodeStopsTheListAndOnlyFiveArePrinted) {
