@@ -21,6 +21,7 @@ struct station_service_table;
 struct furniture_service_table;
 struct room_item_service_table;
 struct field_item_service_table;
+struct MorningEventRecord;
 
 // The static character record of a villager model.
 struct NpcCharacterData {
@@ -349,8 +350,8 @@ struct ServiceTablePointers {
     contest_service_table* contest;
     // The shrine's record (the shrine structure publishes it).
     shrine_record* shrine_service;
-    // The morning event's control record (its state word 0-5).
-    int32_t* morning_event;
+    // The morning event control's record: its phase 0-5 and its scene-request flag.
+    MorningEventRecord* morning_event;
     // The active field item layer's table.
     field_item_service_table* field_item_service;
     // The shop interior's goods, display and room services.

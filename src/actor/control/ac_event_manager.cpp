@@ -2,6 +2,7 @@
 
 #include "actor/control/ac_event_day.h"
 #include "actor/control/ac_event_place.h"
+#include "actor/control/ac_morning_event.h"
 #include "actor/furniture/furniture_manager.h"
 #include "game/common_block.h"
 #include "game/game_arena.h"
@@ -300,9 +301,9 @@ int32_t event_manager_goto_event_scene(Actor* actor, int32_t event_type, int32_t
     exit.transition = 6;
     int32_t scene_kind = 13;
     if (event_type == 7) {
-        const int32_t* gathering = service_table_pointers().morning_event;
+        const MorningEventRecord* gathering = service_table_pointers().morning_event;
         const EventLandmark* l = event_manager_landmark(m, 4);
-        if (gathering != nullptr && *gathering == 1 && l != nullptr) {
+        if (gathering != nullptr && gathering->scene_request == 1 && l != nullptr) {
             exit.x = static_cast<int16_t>(l->column * 640 + 320);
             exit.z = static_cast<int16_t>(l->row * 640 + 400);
             scene_kind = 14;

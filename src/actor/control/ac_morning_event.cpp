@@ -33,9 +33,12 @@ void enter(MorningEventControl* c, int32_t state);
 
 void wait_for_eight(MorningEventControl* c, PlayState*) {
     event_manager_service_table* events = service_table_pointers().event_manager_service;
-    if (game_clock().day_seconds < kEightOClock || events == nullptr || events->goto_event_scene == nullptr) return;
+    if (game_clock().day_seconds < kEightOClock || events == nullptr || events->owner == nullptr ||
+        events->goto_event_scene == nullptr)
+        return;
+    // The manager reads the flag to take the player to the gathering's landmark.
     c->record.scene_request = 1;
-    if (events->goto_event_scene(&c->actor, kMorningType, 1, 4) == 0) return;
+    if (events->goto_event_scene(events->owner, kMorningType, 1, 4) == 0) return;
     c->record.scene_request = 0;
     set_slot_word(c->slot, 1);
 }
@@ -111,7 +114,7 @@ void morning_ct(Actor* actor, PlayState*) {
     const int32_t t = game_clock().day_seconds;
     enter(c, t >= kEightOClock ? 8 : 0);
     c->record.phase = morning_event_phase(t);
-    if (service_table_pointers().morning_event == nullptr) service_table_pointers().morning_event = &c->record.phase;
+    if (service_table_pointers().morning_event == nullptr) service_table_pointers().morning_event = &c->record;
     c->slot = event_slot_b_data(kMorningType, 0);
     if (c->slot == nullptr) c->slot = event_slot_b_open(kMorningType, 0);
     if (slot_word(c->slot) == 1) {

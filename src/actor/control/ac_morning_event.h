@@ -12,12 +12,12 @@ inline constexpr int16_t kMorningEventProfile = 236;
 inline constexpr int16_t kEvent14ControlProfile = 160;
 inline constexpr uint16_t kMorningSummoned = 0xD081, kMorningHost = 0xD087;
 
-// Published in service_table_pointers().morning_event (its first word).
+// Published in service_table_pointers().morning_event.
 struct MorningEventRecord {
     int32_t phase; // 0-5 by the time of day, 5 from 8:00
     Actor* summoned;
     Actor* host;
-    int32_t scene_request;
+    int32_t scene_request; // 1 while the control asks the event manager for the scene change
 };
 
 struct MorningEventControl;

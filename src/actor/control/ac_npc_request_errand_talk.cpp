@@ -377,11 +377,15 @@ void request_errand_write(npc_request_control* c) {
     if (kind == kErrandOwn) {
         set_u16(e + kErrandIdA, c->copy.item);
         player_id_clear(e + kOwnPlayer);
-        if (copy_type(c) != 6 && player() != nullptr) std::memcpy(e + kOwnPlayer, player(), 20);
-        if (copy_type(c) == 3) {
+        // Types 2, 4, 5 and 6 are claimed later: by the snowman built at the villager's home (2),
+        // by the reward (4 and 5, handed in only while nobody claims them) and by the letter (6).
+        const int32_t type = copy_type(c);
+        const bool claimed_later = type == 2 || type == 4 || type == 5 || type == 6;
+        if (!claimed_later && player() != nullptr) std::memcpy(e + kOwnPlayer, player(), 20);
+        if (type == 3) {
             e[kOwnByte34] = 1;
             e[kOwnTargetCount] = static_cast<uint8_t>(c->copy.home_counts[1] + 4);
-        } else if (copy_type(c) == 6) {
+        } else if (type == 6) {
             e[kOwnByte34] = 2;
         }
     }
@@ -477,9 +481,9 @@ int32_t request_reward_give(npc_request_control* c) {
     }
     int32_t wallet = static_cast<int32_t>(u32_at(p + kPrWallet));
     int32_t sum = wallet + c->copy.money;
-    // As at the shop: a wallet that would reach its limit gives 30,000 over to a bag.
+    // The wallet holds up to its limit; each 30,000 over it goes into a bag.
     int32_t bags = 0;
-    while (sum >= kWalletMax) {
+    while (sum > kWalletMax) {
         sum -= kBagValue;
         bags++;
     }

@@ -2,6 +2,7 @@
 // their places, talk by the event's state and turn back to their facing after a talk.
 #include "actor/npc/ac_npc_morning.h"
 
+#include "actor/control/ac_morning_event.h"
 #include "actor/npc/npc_behaviour.h"
 #include "actor/npc/npc_event_file.h"
 #include "game/m_demo.h"
@@ -98,8 +99,8 @@ void construct(Actor* actor, PlayState* play) { npc_event_construct(actor, play,
 } // namespace
 
 int32_t npc_morning_state(void) {
-    const int32_t* state = service_table_pointers().morning_event;
-    return state != nullptr ? *state : 5;
+    const MorningEventRecord* record = service_table_pointers().morning_event;
+    return record != nullptr ? record->phase : 5;
 }
 
 int32_t npc_morning_message(int32_t kind, int32_t state) {

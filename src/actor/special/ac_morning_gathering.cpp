@@ -24,10 +24,8 @@ constexpr uint8_t kOwnAction = 22;
 npc_service_table* npc_table() { return service_table_pointers().npc; }
 Actor* base(gathering_character* g) { return npc_base(&g->npc); }
 
-// The control's record while it exists (its first word is the stage).
-MorningEventRecord* gathering_record() {
-    return reinterpret_cast<MorningEventRecord*>(service_table_pointers().morning_event);
-}
+// The control's record while it exists.
+MorningEventRecord* gathering_record() { return service_table_pointers().morning_event; }
 
 int32_t draw_of(int32_t count) { return static_cast<int32_t>(random_float01() * static_cast<float>(count)); }
 

@@ -6,6 +6,7 @@
 #include "support/game/event_town.h"
 
 #include "actor/control/ac_event_manager.h"
+#include "actor/control/ac_morning_event.h"
 #include "game/common_block.h"
 #include "game/debug_registers.h"
 #include "game/m_bgm.h"
@@ -403,7 +404,8 @@ TEST_F(EventManagerTest, TheHourSongPlaysOnIntoTheEventPlace) {
 TEST_F(EventManagerTest, TheMorningGatheringEntersAtItsLandmark) {
     town.landmark(2, 4, 4);
     town.make_manager();
-    int32_t gathering = 1;
+    MorningEventRecord gathering{};
+    gathering.scene_request = 1;
     service_table_pointers().morning_event = &gathering;
     ASSERT_EQ(town.manager->service.goto_event_scene(&town.manager->actor, 7, 1, 4), 1);
     EXPECT_EQ(common_data.rt.events.scene_exit.demo_type, 14);
@@ -426,9 +428,42 @@ TEST_F(EventManagerTest, TheMorningGatheringEntersAtItsLandmark) {
     service_table_pointers().morning_event = nullptr;
 }
 
-// Without the gathering's record of kind 1 at an existing landmark the plain event scene is asked
-// and the event's second-set first word is cleared: no record, a record of another kind, or no
-// landmark of kind 4. With both the word stays.
+// The morning event played by its own control: the event, resumed after its first rebuild, brings
+// the control with the manager's start pass; at 8:00 the control asks for the scene change and the
+// player is taken to the gathering's landmark block.
+TEST_F(EventManagerTest, TheMorningControlTakesThePlayerToTheGatheringAt8) {
+    town.landmark(2, 4, 4);
+    town.activate(7);
+    event_keep_set(7);
+    town.set_time(2003, 5, 10, 7, 59, 59);
+    town.make_manager();
+    bump_calendar();
+    town.frame();
+    Actor* control = nullptr;
+    for (Actor* a = town.play()->actors.lists[kPartControllers].head; a != nullptr; a = a->next)
+        if (a->profile_id == kMorningEventProfile) control = a;
+    ASSERT_NE(control, nullptr) << "the start pass brings the control";
+    auto* c = reinterpret_cast<MorningEventControl*>(control);
+    control->move(control, town.play());
+    EXPECT_EQ(town.manager->busy, 0) << "not before 8:00";
+    town.set_time(2003, 5, 10, 8);
+    control->move(control, town.play());
+    EXPECT_EQ(town.manager->busy, 1);
+    EXPECT_EQ(c->record.scene_request, 0) << "granted";
+    EXPECT_EQ(common_data.rt.events.scene_exit.demo_type, 14);
+    EXPECT_EQ(scene_pending.record.x, 2 * 640 + 320);
+    EXPECT_EQ(scene_pending.record.z, 4 * 640 + 400);
+    EXPECT_EQ(scene_pending.record.argument, 4);
+    const uint8_t* slot = event_slot_b_data(7, 0);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot[0], 1) << "the slot word tells the rebuilt scene the change was granted";
+    m_actor_delete(&town.play()->actors, control, town.play());
+    EXPECT_EQ(service_table_pointers().morning_event, nullptr);
+}
+
+// Without the gathering's record asking for the scene (its scene-request flag 1) at an existing
+// landmark the plain event scene is asked and the event's second-set first word is cleared: no
+// record, a flag of another value, or no landmark of kind 4. With both the word stays.
 TEST_F(EventManagerTest, WithoutTheGatheringAtItsLandmarkTheSecondSetWordIsCleared) {
     struct Case {
         const char* what;
@@ -440,8 +475,8 @@ TEST_F(EventManagerTest, WithoutTheGatheringAtItsLandmarkTheSecondSetWordIsClear
     };
     const Case cases[] = {
         {"no record", false, 0, true, 0, 13},
-        {"a record of kind 2", true, 2, true, 0, 13},
-        {"a record of kind 0", true, 0, true, 0, 13},
+        {"a request flag of 2", true, 2, true, 0, 13},
+        {"a record not asking", true, 0, true, 0, 13},
         {"no landmark of kind 4", true, 1, false, 0, 13},
         {"the gathering at its landmark", true, 1, true, 0x12, 14},
     };
@@ -449,7 +484,8 @@ TEST_F(EventManagerTest, WithoutTheGatheringAtItsLandmarkTheSecondSetWordIsClear
         SCOPED_TRACE(c.what);
         std::fill(std::begin(field_town_kind_flags), std::end(field_town_kind_flags), 0u);
         if (c.landmark) town.landmark(2, 4, 4);
-        int32_t gathering = c.kind;
+        MorningEventRecord gathering{};
+        gathering.scene_request = c.kind;
         service_table_pointers().morning_event = c.record ? &gathering : nullptr;
         uint8_t* b = event_slot_b_open(7, 0);
         ASSERT_NE(b, nullptr);

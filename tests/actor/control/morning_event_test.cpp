@@ -23,6 +23,7 @@ using namespace orv::game_test;
 struct EventFakes {
     int grants_refused = 0;
     int goto_calls = 0;
+    const Actor* manager = nullptr;
     int32_t request_flag_seen = -1;
     int summons_refused = 0;
     std::vector<std::array<int32_t, 5>> summons; // name, block x, block z, unit x, unit z
@@ -30,10 +31,10 @@ struct EventFakes {
 };
 EventFakes* g_fakes = nullptr;
 
-int32_t fake_goto(Actor*, int32_t type, int32_t value, int32_t door) {
+int32_t fake_goto(Actor* manager, int32_t type, int32_t value, int32_t door) {
     g_fakes->goto_calls++;
-    g_fakes->request_flag_seen =
-        reinterpret_cast<const MorningEventRecord*>(service_table_pointers().morning_event)->scene_request;
+    EXPECT_EQ(manager, g_fakes->manager) << "called on the table's owner";
+    g_fakes->request_flag_seen = service_table_pointers().morning_event->scene_request;
     EXPECT_EQ(type, 7);
     EXPECT_EQ(value, 1);
     EXPECT_EQ(door, 4);
@@ -55,7 +56,8 @@ class MorningEventTest : public ::testing::Test {
 protected:
     EffectShell fx;
     EventFakes fakes;
-    event_manager_service_table events{nullptr, &fake_goto, 0};
+    Actor manager{};
+    event_manager_service_table events{&manager, &fake_goto, 0};
     npc_service_table npc{};
     GameClock saved_clock = game_clock();
     Actor host{}, summoned{};
@@ -64,6 +66,7 @@ protected:
         common_block_clear();
         bgm_list_clear();
         g_fakes = &fakes;
+        fakes.manager = &manager;
         npc.make_npc = &fake_make_npc;
         npc.post_attention = &fake_attention;
         service_table_pointers().event_manager_service = &events;
@@ -113,8 +116,8 @@ TEST_F(MorningEventTest, MadeAt8ItDoesNothingAndPublishesItsRecordWhileItLives) 
         LoneActor control(fx.play(), morning_event_profile, {0.0f, 0.0f, 0.0f});
         auto* c = control.as<MorningEventControl>();
         EXPECT_EQ(c->state, 8);
-        ASSERT_EQ(service_table_pointers().morning_event, &c->record.phase);
-        EXPECT_EQ(*service_table_pointers().morning_event, 5);
+        ASSERT_EQ(service_table_pointers().morning_event, &c->record);
+        EXPECT_EQ(service_table_pointers().morning_event->phase, 5);
         control.move(10);
         EXPECT_EQ(fakes.goto_calls, 0);
     }

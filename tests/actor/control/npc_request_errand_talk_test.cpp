@@ -3,8 +3,10 @@
 // weights with the money factor and given with money bags, and the answers that decline.
 #include "actor/control/ac_npc_request_control.h"
 #include "game/common_block.h"
+#include "game/m_clock.h"
 #include "game/m_demo.h"
 #include "game/m_errand.h"
+#include "game/m_event.h"
 #include "game/m_message.h"
 #include "game/m_npc_fields.h"
 #include "game/m_npc_schedule.h"
@@ -451,35 +453,35 @@ TEST(ErrandTalkReward, MoneyBagsAndTheRefusal) {
     auto wallet = [&] { return static_cast<int32_t>(u32_at(p + kPrWallet)); };
     c->copy.reward_kind = 5;
     c->copy.pocket_slot = -1;
-    // A wallet that would reach 99,999 gives a bag: 69,999 + 30,000 with one free slot is one bag
-    // and 69,999 kept.
+    // A wallet pushed above 99,999 gives a bag: 70,000 + 30,000 with one free slot is one bag and
+    // 70,000 kept.
     for (int s = 0; s < 15; s++) player_pocket_set(p, s, 0x2200, 0);
     player_pocket_set(p, 5, 0, 0);
-    set_u32(p + kPrWallet, 69999);
+    set_u32(p + kPrWallet, 70000);
     c->copy.money = 30000;
     EXPECT_EQ(request_reward_give(c), 1);
-    EXPECT_EQ(wallet(), 69999);
+    EXPECT_EQ(wallet(), 70000);
     EXPECT_EQ(player_pocket_item(p, 5), 0x2102);
     EXPECT_EQ(t.rig.fakes.insert_words[9], "30,000");
-    // No free slot for the bag: refused, nothing changes; reaching 99,999 exactly needs one too.
+    // No free slot for the bag: refused, nothing changes.
     set_u32(p + kPrWallet, 90000);
     c->copy.money = 20000;
     EXPECT_EQ(request_reward_give(c), 0);
     EXPECT_EQ(wallet(), 90000);
-    c->copy.money = 9999;
-    EXPECT_EQ(request_reward_give(c), 0);
-    EXPECT_EQ(wallet(), 90000);
-    // Below the limit: all into the wallet.
+    // Up to the limit all goes into the wallet, 99,999 itself too, with no slot free.
     c->copy.money = 9998;
     EXPECT_EQ(request_reward_give(c), 1);
     EXPECT_EQ(wallet(), 99998);
-    // 99,999 + 30,000 needs two bags (129,999 to 99,999, then to 69,999): two free slots take them.
+    set_u32(p + kPrWallet, 90000);
+    c->copy.money = 9999;
+    EXPECT_EQ(request_reward_give(c), 1);
+    EXPECT_EQ(wallet(), 99999);
+    // 99,999 + 30,001 needs two bags (130,000 to 100,000, then to 70,000): two free slots take them.
     player_pocket_set(p, 5, 0, 0);
     player_pocket_set(p, 9, 0, 0);
-    set_u32(p + kPrWallet, 99999);
-    c->copy.money = 30000;
+    c->copy.money = 30001;
     EXPECT_EQ(request_reward_give(c), 1);
-    EXPECT_EQ(wallet(), 69999);
+    EXPECT_EQ(wallet(), 70000);
     EXPECT_EQ(player_pocket_item(p, 5), 0x2102);
     EXPECT_EQ(player_pocket_item(p, 9), 0x2102);
     for (int s : {5, 9}) player_pocket_set(p, s, 0x2200, 0);
@@ -586,6 +588,149 @@ TEST(ErrandTalkDay, OfferAcceptHandInAndReward) {
     EXPECT_EQ(player_pocket_condition(p, 1), 0);
     EXPECT_EQ(t.c->message, 229 + 3 * 2); // the reward message of kind 2, villager 8 of kind 2
     EXPECT_EQ(static_cast<int8_t>(t.other[kVrMemories + kPmFriendship]), before + 3);
+    EXPECT_TRUE(errand_is_empty(e));
+}
+
+// The talk held again with the same villager a minute later, its work list gathered anew.
+void talk_again(ErrandTalkRig& t) {
+    RtcDateTime later = game_clock().now;
+    later.min = static_cast<uint8_t>(later.min + 1);
+    set_game_now(later);
+    t.c->setup_proc(t.c, kSetupReset);
+    t.start();
+}
+
+// Villager 3 offers one of its own errands, drawn from every kind, and the player accepts it.
+void accept_own_errand(ErrandTalkRig& t, float type_draw) {
+    event_flag_set(event_flag_no(1, 2)); // the player may be given errands of every kind
+    t.rig.random.clear();
+    t.rig.random.queue({0.5f, 0.7f, type_draw}); // offer; kind 2; the type
+    t.rig.random.queue_repeat(0.0f, 50);
+    t.start();
+    ASSERT_EQ(t.c->step, 6);
+    t.step(0); // the offer
+    t.step(0); // accepted
+    ASSERT_EQ(t.c->step, 20);
+}
+
+// A villager asks for any item of kind 3 (type 4) or of kind 13 (type 5). The accepted errand waits
+// unclaimed; once the player carries such an item it is handed in through the pocket window and
+// rewarded, and then it is the player's, so the next talk offers nothing.
+TEST(ErrandTalkDay, AnItemOfTheAskedKindIsHandedInAndRewarded) {
+    struct Case {
+        int type;
+        float type_draw;
+        uint16_t item;
+        int pocket_argument; // the pocket window's second argument: the kind asked for
+        int answer;
+        int reward_message; // reward kind 3 in the type's row
+    };
+    const Case cases[] = {{4, 0.6f, 0x2301, 1, 234, 5462}, {5, 0.75f, 0x2D01, 2, 235, 5588}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.type);
+        ErrandTalkRig t;
+        GoodsFixture goods;
+        goods.list(3, 0, {0x1404});
+        uint8_t* p = common_data.rt.player_record;
+        accept_own_errand(t, k.type_draw);
+        uint8_t* own = errand_villager_own(0);
+        EXPECT_EQ(errand_state(own), kErrandOwn);
+        EXPECT_EQ(errand_type(own), k.type);
+        EXPECT_EQ(errand_step(own), 1);
+        EXPECT_TRUE(player_id_is_empty(own + kOwnPlayer)) << "nobody claims it yet";
+
+        talk_again(t);
+        EXPECT_EQ(t.c->step, 1) << "without such an item the villager asks how it goes";
+
+        player_pocket_set(p, 3, k.item, 0);
+        talk_again(t);
+        ASSERT_EQ(t.c->step, 14);
+        EXPECT_EQ(t.c->answers[0], k.answer);
+        t.step(0);
+        ASSERT_EQ(t.c->step, 21);
+        t.step(-1);
+        ASSERT_EQ(t.c->step, 22);
+        EXPECT_EQ(t.rig.shell.play()->submenu.arg_a, 8);
+        EXPECT_EQ(t.rig.shell.play()->submenu.arg_b, k.pocket_argument);
+        player_pocket_set(p, 3, 0, 0); // the pocket window took the item
+        t.c->given_item = k.item;
+        t.step(-1);
+        ASSERT_EQ(t.c->step, 23);
+        t.step(-1);
+        ASSERT_EQ(t.c->step, 16);
+        t.rig.random.clear();
+        t.rig.random.queue({0.85f}); // slot 85 of 80/0/0/10/10: reward kind 3
+        t.rig.random.queue_repeat(0.0f, 20);
+        t.step(-1);
+        EXPECT_EQ(t.c->step, 17);
+        EXPECT_EQ(t.c->copy.reward_kind, 3);
+        EXPECT_EQ(player_pocket_item(p, 3), 0x1404);
+        EXPECT_EQ(t.c->message, k.reward_message + 3 * kTalkKind);
+        EXPECT_EQ(errand_state(own), kErrandOwn) << "kept, done";
+        EXPECT_EQ(errand_step(own), 0);
+        EXPECT_TRUE(player_id_equal(own + kOwnPlayer, p)) << "the reward claims it for the player";
+
+        talk_again(t);
+        EXPECT_EQ(t.c->step, 3) << "done by this player: nothing more";
+    }
+}
+
+// The winter errand waits for its snowman: accepted unclaimed, the villager only asks how it goes
+// until a snowman is finished in its home block, which claims the errand for the player; then it
+// is handed in.
+TEST(ErrandTalkDay, TheWinterErrandIsClaimedByTheSnowmanAtTheVillagersHome) {
+    ErrandTalkRig t;
+    set_game_now(RtcDateTime{0, 0, 10, 10, 0, 1, 2027});
+    const uint8_t* p = common_data.rt.player_record;
+    accept_own_errand(t, 0.35f);
+    uint8_t* own = errand_villager_own(0);
+    EXPECT_EQ(errand_type(own), 2);
+    EXPECT_EQ(errand_step(own), 1);
+    EXPECT_TRUE(player_id_is_empty(own + kOwnPlayer));
+    talk_again(t);
+    EXPECT_EQ(t.c->step, 1) << "no snowman yet";
+
+    errand_object_hook_claim(4 * 640 + 320, 3 * 640 + 320); // a snowman in another block
+    EXPECT_TRUE(player_id_is_empty(own + kOwnPlayer));
+    errand_object_hook_claim(2 * 640 + 320, 3 * 640 + 320); // one at villager 3's home, block (2, 3)
+    EXPECT_TRUE(player_id_equal(own + kOwnPlayer, p));
+    talk_again(t);
+    EXPECT_EQ(t.c->step, 15);
+    EXPECT_EQ(t.c->answers[0], 153);
+    EXPECT_EQ(t.rig.fakes.insert_words[12].substr(0, 5), "ALICE");
+}
+
+// A money reward that brings the wallet to exactly 99,999 is paid into the wallet: the errand's
+// item is handed in and 1,000 is drawn on 98,999.
+TEST(ErrandTalkDay, ARewardReachingTheWalletsLimitIsPaidIntoTheWallet) {
+    ErrandTalkRig t;
+    uint8_t* p = common_data.rt.player_record;
+    uint8_t* e = errand_slot_errand(4);
+    errand_set_fields(e, kErrandSlot, 1, 0, 0);
+    pointing_at(e, t.record, t.other);
+    for (int s = 0; s < 15; s++) player_pocket_set(p, s, 0x2200, 0);
+    player_pocket_set(p, 4, 0x2505, 2);
+    set_u32(p + kPrWallet, 98999);
+    t.start();
+    ASSERT_EQ(t.c->step, 14);
+    t.step(0);
+    t.step(-1);
+    ASSERT_EQ(t.c->step, 22);
+    player_pocket_set(p, 4, 0, 0); // handed in
+    t.c->given_item = 0x2505;
+    t.step(-1);
+    t.step(-1);
+    ASSERT_EQ(t.c->step, 16);
+    t.rig.random.clear();
+    t.rig.random.queue({0.7f, 0.0f, 0.0f}); // kind 0 type 1: slot 70 is money, 1,000 (s +1, r 0)
+    t.rig.random.queue_repeat(0.0f, 10);
+    t.step(-1);
+    EXPECT_EQ(t.c->step, 17);
+    EXPECT_EQ(t.c->copy.reward_kind, 5);
+    EXPECT_EQ(static_cast<int32_t>(u32_at(p + kPrWallet)), 99999);
+    EXPECT_EQ(player_pocket_item(p, 4), 0) << "no bag";
+    EXPECT_EQ(t.rig.fakes.insert_words[9], "1,000");
+    EXPECT_EQ(t.c->message, 319 + 3 * kTalkKind);
     EXPECT_TRUE(errand_is_empty(e));
 }
 

@@ -1,6 +1,7 @@
 // The event villagers: the new-year announcer's classes, words and fireworks, the morning event's
 // participants by the event's state, and the request villager's talk through the request service.
 #include "actor/npc/ac_npc_countdown.h"
+#include "actor/control/ac_morning_event.h"
 #include "actor/control/ac_shrine_event.h"
 #include "actor/npc/ac_npc_day_visitor.h"
 #include "actor/npc/ac_npc_fireworks_watchers.h"
@@ -102,8 +103,9 @@ TEST(NpcCountdown, MidnightStartsTheFireworksOnceAndTheLastMinuteRaisesTheFlag) 
 TEST(NpcMorning, TheLastMinuteSaysNothingAndEightOClockSaysTheLastLines) {
     FakeNeighbours fakes;
     VillagerWorld world(fakes);
-    int32_t state = 4;
-    service_table_pointers().morning_event = &state;
+    MorningEventRecord record{};
+    record.phase = 4;
+    service_table_pointers().morning_event = &record;
     world.start();
     Actor* v = world.make(0xD089, 255, 1, 1, 5, 5);
     ASSERT_NE(v, nullptr);
@@ -113,7 +115,7 @@ TEST(NpcMorning, TheLastMinuteSaysNothingAndEightOClockSaysTheLastLines) {
     EXPECT_EQ(e->home_facing, static_cast<int16_t>(0x8000));
     EXPECT_EQ(e->time_class, 4);
     EXPECT_EQ(e->npc.talk_request, &npc_event_nothing);
-    state = 5;
+    record.phase = 5;
     world.frames(2);
     EXPECT_EQ(e->time_class, 5);
     EXPECT_NE(e->npc.talk_request, &npc_event_nothing);

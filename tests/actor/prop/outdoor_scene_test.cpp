@@ -44,9 +44,9 @@ TEST(OutdoorScene, TownFramesDrawTheBackgroundAndRunTheMorningControl) {
             m_actor_find_profile(&town.play()->actors, kFieldBackgroundProfile, kPartScenery));
         ASSERT_NE(background, nullptr);
         ASSERT_NE(m_actor_find_profile(&town.play()->actors, kMorningEventProfile, kPartControllers), nullptr);
-        const int32_t* record = service_table_pointers().morning_event;
+        const MorningEventRecord* record = service_table_pointers().morning_event;
         ASSERT_NE(record, nullptr);
-        EXPECT_EQ(*record, morning_event_phase(game_clock().day_seconds));
+        EXPECT_EQ(record->phase, morning_event_phase(game_clock().day_seconds));
         const int32_t step = background->cycle_step;
         const std::vector<GfxCommand> background_list = walk_gfx(graph_context()->list_start[kListPreShadow]);
         bool opened = false;
@@ -72,12 +72,15 @@ struct MorningServices {
     int goto_calls = 0;
     int summons_refused = 1;
     std::vector<std::array<int32_t, 5>> summons; // name, block x, block z, unit x, unit z
+    Actor manager{};
     event_manager_service_table events{};
     npc_service_table npc{};
     static MorningServices* active;
     MorningServices() {
         active = this;
-        events.goto_event_scene = [](Actor*, int32_t type, int32_t code, int32_t kind) -> int32_t {
+        events.owner = &manager;
+        events.goto_event_scene = [](Actor* owner, int32_t type, int32_t code, int32_t kind) -> int32_t {
+            EXPECT_EQ(owner, &active->manager);
             EXPECT_EQ(type, 7);
             EXPECT_EQ(code, 1);
             EXPECT_EQ(kind, 4);

@@ -42,7 +42,7 @@ struct Gathering {
     explicit Gathering(int32_t phase) {
         control.actor.profile_id = kMorningEventProfile;
         control.record.phase = phase;
-        service_table_pointers().morning_event = &control.record.phase;
+        service_table_pointers().morning_event = &control.record;
     }
     ~Gathering() {
         service_table_pointers().morning_event = nullptr;
@@ -152,7 +152,7 @@ TEST(GatheringLeader, LineByWeather) {
 TEST(GatheringPartner, FirstModeByTimeSlotAndStage) {
     Gathering gathering(0);
     common_block_clear();
-    service_table_pointers().morning_event = &gathering.control.record.phase;
+    service_table_pointers().morning_event = &gathering.control.record;
     struct Case {
         int32_t seconds;
         int32_t slot; // -1: no slot
@@ -174,7 +174,7 @@ TEST(GatheringPartner, FirstModeByTimeSlotAndStage) {
             std::memcpy(slot, &c.slot, sizeof c.slot);
         }
         gathering.control.record.phase = c.phase;
-        service_table_pointers().morning_event = c.record ? &gathering.control.record.phase : nullptr;
+        service_table_pointers().morning_event = c.record ? &gathering.control.record : nullptr;
         EXPECT_EQ(gathering_partner_first_mode(), c.mode) << c.seconds << " " << c.slot << " " << c.record;
     }
 }
@@ -196,7 +196,7 @@ TEST(GatheringPartner, ChatLinesByStageAndWeather) {
     };
     for (const Case& c : cases) {
         gathering.control.record.phase = c.phase;
-        service_table_pointers().morning_event = c.record ? &gathering.control.record.phase : nullptr;
+        service_table_pointers().morning_event = c.record ? &gathering.control.record : nullptr;
         common_data.rt.weather_kind = c.weather;
         random.clear();
         random.queue({c.r});
@@ -226,7 +226,7 @@ TEST(GatheringPartner, ModeAfterAChat) {
     for (const Case& c : cases) {
         gathering_partner_set_mode(g, 0);
         gathering.control.record.phase = c.phase;
-        service_table_pointers().morning_event = c.record ? &gathering.control.record.phase : nullptr;
+        service_table_pointers().morning_event = c.record ? &gathering.control.record : nullptr;
         rig.fakes.demo_running_types = {7};
         EXPECT_EQ(g->npc.talk_end(a), 0);
         EXPECT_EQ(g->mode, 0);

@@ -114,6 +114,7 @@ EventTown::~EventTown() {
 void EventTown::set_time(int year, int month, int day, int hour, int minute, int second) {
     set_game_now(RtcDateTime{static_cast<uint8_t>(second), static_cast<uint8_t>(minute), static_cast<uint8_t>(hour),
                              static_cast<uint8_t>(day), 0, static_cast<uint8_t>(month), static_cast<uint16_t>(year)});
+    game_clock().day_seconds = hour * 3600 + minute * 60 + second;
     record().month = static_cast<uint8_t>(month);
     record().day = static_cast<uint8_t>(day);
     record().hour = static_cast<uint8_t>(hour);

@@ -27,7 +27,7 @@ public:
 
     PlayState* play() { return shell.play(); }
     EventManagerRecord& record() { return *reinterpret_cast<EventManagerRecord*>(play()->event_record); }
-    // The clock and the calendar's time record together.
+    // The clock (its second of the day too) and the calendar's time record together.
     void set_time(int year, int month, int day, int hour, int minute = 0, int second = 0);
     // An active event of today: its flag word and hour mask.
     void activate(int type, uint16_t flags = 1, uint32_t hours = 0xFFFFFF);
