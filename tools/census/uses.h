@@ -1,0 +1,25 @@
+// How one reference to a field or variable uses it: the reference is followed up through the
+// sub-object accesses that contain it (a.b.c, a.arr[i], *arr, the reference-returning member
+// calls of a container) to the expression that decides: a load, an assignment, an address handed
+// out, a reference bound, a member function called, ...
+#pragma once
+
+#include "census/facts.h"
+
+#include <clang/AST/ASTContext.h>
+#include <clang/AST/Expr.h>
+
+#include <optional>
+
+namespace orv::census {
+
+// Null: neither read nor written (an address compared, a discarded value, a dependent use).
+std::optional<How> classify_use(clang::ASTContext& context, const clang::Expr* reference);
+
+// What a call does through its arguments when its own parameter types do not say it (C library
+// byte functions and deduced standard algorithms): 'w' writes through the argument, 'r' reads
+// through it, 'p' passes it on as the call's result pointer, 'l' as the call's result reference,
+// '.' anything else. Empty for other functions.
+std::string_view known_roles(const clang::FunctionDecl* function);
+
+} // namespace orv::census
