@@ -114,11 +114,12 @@ int main(int argc, char** argv) {
         }
     }
     int status = 0;
-    if (analysis.facts.units_with_errors > 0) {
-        std::cerr << "[census] " << analysis.facts.units_with_errors
-                  << " units did not parse cleanly: their uses may be missing\n";
-        status = 1;
-    }
+    // Clang may not take every construct the build's compiler does; a test unit that does not
+    // parse cleanly loses some of the tests' uses, a program unit would lose the program's.
+    if (analysis.facts.units_with_errors > 0)
+        std::cerr << "[census] " << analysis.facts.units_with_errors << " units did not parse cleanly ("
+                  << analysis.facts.program_units_with_errors << " of the program)\n";
+    if (analysis.facts.program_units_with_errors > 0) status = 1;
     if (!reviewed.empty()) {
         std::ifstream in(reviewed);
         if (!in) {

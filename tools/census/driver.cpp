@@ -79,15 +79,21 @@ bool starts_with(const std::string& text, const std::string& prefix) {
 
 } // namespace
 
-bool census_unit(const std::string& file, const std::string& root, const std::string& build_dir) {
+namespace {
+// The unit's path below the build folder (a unity batch) or the root.
+std::string unit_path(const std::string& file, const std::string& root, const std::string& build_dir) {
     std::string relative;
     const std::string build = build_dir.empty() || build_dir.back() == '/' ? build_dir : build_dir + "/";
     if (!build.empty() && starts_with(file, build))
         relative = file.substr(build.size());
     else if (starts_with(file, root))
         relative = file.substr(root.size());
-    else
-        return false;
+    return relative;
+}
+} // namespace
+
+bool census_unit(const std::string& file, const std::string& root, const std::string& build_dir) {
+    const std::string relative = unit_path(file, root, build_dir);
     return starts_with(relative, "src/") || starts_with(relative, "tests/") || starts_with(relative, "tools/fixtures/");
 }
 
@@ -161,6 +167,8 @@ bool run_census(const RunOptions& options, Facts& facts, std::string& error) {
             tool.run(&factory);
             if (errors.errors > 0) {
                 ++unit_facts.units_with_errors;
+                if (starts_with(unit_path(files[index], options.root, options.build_dir), "src/"))
+                    ++unit_facts.program_units_with_errors;
                 unit_facts.error_samples.push_back(files[index] + ": " + std::to_string(errors.errors) +
                                                    " errors, first: " + errors.first);
             }

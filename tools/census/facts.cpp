@@ -4,9 +4,32 @@
 
 namespace orv::census {
 
-bool is_read(How how) { return how <= How::escape; }
+bool is_read(How how) {
+    switch (how) {
+    case How::load:
+    case How::const_ref:
+    case How::const_pointer:
+    case How::const_call:
+    case How::nonconst_call:
+    case How::escape:
+    case How::passed_read:
+    case How::passed_both: return true;
+    default: return false;
+    }
+}
 
-bool is_write(How how) { return how >= How::nonconst_call && how <= How::raw_load; }
+bool is_write(How how) {
+    switch (how) {
+    case How::load:
+    case How::const_ref:
+    case How::const_pointer:
+    case How::const_call:
+    case How::zero_init:
+    case How::passed_read:
+    case How::passed_unused: return false;
+    default: return true;
+    }
+}
 
 const char* how_name(How how) {
     switch (how) {
@@ -29,6 +52,10 @@ const char* how_name(How how) {
     case How::save_load: return "save-load";
     case How::raw_load: return "raw-load";
     case How::zero_init: return "zero-init";
+    case How::passed_read: return "passed-read";
+    case How::passed_write: return "passed-write";
+    case How::passed_both: return "passed-read-write";
+    case How::passed_unused: return "passed-unused";
     }
     return "?";
 }
@@ -59,6 +86,9 @@ void Facts::merge(Facts&& other) {
     storage_records.merge(other.storage_records);
     casts.merge(other.casts);
     save_roots.merge(other.save_roots);
+    for (auto& [node, hows] : other.parameter_uses) parameter_uses[node].merge(hows);
+    for (auto& [node, next] : other.parameter_passes) parameter_passes[node].merge(next);
+    defined_functions.merge(other.defined_functions);
     for (auto& [name, method] : other.methods) {
         auto [it, added] = methods.try_emplace(name, method);
         if (added) continue;
@@ -72,6 +102,7 @@ void Facts::merge(Facts&& other) {
     for (auto& [method, places] : other.virtual_calls) virtual_calls[method].merge(places);
     units += other.units;
     units_with_errors += other.units_with_errors;
+    program_units_with_errors += other.program_units_with_errors;
     for (auto& sample : other.error_samples)
         if (error_samples.size() < 20) error_samples.push_back(std::move(sample));
 }

@@ -16,8 +16,7 @@ namespace orv::census {
 // Where code stands: the program (src/) or its tests (tests/, tools/fixtures/).
 enum class Side : uint8_t { program, tests };
 
-// How a place uses a value: reads first, then the uses that both read and write, then writes; a
-// zero initialiser gives no value of its own and counts as neither.
+// How a place uses a value. A zero initialiser gives no value of its own and counts as neither.
 enum class How : uint8_t {
     load,          // its value is loaded (a condition included)
     const_ref,     // bound to a const reference
@@ -38,6 +37,12 @@ enum class How : uint8_t {
     save_load,    // a field of a record that lives in the save area loaded from the card
     raw_load,     // a field of a record that bytes are copied into from another buffer
     zero_init,    // an initialiser that gives the zero value
+    // Its address or a non-const reference handed to a program function: what that function (and
+    // those it hands it on to) does through it.
+    passed_read,
+    passed_write,
+    passed_both,
+    passed_unused,
 };
 
 bool is_read(How how);
@@ -56,6 +61,9 @@ struct Use {
     How how;
     Side side;
     Place place;
+    // When its address or reference went to a program function's parameter: that parameter's
+    // node ("p:FUNCTION/COUNT#N"); the census resolves it to a passed_* use.
+    std::string via;
     auto operator<=>(const Use&) const = default;
 };
 
@@ -114,6 +122,11 @@ struct Facts {
     std::map<std::string, std::pair<std::string, Place>> storage_records;
     std::set<CastSink> casts;
     std::set<std::string> save_roots; // result nodes of the save layer's live-area hook
+    // What each function does through its pointer and reference parameters ("p:" nodes): its own
+    // uses of the object, and the parameters it hands the object on to.
+    std::map<std::string, std::set<How>> parameter_uses;
+    std::map<std::string, std::set<std::string>> parameter_passes;
+    std::set<std::string> defined_functions; // "FUNCTION/COUNT" of every function with a body
     std::map<std::string, VirtualMethod> methods;
     // base method -> (overrider, side, place)
     std::map<std::string, std::set<std::tuple<std::string, Side, Place>>> overriders;
@@ -121,6 +134,7 @@ struct Facts {
     std::map<std::string, std::set<Place>> virtual_calls;
     uint32_t units = 0;
     uint32_t units_with_errors = 0;
+    uint32_t program_units_with_errors = 0; // of them, units of src/
     std::vector<std::string> error_samples;
 
     void merge(Facts&& other);

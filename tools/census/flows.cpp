@@ -11,8 +11,12 @@ using namespace clang;
 
 bool Flows::in_tree(const Decl* decl) { return !unit_.file_at(decl->getLocation()).empty(); }
 
+std::string Flows::function_key(const FunctionDecl* function) {
+    return unit_.function_name(function) + "/" + std::to_string(function->getNumParams());
+}
+
 std::string Flows::parameter_node(const FunctionDecl* function, unsigned index) {
-    return "p:" + unit_.function_name(function) + "#" + std::to_string(index);
+    return "p:" + function_key(function) + "#" + std::to_string(index);
 }
 
 std::string Flows::result_node(const FunctionDecl* function) { return "r:" + unit_.function_name(function); }

@@ -23,6 +23,8 @@ public:
     // The nodes of the pointer or reference an lvalue holds.
     std::set<std::string> held_nodes(const clang::Expr* expr);
 
+    // A function's name with its parameter count (overloads apart).
+    std::string function_key(const clang::FunctionDecl* function);
     std::string parameter_node(const clang::FunctionDecl* function, unsigned index);
     std::string result_node(const clang::FunctionDecl* function);
     std::string held_node(const clang::ValueDecl* decl);

@@ -96,6 +96,60 @@ void find_save_records(Analysis& analysis) {
     }
 }
 
+// What a function does through a parameter, followed through the parameters it hands the object
+// on to (and a virtual's program overriders). Unknown when no body of it was seen; a hand-on to an
+// unknown one may read and write.
+struct Effect {
+    bool known = false;
+    bool read = false;
+    bool write = false;
+};
+
+Effect parameter_effect(const Facts& facts, const std::string& node, std::map<std::string, Effect>& memo,
+                        std::set<std::string>& visiting) {
+    if (auto it = memo.find(node); it != memo.end()) return it->second;
+    if (!visiting.insert(node).second) return Effect{true, false, false};
+    Effect effect;
+    const size_t hash = node.rfind('#');
+    effect.known = hash != std::string::npos && facts.defined_functions.count(node.substr(2, hash - 2)) != 0;
+    if (auto it = facts.parameter_uses.find(node); it != facts.parameter_uses.end())
+        for (How how : it->second) {
+            // Kept somewhere or handed to code outside the program: it may be read there too.
+            effect.read = effect.read || is_read(how) || how == How::address || how == How::ref_bind;
+            effect.write = effect.write || is_write(how);
+        }
+    if (auto it = facts.parameter_passes.find(node); it != facts.parameter_passes.end())
+        for (const std::string& next : it->second) {
+            const Effect on = parameter_effect(facts, next, memo, visiting);
+            effect.known = true;
+            effect.read = effect.read || on.read || !on.known;
+            effect.write = effect.write || on.write || !on.known;
+        }
+    visiting.erase(node);
+    memo[node] = effect;
+    return effect;
+}
+
+void resolve_parameters(Facts& facts) {
+    std::map<std::string, Effect> memo;
+    std::set<std::string> visiting;
+    for (auto& [name, entry] : facts.entries) {
+        std::set<Use> resolved;
+        for (Use use : entry.uses) {
+            if (!use.via.empty()) {
+                const Effect effect = parameter_effect(facts, use.via, memo, visiting);
+                if (effect.known)
+                    use.how = effect.read && effect.write ? How::passed_both
+                              : effect.read               ? How::passed_read
+                              : effect.write              ? How::passed_write
+                                                          : How::passed_unused;
+            }
+            resolved.insert(std::move(use));
+        }
+        entry.uses = std::move(resolved);
+    }
+}
+
 void spread_credits(Facts& facts) {
     for (const TypeCredit& credit : facts.credits) {
         for (const std::string& record : reached_records(facts, credit.record, credit.how == How::game_data)) {
@@ -103,7 +157,8 @@ void spread_credits(Facts& facts) {
             if (it == facts.shapes.end()) continue;
             for (const std::string& field : it->second.fields) {
                 auto entry = facts.entries.find(field);
-                if (entry != facts.entries.end()) entry->second.uses.insert(Use{credit.how, credit.side, credit.place});
+                if (entry != facts.entries.end())
+                    entry->second.uses.insert(Use{credit.how, credit.side, credit.place, {}});
             }
         }
     }
@@ -181,6 +236,7 @@ Analysis analyse(Facts facts) {
     Analysis analysis;
     analysis.facts = std::move(facts);
     find_save_records(analysis);
+    resolve_parameters(analysis.facts);
     spread_credits(analysis.facts);
     find_value_candidates(analysis);
     find_service_candidates(analysis);
@@ -222,7 +278,8 @@ void write_facts(const Analysis& analysis, std::ostream& out) {
     const Facts& facts = analysis.facts;
     out << "# Census facts: every tracked field and variable with each place that uses it.\n"
         << "# NAME<TAB>field|variable<TAB>GROUP<TAB>DECLARED<TAB>TYPE, then one line a use:\n"
-        << "#   <TAB>program|tests<TAB>read|write|read+write|neither<TAB>HOW<TAB>FILE:LINE:COLUMN\n";
+        << "#   <TAB>program|tests<TAB>read|write|read+write|neither<TAB>HOW<TAB>FILE:LINE:COLUMN[<TAB>via FUNCTION/"
+           "PARAMETERS#INDEX]\n";
     for (const auto& [name, entry] : facts.entries) {
         out << name << '\t' << (entry.kind == Kind::field ? "field" : "variable") << '\t' << entry.group << '\t'
             << place_text(entry.declared) << '\t' << entry.type << '\n';
@@ -232,7 +289,9 @@ void write_facts(const Analysis& analysis, std::ostream& out) {
                                  : is_write(use.how)                   ? "write"
                                                                        : "neither";
             out << '\t' << side_name(use.side) << '\t' << access << '\t' << how_name(use.how) << '\t' << use.place.file
-                << ':' << use.place.line << ':' << use.place.column << '\n';
+                << ':' << use.place.line << ':' << use.place.column;
+            if (!use.via.empty()) out << "\tvia " << use.via.substr(2);
+            out << '\n';
         }
     }
     out << "\n# Records written as a whole: RECORD<TAB>HOW<TAB>SIDE<TAB>PLACE\n";

@@ -59,7 +59,12 @@ class Scanner : public RecursiveASTVisitor<Scanner> {
     using Base = RecursiveASTVisitor<Scanner>;
 
 public:
-    explicit Scanner(Unit& unit) : unit_(unit), flows_(unit) {}
+    explicit Scanner(Unit& unit) : unit_(unit), flows_(unit) {
+        namer_ = [this](const FunctionDecl* function, unsigned index) -> std::string {
+            if (unit_.file_at(function->getLocation()).empty()) return {};
+            return flows_.parameter_node(function, index);
+        };
+    }
 
     bool shouldVisitTemplateInstantiations() const { return true; }
     bool shouldVisitImplicitCode() const { return false; }
@@ -75,6 +80,7 @@ public:
     }
 
     bool VisitDeclRefExpr(DeclRefExpr* expr);
+    bool VisitFunctionDecl(FunctionDecl* function);
     bool VisitMemberExpr(MemberExpr* expr);
     bool VisitInitListExpr(InitListExpr* list);
     bool VisitCXXConstructorDecl(CXXConstructorDecl* constructor);
@@ -91,6 +97,7 @@ public:
 private:
     Unit& unit_;
     Flows flows_;
+    ParameterNamer namer_;
     // Inside a template instantiation: the side of the code that instantiated it.
     std::optional<Side> instantiated_by_;
     bool instantiated_ = false;
@@ -110,15 +117,35 @@ private:
     void use(const std::string& name, How how, SourceLocation location) {
         auto at = where(location);
         if (!at) return;
-        unit_.out.entries[name].uses.insert(Use{how, at->first, at->second});
+        unit_.out.entries[name].uses.insert(Use{how, at->first, at->second, {}});
     }
     void use_of(const ValueDecl* decl, const Expr* reference) {
         const std::string* name = unit_.tracked(decl);
         if (name == nullptr) return;
         auto at = where(reference->getExprLoc());
         if (!at) return;
-        const std::optional<How> how = classify_use(unit_.context, reference);
-        if (how) unit_.out.entries[*name].uses.insert(Use{*how, at->first, at->second});
+        const std::optional<Classified> use = classify_use(unit_.context, reference, namer_);
+        if (!use) return;
+        const std::optional<How> how = use->how;
+        unit_.out.entries[*name].uses.insert(Use{*how, at->first, at->second, use->via});
+        // Fields declared together (`int16_t x, z, y;`) make a run: the address of one handed out
+        // reaches the ones after it too.
+        const auto* field = dyn_cast<FieldDecl>(decl);
+        if (field == nullptr || !(how == How::address || how == How::const_pointer || how == How::escape)) return;
+        const auto parents = unit_.context.getParents(*reference);
+        const auto* taken = parents.empty() ? nullptr : parents[0].get<UnaryOperator>();
+        if (taken == nullptr || taken->getOpcode() != UO_AddrOf) return;
+        bool after = false;
+        for (const FieldDecl* next : field->getParent()->fields()) {
+            if (next == field) {
+                after = true;
+                continue;
+            }
+            if (!after) continue;
+            if (next->getBeginLoc() != field->getBeginLoc() || next->getType() != field->getType()) break;
+            if (const std::string* next_name = unit_.tracked(next))
+                unit_.out.entries[*next_name].uses.insert(Use{*how, at->first, at->second, use->via});
+        }
     }
     void credit(const RecordDecl* record, How how, SourceLocation location) {
         if (record == nullptr) return;
@@ -155,7 +182,41 @@ bool Scanner::TraverseDecl(Decl* decl) {
 }
 
 bool Scanner::VisitDeclRefExpr(DeclRefExpr* expr) {
-    if (const auto* variable = dyn_cast<VarDecl>(expr->getDecl())) use_of(variable, expr);
+    const auto* variable = dyn_cast<VarDecl>(expr->getDecl());
+    if (variable == nullptr) return true;
+    const auto* parameter = dyn_cast<ParmVarDecl>(variable);
+    if (parameter == nullptr) {
+        use_of(variable, expr);
+        return true;
+    }
+    // What a function does through a pointer or non-const reference parameter.
+    const auto* function = dyn_cast<FunctionDecl>(parameter->getDeclContext());
+    const QualType type = parameter->getType();
+    if (function == nullptr || unit_.file_at(function->getLocation()).empty()) return true;
+    std::optional<Classified> use;
+    if (const ReferenceType* reference = type->getAs<ReferenceType>()) {
+        if (reference->getPointeeType().isConstQualified()) return true;
+        use = classify_use(unit_.context, expr, namer_);
+    } else if (const PointerType* pointer = type->getAs<PointerType>()) {
+        if (pointer->getPointeeType().isConstQualified()) return true;
+        const auto parents = unit_.context.getParents(*expr);
+        const auto* load = parents.empty() ? nullptr : parents[0].get<ImplicitCastExpr>();
+        if (load == nullptr || load->getCastKind() != CK_LValueToRValue) return true;
+        use = classify_pointee(unit_.context, load, namer_);
+    } else {
+        return true;
+    }
+    if (!use) return true;
+    const std::string node = flows_.parameter_node(function, parameter->getFunctionScopeIndex());
+    if (!use->via.empty())
+        unit_.out.parameter_passes[node].insert(use->via);
+    else
+        unit_.out.parameter_uses[node].insert(use->how);
+    return true;
+}
+
+bool Scanner::VisitFunctionDecl(FunctionDecl* function) {
+    if (function->doesThisDeclarationHaveABody()) unit_.out.defined_functions.insert(flows_.function_key(function));
     return true;
 }
 
@@ -394,6 +455,9 @@ bool Scanner::VisitCXXMethodDecl(CXXMethodDecl* method) {
         bases.insert(bases.end(), base->begin_overridden_methods(), base->end_overridden_methods());
         unit_.out.overriders[unit_.method_name(base)].insert({name, *side, *place});
         if (*side == Side::program) {
+            for (unsigned index = 0; index < method->getNumParams() && index < base->getNumParams(); ++index)
+                unit_.out.parameter_passes[flows_.parameter_node(base, index)].insert(
+                    flows_.parameter_node(method, index));
             flows_.flow(flows_.result_node(base), {flows_.result_node(method)});
             for (unsigned index = 0; index < method->getNumParams() && index < base->getNumParams(); ++index)
                 flows_.flow(flows_.parameter_node(method, index), {flows_.parameter_node(base, index)});

@@ -8,6 +8,7 @@
 #include <clang/AST/TypeLoc.h>
 
 #include <string_view>
+#include <vector>
 
 namespace orv::census {
 
@@ -63,11 +64,18 @@ namespace {
 // pointer into it, and the type of what is handed out when it leaves as a pointer or reference.
 class Walk {
 public:
-    Walk(ASTContext& context, const Expr* start) : context_(context), node_(DynTypedNode::create(*start)), at_(start) {
+    Walk(ASTContext& context, const Expr* start, const ParameterNamer& namer)
+        : context_(context), node_(DynTypedNode::create(*start)), at_(start), namer_(namer) {
         handed_ = start->getType();
+    }
+    // Starts from a pointer value: the walk follows the object it points to.
+    void from_pointer() {
+        pointer_ = true;
+        if (const PointerType* p = at_->getType()->getAs<PointerType>()) handed_ = p->getPointeeType();
     }
 
     std::optional<How> run();
+    std::string via_;
 
 private:
     ASTContext& context_;
@@ -76,6 +84,15 @@ private:
     bool pointer_ = false;
     bool pending_ = false; // a non-const member function that returned a part of it was called
     QualType handed_;      // the object's type when its address or a reference to it leaves
+    const ParameterNamer& namer_;
+
+    // Handed to a parameter: a program function's is followed to what it does there.
+    How to_parameter(const FunctionDecl* function, unsigned index, QualType type) {
+        const How how = leave_as(type);
+        if ((how == How::address || how == How::ref_bind || how == How::escape) && namer_)
+            via_ = namer_(function, index);
+        return how;
+    }
 
     void step(const Expr* to) {
         node_ = DynTypedNode::create(*to);
@@ -121,6 +138,7 @@ private:
     std::optional<How> argument(const Expr* call, const FunctionDecl* callee, const FunctionProtoType* proto,
                                 unsigned index, bool object_argument);
     std::optional<QualType> result_type_of_return();
+    std::optional<How> element(const InitListExpr* list, bool& done);
     std::optional<How> from_expr(const Expr* parent, bool& done);
     std::optional<How> from_decl(const Decl* parent);
 };
@@ -164,11 +182,69 @@ std::optional<How> Walk::argument(const Expr* call, const FunctionDecl* callee, 
         }
         if (role == 'w' || role == 'r') return by_role(role);
     }
-    if (callee != nullptr && index < callee->getNumParams()) return leave_as(callee->getParamDecl(index)->getType());
+    if (callee != nullptr && index < callee->getNumParams())
+        return to_parameter(callee, index, callee->getParamDecl(index)->getType());
     if (proto != nullptr && index < proto->getNumParams()) return leave_as(proto->getParamType(index));
     // A variadic argument: scanf-like functions write through it, the rest read it.
     if (callee != nullptr && callee->getIdentifier() && callee->getName().contains("scanf")) return How::address;
     return pointer_ ? How::const_pointer : How::load;
+}
+
+// An element of a brace list: what it initialises (a pointer or reference member, an array
+// element) decides. The walk arrives from the list's written form; the conversions the compiler
+// adds to the element live in the list's semantic form, and are applied first.
+std::optional<How> Walk::element(const InitListExpr* written, bool& done) {
+    done = true;
+    const InitListExpr* list = written;
+    if (!list->isSemanticForm() && list->getSemanticForm() != nullptr) list = list->getSemanticForm();
+    const Expr* target = at_;
+    if (const auto* designated = dyn_cast<DesignatedInitExpr>(at_)) target = designated->getInit();
+    for (unsigned index = 0; index < list->getNumInits(); ++index) {
+        const Expr* at = list->getInit(index);
+        while (at != target) {
+            if (const auto* cast = dyn_cast<ImplicitCastExpr>(at))
+                at = cast->getSubExpr();
+            else if (const auto* full = dyn_cast<FullExpr>(at))
+                at = full->getSubExpr();
+            else
+                break;
+        }
+        if (at != target) continue;
+        // Apply the added conversions from the innermost out.
+        step(target);
+        std::vector<const Expr*> chain;
+        for (const Expr* e = list->getInit(index); e != target;) {
+            chain.push_back(e);
+            if (const auto* implicit = dyn_cast<ImplicitCastExpr>(e))
+                e = implicit->getSubExpr();
+            else
+                e = llvm::cast<FullExpr>(e)->getSubExpr();
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            bool decided = false;
+            std::optional<How> how = from_expr(*it, decided);
+            if (decided) return how;
+        }
+        const QualType type = list->getType();
+        if (const RecordType* record = type->getAs<RecordType>()) {
+            if (record->getDecl()->isUnion()) {
+                if (const FieldDecl* field = list->getInitializedFieldInUnion()) return leave_as(field->getType());
+                return How::load;
+            }
+            unsigned field_index = 0;
+            if (const auto* cxx = dyn_cast<CXXRecordDecl>(record->getDecl())) {
+                if (index < cxx->getNumBases()) return How::load;
+                field_index = cxx->getNumBases();
+            }
+            for (const FieldDecl* field : record->getDecl()->fields()) {
+                if (field->isUnnamedBitfield()) continue;
+                if (field_index++ == index) return leave_as(field->getType());
+            }
+        }
+        if (const auto* array = context_.getAsArrayType(type)) return leave_as(array->getElementType());
+        return How::load;
+    }
+    return pointer_ ? How::address : How::load;
 }
 
 std::optional<QualType> Walk::result_type_of_return() {
@@ -360,7 +436,8 @@ std::optional<How> Walk::from_expr(const Expr* parent, bool& done) {
         const CXXConstructorDecl* constructor = construct->getConstructor();
         for (unsigned index = 0; index < construct->getNumArgs(); ++index)
             if (construct->getArg(index) == at_) {
-                if (index < constructor->getNumParams()) return leave_as(constructor->getParamDecl(index)->getType());
+                if (index < constructor->getNumParams())
+                    return to_parameter(constructor, index, constructor->getParamDecl(index)->getType());
                 return How::load;
             }
         return How::load;
@@ -370,23 +447,12 @@ std::optional<How> Walk::from_expr(const Expr* parent, bool& done) {
             if (placement == at_) return How::address;
         return How::load;
     }
-    if (const auto* list = dyn_cast<InitListExpr>(parent)) {
-        // An element that binds a reference member or initialises a pointer member.
-        const QualType element = list->getType();
-        if (const RecordType* record = element->getAs<RecordType>()) {
-            unsigned index = 0;
-            for (; index < list->getNumInits(); ++index)
-                if (list->getInit(index) == at_) break;
-            unsigned field_index = 0;
-            if (const auto* cxx = dyn_cast<CXXRecordDecl>(record->getDecl())) field_index = cxx->getNumBases();
-            for (const FieldDecl* field : record->getDecl()->fields()) {
-                if (field->isUnnamedBitfield()) continue;
-                if (field_index++ == index) return leave_as(field->getType());
-            }
-        }
-        if (const auto* array = context_.getAsArrayType(element)) return leave_as(array->getElementType());
-        return How::load;
+    if (isa<DesignatedInitExpr>(parent)) {
+        done = false;
+        step(parent);
+        return std::nullopt;
     }
+    if (const auto* list = dyn_cast<InitListExpr>(parent)) return element(list, done);
     if (isa<UnaryExprOrTypeTraitExpr>(parent) || isa<CXXTypeidExpr>(parent) || isa<CXXNoexceptExpr>(parent) ||
         isa<DeclRefExpr>(parent))
         return std::nullopt;
@@ -451,6 +517,19 @@ std::optional<How> Walk::run() {
 
 } // namespace
 
-std::optional<How> classify_use(ASTContext& context, const Expr* reference) { return Walk(context, reference).run(); }
+std::optional<Classified> classify_use(ASTContext& context, const Expr* reference, const ParameterNamer& namer) {
+    Walk walk(context, reference, namer);
+    const std::optional<How> how = walk.run();
+    if (!how) return std::nullopt;
+    return Classified{*how, walk.via_};
+}
+
+std::optional<Classified> classify_pointee(ASTContext& context, const Expr* pointer, const ParameterNamer& namer) {
+    Walk walk(context, pointer, namer);
+    walk.from_pointer();
+    const std::optional<How> how = walk.run();
+    if (!how) return std::nullopt;
+    return Classified{*how, walk.via_};
+}
 
 } // namespace orv::census

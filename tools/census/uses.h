@@ -9,12 +9,26 @@
 #include <clang/AST/ASTContext.h>
 #include <clang/AST/Expr.h>
 
+#include <functional>
 #include <optional>
+#include <string>
 
 namespace orv::census {
 
+// The node of a program function's parameter ("p:..."); empty for a function outside the tree.
+using ParameterNamer = std::function<std::string(const clang::FunctionDecl*, unsigned)>;
+
+struct Classified {
+    How how;
+    std::string via; // the parameter its address or reference was handed to, if a program one
+};
+
 // Null: neither read nor written (an address compared, a discarded value, a dependent use).
-std::optional<How> classify_use(clang::ASTContext& context, const clang::Expr* reference);
+std::optional<Classified> classify_use(clang::ASTContext& context, const clang::Expr* reference,
+                                       const ParameterNamer& namer);
+// What is done to the object a loaded pointer value points to.
+std::optional<Classified> classify_pointee(clang::ASTContext& context, const clang::Expr* pointer,
+                                           const ParameterNamer& namer);
 
 // What a call does through its arguments when its own parameter types do not say it (C library
 // byte functions and deduced standard algorithms): 'w' writes through the argument, 'r' reads

@@ -60,6 +60,10 @@ std::string text_of(const std::set<How>& hows) {
 
 const char* kValuesHeader = R"(
 struct Pair { int a; int b; };
+struct Spot { short x, z, y; short other; };
+struct Holder { int* at; const int* seen; };
+extern Spot spot;
+void find_spot(short* xzy);
 struct Box {
     int n;
     int list[4];
@@ -129,12 +133,58 @@ TEST(CensusUses, EachReferenceIsReadOrWrittenAsTheExpressionAroundItDoes) {
         {"int v = box.get(); (void)v;", "box", {How::const_call}},
         {"for (int v : arr) (void)v;", "arr", {How::const_ref}},
         {"for (int& v : arr) v = 0;", "arr", {How::escape}},
+        // A brace list's pointer member handed an address.
+        {"Holder h{arr, nullptr}; (void)h;", "arr", {How::escape}},
+        {"Holder h{nullptr, arr}; (void)h;", "arr", {How::const_pointer}},
+        {"Holder h{.at = &g}; (void)h;", "g", {How::address}},
+        // The address of a field declared with others reaches the ones declared after it.
+        {"find_spot(&spot.x);", "Spot::y", {How::address}},
+        {"find_spot(&spot.x);", "Spot::other", {}},
     };
     for (const Case& c : cases) {
         const Analysis analysis =
             census_of({{"src/game/values.h", kValuesHeader},
                        {"src/game/use.cpp", std::string("#include \"game/values.h\"\nvoid f() { ") + c.body + " }\n"}});
         EXPECT_EQ(text_of(uses(analysis, c.name)), text_of(c.expected)) << c.body << " (" << c.name << ")";
+    }
+}
+
+TEST(CensusUses, AnAddressHandedToAProgramFunctionCountsAsWhatThatFunctionDoesThroughIt) {
+    const char* functions = R"(
+int seen;
+void chase(float* value, float target) { *value = *value + (target - *value) / 2; }
+void fill_out(int* out) { *out = 3; }
+void show(int* value) { seen = *value; }
+void ignore(int*) {}
+void outer(int* p) { fill_out(p + 0); }
+void bump(int& r) { ++r; }
+void peek(int& r) { seen = r; }
+void keep(int* p);
+struct Sink { virtual ~Sink() = default; virtual void take(int* p) = 0; };
+struct FillingSink : Sink { void take(int* p) override { *p = 1; } };
+)";
+    struct Case {
+        const char* body;
+        How expected;
+    } cases[] = {
+        {"float f = 0; chase(&f, 1); (void)f; chase(&level, 2.0f);", How::passed_both},
+        {"fill_out(&count);", How::passed_write},
+        {"show(&count);", How::passed_read},
+        {"ignore(&count);", How::passed_unused},
+        {"outer(&count);", How::passed_write},
+        {"bump(count);", How::passed_write},
+        {"peek(count);", How::passed_read},
+        // Through a base's parameter: what the program's overriders do.
+        {"FillingSink filling; Sink& sink = filling; sink.take(&count);", How::passed_write},
+        // A function without a body in the program: the address is a write, as anywhere else.
+        {"keep(&count);", How::address},
+    };
+    for (const Case& c : cases) {
+        const std::string value = std::string(c.body).find("level") != std::string::npos ? "level" : "count";
+        const Analysis analysis = census_of(
+            {{"src/game/functions.h", std::string("extern int count;\nextern float level;\n") + functions},
+             {"src/game/use.cpp", std::string("#include \"game/functions.h\"\nvoid f() { ") + c.body + " }\n"}});
+        EXPECT_EQ(text_of(uses(analysis, value)), text_of({c.expected})) << c.body;
     }
 }
 
