@@ -96,9 +96,9 @@ void find_save_records(Analysis& analysis) {
     }
 }
 
-// What a function does through a parameter, followed through the parameters it hands the object
-// on to (and a virtual's program overriders). Unknown when no body of it was seen; a hand-on to an
-// unknown one may read and write.
+// What a function does through a parameter (or a function through a local pointer or reference),
+// followed through the parameters and locals it hands the object on to (and a virtual's program
+// overriders). Unknown when no body of it was seen; a hand-on to an unknown one may read and write.
 struct Effect {
     bool known = false;
     bool read = false;
@@ -111,7 +111,9 @@ Effect parameter_effect(const Facts& facts, const std::string& node, std::map<st
     if (!visiting.insert(node).second) return Effect{true, false, false};
     Effect effect;
     const size_t hash = node.rfind('#');
-    effect.known = hash != std::string::npos && facts.defined_functions.count(node.substr(2, hash - 2)) != 0;
+    // A local variable is always seen whole; a parameter when its function's body was.
+    effect.known = node.rfind("l:", 0) == 0 ||
+                   (hash != std::string::npos && facts.defined_functions.count(node.substr(2, hash - 2)) != 0);
     if (auto it = facts.parameter_uses.find(node); it != facts.parameter_uses.end())
         for (How how : it->second) {
             // Kept somewhere or handed to code outside the program: it may be read there too.
@@ -312,8 +314,10 @@ void write_facts(const Analysis& analysis, std::ostream& out) {
         auto calls = facts.virtual_calls.find(name);
         out << (calls == facts.virtual_calls.end() ? 0 : calls->second.size()) << " program calls\t";
         if (auto it = facts.overriders.find(name); it != facts.overriders.end()) {
+            std::set<std::pair<std::string, Side>> named;
+            for (const auto& [overrider, side, place] : it->second) named.emplace(overrider, side);
             bool first = true;
-            for (const auto& [overrider, side, place] : it->second) {
+            for (const auto& [overrider, side] : named) {
                 out << (first ? "" : ", ") << overrider << " (" << side_name(side) << ")";
                 first = false;
             }

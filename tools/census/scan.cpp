@@ -60,10 +60,11 @@ class Scanner : public RecursiveASTVisitor<Scanner> {
 
 public:
     explicit Scanner(Unit& unit) : unit_(unit), flows_(unit) {
-        namer_ = [this](const FunctionDecl* function, unsigned index) -> std::string {
+        namer_.parameter = [this](const FunctionDecl* function, unsigned index) -> std::string {
             if (unit_.file_at(function->getLocation()).empty()) return {};
             return flows_.parameter_node(function, index);
         };
+        namer_.local = [this](const VarDecl* variable) { return "l:" + unit_.node_name(variable); };
     }
 
     bool shouldVisitTemplateInstantiations() const { return true; }
@@ -185,29 +186,55 @@ bool Scanner::VisitDeclRefExpr(DeclRefExpr* expr) {
     const auto* variable = dyn_cast<VarDecl>(expr->getDecl());
     if (variable == nullptr) return true;
     const auto* parameter = dyn_cast<ParmVarDecl>(variable);
-    if (parameter == nullptr) {
+    if (parameter == nullptr && !variable->isLocalVarDecl()) {
         use_of(variable, expr);
         return true;
     }
-    // What a function does through a pointer or non-const reference parameter.
-    const auto* function = dyn_cast<FunctionDecl>(parameter->getDeclContext());
-    const QualType type = parameter->getType();
-    if (function == nullptr || unit_.file_at(function->getLocation()).empty()) return true;
+    // What a function does through a pointer or non-const reference parameter, or through a
+    // local pointer or reference variable.
+    std::string node;
+    if (parameter != nullptr) {
+        const auto* function = dyn_cast<FunctionDecl>(parameter->getDeclContext());
+        if (function == nullptr || unit_.file_at(function->getLocation()).empty()) return true;
+        node = flows_.parameter_node(function, parameter->getFunctionScopeIndex());
+    } else {
+        if (isa<DecompositionDecl>(variable) || unit_.file_at(variable->getLocation()).empty()) return true;
+        node = namer_.local(variable);
+    }
+    const QualType type = variable->getType();
     std::optional<Classified> use;
     if (const ReferenceType* reference = type->getAs<ReferenceType>()) {
         if (reference->getPointeeType().isConstQualified()) return true;
         use = classify_use(unit_.context, expr, namer_);
     } else if (const PointerType* pointer = type->getAs<PointerType>()) {
         if (pointer->getPointeeType().isConstQualified()) return true;
-        const auto parents = unit_.context.getParents(*expr);
-        const auto* load = parents.empty() ? nullptr : parents[0].get<ImplicitCastExpr>();
-        if (load == nullptr || load->getCastKind() != CK_LValueToRValue) return true;
-        use = classify_pointee(unit_.context, load, namer_);
+        // The pointer's value: loaded, or taken by a post-increment; through ++p and p += n first.
+        const Expr* at = expr;
+        const Expr* value = nullptr;
+        for (int guard = 0; guard < 16 && value == nullptr; ++guard) {
+            const auto parents = unit_.context.getParents(*at);
+            if (parents.empty()) break;
+            const Expr* up = parents[0].get<Expr>();
+            if (up == nullptr) break;
+            if (const auto* cast = dyn_cast<ImplicitCastExpr>(up)) {
+                if (cast->getCastKind() != CK_LValueToRValue) break;
+                value = cast;
+            } else if (const auto* unary = dyn_cast<UnaryOperator>(up)) {
+                if (!unary->isIncrementDecrementOp()) break;
+                if (unary->isPostfix()) value = unary;
+            } else if (const auto* compound = dyn_cast<CompoundAssignOperator>(up)) {
+                if (compound->getLHS() != at) break;
+            } else if (!isa<ParenExpr>(up)) {
+                break;
+            }
+            at = up;
+        }
+        if (value == nullptr) return true;
+        use = classify_pointee(unit_.context, value, namer_);
     } else {
         return true;
     }
     if (!use) return true;
-    const std::string node = flows_.parameter_node(function, parameter->getFunctionScopeIndex());
     if (!use->via.empty())
         unit_.out.parameter_passes[node].insert(use->via);
     else

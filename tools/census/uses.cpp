@@ -89,8 +89,14 @@ private:
     // Handed to a parameter: a program function's is followed to what it does there.
     How to_parameter(const FunctionDecl* function, unsigned index, QualType type) {
         const How how = leave_as(type);
-        if ((how == How::address || how == How::ref_bind || how == How::escape) && namer_)
-            via_ = namer_(function, index);
+        if (handed(how) && namer_.parameter) via_ = namer_.parameter(function, index);
+        return how;
+    }
+    static bool handed(How how) { return how == How::address || how == How::ref_bind || how == How::escape; }
+    // Kept in a local pointer or reference: what is done through that variable.
+    How to_local(const VarDecl* variable, How how) {
+        if (handed(how) && variable->isLocalVarDecl() && !isa<DecompositionDecl>(variable) && namer_.local)
+            via_ = namer_.local(variable);
         return how;
     }
 
@@ -357,7 +363,13 @@ std::optional<How> Walk::from_expr(const Expr* parent, bool& done) {
             return std::nullopt;
         }
         if (pointer_) {
-            if (binary->isAssignmentOp()) return left ? std::nullopt : std::optional<How>(leave_as(binary->getType()));
+            if (binary->isAssignmentOp()) {
+                if (left) return std::nullopt;
+                const How how = leave_as(binary->getType());
+                if (const auto* target = dyn_cast<DeclRefExpr>(binary->getLHS()->IgnoreParens()))
+                    if (const auto* variable = dyn_cast<VarDecl>(target->getDecl())) return to_local(variable, how);
+                return how;
+            }
             if ((binary->getOpcode() == BO_Add || binary->getOpcode() == BO_Sub) &&
                 binary->getType()->isPointerType()) {
                 done = false;
@@ -474,14 +486,14 @@ std::optional<How> Walk::from_decl(const Decl* parent) {
                 if (!up.empty())
                     if (const auto* loop = up[0].get<CXXForRangeStmt>())
                         if (loop->getRangeStmt() == statement) {
-                            const QualType each = loop->getLoopVariable()->getType();
-                            if (const ReferenceType* r = each->getAs<ReferenceType>())
+                            const VarDecl* each = loop->getLoopVariable();
+                            if (const ReferenceType* r = each->getType()->getAs<ReferenceType>())
                                 if (!r->getPointeeType().isConstQualified())
-                                    return handed_out_write(r->getPointeeType());
+                                    return to_local(each, handed_out_write(r->getPointeeType()));
                             return How::const_ref;
                         }
             }
-        return leave_as(variable->getType());
+        return to_local(variable, leave_as(variable->getType()));
     }
     if (const auto* field = dyn_cast<FieldDecl>(parent)) return leave_as(field->getType());
     return std::nullopt;

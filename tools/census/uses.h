@@ -15,12 +15,16 @@
 
 namespace orv::census {
 
-// The node of a program function's parameter ("p:..."); empty for a function outside the tree.
-using ParameterNamer = std::function<std::string(const clang::FunctionDecl*, unsigned)>;
+// The node of a program function's parameter ("p:..."), empty for a function outside the tree; and
+// of a local pointer or reference variable ("l:...").
+struct ParameterNamer {
+    std::function<std::string(const clang::FunctionDecl*, unsigned)> parameter;
+    std::function<std::string(const clang::VarDecl*)> local;
+};
 
 struct Classified {
     How how;
-    std::string via; // the parameter its address or reference was handed to, if a program one
+    std::string via; // the program parameter or local variable its address or reference went to
 };
 
 // Null: neither read nor written (an address compared, a discarded value, a dependent use).

@@ -103,9 +103,13 @@ TEST(CensusUses, EachReferenceIsReadOrWrittenAsTheExpressionAroundItDoes) {
         {"take_const_ref(g);", "g", {How::const_ref}},
         {"take_ptr(&g);", "g", {How::address}},
         {"take_const_ptr(&g);", "g", {How::const_pointer}},
-        {"int* p = &g; (void)p;", "g", {How::address}},
         {"const int* p = &g; (void)p;", "g", {How::const_pointer}},
-        {"int& r = g; (void)r;", "g", {How::ref_bind}},
+        // Kept in a local pointer or reference: what is done through it.
+        {"int* p = &g; *p = 1;", "g", {How::passed_write}},
+        {"int* p = nullptr; p = &g; int x = *p; (void)x;", "g", {How::passed_read}},
+        {"int* p = &g; (void)p;", "g", {How::passed_unused}},
+        {"int& r = g; int x = r; (void)x;", "g", {How::passed_read}},
+        {"int* p = arr; *p++ = 1;", "arr", {How::passed_write}},
         // Unevaluated operands neither read nor write.
         {"(void)sizeof(g);", "g", {}},
         {"decltype(g) y = 0; (void)y;", "g", {}},
@@ -132,7 +136,8 @@ TEST(CensusUses, EachReferenceIsReadOrWrittenAsTheExpressionAroundItDoes) {
         {"box.set(3);", "box", {How::nonconst_call}},
         {"int v = box.get(); (void)v;", "box", {How::const_call}},
         {"for (int v : arr) (void)v;", "arr", {How::const_ref}},
-        {"for (int& v : arr) v = 0;", "arr", {How::escape}},
+        {"for (int& v : arr) v = 0;", "arr", {How::passed_write}},
+        {"for (int& v : arr) g = v;", "arr", {How::passed_read}},
         // A brace list's pointer member handed an address.
         {"Holder h{arr, nullptr}; (void)h;", "arr", {How::escape}},
         {"Holder h{nullptr, arr}; (void)h;", "arr", {How::const_pointer}},
