@@ -324,6 +324,30 @@ void write_facts(const Analysis& analysis, std::ostream& out) {
         }
         out << '\n';
     }
+    out << "\n# What functions do through pointer and reference parameters and local variables: NODE<TAB>USES"
+           "<TAB>HANDED ON TO\n";
+    std::set<std::string> nodes;
+    for (const auto& [node, hows] : facts.parameter_uses) nodes.insert(node);
+    for (const auto& [node, next] : facts.parameter_passes) nodes.insert(node);
+    for (const std::string& node : nodes) {
+        out << "through\t" << node.substr(2) << '\t';
+        if (auto it = facts.parameter_uses.find(node); it != facts.parameter_uses.end()) {
+            bool first = true;
+            for (How how : it->second) {
+                out << (first ? "" : " ") << how_name(how);
+                first = false;
+            }
+        }
+        out << '\t';
+        if (auto it = facts.parameter_passes.find(node); it != facts.parameter_passes.end()) {
+            bool first = true;
+            for (const std::string& next : it->second) {
+                out << (first ? "" : " ") << next.substr(2);
+                first = false;
+            }
+        }
+        out << '\n';
+    }
     if (!facts.error_samples.empty()) {
         out << "\n# Units parsed with errors (first error of each, at most 20)\n";
         for (const std::string& sample : facts.error_samples) out << "error\t" << sample << '\n';

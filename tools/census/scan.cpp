@@ -133,8 +133,8 @@ private:
         // reaches the ones after it too.
         const auto* field = dyn_cast<FieldDecl>(decl);
         if (field == nullptr || !(how == How::address || how == How::const_pointer || how == How::escape)) return;
-        const auto parents = unit_.context.getParents(*reference);
-        const auto* taken = parents.empty() ? nullptr : parents[0].get<UnaryOperator>();
+        const auto parent = use_parent(unit_.context, DynTypedNode::create(*reference));
+        const auto* taken = parent ? parent->get<UnaryOperator>() : nullptr;
         if (taken == nullptr || taken->getOpcode() != UO_AddrOf) return;
         bool after = false;
         for (const FieldDecl* next : field->getParent()->fields()) {
@@ -212,9 +212,9 @@ bool Scanner::VisitDeclRefExpr(DeclRefExpr* expr) {
         const Expr* at = expr;
         const Expr* value = nullptr;
         for (int guard = 0; guard < 16 && value == nullptr; ++guard) {
-            const auto parents = unit_.context.getParents(*at);
-            if (parents.empty()) break;
-            const Expr* up = parents[0].get<Expr>();
+            const auto parent = use_parent(unit_.context, DynTypedNode::create(*at));
+            if (!parent) break;
+            const Expr* up = parent->get<Expr>();
             if (up == nullptr) break;
             if (const auto* cast = dyn_cast<ImplicitCastExpr>(up)) {
                 if (cast->getCastKind() != CK_LValueToRValue) break;

@@ -43,6 +43,15 @@ constexpr Known kKnownStd[] = {
 
 } // namespace
 
+std::optional<DynTypedNode> use_parent(ASTContext& context, const DynTypedNode& node) {
+    const auto parents = context.getParents(node);
+    if (parents.empty()) return std::nullopt;
+    if (parents.size() > 1)
+        for (const DynTypedNode& parent : parents)
+            if (parent.get<InitListExpr>() == nullptr && parent.get<DesignatedInitExpr>() == nullptr) return parent;
+    return parents[0];
+}
+
 std::string_view known_roles(const FunctionDecl* function) {
     if (function == nullptr || !function->getIdentifier()) return {};
     std::string_view name = function->getName();
@@ -138,8 +147,8 @@ private:
     std::optional<How> member_call(const CXXMethodDecl* method, const Expr* call);
     // The object a member is taken from (a const member function's object is made const first).
     bool object_of_member(const Expr* expr) {
-        const auto parents = context_.getParents(*expr);
-        return !parents.empty() && parents[0].get<MemberExpr>() != nullptr;
+        const auto parent = use_parent(context_, DynTypedNode::create(*expr));
+        return parent && parent->get<MemberExpr>() != nullptr;
     }
     std::optional<How> argument(const Expr* call, const FunctionDecl* callee, const FunctionProtoType* proto,
                                 unsigned index, bool object_argument);
@@ -413,8 +422,8 @@ std::optional<How> Walk::from_expr(const Expr* parent, bool& done) {
             return std::nullopt;
         }
         if (const auto* method = dyn_cast<CXXMethodDecl>(decl)) {
-            const auto parents = context_.getParents(*parent);
-            const Expr* call = parents.empty() ? nullptr : parents[0].get<CXXMemberCallExpr>();
+            const auto up = use_parent(context_, DynTypedNode::create(*parent));
+            const Expr* call = up ? up->get<CXXMemberCallExpr>() : nullptr;
             pointer_ = false;
             std::optional<How> how = member_call(method, call);
             if (!how && call != nullptr && at_ == call) done = false;
@@ -496,14 +505,22 @@ std::optional<How> Walk::from_decl(const Decl* parent) {
         return to_local(variable, leave_as(variable->getType()));
     }
     if (const auto* field = dyn_cast<FieldDecl>(parent)) return leave_as(field->getType());
+    // A constructor's member initialiser: the member's type decides.
+    if (const auto* constructor = dyn_cast<CXXConstructorDecl>(parent)) {
+        for (const CXXCtorInitializer* init : constructor->inits())
+            if (init->getInit() == at_) {
+                if (const FieldDecl* member = init->getAnyMember()) return leave_as(member->getType());
+                return How::load;
+            }
+    }
     return std::nullopt;
 }
 
 std::optional<How> Walk::run() {
     for (int guard = 0; guard < 256; ++guard) {
-        const auto parents = context_.getParents(node_);
-        if (parents.empty()) return pending_ ? std::optional<How>(How::nonconst_call) : std::nullopt;
-        const DynTypedNode& parent = parents[0];
+        const auto up = use_parent(context_, node_);
+        if (!up) return pending_ ? std::optional<How>(How::nonconst_call) : std::nullopt;
+        const DynTypedNode& parent = *up;
         if (const auto* expr = parent.get<Expr>()) {
             bool done = false;
             std::optional<How> how = from_expr(expr, done);

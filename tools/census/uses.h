@@ -8,6 +8,7 @@
 
 #include <clang/AST/ASTContext.h>
 #include <clang/AST/Expr.h>
+#include <clang/AST/ParentMapContext.h>
 
 #include <functional>
 #include <optional>
@@ -26,6 +27,11 @@ struct Classified {
     How how;
     std::string via; // the program parameter or local variable its address or reference went to
 };
+
+// The parent an expression's use goes on to. An element of a brace list has two: the list (from
+// the list as written) and the conversion the compiler adds to it in the list's semantic form;
+// the conversion is taken. Empty when there is none.
+std::optional<clang::DynTypedNode> use_parent(clang::ASTContext& context, const clang::DynTypedNode& node);
 
 // Null: neither read nor written (an address compared, a discarded value, a dependent use).
 std::optional<Classified> classify_use(clang::ASTContext& context, const clang::Expr* reference,

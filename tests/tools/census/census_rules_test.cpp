@@ -167,6 +167,11 @@ void peek(int& r) { seen = r; }
 void keep(int* p);
 struct Sink { virtual ~Sink() = default; virtual void take(int* p) = 0; };
 struct FillingSink : Sink { void take(int* p) override { *p = 1; } };
+struct Cursor { int* at; explicit Cursor(int* p) : at(p) {} };
+void through_cursor(int* p) { Cursor c(p); *c.at = 1; }
+struct Entry { void* at; };
+void add_entry(const Entry& e);
+void declare(void* storage) { add_entry({storage}); }
 )";
     struct Case {
         const char* body;
@@ -181,6 +186,9 @@ struct FillingSink : Sink { void take(int* p) override { *p = 1; } };
         {"peek(count);", How::passed_read},
         // Through a base's parameter: what the program's overriders do.
         {"FillingSink filling; Sink& sink = filling; sink.take(&count);", How::passed_write},
+        // Kept in a member by a constructor: it may be read and written through it later.
+        {"through_cursor(&count);", How::passed_both},
+        {"declare(&count);", How::passed_both},
         // A function without a body in the program: the address is a write, as anywhere else.
         {"keep(&count);", How::address},
     };
