@@ -89,6 +89,7 @@ void Facts::merge(Facts&& other) {
     for (auto& [node, hows] : other.parameter_uses) parameter_uses[node].merge(hows);
     for (auto& [node, next] : other.parameter_passes) parameter_passes[node].merge(next);
     defined_functions.merge(other.defined_functions);
+    for (auto& [place, members] : other.unions) unions[place].merge(members);
     for (auto& [name, method] : other.methods) {
         auto [it, added] = methods.try_emplace(name, method);
         if (added) continue;

@@ -126,7 +126,8 @@ struct Facts {
     // uses of the object, and the parameters it hands the object on to.
     std::map<std::string, std::set<How>> parameter_uses;
     std::map<std::string, std::set<std::string>> parameter_passes;
-    std::set<std::string> defined_functions; // "FUNCTION/COUNT" of every function with a body
+    std::set<std::string> defined_functions;             // "FUNCTION/COUNT" of every function with a body
+    std::map<std::string, std::set<std::string>> unions; // a union (by its place) -> its members
     std::map<std::string, VirtualMethod> methods;
     // base method -> (overrider, side, place)
     std::map<std::string, std::set<std::tuple<std::string, Side, Place>>> overriders;

@@ -166,6 +166,19 @@ void spread_credits(Facts& facts) {
     }
 }
 
+// A union's members share one storage: what reads or writes one reads or writes them all.
+void share_union_members(Facts& facts) {
+    for (const auto& [place, members] : facts.unions) {
+        std::set<Use> shared;
+        for (const std::string& member : members)
+            if (auto it = facts.entries.find(member); it != facts.entries.end())
+                for (const Use& use : it->second.uses) shared.insert(use);
+        for (const std::string& member : members)
+            if (auto it = facts.entries.find(member); it != facts.entries.end())
+                it->second.uses.insert(shared.begin(), shared.end());
+    }
+}
+
 bool program_read(const Use& use) { return use.side == Side::program && is_read(use.how); }
 bool program_write(const Use& use) { return use.side == Side::program && is_write(use.how); }
 bool tests_write(const Use& use) { return use.side == Side::tests && is_write(use.how); }
@@ -240,6 +253,7 @@ Analysis analyse(Facts facts) {
     find_save_records(analysis);
     resolve_parameters(analysis.facts);
     spread_credits(analysis.facts);
+    share_union_members(analysis.facts);
     find_value_candidates(analysis);
     find_service_candidates(analysis);
     auto order = [](const Candidate& a, const Candidate& b) {

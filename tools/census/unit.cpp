@@ -160,9 +160,15 @@ const std::string* Unit::tracked(const ValueDecl* decl) {
         const std::string& file = file_at(field->getLocation());
         const std::string group = tracked_group_of(file);
         if (field->getIdentifier() && !field->getName().empty() && !(cxx && cxx->isLambda()) && !group.empty()) {
+            const RecordDecl* own = parent;
             while (parent->isAnonymousStructOrUnion() && isa<RecordDecl>(parent->getDeclContext()))
                 parent = cast<RecordDecl>(parent->getDeclContext());
             const std::string name = record_name(parent) + "::" + field->getNameAsString();
+            // The members of a union share one storage.
+            if (own->isUnion())
+                if (auto place = place_at(own->getLocation()))
+                    out.unions[place->file + ":" + std::to_string(place->line) + ":" + std::to_string(place->column)]
+                        .insert(name);
             auto [entry, added] = out.entries.try_emplace(name);
             if (added) {
                 entry->second.kind = Kind::field;

@@ -522,10 +522,13 @@ int touch() {
     hidden_count = 1; file_level = 2; town::visits = 3; town::Stall::opened = 4;
     town::Stall s{};
     s.spot.x = 5; s.word = 6;
-    return s.spot.x + s.word + hidden_count + file_level + town::visits + town::Stall::opened;
+    return s.spot.x + s.half + hidden_count + file_level + town::visits + town::Stall::opened;
 }
 )"},
     });
+    // The union's members share their storage: the half written as the word is.
+    EXPECT_EQ(uses(analysis, "town::Stall::half"), uses(analysis, "town::Stall::word"));
+    EXPECT_EQ(candidate(analysis, "town::Stall::half"), nullptr);
     for (const char* name : {"src/game/names.cpp::hidden_count", "src/game/names.cpp::file_level", "town::visits",
                              "town::Stall::opened", "town::Stall::spot::x", "town::Stall::word"}) {
         auto it = analysis.facts.entries.find(name);
