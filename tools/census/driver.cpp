@@ -10,6 +10,8 @@
 #include <clang/Tooling/CompilationDatabase.h>
 #include <clang/Tooling/JSONCompilationDatabase.h>
 #include <clang/Tooling/Tooling.h>
+#include <llvm/ADT/SmallString.h>
+#include <llvm/Support/Path.h>
 #include <llvm/Support/raw_ostream.h>
 
 #include <atomic>
@@ -17,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 namespace orv::census {
 
@@ -24,21 +27,43 @@ using namespace clang;
 
 namespace {
 
+// Bodies of functions outside the tree (the standard library, test and other dependencies) are
+// not parsed: nothing there is read, and clang still parses the ones it needs (constexpr, deduced
+// result types).
 class ScanConsumer : public ASTConsumer {
 public:
-    ScanConsumer(const std::string& root, Facts& out) : root_(root), out_(out) {}
+    ScanConsumer(CompilerInstance& compiler, const std::string& root, Facts& out)
+        : compiler_(compiler), root_(root), out_(out) {}
     void HandleTranslationUnit(ASTContext& context) override { scan_unit(context, root_, out_); }
+    bool shouldSkipFunctionBody(Decl* decl) override {
+        const SourceManager& sources = compiler_.getSourceManager();
+        const SourceLocation at = sources.getFileLoc(decl->getLocation());
+        const FileID id = sources.getFileID(at);
+        auto it = outside_.find(id.getHashValue());
+        if (it != outside_.end()) return it->second;
+        bool outside = true;
+        if (const FileEntry* entry = sources.getFileEntryForID(id)) {
+            llvm::SmallString<256> path(entry->getName());
+            llvm::sys::path::remove_dots(path, /*remove_dot_dot=*/true);
+            outside = !path.str().startswith(root_);
+        }
+        outside_.emplace(id.getHashValue(), outside);
+        return outside;
+    }
 
 private:
+    CompilerInstance& compiler_;
     const std::string& root_;
     Facts& out_;
+    std::unordered_map<unsigned, bool> outside_;
 };
 
 class ScanAction : public ASTFrontendAction {
 public:
     ScanAction(const std::string& root, Facts& out) : root_(root), out_(out) {}
-    std::unique_ptr<ASTConsumer> CreateASTConsumer(CompilerInstance&, llvm::StringRef) override {
-        return std::make_unique<ScanConsumer>(root_, out_);
+    std::unique_ptr<ASTConsumer> CreateASTConsumer(CompilerInstance& compiler, llvm::StringRef) override {
+        compiler.getFrontendOpts().SkipFunctionBodies = true;
+        return std::make_unique<ScanConsumer>(compiler, root_, out_);
     }
 
 private:
