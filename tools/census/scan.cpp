@@ -209,8 +209,11 @@ bool Scanner::VisitDeclRefExpr(DeclRefExpr* expr) {
     } else if (const PointerType* pointer = type->getAs<PointerType>()) {
         if (pointer->getPointeeType().isConstQualified()) return true;
         // The pointer's value: loaded, or taken by a post-increment; through ++p and p += n first.
+        // The pointer variable itself assigned or discarded is no use of what it points to; its
+        // address or a reference to it handed out lets anything be done there.
         const Expr* at = expr;
         const Expr* value = nullptr;
+        bool no_use = false;
         for (int guard = 0; guard < 16 && value == nullptr; ++guard) {
             const auto parent = use_parent(unit_.context, DynTypedNode::create(*at));
             if (!parent) break;
@@ -224,13 +227,21 @@ bool Scanner::VisitDeclRefExpr(DeclRefExpr* expr) {
                 if (unary->isPostfix()) value = unary;
             } else if (const auto* compound = dyn_cast<CompoundAssignOperator>(up)) {
                 if (compound->getLHS() != at) break;
+            } else if (const auto* binary = dyn_cast<BinaryOperator>(up)) {
+                no_use = binary->getOpcode() == BO_Assign && binary->getLHS() == at;
+                break;
+            } else if (const auto* discard = dyn_cast<ExplicitCastExpr>(up)) {
+                no_use = discard->getCastKind() == CK_ToVoid;
+                break;
             } else if (!isa<ParenExpr>(up)) {
                 break;
             }
             at = up;
         }
-        if (value == nullptr) return true;
-        use = classify_pointee(unit_.context, value, namer_);
+        if (value != nullptr)
+            use = classify_pointee(unit_.context, value, namer_);
+        else if (!no_use)
+            use = Classified{How::escape, {}};
     } else {
         return true;
     }

@@ -169,6 +169,8 @@ struct Sink { virtual ~Sink() = default; virtual void take(int* p) = 0; };
 struct FillingSink : Sink { void take(int* p) override { *p = 1; } };
 struct Cursor { int* at; explicit Cursor(int* p) : at(p) {} };
 void through_cursor(int* p) { Cursor c(p); *c.at = 1; }
+void step(int** cursor);
+void through_cursor_address(int* p) { int* cursor = p; step(&cursor); }
 struct Entry { void* at; };
 void add_entry(const Entry& e);
 void declare(void* storage) { add_entry({storage}); }
@@ -189,6 +191,8 @@ void declare(void* storage) { add_entry({storage}); }
         // Kept in a member by a constructor: it may be read and written through it later.
         {"through_cursor(&count);", How::passed_both},
         {"declare(&count);", How::passed_both},
+        // The pointer's own address handed out: anything may be done through it there.
+        {"through_cursor_address(&count);", How::passed_both},
         // A function without a body in the program: the address is a write, as anywhere else.
         {"keep(&count);", How::address},
     };
