@@ -3,6 +3,7 @@
 #include "census/report.h"
 #include "census/reviewed.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -132,7 +133,10 @@ int main(int argc, char** argv) {
         const auto entries = orv::census::read_reviewed(text.str(), problems);
         for (const std::string& problem : orv::census::unreviewed(orv::census::candidate_names(analysis), entries))
             problems.push_back(problem);
-        for (const std::string& problem : problems) std::cerr << "[census] " << reviewed << ": " << problem << "\n";
+        // The first differences; the report holds every candidate.
+        const size_t shown = std::min<size_t>(problems.size(), 60);
+        for (size_t i = 0; i < shown; ++i) std::cerr << "[census] " << reviewed << ": " << problems[i] << "\n";
+        if (shown < problems.size()) std::cerr << "[census] ... and " << problems.size() - shown << " more\n";
         std::cerr << "[census] " << entries.size() << " listed in " << reviewed << ", " << problems.size()
                   << " differences\n";
         if (!problems.empty()) status = 1;
