@@ -75,6 +75,8 @@ int main(int argc, char** argv) {
     }
     std::error_code ignored;
     options.build_dir = std::filesystem::weakly_canonical(options.build_dir, ignored).string();
+    for (std::string* path : {&report, &facts_file, &reviewed})
+        if (!path->empty()) *path = std::filesystem::absolute(*path, ignored).string();
     if (options.root.empty()) options.root = source_dir_of(options.build_dir);
     if (!options.root.empty()) options.root = std::filesystem::weakly_canonical(options.root, ignored).string();
     if (options.root.empty()) {

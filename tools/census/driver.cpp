@@ -12,6 +12,7 @@
 #include <clang/Tooling/Tooling.h>
 #include <llvm/ADT/SmallString.h>
 #include <llvm/Support/Path.h>
+#include <llvm/Support/VirtualFileSystem.h>
 #include <llvm/Support/raw_ostream.h>
 
 #include <atomic>
@@ -185,7 +186,11 @@ bool run_census(const RunOptions& options, Facts& facts, std::string& error) {
         for (size_t index; (index = next.fetch_add(1)) < files.size();) {
             Facts unit_facts;
             ErrorCounter errors;
-            tooling::ClangTool tool(*database, {files[index]});
+            // A file system of its own: a tool on the real one changes the process's working
+            // folder for each unit, which the other threads share.
+            tooling::ClangTool tool(
+                *database, {files[index]}, std::make_shared<PCHContainerOperations>(),
+                llvm::IntrusiveRefCntPtr<llvm::vfs::FileSystem>(llvm::vfs::createPhysicalFileSystem().release()));
             tool.appendArgumentsAdjuster(adjust);
             tool.setDiagnosticConsumer(&errors);
             ScanFactory factory(options.root, unit_facts);
