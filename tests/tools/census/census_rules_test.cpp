@@ -1,0 +1,546 @@
+// The census's rules on small trees made here: each tree is parsed as one unit that includes its
+// sources (as the build's unity batches do), with src/ as the program and tests/ as its tests.
+#include "census/driver.h"
+#include "census/report.h"
+#include "census/reviewed.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orv::census {
+namespace {
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+const std::string kRoot = "/tree/";
+
+Analysis census_of(const Files& files) {
+    std::string unit;
+    std::vector<std::pair<std::string, std::string>> mapped;
+    for (const auto& [path, text] : files) {
+        const bool header = path.substr(path.size() - 2) == ".h";
+        mapped.emplace_back(kRoot + path, header ? "#pragma once\n" + text : text);
+        if (path.size() > 4 && path.substr(path.size() - 4) == ".cpp") unit += "#include \"" + kRoot + path + "\"\n";
+    }
+    Facts facts;
+    std::string error;
+    const bool clean = scan_code(unit, kRoot + "build/unity_0.cpp", mapped,
+                                 {"-std=c++20", "-I" + kRoot + "src", "-I" + kRoot + "tests"}, kRoot,
+                                 ORV_CLANG_RESOURCE_DIR, facts, error);
+    EXPECT_TRUE(clean) << error;
+    return analyse(std::move(facts));
+}
+
+// The ways the program (or its tests) uses a value.
+std::set<How> uses(const Analysis& analysis, const std::string& name, Side side = Side::program) {
+    std::set<How> found;
+    auto it = analysis.facts.entries.find(name);
+    if (it == analysis.facts.entries.end()) return found;
+    for (const Use& use : it->second.uses)
+        if (use.side == side) found.insert(use.how);
+    return found;
+}
+
+const Candidate* candidate(const Analysis& analysis, const std::string& name) {
+    for (const Candidate& c : analysis.candidates)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+std::string text_of(const std::set<How>& hows) {
+    std::string text;
+    for (How how : hows) text += std::string(text.empty() ? "" : " ") + how_name(how);
+    return text.empty() ? "(none)" : text;
+}
+
+const char* kValuesHeader = R"(
+struct Pair { int a; int b; };
+struct Spot { short x, z, y; short other; };
+struct Holder { int* at; const int* seen; };
+extern Spot spot;
+void find_spot(short* xzy);
+struct Box {
+    int n;
+    int list[4];
+    Pair pair;
+    int m;
+    void set(int v) { m = v; }
+    int get() const { return m; }
+};
+extern int g;
+extern int arr[4];
+extern Box box;
+void take_ref(int& r);
+void take_const_ref(const int& r);
+void take_ptr(int* p);
+void take_const_ptr(const int* p);
+void take_box(Box* b);
+extern "C" void* memset(void*, int, unsigned long);
+extern "C" void* memcpy(void*, const void*, unsigned long);
+namespace std {
+template <class It, class T> void fill(It first, It last, const T& value);
+template <class In, class Out> Out copy(In first, In last, Out out);
+}
+)";
+
+TEST(CensusUses, EachReferenceIsReadOrWrittenAsTheExpressionAroundItDoes) {
+    struct Case {
+        const char* body;
+        const char* name;
+        std::set<How> expected;
+    } cases[] = {
+        {"g = 1;", "g", {How::assign}},
+        {"g += 2;", "g", {How::compound}},
+        {"++g;", "g", {How::incdec}},
+        {"int x = g; (void)x;", "g", {How::load}},
+        {"if (g) {}", "g", {How::load}},
+        {"take_ref(g);", "g", {How::ref_bind}},
+        {"take_const_ref(g);", "g", {How::const_ref}},
+        {"take_ptr(&g);", "g", {How::address}},
+        {"take_const_ptr(&g);", "g", {How::const_pointer}},
+        {"const int* p = &g; (void)p;", "g", {How::const_pointer}},
+        // Kept in a local pointer or reference: what is done through it.
+        {"int* p = &g; *p = 1;", "g", {How::passed_write}},
+        {"int* p = nullptr; p = &g; int x = *p; (void)x;", "g", {How::passed_read}},
+        {"int* p = &g; (void)p;", "g", {How::passed_unused}},
+        {"int& r = g; int x = r; (void)x;", "g", {How::passed_read}},
+        {"int* p = arr; *p++ = 1;", "arr", {How::passed_write}},
+        // Unevaluated operands neither read nor write.
+        {"(void)sizeof(g);", "g", {}},
+        {"decltype(g) y = 0; (void)y;", "g", {}},
+        // A record handed out as a non-const pointer may be read or written there.
+        {"take_box(&box);", "box", {How::escape}},
+        // A write to a sub-object writes every enclosing field and variable.
+        {"box.pair.a = 1;", "Pair::a", {How::assign}},
+        {"box.pair.a = 1;", "Box::pair", {How::assign}},
+        {"box.pair.a = 1;", "box", {How::assign}},
+        {"arr[2] = 5;", "arr", {How::assign}},
+        {"int v = box.list[1]; (void)v;", "Box::list", {How::load}},
+        // A whole record cleared or copied is written as a record, not field by field.
+        {"memset(&box, 0, sizeof box);", "box", {How::address}},
+        {"memset(&box, 0, sizeof box);", "Box::n", {}},
+        {"box = Box{};", "box", {How::assign}},
+        {"box = Box{};", "Box::n", {}},
+        {"box = {1};", "Box::n", {How::aggregate}},
+        {"Box copy = box; (void)copy;", "box", {How::const_ref}},
+        // Fill and copy destinations are written; the copy's source is read.
+        {"memset(arr, 0, sizeof arr);", "arr", {How::address}},
+        {"std::fill(arr, arr + 4, 0);", "arr", {How::address}},
+        {"std::copy(arr, arr + 4, box.list);", "arr", {How::const_pointer}},
+        {"std::copy(arr, arr + 4, box.list);", "Box::list", {How::address}},
+        {"box.set(3);", "box", {How::nonconst_call}},
+        {"int v = box.get(); (void)v;", "box", {How::const_call}},
+        {"for (int v : arr) (void)v;", "arr", {How::const_ref}},
+        {"for (int& v : arr) v = 0;", "arr", {How::passed_write}},
+        {"for (int& v : arr) g = v;", "arr", {How::passed_read}},
+        // A brace list's pointer member handed an address.
+        {"Holder h{arr, nullptr}; (void)h;", "arr", {How::escape}},
+        {"Holder h{nullptr, arr}; (void)h;", "arr", {How::const_pointer}},
+        {"Holder h{.at = &g}; (void)h;", "g", {How::address}},
+        // The address of a field declared with others reaches the ones declared after it.
+        {"find_spot(&spot.x);", "Spot::y", {How::address}},
+        {"find_spot(&spot.x);", "Spot::other", {}},
+    };
+    for (const Case& c : cases) {
+        const Analysis analysis =
+            census_of({{"src/game/values.h", kValuesHeader},
+                       {"src/game/use.cpp", std::string("#include \"game/values.h\"\nvoid f() { ") + c.body + " }\n"}});
+        EXPECT_EQ(text_of(uses(analysis, c.name)), text_of(c.expected)) << c.body << " (" << c.name << ")";
+    }
+}
+
+TEST(CensusUses, AnAddressHandedToAProgramFunctionCountsAsWhatThatFunctionDoesThroughIt) {
+    const char* functions = R"(
+int seen;
+void chase(float* value, float target) { *value = *value + (target - *value) / 2; }
+void fill_out(int* out) { *out = 3; }
+void show(int* value) { seen = *value; }
+void ignore(int*) {}
+void outer(int* p) { fill_out(p + 0); }
+void bump(int& r) { ++r; }
+void peek(int& r) { seen = r; }
+void keep(int* p);
+struct Sink { virtual ~Sink() = default; virtual void take(int* p) = 0; };
+struct FillingSink : Sink { void take(int* p) override { *p = 1; } };
+struct Cursor { int* at; explicit Cursor(int* p) : at(p) {} };
+void through_cursor(int* p) { Cursor c(p); *c.at = 1; }
+void step(int** cursor);
+void through_cursor_address(int* p) { int* cursor = p; step(&cursor); }
+struct Entry { void* at; };
+void add_entry(const Entry& e);
+void declare(void* storage) { add_entry({storage}); }
+)";
+    struct Case {
+        const char* body;
+        How expected;
+    } cases[] = {
+        {"float f = 0; chase(&f, 1); (void)f; chase(&level, 2.0f);", How::passed_both},
+        {"fill_out(&count);", How::passed_write},
+        {"show(&count);", How::passed_read},
+        {"ignore(&count);", How::passed_unused},
+        {"outer(&count);", How::passed_write},
+        {"bump(count);", How::passed_write},
+        {"peek(count);", How::passed_read},
+        // Through a base's parameter: what the program's overriders do.
+        {"FillingSink filling; Sink& sink = filling; sink.take(&count);", How::passed_write},
+        // Kept in a member by a constructor: it may be read and written through it later.
+        {"through_cursor(&count);", How::passed_both},
+        {"declare(&count);", How::passed_both},
+        // The pointer's own address handed out: anything may be done through it there.
+        {"through_cursor_address(&count);", How::passed_both},
+        // A function without a body in the program: the address is a write, as anywhere else.
+        {"keep(&count);", How::address},
+    };
+    for (const Case& c : cases) {
+        const std::string value = std::string(c.body).find("level") != std::string::npos ? "level" : "count";
+        const Analysis analysis = census_of(
+            {{"src/game/functions.h", std::string("extern int count;\nextern float level;\n") + functions},
+             {"src/game/use.cpp", std::string("#include \"game/functions.h\"\nvoid f() { ") + c.body + " }\n"}});
+        EXPECT_EQ(text_of(uses(analysis, value)), text_of({c.expected})) << c.body;
+    }
+}
+
+TEST(CensusUses, InitialisersWriteUnlessTheyGiveTheZeroValue) {
+    const Analysis analysis = census_of({{"src/game/settings.h", R"(
+struct Settings { int level = 3; int count = 0; bool on{}; int* where = nullptr; int made; int made_zero;
+                  Settings() : made(2), made_zero(0) {} };
+struct Row { short price; short weight; };
+extern int counter;
+extern int limit;
+extern Row table[2];
+)"},
+                                         {"src/game/settings.cpp", R"(#include "game/settings.h"
+int counter = 0;
+int limit = 7;
+Row table[2] = {{10}, {20}};
+const int kLimit = 3;
+constexpr int kMax = 4;
+)"}});
+    EXPECT_EQ(uses(analysis, "Settings::level"), std::set<How>{How::default_init});
+    EXPECT_EQ(uses(analysis, "Settings::count"), std::set<How>{How::zero_init});
+    EXPECT_EQ(uses(analysis, "Settings::on"), std::set<How>{How::zero_init});
+    EXPECT_EQ(uses(analysis, "Settings::where"), std::set<How>{How::zero_init});
+    EXPECT_EQ(uses(analysis, "Settings::made"), std::set<How>{How::member_init});
+    EXPECT_EQ(uses(analysis, "Settings::made_zero"), std::set<How>{How::zero_init});
+    EXPECT_EQ(uses(analysis, "counter"), std::set<How>{How::zero_init});
+    EXPECT_EQ(uses(analysis, "limit"), std::set<How>{How::var_init});
+    // A table's explicit elements write their fields; the ones left out are not written.
+    EXPECT_EQ(uses(analysis, "Row::price"), std::set<How>{How::aggregate});
+    EXPECT_EQ(uses(analysis, "Row::weight"), std::set<How>{});
+    // Constants are written by their initialisers and not tracked.
+    EXPECT_EQ(analysis.facts.entries.count("kLimit"), 0u);
+    EXPECT_EQ(analysis.facts.entries.count("kMax"), 0u);
+}
+
+const Files kLightingTree = {
+    {"src/game/block.h", R"(
+struct Runtime { unsigned char lighting_kind; unsigned char scene_word; unsigned char door; };
+struct Block { Runtime rt; };
+extern Block common_data;
+)"},
+    {"src/game/block.cpp", "#include \"game/block.h\"\nBlock common_data;\n"},
+    {"src/game/light.cpp", R"(#include "game/block.h"
+int light() { return common_data.rt.lighting_kind == 1 ? 5 : 0; }
+)"},
+    {"src/game/scene.cpp", R"(#include "game/block.h"
+void command(int kind, unsigned char byte) {
+    if (kind == 8) common_data.rt.scene_word = byte;
+    common_data.rt.door = byte;
+}
+int door() { return common_data.rt.door; }
+)"},
+    {"tests/game/light_test.cpp", R"(#include "game/block.h"
+void set_kind() { common_data.rt.lighting_kind = 1; }
+int read_word() { return common_data.rt.scene_word; }
+)"},
+};
+
+TEST(CensusCandidates, AValueReadAndNeverWrittenOrWrittenAndNeverReadIsACandidate) {
+    const Analysis analysis = census_of(kLightingTree);
+    const Candidate* kind = candidate(analysis, "Runtime::lighting_kind");
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(kind->group, "game");
+    EXPECT_EQ(kind->kind, "read-never-written");
+    EXPECT_EQ(kind->declared.file, "src/game/block.h");
+    const Candidate* word = candidate(analysis, "Runtime::scene_word");
+    ASSERT_NE(word, nullptr);
+    EXPECT_EQ(word->kind, "written-never-read");
+    // Read and written by the program: no candidate, nor the records and variable around them.
+    EXPECT_EQ(candidate(analysis, "Runtime::door"), nullptr);
+    EXPECT_EQ(candidate(analysis, "Block::rt"), nullptr);
+    EXPECT_EQ(candidate(analysis, "common_data"), nullptr);
+    // The tests write the lighting kind by hand: the link shows in the tests' list.
+    ASSERT_EQ(analysis.test_set.size(), 1u);
+    EXPECT_EQ(analysis.test_set[0].name, "Runtime::lighting_kind");
+}
+
+TEST(CensusCandidates, TheReviewedListCheckFailsOnAnUnlistedCandidateAndOnAStaleEntry) {
+    const auto names = candidate_names(census_of(kLightingTree));
+    const std::string header = "# groups:\n#   stored:  kept for the stored layout\n#   other:  anything else\n";
+    std::vector<std::string> problems;
+    const auto empty = read_reviewed(header, problems);
+    EXPECT_TRUE(problems.empty());
+    const std::vector<std::string> unlisted = unreviewed(names, empty);
+    ASSERT_EQ(unlisted.size(), 2u);
+    EXPECT_NE(unlisted[0].find("not listed: Runtime::lighting_kind"), std::string::npos) << unlisted[0];
+    EXPECT_NE(unlisted[1].find("not listed: Runtime::scene_word"), std::string::npos) << unlisted[1];
+    const auto listed = read_reviewed(header + "Runtime::scene_word\tstored: the scene's word, kept for the save.\n"
+                                               "Runtime::door\tother: the door byte.\n",
+                                      problems);
+    EXPECT_TRUE(problems.empty());
+    const std::vector<std::string> left = unreviewed(names, listed);
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_NE(left[0].find("not listed: Runtime::lighting_kind"), std::string::npos) << left[0];
+    EXPECT_NE(left[1].find("no longer a candidate (or gone): Runtime::door"), std::string::npos) << left[1];
+}
+
+TEST(CensusCandidates, TheReviewedListsFormIsChecked) {
+    const std::string header = "#   stored:  kept for the stored layout\n";
+    struct Case {
+        std::string text;
+        const char* problem; // null: none
+    } cases[] = {
+        {header + "A::b\tstored: kept.\n", nullptr},
+        {header + "A::b stored: kept.\n", "not NAME<TAB>REASON"},
+        {header + "A::b\t\n", "not NAME<TAB>REASON"},
+        {header + "A::b\tunknown: kept.\n", "does not start with a group"},
+        {header + "A::b\tstored:\n", "does not start with a group"},
+        {header + "A::b\tstored: kept.\nA::b\tstored: again.\n", "listed twice"},
+        {"A::b\tstored: kept.\n", "names no group"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> problems;
+        read_reviewed(c.text, problems);
+        if (c.problem == nullptr) {
+            EXPECT_TRUE(problems.empty()) << c.text << (problems.empty() ? "" : problems[0]);
+        } else {
+            const bool found = std::any_of(problems.begin(), problems.end(), [&](const std::string& problem) {
+                return problem.find(c.problem) != std::string::npos;
+            });
+            EXPECT_TRUE(found) << c.text << " gave no problem with: " << c.problem;
+        }
+    }
+}
+
+TEST(CensusCandidates, ATemplateCountsForTheSideThatInstantiatedIt) {
+    const Analysis analysis = census_of({
+        {"src/game/gauge.h", R"(
+struct Gauge { int level; };
+extern Gauge gauge;
+template <typename T> void store(T& into, int v) { into.level = v; }
+)"},
+        {"src/game/gauge.cpp", "#include \"game/gauge.h\"\nGauge gauge;\nint gauge_level() { return gauge.level; }\n"},
+        {"tests/game/gauge_test.cpp", "#include \"game/gauge.h\"\nvoid fill() { store(gauge, 3); }\n"},
+    });
+    EXPECT_EQ(uses(analysis, "Gauge::level", Side::tests), std::set<How>{How::assign});
+    EXPECT_EQ(uses(analysis, "Gauge::level", Side::program), std::set<How>{How::load});
+    ASSERT_NE(candidate(analysis, "Gauge::level"), nullptr);
+    EXPECT_EQ(candidate(analysis, "Gauge::level")->kind, "read-never-written");
+}
+
+const char* kDataTablesHeader = R"(
+int data_type_declare(const char* name, unsigned size, const char* layout);
+int data_table_declare(const char* name, const char* type, void* storage, unsigned count, void (*loaded)());
+template <typename T> int data_type(const char* name, const char* layout) {
+    return data_type_declare(name, sizeof(T), layout);
+}
+)";
+
+TEST(CensusWholeRecords, TheGameDataSchemaFillsItsRecordsAndTheRecordsTheyHoldOrReferTo) {
+    const Analysis analysis = census_of({
+        {"src/assets/data_tables.h", kDataTablesHeader},
+        {"src/game/model.h", R"(
+struct Colour { unsigned char r; };
+struct Command { unsigned word; };
+struct Model { const Command* list; Colour colour; int frames; };
+struct Row { short price; };
+struct Extra { int level; };
+struct Loose { int size; };
+extern Row rows[4];
+const Model* model_at();
+const Extra* extra_at();
+const Loose* loose_at();
+)"},
+        {"src/game/model.cpp", R"(#include "assets/data_tables.h"
+#include "game/model.h"
+Row rows[4];
+void declare() {
+    data_type<Model>("Model", "ref:Command Colour i32");
+    data_table_declare("rows", "Row", rows, 4, nullptr);
+}
+int use() {
+    return model_at()->colour.r + model_at()->list->word + model_at()->frames + rows[1].price + extra_at()->level +
+           loose_at()->size;
+}
+)"},
+        {"tests/game/model_test.cpp", R"(#include "assets/data_tables.h"
+#include "game/model.h"
+void declare_extra() { data_type<Extra>("Extra", "i32"); }
+)"},
+    });
+    for (const char* name : {"Model::frames", "Model::list", "Colour::r", "Command::word", "Row::price"})
+        EXPECT_EQ(uses(analysis, name).count(How::game_data), 1u) << name;
+    EXPECT_EQ(candidate(analysis, "Model::frames"), nullptr);
+    EXPECT_EQ(candidate(analysis, "Command::word"), nullptr);
+    // The table's storage is handed to the loader to write.
+    EXPECT_EQ(uses(analysis, "rows").count(How::address), 1u);
+    // Declared by a test only: the tests write it, the program does not.
+    EXPECT_EQ(uses(analysis, "Extra::level", Side::tests), std::set<How>{How::game_data});
+    ASSERT_NE(candidate(analysis, "Extra::level"), nullptr);
+    ASSERT_NE(candidate(analysis, "Loose::size"), nullptr);
+}
+
+TEST(CensusWholeRecords, RecordsLaidOverTheLoadedSaveAreaAreWrittenByTheSaveLoad) {
+    const Analysis analysis = census_of({
+        {"src/port/save/game_services.h", R"(
+class GameServices {
+public:
+    virtual ~GameServices() = default;
+    virtual unsigned char* live_save();
+};
+)"},
+        {"src/port/save/home.cpp", R"(#include "port/save/game_services.h"
+struct SaveImage { int version; };
+unsigned char g_default_live[256];
+unsigned char* GameServices::live_save() { return g_default_live; }
+int version(GameServices& game) { return reinterpret_cast<SaveImage*>(game.live_save())->version; }
+)"},
+        {"src/game/block.h", R"(
+struct Dates { unsigned short year; };
+struct SaveArea { unsigned char header[4]; Dates last; unsigned char fishing[64]; unsigned char players[2][64]; };
+struct Runtime { unsigned char records[64]; };
+struct Block { SaveArea save; Runtime rt; };
+extern Block common_data;
+)"},
+        {"src/game/bridge.cpp", R"(#include "game/block.h"
+#include "port/save/game_services.h"
+Block common_data;
+class Bridge : public GameServices {
+public:
+    unsigned char* live_save() override { return reinterpret_cast<unsigned char*>(&common_data.save); }
+};
+)"},
+        {"src/game/records.cpp", R"(#include "game/block.h"
+struct FishRecord { int size; };
+struct PlayerCalendar { int marks; };
+struct RuntimeRecord { int timer; };
+FishRecord* fish() { return reinterpret_cast<FishRecord*>(common_data.save.fishing); }
+unsigned char* player_record(int n) { return common_data.save.players[n]; }
+int marks(int n) {
+    unsigned char* record = player_record(n);
+    return reinterpret_cast<PlayerCalendar*>(record + 8)->marks;
+}
+int timer() { return reinterpret_cast<RuntimeRecord*>(common_data.rt.records)->timer; }
+int size() { return fish()->size; }
+int year() { return common_data.save.last.year; }
+)"},
+    });
+    for (const char* name : {"FishRecord::size", "PlayerCalendar::marks", "Dates::year", "SaveImage::version"})
+        EXPECT_EQ(uses(analysis, name).count(How::save_load), 1u) << name;
+    // A record laid over the runtime part is not loaded: nothing writes its field.
+    const Candidate* timer = candidate(analysis, "RuntimeRecord::timer");
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->kind, "read-never-written");
+}
+
+TEST(CensusWholeRecords, BytesCopiedFromAnotherBufferFillEveryFieldARecordCopyDoesNot) {
+    const Analysis analysis = census_of({
+        {"src/game/header.cpp", R"(
+extern "C" void* memcpy(void*, const void*, unsigned long);
+struct Header { int magic; int size; };
+struct Other { int magic; int size; };
+int read_header(const unsigned char* bytes) { Header h; memcpy(&h, bytes, sizeof h); return h.magic + h.size; }
+int copy_other(const Other& from) { Other o; memcpy(&o, &from, sizeof o); return o.size; }
+)"},
+    });
+    EXPECT_EQ(uses(analysis, "Header::magic").count(How::raw_load), 1u);
+    EXPECT_EQ(candidate(analysis, "Header::size"), nullptr);
+    ASSERT_NE(candidate(analysis, "Other::size"), nullptr);
+}
+
+TEST(CensusServices, AVirtualTheProgramCallsThatOnlyItsBaseOrTheTestsAnswerIsACandidate) {
+    const Analysis analysis = census_of({
+        {"src/port/input/pad.h", R"(
+class PadService {
+public:
+    virtual ~PadService() = default;
+    virtual int buttons() const { return 0; }
+    virtual int stick() const = 0;
+    virtual void rumble(int) {}
+    virtual int count() const { return 4; }
+    virtual int work() const;
+    virtual int unused() const { return 0; }
+};
+class HostPad : public PadService {
+public:
+    int stick() const override { return 1; }
+};
+)"},
+        {"src/game/input.cpp", R"(#include "port/input/pad.h"
+int PadService::work() const { int a = 1; a += 2; return a; }
+int poll(PadService& pad) {
+    pad.rumble(1);
+    return pad.buttons() + pad.stick() + pad.count() + pad.work() + pad.PadService::unused();
+}
+)"},
+        {"tests/port/pad_test.cpp", R"(#include "port/input/pad.h"
+class FakePad : public PadService {
+public:
+    int buttons() const override { return 3; }
+    int stick() const override { return 2; }
+};
+)"},
+    });
+    std::vector<std::string> services;
+    for (const Candidate& c : analysis.candidates)
+        if (c.kind == "service") services.push_back(c.name + " " + c.details.at(1));
+    EXPECT_EQ(services, (std::vector<std::string>{"PadService::buttons answer: zero", "PadService::count answer: 4",
+                                                  "PadService::rumble answer: nothing"}));
+    const Candidate* buttons = candidate(analysis, "PadService::buttons");
+    ASSERT_NE(buttons, nullptr);
+    EXPECT_EQ(buttons->group, "port");
+    ASSERT_EQ(buttons->details.size(), 3u);
+    EXPECT_EQ(buttons->details[2], "tests override: FakePad::buttons");
+}
+
+TEST(CensusNames, FileLocalValuesCarryTheirFileAndMembersTheirRecords) {
+    const Analysis analysis = census_of({
+        {"src/game/names.cpp", R"(
+namespace { int hidden_count; }
+static int file_level;
+namespace town {
+int visits;
+struct Stall {
+    static int opened;
+    struct { int x; } spot;
+    union { int word; short half; };
+};
+}
+int town::Stall::opened;
+int touch() {
+    hidden_count = 1; file_level = 2; town::visits = 3; town::Stall::opened = 4;
+    town::Stall s{};
+    s.spot.x = 5; s.word = 6;
+    return s.spot.x + s.half + hidden_count + file_level + town::visits + town::Stall::opened;
+}
+)"},
+    });
+    // The union's members share their storage: the half written as the word is.
+    EXPECT_EQ(uses(analysis, "town::Stall::half"), uses(analysis, "town::Stall::word"));
+    EXPECT_EQ(candidate(analysis, "town::Stall::half"), nullptr);
+    for (const char* name : {"src/game/names.cpp::hidden_count", "src/game/names.cpp::file_level", "town::visits",
+                             "town::Stall::opened", "town::Stall::spot::x", "town::Stall::word"}) {
+        auto it = analysis.facts.entries.find(name);
+        ASSERT_NE(it, analysis.facts.entries.end()) << name;
+        EXPECT_EQ(it->second.group, "game") << name;
+        EXPECT_EQ(it->second.declared.file, "src/game/names.cpp") << name;
+    }
+}
+
+} // namespace
+} // namespace orv::census

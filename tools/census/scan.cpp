@@ -1,0 +1,535 @@
+#include "census/scan.h"
+
+#include "census/flows.h"
+#include "census/paths.h"
+#include "census/unit.h"
+#include "census/uses.h"
+
+#include <clang/AST/ExprCXX.h>
+#include <clang/AST/ParentMapContext.h>
+#include <clang/AST/RecursiveASTVisitor.h>
+#include <clang/AST/StmtCXX.h>
+
+#include <vector>
+
+namespace orv::census {
+
+using namespace clang;
+
+namespace {
+
+// The save layer's hook that hands it the live save area, which it loads whole from the card:
+// what the program returns there, and every record laid over it, is written by the save load.
+constexpr const char* kSaveHookClass = "GameServices";
+constexpr const char* kSaveHookMethod = "live_save";
+
+// The game data's schema declarations: the record whose size the first names, and the records a
+// table's storage holds, are filled from the data file.
+constexpr const char* kDataTypeDeclare = "data_type_declare";
+constexpr const char* kDataTableDeclare = "data_table_declare";
+
+const Expr* skip_wrappers(const Expr* expr) {
+    for (;;) {
+        expr = expr->IgnoreParens();
+        if (const auto* full = dyn_cast<FullExpr>(expr))
+            expr = full->getSubExpr();
+        else if (const auto* temporary = dyn_cast<MaterializeTemporaryExpr>(expr))
+            expr = temporary->getSubExpr();
+        else if (const auto* bound = dyn_cast<CXXBindTemporaryExpr>(expr))
+            expr = bound->getSubExpr();
+        else
+            return expr;
+    }
+}
+
+// An initialiser that gives something: not an implicit value, a default member initialiser or an
+// empty brace list.
+bool explicit_element(const Expr* init) {
+    init = init->IgnoreImplicit();
+    if (isa<ImplicitValueInitExpr>(init) || isa<NoInitExpr>(init) || isa<CXXDefaultInitExpr>(init)) return false;
+    if (const auto* list = dyn_cast<InitListExpr>(init)) {
+        for (const Expr* element : list->inits())
+            if (explicit_element(element)) return true;
+        return false;
+    }
+    return true;
+}
+
+class Scanner : public RecursiveASTVisitor<Scanner> {
+    using Base = RecursiveASTVisitor<Scanner>;
+
+public:
+    explicit Scanner(Unit& unit) : unit_(unit), flows_(unit) {
+        namer_.parameter = [this](const FunctionDecl* function, unsigned index) -> std::string {
+            if (unit_.file_at(function->getLocation()).empty()) return {};
+            return flows_.parameter_node(function, index);
+        };
+        namer_.local = [this](const VarDecl* variable) { return "l:" + unit_.node_name(variable); };
+    }
+
+    bool shouldVisitTemplateInstantiations() const { return true; }
+    bool shouldVisitImplicitCode() const { return false; }
+
+    bool TraverseDecl(Decl* decl);
+    // Unevaluated operands neither read nor write.
+    bool TraverseUnaryExprOrTypeTraitExpr(UnaryExprOrTypeTraitExpr*, DataRecursionQueue* = nullptr) { return true; }
+    bool TraverseCXXNoexceptExpr(CXXNoexceptExpr*, DataRecursionQueue* = nullptr) { return true; }
+    bool TraverseDecltypeTypeLoc(DecltypeTypeLoc) { return true; }
+    bool TraverseStaticAssertDecl(StaticAssertDecl*) { return true; }
+    bool TraverseCXXTypeidExpr(CXXTypeidExpr* expr, DataRecursionQueue* queue = nullptr) {
+        return expr->isPotentiallyEvaluated() ? Base::TraverseCXXTypeidExpr(expr, queue) : true;
+    }
+
+    bool VisitDeclRefExpr(DeclRefExpr* expr);
+    bool VisitFunctionDecl(FunctionDecl* function);
+    bool VisitMemberExpr(MemberExpr* expr);
+    bool VisitInitListExpr(InitListExpr* list);
+    bool VisitCXXConstructorDecl(CXXConstructorDecl* constructor);
+    bool VisitFieldDecl(FieldDecl* field);
+    bool VisitVarDecl(VarDecl* variable);
+    bool VisitCallExpr(CallExpr* call);
+    bool VisitCXXConstructExpr(CXXConstructExpr* construct);
+    bool VisitExplicitCastExpr(ExplicitCastExpr* cast);
+    bool VisitReturnStmt(ReturnStmt* statement);
+    bool VisitBinaryOperator(BinaryOperator* binary);
+    bool VisitCXXMethodDecl(CXXMethodDecl* method);
+    bool VisitCXXMemberCallExpr(CXXMemberCallExpr* call);
+
+private:
+    Unit& unit_;
+    Flows flows_;
+    ParameterNamer namer_;
+    // Inside a template instantiation: the side of the code that instantiated it.
+    std::optional<Side> instantiated_by_;
+    bool instantiated_ = false;
+
+    // The side and place of code at a location (null outside the tree).
+    std::optional<std::pair<Side, Place>> where(SourceLocation location) {
+        std::optional<Place> place = unit_.place_at(location);
+        if (!place) return std::nullopt;
+        std::optional<Side> side = instantiated_ ? instantiated_by_ : side_of(place->file);
+        if (!side) return std::nullopt;
+        return std::make_pair(*side, std::move(*place));
+    }
+    bool in_program(SourceLocation location) {
+        auto at = where(location);
+        return at && at->first == Side::program;
+    }
+    void use(const std::string& name, How how, SourceLocation location) {
+        auto at = where(location);
+        if (!at) return;
+        unit_.out.entries[name].uses.insert(Use{how, at->first, at->second, {}});
+    }
+    void use_of(const ValueDecl* decl, const Expr* reference) {
+        const std::string* name = unit_.tracked(decl);
+        if (name == nullptr) return;
+        auto at = where(reference->getExprLoc());
+        if (!at) return;
+        const std::optional<Classified> use = classify_use(unit_.context, reference, namer_);
+        if (!use) return;
+        const std::optional<How> how = use->how;
+        unit_.out.entries[*name].uses.insert(Use{*how, at->first, at->second, use->via});
+        // Fields declared together (`int16_t x, z, y;`) make a run: the address of one handed out
+        // reaches the ones after it too.
+        const auto* field = dyn_cast<FieldDecl>(decl);
+        if (field == nullptr || !(how == How::address || how == How::const_pointer || how == How::escape)) return;
+        const auto parent = use_parent(unit_.context, DynTypedNode::create(*reference));
+        const auto* taken = parent ? parent->get<UnaryOperator>() : nullptr;
+        if (taken == nullptr || taken->getOpcode() != UO_AddrOf) return;
+        bool after = false;
+        for (const FieldDecl* next : field->getParent()->fields()) {
+            if (next == field) {
+                after = true;
+                continue;
+            }
+            if (!after) continue;
+            if (next->getBeginLoc() != field->getBeginLoc() || next->getType() != field->getType()) break;
+            if (const std::string* next_name = unit_.tracked(next))
+                unit_.out.entries[*next_name].uses.insert(Use{*how, at->first, at->second, use->via});
+        }
+    }
+    void credit(const RecordDecl* record, How how, SourceLocation location) {
+        if (record == nullptr) return;
+        auto at = where(location);
+        if (!at) return;
+        unit_.note_shape(record);
+        unit_.out.credits.insert(TypeCredit{unit_.record_name(record), how, at->first, at->second});
+    }
+    void credit_data(QualType type, SourceLocation location);
+    const FunctionDecl* enclosing_function(const Stmt* statement);
+};
+
+bool Scanner::TraverseDecl(Decl* decl) {
+    if (decl == nullptr || isa<TranslationUnitDecl>(decl)) return Base::TraverseDecl(decl);
+    const SourceLocation location = decl->getLocation();
+    if (location.isValid() && unit_.file_at(location).empty()) return true; // outside the tree
+    // Template patterns are read through their instantiations.
+    if ((isa<FunctionDecl>(decl) || isa<RecordDecl>(decl)) && cast<DeclContext>(decl)->isDependentContext())
+        return true;
+    const auto* function = dyn_cast<FunctionDecl>(decl);
+    if (function == nullptr || function->getTemplateSpecializationKind() != TSK_ImplicitInstantiation)
+        return Base::TraverseDecl(decl);
+    // An instantiation counts for the side that instantiated it (the outermost one).
+    const std::optional<Side> saved_side = instantiated_by_;
+    const bool saved = instantiated_;
+    if (!instantiated_) {
+        instantiated_by_ = unit_.side_at(function->getPointOfInstantiation());
+        instantiated_ = true;
+    }
+    const bool result = Base::TraverseDecl(decl);
+    instantiated_by_ = saved_side;
+    instantiated_ = saved;
+    return result;
+}
+
+bool Scanner::VisitDeclRefExpr(DeclRefExpr* expr) {
+    const auto* variable = dyn_cast<VarDecl>(expr->getDecl());
+    if (variable == nullptr) return true;
+    const auto* parameter = dyn_cast<ParmVarDecl>(variable);
+    if (parameter == nullptr && !variable->isLocalVarDecl()) {
+        use_of(variable, expr);
+        return true;
+    }
+    // What a function does through a pointer or non-const reference parameter, or through a
+    // local pointer or reference variable.
+    std::string node;
+    if (parameter != nullptr) {
+        const auto* function = dyn_cast<FunctionDecl>(parameter->getDeclContext());
+        if (function == nullptr || unit_.file_at(function->getLocation()).empty()) return true;
+        node = flows_.parameter_node(function, parameter->getFunctionScopeIndex());
+    } else {
+        if (isa<DecompositionDecl>(variable) || unit_.file_at(variable->getLocation()).empty()) return true;
+        node = namer_.local(variable);
+    }
+    const QualType type = variable->getType();
+    std::optional<Classified> use;
+    if (const ReferenceType* reference = type->getAs<ReferenceType>()) {
+        if (reference->getPointeeType().isConstQualified()) return true;
+        use = classify_use(unit_.context, expr, namer_);
+    } else if (const PointerType* pointer = type->getAs<PointerType>()) {
+        if (pointer->getPointeeType().isConstQualified()) return true;
+        // The pointer's value: loaded, or taken by a post-increment; through ++p and p += n first.
+        // The pointer variable itself assigned or discarded is no use of what it points to; its
+        // address or a reference to it handed out lets anything be done there.
+        const Expr* at = expr;
+        const Expr* value = nullptr;
+        bool no_use = false;
+        for (int guard = 0; guard < 16 && value == nullptr; ++guard) {
+            const auto parent = use_parent(unit_.context, DynTypedNode::create(*at));
+            if (!parent) break;
+            const Expr* up = parent->get<Expr>();
+            if (up == nullptr) break;
+            if (const auto* cast = dyn_cast<ImplicitCastExpr>(up)) {
+                if (cast->getCastKind() != CK_LValueToRValue) break;
+                value = cast;
+            } else if (const auto* unary = dyn_cast<UnaryOperator>(up)) {
+                if (!unary->isIncrementDecrementOp()) break;
+                if (unary->isPostfix()) value = unary;
+            } else if (const auto* compound = dyn_cast<CompoundAssignOperator>(up)) {
+                if (compound->getLHS() != at) break;
+            } else if (const auto* binary = dyn_cast<BinaryOperator>(up)) {
+                no_use = binary->getOpcode() == BO_Assign && binary->getLHS() == at;
+                break;
+            } else if (const auto* discard = dyn_cast<ExplicitCastExpr>(up)) {
+                no_use = discard->getCastKind() == CK_ToVoid;
+                break;
+            } else if (!isa<ParenExpr>(up)) {
+                break;
+            }
+            at = up;
+        }
+        if (value != nullptr)
+            use = classify_pointee(unit_.context, value, namer_);
+        else if (!no_use)
+            use = Classified{How::escape, {}};
+    } else {
+        return true;
+    }
+    if (!use) return true;
+    if (!use->via.empty())
+        unit_.out.parameter_passes[node].insert(use->via);
+    else
+        unit_.out.parameter_uses[node].insert(use->how);
+    return true;
+}
+
+bool Scanner::VisitFunctionDecl(FunctionDecl* function) {
+    if (function->doesThisDeclarationHaveABody()) unit_.out.defined_functions.insert(flows_.function_key(function));
+    return true;
+}
+
+bool Scanner::VisitMemberExpr(MemberExpr* expr) {
+    if (const auto* field = dyn_cast<FieldDecl>(expr->getMemberDecl())) use_of(field, expr);
+    return true;
+}
+
+bool Scanner::VisitInitListExpr(InitListExpr* list_in) {
+    const InitListExpr* list = list_in;
+    if (!list->isSemanticForm() && list->getSemanticForm() != nullptr) list = list->getSemanticForm();
+    const RecordType* type = list->getType()->getAs<RecordType>();
+    if (type == nullptr) return true;
+    const RecordDecl* record = type->getDecl()->getDefinition();
+    if (record == nullptr) return true;
+    auto element_write = [&](const FieldDecl* field, const Expr* init) {
+        if (!explicit_element(init)) return;
+        const std::string* name = unit_.tracked(field);
+        if (name == nullptr) return;
+        SourceLocation location = init->getBeginLoc();
+        if (location.isInvalid()) location = list->getBeginLoc();
+        use(*name, How::aggregate, location);
+    };
+    if (record->isUnion()) {
+        if (const FieldDecl* field = list->getInitializedFieldInUnion())
+            if (list->getNumInits() > 0) element_write(field, list->getInit(0));
+        return true;
+    }
+    unsigned index = 0;
+    if (const auto* cxx = dyn_cast<CXXRecordDecl>(record)) index = cxx->getNumBases();
+    for (const FieldDecl* field : record->fields()) {
+        if (field->isUnnamedBitfield()) continue;
+        if (index >= list->getNumInits()) break;
+        element_write(field, list->getInit(index++));
+    }
+    return true;
+}
+
+bool Scanner::VisitCXXConstructorDecl(CXXConstructorDecl* constructor) {
+    for (const CXXCtorInitializer* init : constructor->inits()) {
+        if (!init->isAnyMemberInitializer() || !init->isWritten()) continue;
+        const FieldDecl* field = init->getAnyMember();
+        if (const std::string* name = unit_.tracked(field))
+            use(*name, unit_.is_zero(init->getInit()) ? How::zero_init : How::member_init, init->getSourceLocation());
+        if (in_program(init->getSourceLocation()))
+            flows_.flow(flows_.held_node(field), flows_.sources_for(field->getType(), skip_wrappers(init->getInit())));
+    }
+    return true;
+}
+
+bool Scanner::VisitFieldDecl(FieldDecl* field) {
+    if (!field->hasInClassInitializer()) return true;
+    const Expr* init = field->getInClassInitializer();
+    if (init == nullptr) return true;
+    if (const std::string* name = unit_.tracked(field))
+        use(*name, unit_.is_zero(init) ? How::zero_init : How::default_init, init->getBeginLoc());
+    if (in_program(field->getLocation()))
+        flows_.flow(flows_.held_node(field), flows_.sources_for(field->getType(), skip_wrappers(init)));
+    return true;
+}
+
+bool Scanner::VisitVarDecl(VarDecl* variable) {
+    if (!variable->hasInit() || isa<ParmVarDecl>(variable)) return true;
+    const Expr* init = variable->getInit();
+    if (const std::string* name = unit_.tracked(variable))
+        use(*name, unit_.is_zero(init) ? How::zero_init : How::var_init, variable->getLocation());
+    const QualType type = variable->getType();
+    if ((type->isPointerType() || type->isReferenceType()) && in_program(variable->getLocation()))
+        flows_.flow(flows_.held_node(variable), flows_.sources_for(type, skip_wrappers(init)));
+    return true;
+}
+
+void Scanner::credit_data(QualType type, SourceLocation location) {
+    if (type.isNull() || type->isDependentType()) return;
+    const Type* base = type->getBaseElementTypeUnsafe();
+    if (base->isPointerType()) base = base->getPointeeType()->getBaseElementTypeUnsafe();
+    if (const RecordDecl* record = base->getAsRecordDecl()) {
+        if (const RecordDecl* definition = record->getDefinition()) record = definition;
+        credit(record, How::game_data, location);
+    }
+}
+
+bool Scanner::VisitCallExpr(CallExpr* call) {
+    const FunctionDecl* callee = call->getDirectCallee();
+    if (callee == nullptr) return true;
+    const SourceLocation location = call->getBeginLoc();
+    if (callee->getIdentifier()) {
+        const llvm::StringRef name = callee->getName();
+        if (name == kDataTypeDeclare && call->getNumArgs() >= 2) {
+            if (const auto* size = dyn_cast<UnaryExprOrTypeTraitExpr>(call->getArg(1)->IgnoreParenImpCasts()))
+                if (size->getKind() == UETT_SizeOf) credit_data(size->getTypeOfArgument(), location);
+        } else if (name == kDataTableDeclare && call->getNumArgs() >= 3) {
+            QualType storage = call->getArg(2)->IgnoreParenImpCasts()->getType();
+            if (storage->isPointerType()) storage = storage->getPointeeType();
+            credit_data(storage, location);
+        }
+    }
+    // Bytes copied into a record from a buffer of another type fill all of its fields; a copy
+    // from a record of the same type only copies the record.
+    const std::string_view roles = known_roles(callee);
+    const size_t into = roles.find('w');
+    const bool copies =
+        roles.find('r') != std::string_view::npos || (callee->getIdentifier() && callee->getName() == "fread");
+    if (into != std::string_view::npos && copies && into < call->getNumArgs()) {
+        auto record_at = [](const Expr* pointer) -> const RecordDecl* {
+            QualType type = pointer->IgnoreParenCasts()->getType();
+            if (type->isPointerType()) type = type->getPointeeType();
+            return Unit::held_record(type);
+        };
+        const RecordDecl* target = record_at(call->getArg(into));
+        const size_t from = roles.find('r');
+        const RecordDecl* source =
+            from != std::string_view::npos && from < call->getNumArgs() ? record_at(call->getArg(from)) : nullptr;
+        if (target != nullptr && source != target) credit(target, How::raw_load, location);
+    }
+    if (!in_program(location) || unit_.file_at(callee->getLocation()).empty()) return true;
+    const bool member_operator = isa<CXXOperatorCallExpr>(call) && isa<CXXMethodDecl>(callee);
+    for (unsigned index = member_operator ? 1 : 0; index < call->getNumArgs(); ++index) {
+        const unsigned parameter = member_operator ? index - 1 : index;
+        if (parameter >= callee->getNumParams()) break;
+        flows_.flow(flows_.parameter_node(callee, parameter),
+                    flows_.sources_for(callee->getParamDecl(parameter)->getType(), skip_wrappers(call->getArg(index))));
+    }
+    return true;
+}
+
+bool Scanner::VisitCXXConstructExpr(CXXConstructExpr* construct) {
+    const CXXConstructorDecl* constructor = construct->getConstructor();
+    if (constructor == nullptr || unit_.file_at(constructor->getLocation()).empty()) return true;
+    if (!in_program(construct->getBeginLoc())) return true;
+    for (unsigned index = 0; index < construct->getNumArgs() && index < constructor->getNumParams(); ++index)
+        flows_.flow(
+            flows_.parameter_node(constructor, index),
+            flows_.sources_for(constructor->getParamDecl(index)->getType(), skip_wrappers(construct->getArg(index))));
+    return true;
+}
+
+bool Scanner::VisitExplicitCastExpr(ExplicitCastExpr* cast) {
+    const QualType to = cast->getTypeAsWritten();
+    const bool reference = to->isReferenceType();
+    if (!reference && !to->isPointerType()) return true;
+    const RecordDecl* record = Unit::held_record(reference ? to.getNonReferenceType() : to->getPointeeType());
+    if (record == nullptr) return true;
+    const Expr* from = cast->getSubExpr();
+    QualType from_type = from->getType();
+    if (from_type->isPointerType()) from_type = from_type->getPointeeType();
+    if (Unit::held_record(from_type) == record) return true;
+    if (!in_program(cast->getBeginLoc())) return true;
+    std::set<std::string> sources = reference ? flows_.object_sources(from) : flows_.value_sources(from);
+    if (sources.empty()) return true;
+    auto at = where(cast->getBeginLoc());
+    unit_.note_shape(record);
+    unit_.out.casts.insert(CastSink{std::move(sources), unit_.record_name(record), at->second});
+    return true;
+}
+
+const FunctionDecl* Scanner::enclosing_function(const Stmt* statement) {
+    DynTypedNode node = DynTypedNode::create(*statement);
+    for (int guard = 0; guard < 512; ++guard) {
+        const auto parents = unit_.context.getParents(node);
+        if (parents.empty()) return nullptr;
+        node = parents[0];
+        if (node.get<LambdaExpr>() != nullptr) return nullptr;
+        if (const auto* function = node.get<FunctionDecl>()) return function;
+    }
+    return nullptr;
+}
+
+bool Scanner::VisitReturnStmt(ReturnStmt* statement) {
+    const Expr* value = statement->getRetValue();
+    if (value == nullptr) return true;
+    const QualType type = value->getType();
+    if (!type->isPointerType() && !value->isGLValue()) return true;
+    if (!in_program(statement->getBeginLoc())) return true;
+    const FunctionDecl* function = enclosing_function(statement);
+    if (function == nullptr) return true;
+    const QualType result = function->getReturnType();
+    flows_.flow(flows_.result_node(function), flows_.sources_for(result, skip_wrappers(value)));
+    return true;
+}
+
+bool Scanner::VisitBinaryOperator(BinaryOperator* binary) {
+    if (binary->getOpcode() != BO_Assign || !binary->getLHS()->getType()->isPointerType()) return true;
+    if (!in_program(binary->getOperatorLoc())) return true;
+    const std::set<std::string> sources = flows_.value_sources(skip_wrappers(binary->getRHS()));
+    if (sources.empty()) return true;
+    for (const std::string& target : flows_.held_nodes(binary->getLHS())) flows_.flow(target, sources);
+    return true;
+}
+
+bool Scanner::VisitCXXMethodDecl(CXXMethodDecl* method) {
+    if (!method->isVirtual() || isa<CXXDestructorDecl>(method)) return true;
+    const std::string& file = unit_.file_at(method->getParent()->getLocation());
+    const std::optional<Side> side = side_of(file);
+    if (!side) return true;
+    const std::string name = unit_.method_name(method);
+    if (*side == Side::program) {
+        VirtualMethod& entry = unit_.out.methods[name];
+        if (entry.declared.file.empty()) {
+            entry.group = source_folder_of(file);
+            if (auto place = unit_.place_at(method->getLocation())) entry.declared = *place;
+        }
+        entry.pure = entry.pure || method->isPure();
+        if (method->doesThisDeclarationHaveABody() && !entry.body_seen) {
+            entry.body_seen = true;
+            const auto* body = dyn_cast_or_null<CompoundStmt>(method->getBody());
+            std::string answer;
+            if (body != nullptr && body->size() == 0) {
+                answer = "nothing";
+            } else if (body != nullptr && body->size() == 1) {
+                if (const auto* returned = dyn_cast<ReturnStmt>(body->body_front())) {
+                    const Expr* value = returned->getRetValue();
+                    Expr::EvalResult result;
+                    if (value == nullptr)
+                        answer = "nothing";
+                    else if (unit_.is_zero(value))
+                        answer = value->getType()->isPointerType() ? "null" : "zero";
+                    else if (!value->isValueDependent() && value->EvaluateAsRValue(result, unit_.context))
+                        answer = result.Val.getAsString(unit_.context, value->getType());
+                }
+            }
+            entry.answer = answer;
+        }
+        if (method->getIdentifier() && method->getName() == kSaveHookMethod && method->getParent()->getIdentifier() &&
+            method->getParent()->getName() == kSaveHookClass)
+            unit_.out.save_roots.insert(flows_.result_node(method));
+    }
+    // Every method it overrides, through the whole chain.
+    std::vector<const CXXMethodDecl*> bases(method->begin_overridden_methods(), method->end_overridden_methods());
+    std::set<const CXXMethodDecl*> seen;
+    auto place = unit_.place_at(method->getLocation());
+    while (!bases.empty() && place) {
+        const CXXMethodDecl* base = bases.back();
+        bases.pop_back();
+        if (!seen.insert(base).second) continue;
+        bases.insert(bases.end(), base->begin_overridden_methods(), base->end_overridden_methods());
+        unit_.out.overriders[unit_.method_name(base)].insert({name, *side, *place});
+        if (*side == Side::program) {
+            for (unsigned index = 0; index < method->getNumParams() && index < base->getNumParams(); ++index)
+                unit_.out.parameter_passes[flows_.parameter_node(base, index)].insert(
+                    flows_.parameter_node(method, index));
+            flows_.flow(flows_.result_node(base), {flows_.result_node(method)});
+            for (unsigned index = 0; index < method->getNumParams() && index < base->getNumParams(); ++index)
+                flows_.flow(flows_.parameter_node(method, index), {flows_.parameter_node(base, index)});
+        }
+    }
+    return true;
+}
+
+bool Scanner::VisitCXXMemberCallExpr(CXXMemberCallExpr* call) {
+    const CXXMethodDecl* method = call->getMethodDecl();
+    if (method == nullptr || !method->isVirtual() || isa<CXXDestructorDecl>(method)) return true;
+    const auto* member = dyn_cast<MemberExpr>(call->getCallee()->IgnoreParens());
+    if (member == nullptr || member->hasQualifier()) return true; // a qualified call is not dispatched
+    if (side_of(unit_.file_at(method->getParent()->getLocation())) != Side::program) return true;
+    auto at = where(call->getExprLoc());
+    if (!at || at->first != Side::program) return true;
+    unit_.out.virtual_calls[unit_.method_name(method)].insert(at->second);
+    return true;
+}
+
+} // namespace
+
+void scan_unit(ASTContext& context, const std::string& root, Facts& out) {
+    Unit unit(context, root, out);
+    // Only the tree's own declarations are read, and the parent map covers only them.
+    std::vector<Decl*> scope;
+    for (Decl* decl : context.getTranslationUnitDecl()->decls()) {
+        const SourceLocation location = decl->getLocation();
+        if (location.isValid() && !unit.file_at(location).empty()) scope.push_back(decl);
+    }
+    context.setTraversalScope(scope);
+    Scanner scanner(unit);
+    scanner.TraverseAST(context);
+    ++out.units;
+}
+
+} // namespace orv::census

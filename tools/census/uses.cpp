@@ -1,0 +1,564 @@
+#include "census/uses.h"
+
+#include <clang/AST/Decl.h>
+#include <clang/AST/DeclCXX.h>
+#include <clang/AST/ExprCXX.h>
+#include <clang/AST/ParentMapContext.h>
+#include <clang/AST/StmtCXX.h>
+#include <clang/AST/TypeLoc.h>
+
+#include <string_view>
+#include <vector>
+
+namespace orv::census {
+
+using namespace clang;
+
+namespace {
+
+struct Known {
+    std::string_view name;
+    std::string_view roles;
+};
+
+// C library functions (their builtin forms too) and the std functions whose iterator parameters
+// are deduced, so that their own types do not show what they do through them.
+constexpr Known kKnownC[] = {
+    {"memset", "w"},   {"memcpy", "wr"},  {"memmove", "wr"}, {"strcpy", "wr"},   {"strncpy", "wr"}, {"strcat", "wr"},
+    {"strncat", "wr"}, {"snprintf", "w"}, {"sprintf", "w"},  {"vsnprintf", "w"}, {"fread", "w"},    {"memcmp", "rr"},
+    {"strcmp", "rr"},  {"strncmp", "rr"}, {"strlen", "r"},   {"fwrite", "r"},    {"vsprintf", "w"}, {"bzero", "w"},
+};
+constexpr Known kKnownStd[] = {
+    {"fill", "ww"},           {"fill_n", "w"},       {"iota", "ww"},        {"generate", "ww"},
+    {"generate_n", "w"},      {"copy", "rrw"},       {"copy_n", "r.w"},     {"copy_if", "rrw"},
+    {"copy_backward", "rrw"}, {"equal", "rrrr"},     {"mismatch", "rrrr"},  {"lexicographical_compare", "rrrr"},
+    {"search", "rrrr"},       {"find", "rr"},        {"find_if", "rr"},     {"find_if_not", "rr"},
+    {"count", "rr"},          {"count_if", "rr"},    {"all_of", "rr"},      {"any_of", "rr"},
+    {"none_of", "rr"},        {"accumulate", "rr"},  {"max_element", "rr"}, {"min_element", "rr"},
+    {"minmax_element", "rr"}, {"lower_bound", "rr"}, {"upper_bound", "rr"}, {"binary_search", "rr"},
+    {"transform", "rrww"},    {"begin", "p"},        {"end", "p"},          {"data", "p"},
+    {"addressof", "p"},       {"move", "l"},         {"forward", "l"},      {"as_const", "r"},
+    {"swap", "ww"},           {"exchange", "w"},
+};
+
+} // namespace
+
+std::optional<DynTypedNode> use_parent(ASTContext& context, const DynTypedNode& node) {
+    const auto parents = context.getParents(node);
+    if (parents.empty()) return std::nullopt;
+    if (parents.size() > 1)
+        for (const DynTypedNode& parent : parents)
+            if (parent.get<InitListExpr>() == nullptr && parent.get<DesignatedInitExpr>() == nullptr) return parent;
+    return parents[0];
+}
+
+std::string_view known_roles(const FunctionDecl* function) {
+    if (function == nullptr || !function->getIdentifier()) return {};
+    std::string_view name = function->getName();
+    if (function->isInStdNamespace()) {
+        for (const Known& k : kKnownStd)
+            if (k.name == name) return k.roles;
+    }
+    if (name.substr(0, 10) == "__builtin_") name.remove_prefix(10);
+    const DeclContext* scope = function->getDeclContext()->getRedeclContext();
+    if (scope->isTranslationUnit() || scope->isStdNamespace() || isa<LinkageSpecDecl>(function->getDeclContext()))
+        for (const Known& k : kKnownC)
+            if (k.name == name) return k.roles;
+    return {};
+}
+
+namespace {
+
+// The walk's state: the expression reached, whether it is the object itself (an lvalue) or a
+// pointer into it, and the type of what is handed out when it leaves as a pointer or reference.
+class Walk {
+public:
+    Walk(ASTContext& context, const Expr* start, const ParameterNamer& namer)
+        : context_(context), node_(DynTypedNode::create(*start)), at_(start), namer_(namer) {
+        handed_ = start->getType();
+    }
+    // Starts from a pointer value: the walk follows the object it points to.
+    void from_pointer() {
+        pointer_ = true;
+        if (const PointerType* p = at_->getType()->getAs<PointerType>()) handed_ = p->getPointeeType();
+    }
+
+    std::optional<How> run();
+    std::string via_;
+
+private:
+    ASTContext& context_;
+    DynTypedNode node_;
+    const Expr* at_;
+    bool pointer_ = false;
+    bool pending_ = false; // a non-const member function that returned a part of it was called
+    QualType handed_;      // the object's type when its address or a reference to it leaves
+    const ParameterNamer& namer_;
+
+    // Handed to a parameter: a program function's is followed to what it does there.
+    How to_parameter(const FunctionDecl* function, unsigned index, QualType type) {
+        const How how = leave_as(type);
+        if (handed(how) && namer_.parameter) via_ = namer_.parameter(function, index);
+        return how;
+    }
+    static bool handed(How how) { return how == How::address || how == How::ref_bind || how == How::escape; }
+    // Kept in a local pointer or reference: what is done through that variable.
+    How to_local(const VarDecl* variable, How how) {
+        if (handed(how) && variable->isLocalVarDecl() && !isa<DecompositionDecl>(variable) && namer_.local)
+            via_ = namer_.local(variable);
+        return how;
+    }
+
+    void step(const Expr* to) {
+        node_ = DynTypedNode::create(*to);
+        at_ = to;
+    }
+    bool aggregate_like() const {
+        const QualType t = handed_.getNonReferenceType();
+        return t->isRecordType() || t->isArrayType();
+    }
+    How handed_out_write(QualType pointee) const {
+        if (pointee->isVoidType()) return How::address;
+        return aggregate_like() ? How::escape : (pointer_ ? How::address : How::ref_bind);
+    }
+    // A pointer or reference to it leaves as TYPE (the parameter, variable, member or result type).
+    How leave_as(QualType type) const {
+        if (pointer_) {
+            if (const PointerType* p = type->getAs<PointerType>()) {
+                const QualType pointee = p->getPointeeType();
+                return pointee.isConstQualified() ? How::const_pointer : handed_out_write(pointee);
+            }
+            if (type->isBooleanType()) return How::load;
+            return How::address;
+        }
+        if (const ReferenceType* r = type->getAs<ReferenceType>()) {
+            const QualType referred = r->getPointeeType();
+            return referred.isConstQualified() ? How::const_ref : handed_out_write(referred);
+        }
+        return How::load;
+    }
+    std::optional<How> by_role(char role) {
+        switch (role) {
+        case 'w': return How::address;
+        case 'r': return pointer_ ? How::const_pointer : How::const_ref;
+        default: return std::nullopt;
+        }
+    }
+    std::optional<How> member_call(const CXXMethodDecl* method, const Expr* call);
+    // The object a member is taken from (a const member function's object is made const first).
+    bool object_of_member(const Expr* expr) {
+        const auto parent = use_parent(context_, DynTypedNode::create(*expr));
+        return parent && parent->get<MemberExpr>() != nullptr;
+    }
+    std::optional<How> argument(const Expr* call, const FunctionDecl* callee, const FunctionProtoType* proto,
+                                unsigned index, bool object_argument);
+    std::optional<QualType> result_type_of_return();
+    std::optional<How> element(const InitListExpr* list, bool& done);
+    std::optional<How> from_expr(const Expr* parent, bool& done);
+    std::optional<How> from_decl(const Decl* parent);
+};
+
+std::optional<How> Walk::member_call(const CXXMethodDecl* method, const Expr* call) {
+    if (method->isStatic()) return std::nullopt;
+    if (method->isConst()) return How::const_call;
+    const OverloadedOperatorKind op = method->getOverloadedOperator();
+    if (op == OO_Equal) return How::assign;
+    if (op == OO_PlusEqual || op == OO_MinusEqual || op == OO_StarEqual || op == OO_SlashEqual ||
+        op == OO_PercentEqual || op == OO_AmpEqual || op == OO_PipeEqual || op == OO_CaretEqual ||
+        op == OO_LessLessEqual || op == OO_GreaterGreaterEqual)
+        return How::compound;
+    if (op == OO_PlusPlus || op == OO_MinusMinus) return How::incdec;
+    // A call that hands back a part of the object (a container's element, its data) is followed:
+    // what happens to that part happens to the object.
+    const QualType result = method->getReturnType();
+    if (call != nullptr && (result->isReferenceType() || result->isPointerType())) {
+        pending_ = true;
+        pointer_ = result->isPointerType();
+        step(call);
+        return std::nullopt;
+    }
+    return How::nonconst_call;
+}
+
+std::optional<How> Walk::argument(const Expr* call, const FunctionDecl* callee, const FunctionProtoType* proto,
+                                  unsigned index, bool object_argument) {
+    if (object_argument) {
+        const auto* method = dyn_cast_or_null<CXXMethodDecl>(callee);
+        if (method == nullptr) return How::load;
+        return member_call(method, call);
+    }
+    const std::string_view roles = known_roles(callee);
+    if (!roles.empty()) {
+        const char role = index < roles.size() ? roles[index] : '.';
+        if (role == 'p' || role == 'l') {
+            pointer_ = role == 'p';
+            step(call);
+            return std::nullopt;
+        }
+        if (role == 'w' || role == 'r') return by_role(role);
+    }
+    if (callee != nullptr && index < callee->getNumParams())
+        return to_parameter(callee, index, callee->getParamDecl(index)->getType());
+    if (proto != nullptr && index < proto->getNumParams()) return leave_as(proto->getParamType(index));
+    // A variadic argument: scanf-like functions write through it, the rest read it.
+    if (callee != nullptr && callee->getIdentifier() && callee->getName().contains("scanf")) return How::address;
+    return pointer_ ? How::const_pointer : How::load;
+}
+
+// An element of a brace list: what it initialises (a pointer or reference member, an array
+// element) decides. The walk arrives from the list's written form; the conversions the compiler
+// adds to the element live in the list's semantic form, and are applied first.
+std::optional<How> Walk::element(const InitListExpr* written, bool& done) {
+    done = true;
+    const InitListExpr* list = written;
+    if (!list->isSemanticForm() && list->getSemanticForm() != nullptr) list = list->getSemanticForm();
+    const Expr* target = at_;
+    if (const auto* designated = dyn_cast<DesignatedInitExpr>(at_)) target = designated->getInit();
+    for (unsigned index = 0; index < list->getNumInits(); ++index) {
+        const Expr* at = list->getInit(index);
+        while (at != target) {
+            if (const auto* cast = dyn_cast<ImplicitCastExpr>(at))
+                at = cast->getSubExpr();
+            else if (const auto* full = dyn_cast<FullExpr>(at))
+                at = full->getSubExpr();
+            else
+                break;
+        }
+        if (at != target) continue;
+        // Apply the added conversions from the innermost out.
+        step(target);
+        std::vector<const Expr*> chain;
+        for (const Expr* e = list->getInit(index); e != target;) {
+            chain.push_back(e);
+            if (const auto* implicit = dyn_cast<ImplicitCastExpr>(e))
+                e = implicit->getSubExpr();
+            else
+                e = llvm::cast<FullExpr>(e)->getSubExpr();
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            bool decided = false;
+            std::optional<How> how = from_expr(*it, decided);
+            if (decided) return how;
+        }
+        const QualType type = list->getType();
+        if (const RecordType* record = type->getAs<RecordType>()) {
+            if (record->getDecl()->isUnion()) {
+                if (const FieldDecl* field = list->getInitializedFieldInUnion()) return leave_as(field->getType());
+                return How::load;
+            }
+            unsigned field_index = 0;
+            if (const auto* cxx = dyn_cast<CXXRecordDecl>(record->getDecl())) {
+                if (index < cxx->getNumBases()) return How::load;
+                field_index = cxx->getNumBases();
+            }
+            for (const FieldDecl* field : record->getDecl()->fields()) {
+                if (field->isUnnamedBitfield()) continue;
+                if (field_index++ == index) return leave_as(field->getType());
+            }
+        }
+        if (const auto* array = context_.getAsArrayType(type)) return leave_as(array->getElementType());
+        return How::load;
+    }
+    return pointer_ ? How::address : How::load;
+}
+
+std::optional<QualType> Walk::result_type_of_return() {
+    DynTypedNode node = node_;
+    for (int guard = 0; guard < 256; ++guard) {
+        const auto parents = context_.getParents(node);
+        if (parents.empty()) return std::nullopt;
+        node = parents[0];
+        if (const auto* lambda = node.get<LambdaExpr>()) return lambda->getCallOperator()->getReturnType();
+        if (const auto* function = node.get<FunctionDecl>()) return function->getReturnType();
+    }
+    return std::nullopt;
+}
+
+// One step up from the expression reached to its parent expression; `done` once decided.
+std::optional<How> Walk::from_expr(const Expr* parent, bool& done) {
+    done = false;
+    if (isa<ParenExpr>(parent) || isa<FullExpr>(parent) || isa<CXXBindTemporaryExpr>(parent) ||
+        isa<SubstNonTypeTemplateParmExpr>(parent) || isa<MaterializeTemporaryExpr>(parent)) {
+        step(parent);
+        return std::nullopt;
+    }
+    done = true;
+    if (const auto* cast = dyn_cast<ImplicitCastExpr>(parent)) {
+        switch (cast->getCastKind()) {
+        case CK_LValueToRValue: return How::load;
+        case CK_ArrayToPointerDecay:
+            if (pointer_) return std::nullopt;
+            handed_ = at_->getType();
+            pointer_ = true;
+            done = false;
+            step(parent);
+            return std::nullopt;
+        case CK_NoOp:
+        case CK_BitCast:
+        case CK_DerivedToBase:
+        case CK_UncheckedDerivedToBase:
+        case CK_BaseToDerived:
+        case CK_LValueBitCast:
+            if (pointer_) {
+                if (const PointerType* p = cast->getType()->getAs<PointerType>())
+                    if (p->getPointeeType().isConstQualified()) return How::const_pointer;
+            } else if (cast->getType().isConstQualified() && !object_of_member(cast)) {
+                return How::const_ref;
+            }
+            done = false;
+            step(parent);
+            return std::nullopt;
+        case CK_PointerToBoolean:
+        case CK_PointerToIntegral: return pointer_ ? std::nullopt : std::optional<How>(How::load);
+        case CK_ToVoid: return std::nullopt;
+        default: return How::load;
+        }
+    }
+    if (const auto* cast = dyn_cast<ExplicitCastExpr>(parent)) {
+        if (cast->getCastKind() == CK_ToVoid) return std::nullopt;
+        const QualType to = cast->getTypeAsWritten();
+        if (pointer_) {
+            if (const PointerType* p = to->getAs<PointerType>()) {
+                if (p->getPointeeType().isConstQualified()) return How::const_pointer;
+                done = false;
+                step(parent);
+                return std::nullopt;
+            }
+            // An address kept as a number may be written through later.
+            return to->isIntegralType(context_) ? std::optional<How>(How::address) : std::nullopt;
+        }
+        if (const ReferenceType* r = to->getAs<ReferenceType>()) {
+            if (r->getPointeeType().isConstQualified()) return How::const_ref;
+            done = false;
+            step(parent);
+            return std::nullopt;
+        }
+        return How::load;
+    }
+    if (const auto* unary = dyn_cast<UnaryOperator>(parent)) {
+        switch (unary->getOpcode()) {
+        case UO_AddrOf:
+            if (pointer_) return std::nullopt;
+            handed_ = at_->getType();
+            pointer_ = true;
+            done = false;
+            step(parent);
+            return std::nullopt;
+        case UO_Deref:
+            if (!pointer_) return How::load;
+            pointer_ = false;
+            done = false;
+            step(parent);
+            return std::nullopt;
+        case UO_PreInc:
+        case UO_PreDec:
+        case UO_PostInc:
+        case UO_PostDec: return pointer_ ? std::optional<How>(How::load) : How::incdec;
+        case UO_Extension:
+        case UO_Real:
+        case UO_Imag:
+            done = false;
+            step(parent);
+            return std::nullopt;
+        default: return pointer_ ? std::nullopt : std::optional<How>(How::load);
+        }
+    }
+    if (const auto* binary = dyn_cast<BinaryOperator>(parent)) {
+        const bool left = binary->getLHS() == at_;
+        if (binary->getOpcode() == BO_Comma) {
+            if (left) return std::nullopt;
+            done = false;
+            step(parent);
+            return std::nullopt;
+        }
+        if (pointer_) {
+            if (binary->isAssignmentOp()) {
+                if (left) return std::nullopt;
+                const How how = leave_as(binary->getType());
+                if (const auto* target = dyn_cast<DeclRefExpr>(binary->getLHS()->IgnoreParens()))
+                    if (const auto* variable = dyn_cast<VarDecl>(target->getDecl())) return to_local(variable, how);
+                return how;
+            }
+            if ((binary->getOpcode() == BO_Add || binary->getOpcode() == BO_Sub) &&
+                binary->getType()->isPointerType()) {
+                done = false;
+                step(parent);
+                return std::nullopt;
+            }
+            return std::nullopt; // an address compared or subtracted
+        }
+        if (binary->isCompoundAssignmentOp()) return left ? How::compound : How::load;
+        if (binary->isAssignmentOp()) return left ? How::assign : How::load;
+        if (binary->getOpcode() == BO_PtrMemD && left) {
+            done = false;
+            step(parent);
+            return std::nullopt;
+        }
+        return How::load;
+    }
+    if (const auto* conditional = dyn_cast<ConditionalOperator>(parent)) {
+        if (conditional->getCond() == at_) return How::load;
+        done = false;
+        step(parent);
+        return std::nullopt;
+    }
+    if (const auto* subscript = dyn_cast<ArraySubscriptExpr>(parent)) {
+        if (pointer_ && subscript->getBase() == at_) {
+            pointer_ = false;
+            done = false;
+            step(parent);
+            return std::nullopt;
+        }
+        return How::load;
+    }
+    if (const auto* member = dyn_cast<MemberExpr>(parent)) {
+        if (member->getBase() != at_) return How::load;
+        if (member->isArrow() != pointer_) return How::load;
+        const ValueDecl* decl = member->getMemberDecl();
+        if (isa<FieldDecl>(decl) || isa<IndirectFieldDecl>(decl)) {
+            pointer_ = false;
+            done = false;
+            step(parent);
+            return std::nullopt;
+        }
+        if (const auto* method = dyn_cast<CXXMethodDecl>(decl)) {
+            const auto up = use_parent(context_, DynTypedNode::create(*parent));
+            const Expr* call = up ? up->get<CXXMemberCallExpr>() : nullptr;
+            pointer_ = false;
+            std::optional<How> how = member_call(method, call);
+            if (!how && call != nullptr && at_ == call) done = false;
+            return how;
+        }
+        return std::nullopt;
+    }
+    if (const auto* call = dyn_cast<CallExpr>(parent)) {
+        if (call->getCallee() == at_) return How::load;
+        const FunctionDecl* callee = call->getDirectCallee();
+        const FunctionProtoType* proto = nullptr;
+        QualType callee_type = call->getCallee()->getType();
+        if (const PointerType* p = callee_type->getAs<PointerType>()) callee_type = p->getPointeeType();
+        proto = callee_type->getAs<FunctionProtoType>();
+        unsigned index = 0;
+        for (; index < call->getNumArgs(); ++index)
+            if (call->getArg(index) == at_) break;
+        if (index == call->getNumArgs()) return How::load;
+        bool object_argument = false;
+        if (isa<CXXOperatorCallExpr>(call) && isa_and_nonnull<CXXMethodDecl>(callee)) {
+            if (index == 0)
+                object_argument = true;
+            else
+                --index;
+        }
+        std::optional<How> how = argument(call, callee, proto, index, object_argument);
+        if (!how && at_ == call) done = false; // followed on through the call's result
+        return how;
+    }
+    if (const auto* construct = dyn_cast<CXXConstructExpr>(parent)) {
+        const CXXConstructorDecl* constructor = construct->getConstructor();
+        for (unsigned index = 0; index < construct->getNumArgs(); ++index)
+            if (construct->getArg(index) == at_) {
+                if (index < constructor->getNumParams())
+                    return to_parameter(constructor, index, constructor->getParamDecl(index)->getType());
+                return How::load;
+            }
+        return How::load;
+    }
+    if (const auto* fresh = dyn_cast<CXXNewExpr>(parent)) {
+        for (const Expr* placement : fresh->placement_arguments())
+            if (placement == at_) return How::address;
+        return How::load;
+    }
+    if (isa<DesignatedInitExpr>(parent)) {
+        done = false;
+        step(parent);
+        return std::nullopt;
+    }
+    if (const auto* list = dyn_cast<InitListExpr>(parent)) return element(list, done);
+    if (isa<UnaryExprOrTypeTraitExpr>(parent) || isa<CXXTypeidExpr>(parent) || isa<CXXNoexceptExpr>(parent) ||
+        isa<DeclRefExpr>(parent))
+        return std::nullopt;
+    if (isa<CXXDependentScopeMemberExpr>(parent) || isa<UnresolvedMemberExpr>(parent) || isa<ParenListExpr>(parent) ||
+        isa<CXXUnresolvedConstructExpr>(parent))
+        return std::nullopt;
+    if (isa<LambdaExpr>(parent)) return pointer_ ? How::address : How::ref_bind;
+    return pointer_ ? std::nullopt : std::optional<How>(How::load);
+}
+
+std::optional<How> Walk::from_decl(const Decl* parent) {
+    if (const auto* variable = dyn_cast<VarDecl>(parent)) {
+        if (variable->getInit() == nullptr) return std::nullopt;
+        // The range of a range-based for: what the loop variable may do to each element.
+        const auto parents = context_.getParents(*variable);
+        if (!parents.empty())
+            if (const auto* statement = parents[0].get<DeclStmt>()) {
+                const auto up = context_.getParents(*statement);
+                if (!up.empty())
+                    if (const auto* loop = up[0].get<CXXForRangeStmt>())
+                        if (loop->getRangeStmt() == statement) {
+                            const VarDecl* each = loop->getLoopVariable();
+                            if (const ReferenceType* r = each->getType()->getAs<ReferenceType>())
+                                if (!r->getPointeeType().isConstQualified())
+                                    return to_local(each, handed_out_write(r->getPointeeType()));
+                            return How::const_ref;
+                        }
+            }
+        return to_local(variable, leave_as(variable->getType()));
+    }
+    if (const auto* field = dyn_cast<FieldDecl>(parent)) return leave_as(field->getType());
+    // A constructor's member initialiser: the member's type decides.
+    if (const auto* constructor = dyn_cast<CXXConstructorDecl>(parent)) {
+        for (const CXXCtorInitializer* init : constructor->inits())
+            if (init->getInit() == at_) {
+                if (const FieldDecl* member = init->getAnyMember()) return leave_as(member->getType());
+                return How::load;
+            }
+    }
+    return std::nullopt;
+}
+
+std::optional<How> Walk::run() {
+    for (int guard = 0; guard < 256; ++guard) {
+        const auto up = use_parent(context_, node_);
+        if (!up) return pending_ ? std::optional<How>(How::nonconst_call) : std::nullopt;
+        const DynTypedNode& parent = *up;
+        if (const auto* expr = parent.get<Expr>()) {
+            bool done = false;
+            std::optional<How> how = from_expr(expr, done);
+            if (done) return how;
+            continue;
+        }
+        if (parent.get<ReturnStmt>() != nullptr) {
+            const std::optional<QualType> type = result_type_of_return();
+            if (!type) return pointer_ ? How::address : How::load;
+            return leave_as(*type);
+        }
+        if (parent.get<Stmt>() != nullptr)
+            return pending_ ? std::optional<How>(How::nonconst_call) : std::nullopt; // a discarded value
+        if (const auto* decl = parent.get<Decl>()) return from_decl(decl);
+        if (const auto* initializer = parent.get<CXXCtorInitializer>()) {
+            if (const FieldDecl* member = initializer->getAnyMember()) return leave_as(member->getType());
+            return How::load;
+        }
+        return std::nullopt; // inside a type (decltype) or a template argument
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Classified> classify_use(ASTContext& context, const Expr* reference, const ParameterNamer& namer) {
+    Walk walk(context, reference, namer);
+    const std::optional<How> how = walk.run();
+    if (!how) return std::nullopt;
+    return Classified{*how, walk.via_};
+}
+
+std::optional<Classified> classify_pointee(ASTContext& context, const Expr* pointer, const ParameterNamer& namer) {
+    Walk walk(context, pointer, namer);
+    walk.from_pointer();
+    const std::optional<How> how = walk.run();
+    if (!how) return std::nullopt;
+    return Classified{*how, walk.via_};
+}
+
+} // namespace orv::census

@@ -1,0 +1,49 @@
+// How one reference to a field or variable uses it: the reference is followed up through the
+// sub-object accesses that contain it (a.b.c, a.arr[i], *arr, the reference-returning member
+// calls of a container) to the expression that decides: a load, an assignment, an address handed
+// out, a reference bound, a member function called, ...
+#pragma once
+
+#include "census/facts.h"
+
+#include <clang/AST/ASTContext.h>
+#include <clang/AST/Expr.h>
+#include <clang/AST/ParentMapContext.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace orv::census {
+
+// The node of a program function's parameter ("p:..."), empty for a function outside the tree; and
+// of a local pointer or reference variable ("l:...").
+struct ParameterNamer {
+    std::function<std::string(const clang::FunctionDecl*, unsigned)> parameter;
+    std::function<std::string(const clang::VarDecl*)> local;
+};
+
+struct Classified {
+    How how;
+    std::string via; // the program parameter or local variable its address or reference went to
+};
+
+// The parent an expression's use goes on to. An element of a brace list has two: the list (from
+// the list as written) and the conversion the compiler adds to it in the list's semantic form;
+// the conversion is taken. Empty when there is none.
+std::optional<clang::DynTypedNode> use_parent(clang::ASTContext& context, const clang::DynTypedNode& node);
+
+// Null: neither read nor written (an address compared, a discarded value, a dependent use).
+std::optional<Classified> classify_use(clang::ASTContext& context, const clang::Expr* reference,
+                                       const ParameterNamer& namer);
+// What is done to the object a loaded pointer value points to.
+std::optional<Classified> classify_pointee(clang::ASTContext& context, const clang::Expr* pointer,
+                                           const ParameterNamer& namer);
+
+// What a call does through its arguments when its own parameter types do not say it (C library
+// byte functions and deduced standard algorithms): 'w' writes through the argument, 'r' reads
+// through it, 'p' passes it on as the call's result pointer, 'l' as the call's result reference,
+// '.' anything else. Empty for other functions.
+std::string_view known_roles(const clang::FunctionDecl* function);
+
+} // namespace orv::census
