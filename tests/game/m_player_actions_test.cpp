@@ -1627,7 +1627,7 @@ TEST_F(PlayerActions, TheStingGoesOnToItsSecondAnimationAtTheEnd) {
 
 // The sting's mark, set at frame 21 of its second animation just after the villagers are marked
 // present, stops those marks from then on: only the first sting marks the villagers (a record in
-// use, here slot 3), and the mark stays.
+// use, here slot 3), and the mark stays; from the first sting on the face is a stung face set.
 TEST_F(PlayerActions, OnlyTheFirstStingMarksTheVillagersPresent) {
     anims.records[120].frame_count = 30; // long enough to pass frame 21
     for (int i = 0; i < kTownVillagers; i++) npc_record_clear(npc_town_record(i));
@@ -1636,6 +1636,7 @@ TEST_F(PlayerActions, OnlyTheFirstStingMarksTheVillagersPresent) {
     std::memcpy(npc_town_record(3) + kVidId, &villager, 2);
     for (NpcHomePosition& h : npc_runtime().homes) h.talk_flags = 0;
     ASSERT_EQ(common_data.rt.player.player_stung_mark, 0);
+    const int32_t unstung_face = m_player_face_set_index();
     auto sting = [&] {
         p->request_priority = 0;
         start_standing();
@@ -1647,6 +1648,7 @@ TEST_F(PlayerActions, OnlyTheFirstStingMarksTheVillagersPresent) {
     };
     sting();
     EXPECT_EQ(common_data.rt.player.player_stung_mark, 1);
+    EXPECT_EQ(m_player_face_set_index(), unstung_face + 16); // the stung face sets
     EXPECT_EQ(npc_runtime().homes[3].talk_flags, 1);
     EXPECT_EQ(npc_runtime().homes[4].talk_flags, 0); // a free record
     npc_runtime().homes[3].talk_flags = 0;
