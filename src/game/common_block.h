@@ -84,7 +84,7 @@ struct SaveArea {
     uint8_t town_melody[8];                      // 0x20F08
     uint8_t options[4];                          // 0x20F10 (rumble option at 0x20F12)
     PackedDate last_played;                      // 0x20F14
-    uint8_t start_byte;                          // 0x20F18
+    uint8_t start_byte;                          // 0x20F18 (the station's look, 0-14)
     uint8_t weather;                             // 0x20F19
     uint8_t save_written;                        // 0x20F1A
     uint8_t spare_20F1B;                         // 0x20F1B
@@ -199,7 +199,7 @@ struct CommonRuntime {
     RtcDateTime weather_decided;
     int32_t start_kind;
     // The menus' runtime bytes: the open buttons locked, the town map owned, and the one-shot
-    // request that makes the next submenu clear block the open buttons.
+    // request that makes the next submenu clear block the open buttons (set by the title's end).
     uint8_t menu_buttons_locked;
     uint8_t map_owned;
     uint8_t submenu_block_request;
@@ -230,8 +230,6 @@ struct CommonRuntime {
     Vec3f ball_position;
     // The stored ball's kind (0-2), with the position.
     uint8_t ball_kind;
-    // Set by the title's end: the next submenu manager clear marks the manager's first opening.
-    uint8_t submenu_reset_request;
     // What the villager controller's make reads: a flag byte (1 gives character 0xD003 its other
     // form) and the runtime mode word (3 gives three more characters theirs).
     uint8_t npc_alternate_flag;

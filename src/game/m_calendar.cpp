@@ -111,6 +111,7 @@ void calendar_roll(int32_t player, int32_t year, int32_t month, int32_t day) {
 }
 
 uint8_t calendar_town_july_day(void) { return reinterpret_cast<const uint8_t*>(&common_data.save)[kTownJulyDay]; }
+void calendar_set_town_july_day(uint8_t day) { reinterpret_cast<uint8_t*>(&common_data.save)[kTownJulyDay] = day; }
 
 void calendar_mark_today(void) {
     CalendarMarks* c = calendar_of(-1);

@@ -22,6 +22,7 @@ CalendarMarks* calendar_of(int32_t player);
 void calendar_mark_today(void);
 // The town's July day (1-31, never the 4th), drawn for a new town.
 uint8_t calendar_town_july_day(void);
+void calendar_set_town_july_day(uint8_t day);
 void calendar_mark(int32_t year, int32_t month, int32_t day, int32_t type);
 int32_t calendar_is_marked(int32_t year, int32_t month, int32_t day, int32_t player, int32_t type);
 void calendar_roll(int32_t player, int32_t year, int32_t month, int32_t day);

@@ -5,20 +5,12 @@
 #include <initializer_list>
 #include <utility>
 
-#include "game/least_forms.h"
 #include "game/m_goods.h"
 #include "game/m_land.h"
 #include "game/m_room.h"
 #include "game/player_records.h"
 
-// The group of a piece of furniture, which the furniture data does not give: group 0.
-int32_t password_furniture_group(uint16_t) {
-    LEAST_FORM_REACHED();
-    return 0;
-}
-LEAST_FORM_CALL(15, password_furniture_group);
-
-PasswordItemData password_item_data{nullptr, 0, &password_furniture_group};
+PasswordItemData password_item_data{nullptr, 0};
 
 namespace {
 
@@ -209,9 +201,8 @@ int32_t alphabet_index(uint8_t c) {
 }
 
 bool in_range(uint16_t v, uint16_t lo, uint16_t hi) { return v >= lo && v <= hi; }
-int32_t furniture_group(uint16_t item) {
-    return password_item_data.furniture_group != nullptr ? password_item_data.furniture_group(item) : 0;
-}
+// A piece of furniture's group: the class of its furniture index.
+int32_t furniture_group(uint16_t item) { return ftr_index_class(ftr_item_to_index(item)); }
 bool priced(uint16_t item) { return shop_item_price(item) > 0; }
 bool sold_in_group(uint16_t item, int32_t group) {
     return (shop_sells_item(item, group, 0) || shop_sells_item(item, group, 1) || shop_sells_item(item, group, 2)) &&

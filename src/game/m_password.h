@@ -40,14 +40,12 @@ int32_t password_item_allowed(const PasswordFields* fields);
 int32_t password_for_current_player(const PasswordFields* fields);
 uint16_t password_kind1_value(int32_t number);
 // Game data the item rules read: the fixed gift list of kind-0 codes (none until the data file gives
-// one) and the group of a piece of furniture (its least form: group 0).
+// one). A piece of furniture's group is its class in the furniture class table.
 struct PasswordItemData {
     const uint16_t* gift_list;
     int32_t gift_count;
-    int32_t (*furniture_group)(uint16_t item);
 };
 extern PasswordItemData password_item_data;
-int32_t password_furniture_group(uint16_t item);
 // Declares the gift list (its codes and number) as game data, installed into password_item_data.
 void password_data_tables(void);
 

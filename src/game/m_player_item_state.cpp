@@ -12,6 +12,7 @@
 #include "game/m_player.h"
 #include "game/m_player_anime.h"
 #include "game/m_player_neighbours.h"
+#include "game/m_player_sound.h"
 #include "game/play.h"
 
 int32_t m_player_item_state_ended = 0;
@@ -395,7 +396,7 @@ void m_player_pinwheel_spin(PlayerActor* p, PlayState*) {
     if (!(fraction == fraction)) fraction = 1.0f;
     math_ease_f32(&p->item_anime.frame.speed, o, fraction, (std::abs(o * 0.03f) + 0.3f) * 0.5f, (u + 0.1f) * 0.5f);
     m_player_item_anime_play(p);
-    player_neighbours.pinwheel_sound(p, p->item_anime.frame.speed);
+    m_player_roll_sound(p, p->item_anime.frame.speed);
 }
 
 // Remembers the pinwheel's anchor (the hand point) at a draw.

@@ -21,26 +21,18 @@
 #include "game/m_weather.h"
 #include "game/service_tables.h"
 
-// Least forms of the player's sound calls whose sounds the game's audio does not name: the footstep
-// sound of a ground kind, the axe's break and wear-stage sounds and the pinwheel's spin sound. Each
-// counts its call; the ground kinds give no sound (0) and the rest do nothing.
+// The least form of the axe's break and wear-stage sounds, which the player's sound calls do not
+// name: it counts its call and does nothing.
 namespace least {
-uint16_t sound_ground_kind_to_se(int32_t) {
-    LEAST_FORM_REACHED();
-    return 0;
-}
 void axe_stage_sound(PlayerActor*, int32_t) { LEAST_FORM_REACHED(); }
-void pinwheel_sound(PlayerActor*, float) { LEAST_FORM_REACHED(); }
 } // namespace least
-LEAST_FORM_SLOT(27, sound_ground_kind_to_se);
 LEAST_FORM_SLOT(27, axe_stage_sound);
-LEAST_FORM_SLOT(27, pinwheel_sound);
 
 PlayerNeighbours player_neighbours_program_table(void) {
     PlayerNeighbours n{};
-    n.sound_ground_kind_to_se = &least::sound_ground_kind_to_se;
+    // A ground kind's footstep: the sound wrappers' sound of the place kind.
+    n.sound_ground_kind_to_se = &sound_music_kind;
     n.axe_stage_sound = &least::axe_stage_sound;
-    n.pinwheel_sound = &least::pinwheel_sound;
     // The player's slots carry only the position: the running play state goes with it.
     n.signboard_update_slots = [](const Vec3f* point) { signboard_update_slots(play_running, point); };
     n.signboard_touch = [](const Vec3f* point) { signboard_touch(play_running, point); };

@@ -118,9 +118,8 @@ struct PlayerNeighbours {
     int32_t (*tool_actor_state)(Actor* actor);
     int32_t (*tool_actor_index)(Actor* actor);
     int32_t (*tool_actor_busy)(Actor* actor);
-    // The held tool's own sounds: the axe's break (0) and wear stages (1, 2), the pinwheel's spin.
+    // The axe's own sounds: its break (0) and wear stages (1, 2).
     void (*axe_stage_sound)(PlayerActor* player, int32_t kind);
-    void (*pinwheel_sound)(PlayerActor* player, float speed);
     // The global wind: strength and direction.
     float (*wind_strength)();
     int16_t (*wind_direction)();

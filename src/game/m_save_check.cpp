@@ -258,11 +258,13 @@ int32_t save_check_town(void) {
         fail(289);
         fail(group);
     }
+    // A design record's palette number is its byte 16, in the players' designs and the town's.
+    constexpr uint32_t kPalette = 16;
     for (int n = 0; n < 4; n++)
         for (int d = 0; d < 8; d++)
-            if (s[0x20 + n * kPlayerRecordBytes + kPrDesigns + 544 * d + 16] >= 16) result |= 32, fail(348);
+            if (s[0x20 + n * kPlayerRecordBytes + kPrDesigns + 544 * d + kPalette] >= 16) result |= 32, fail(348);
     for (int d = 0; d < 8; d++)
-        if (s[0x21400 + 544 * d + 0x18] >= 16) result |= 32, fail(356);
+        if (s[0x21400 + 544 * d + kPalette] >= 16) result |= 32, fail(356);
     static constexpr uint32_t kMasks[16] = {
         1, 2, 4, 8, 16, 32, 512, 0x4000, 0x8000, 0x10000, 0x20000, 0x80000, 0x100000, 0x200000, 0x40000000, 0x80000000};
     for (uint32_t mask : kMasks)

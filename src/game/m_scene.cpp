@@ -11,6 +11,7 @@
 #include "game/m_lib.h"
 #include "game/m_npc_memory.h"
 #include "game/m_npc_record.h"
+#include "game/m_npc_schedule.h"
 #include "game/m_sound.h"
 #include "game/play.h"
 #include "game/service_tables.h"
@@ -30,7 +31,6 @@ SceneExit scene_return_record{};
 int32_t scene_return_value = 0;
 uint8_t scene_word = 0;
 uint8_t scene_draw_mode = 0;
-int32_t scene_guest_slot = -1;
 uint8_t scene_guest_clothing_byte = 0;
 
 // The guest bit of the other town's record that the common block points to when it belongs to the
@@ -131,7 +131,8 @@ void villager_guest(int32_t scene, uint16_t guest) {
             slot = random_below(15);
         } while (npc_record_is_empty(common_data.save.villagers[slot]));
     }
-    if (scene == 27) scene_guest_slot = slot;
+    // Scene 27 keeps its guest from moving out while the scene lasts.
+    if (scene == 27) npc_runtime().leave_excluded_slot = static_cast<uint8_t>(slot);
     const uint8_t* v = common_data.save.villagers[slot];
     npc_guest_register(guest, record_id(v), npc_record_clothing(v));
     (void)present;

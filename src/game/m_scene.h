@@ -87,10 +87,9 @@ extern int32_t scene_return_value;
 // The scene word of kind 8 and the background drawing mode of kind 5.
 extern uint8_t scene_word;
 extern uint8_t scene_draw_mode;
-// Two runtime flags that kind 5 sets, the villager slot of scene 27's guest and the clothing
-// byte of scene 49's guest.
+// Two runtime flags that kind 5 sets and the clothing byte of scene 49's guest (scene 27's guest
+// slot goes to the villagers' runtime part: the slot excluded from leaving there).
 extern uint8_t scene_runtime_flags[2];
-extern int32_t scene_guest_slot;
 extern uint8_t scene_guest_clothing_byte;
 
 void scene_run_data(PlayState* play, SceneCommand* commands);

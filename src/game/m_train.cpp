@@ -11,6 +11,7 @@
 #include "game/m_clock.h"
 #include "game/m_field_info.h"
 #include "game/m_lib.h"
+#include "game/m_scene.h"
 #include "game/m_sound.h"
 #include "game/play.h"
 #include "game/service_tables.h"
@@ -23,8 +24,6 @@
 
 TrainRecord train_record;
 uint8_t train_spawn_pending;
-int16_t building_outdoor_position[3];
-
 const uint32_t train_schedule[25] = {1140,  4740,  8340,  11940, 15540, 19140, 22740, 26340, 29940,
                                      33540, 37140, 40740, 44340, 47940, 51540, 55140, 58740, 62340,
                                      65940, 69540, 73140, 76740, 80340, 83940, 87540};
@@ -58,9 +57,11 @@ void countdown(uint8_t& timer, int32_t n) { timer = n < timer ? static_cast<uint
 
 void sound_update(PlayState* play, float speed, const Vec3f& pos) {
     Vec3f point{0.0f, 0.0f, 0.0f};
+    // Indoors the train is heard from the door of the building the player entered: the spot of the
+    // return exit that the building's structure left.
     if (common_data.rt.place_kind != 0)
-        point = {static_cast<float>(building_outdoor_position[0]), static_cast<float>(building_outdoor_position[1]),
-                 static_cast<float>(building_outdoor_position[2])};
+        point = {static_cast<float>(scene_return_record.x), static_cast<float>(scene_return_record.y),
+                 static_cast<float>(scene_return_record.z)};
     else if (const Actor* player = player_lib_get_actor(play))
         point = player->world.pos;
     point.y += 240.0f;

@@ -29,9 +29,6 @@ inline constexpr uint16_t kTrainCarName = 0x580B;
 
 extern TrainRecord train_record;
 extern uint8_t train_spawn_pending;
-// The outdoor position of the building the player entered (the structures write it); the train
-// is heard from there while the player is indoors.
-extern int16_t building_outdoor_position[3];
 extern const uint32_t train_schedule[25];
 
 void train_step(PlayState* play);

@@ -5,6 +5,7 @@
 #include "bg_item/bg_police_item.h"
 #include "game/common_block.h"
 #include "game/m_clock.h"
+#include "game/m_police.h"
 #include "game/m_post_office.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,36 @@ TEST(PoliceItemDisplay, ShowsTheLostAndFoundOnItsUnits) {
         if (c.w0 == 0xDE000000u && c.ptr != 0 && reinterpret_cast<const GfxCommand*>(c.ptr)->w0 == 0xE0000000u)
             calls.push_back(reinterpret_cast<const GfxCommand*>(c.ptr)->w1);
     EXPECT_EQ(calls, (std::vector<uint32_t>{0x104, 0x204, 0x204})) << "one material call, two units";
+}
+
+// Items handed to the police fill the list from the front; the display shows entry n on the
+// unit of slot n: the first item on the slot-0 unit, the second on the slot-1 unit.
+TEST(PoliceItemDisplay, ItemsHandedToThePoliceShowInTheOrderTheyCame) {
+    FakeNeighbours fakes;
+    fakes.icon_kinds[0x2100] = 4;
+    fakes.icon_kinds[0x1300] = 7;
+    FieldItemShell items(fakes, 1, 1, 1, {320.0f, 0.0f, 320.0f});
+    install_display_models();
+    std::memset(common_data.save.lost_and_found, 0, sizeof common_data.save.lost_and_found);
+    police_add_lost_item(0x2100);
+    police_add_lost_item(0x0800); // not an item the police keep
+    police_add_lost_item(0x1300);
+    items.field().item(1, 1, 0xF128); // slot 0
+    items.field().item(2, 1, 0xF129); // slot 1
+    items.field().item(3, 1, 0xF12A); // slot 2: empty
+    Instance<police_item_display> display;
+    field_views_init(&display.p->near);
+    field_set_near_blocks_changed();
+    police_item_display_move(&display.p->actor, items.play());
+    ASSERT_EQ(display.p->active, 1);
+    const int apple = display.p->heads[3];
+    const int lamp = display.p->heads[6];
+    ASSERT_NE(apple, 0);
+    ASSERT_NE(lamp, 0);
+    EXPECT_FLOAT_EQ(display.p->entries[apple].matrix.m[3][0], 1 * 40 + 20.0f);
+    EXPECT_FLOAT_EQ(display.p->entries[lamp].matrix.m[3][0], 2 * 40 + 20.0f);
+    for (int k = 0; k < kPoliceIconKinds; k++)
+        if (k != 3 && k != 6) EXPECT_EQ(display.p->heads[k], 0) << k + 1;
 }
 
 TEST(LetterDisplay, CountFixedWhileItLivesAndAtMostTwelvePlaces) {

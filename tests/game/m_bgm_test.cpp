@@ -1,5 +1,6 @@
 // The music request list and the music selection, through the recording audio fake.
 #include "game/m_bgm.h"
+#include "game/m_shop.h"
 
 #include "game/module_entry_points.h"
 #include "game/m_actor.h"
@@ -259,6 +260,18 @@ TEST_F(BgmSelectTest, OpeningHoursShopChangesSongAtItsClosingWindow) {
         leave();
         bgm_main();
     }
+    // The level the shop takes from its sales: 25,000 makes it level 1, open until 23, so 22:54
+    // is still before its closing window.
+    bgm_boot();
+    common_data.save.shop[0x20466 - 0x20340] = 0;
+    shop_add_sales(25'000);
+    ASSERT_TRUE(shop_apply_level());
+    enter(0x3001, rtc_at(2026, 5, 4, 22, 54, 0));
+    EXPECT_EQ(bgm_current_song(), 44);
+    leave();
+    bgm_main();
+    shop_record()->sales = 0;
+    shop_apply_level();
     // Inside the shop across the window: the music fades, then the later song comes.
     bgm_boot();
     common_data.save.shop[0x20466 - 0x20340] = 0;

@@ -5,6 +5,7 @@
 #include "game/m_field_info.h"
 #include "game/m_field_item.h"
 #include "game/m_field_make.h"
+#include "game/m_house.h"
 #include "game/m_field_near.h"
 #include "game/m_fieldgen.h"
 #include "game/m_collision_bg.h"
@@ -302,6 +303,28 @@ TEST_F(FieldTest, PlaceKindAndSoundSceneRows) {
         fix.scene(c.scene, plain);
         ASSERT_NE(fix.make(c.scene), nullptr) << c.scene;
         EXPECT_EQ(common_data.rt.place_kind, c.place_kind) << c.scene;
+        field_release();
+    }
+}
+
+// The house map that the move-in's house assignment writes decides which house room is the
+// player's own: player 1 moved into house 2 is at home (place kind 1) in house room 2 and a guest
+// (kind 3) in house room 1.
+TEST_F(FieldTest, TheOwnHouseRoomIsTheHouseThePlayerWasAssigned) {
+    for (int h = 0; h < 4; h++) house_init(h);
+    house_reset_map();
+    ASSERT_EQ(house_assign(1, 2), 1);
+    common_data.rt.player_no = 1;
+    const struct {
+        uint16_t house;
+        uint8_t place_kind;
+    } cases[] = {{2, 1}, {1, 3}};
+    for (const auto& c : cases) {
+        common_data.rt.house_no = c.house;
+        fix.scene(20, plain);
+        ASSERT_NE(fix.make(20), nullptr);
+        EXPECT_EQ(field_current_id(), 0x6000 + c.house);
+        EXPECT_EQ(common_data.rt.place_kind, c.place_kind) << c.house;
         field_release();
     }
 }

@@ -3,8 +3,12 @@
 #include "support/game/game_harness.h"
 
 #include "game/module_entry_points.h"
+#include "game/m_event.h"
 #include "game/m_npc_pop.h"
 #include "game/m_npc_schedule.h"
+#include "game/m_scene.h"
+#include "game/play.h"
+#include "game/svc_messages.h"
 #include "game/player_records.h"
 #include "game/save_bridge.h"
 #include "game/villager_record.h"
@@ -14,6 +18,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -198,6 +203,23 @@ protected:
     }
 };
 
+// The villager count the move-out lowers is the one the event manager reads for a full town: a
+// Saturday of a full town is a day of kind 113, the same Saturday after a departure is not.
+TEST_F(FullTown, ADepartureEndsTheFullTownsSaturdayKind) {
+    EventNeighbourFakes event_fakes;
+    install_message_services(message_program_table());
+    event_set_demo_play_no(0);
+    EventManagerRecord record{};
+    set_game_now(rtc_at(2026, 5, 16, 12, 0, 0, 6)); // Saturday
+    event_init(&record, 1);
+    EXPECT_EQ(event_save_area().day_kind, 113);
+    set_move_date(2026, 5, 5);
+    npc_move_out_check();
+    ASSERT_EQ(count_byte(), 14);
+    event_init(&record, 1);
+    EXPECT_NE(event_save_area().day_kind, 113);
+}
+
 TEST_F(FullTown, DepartureWaitsTenDaysAfterTheLastMove) {
     set_move_date(2026, 5, 11);
     npc_move_out_check();
@@ -229,6 +251,22 @@ TEST_F(FullTown, DepartureNeverTakesTheTravelReadyVillager) {
     EXPECT_EQ(id_of(3), 0xE000 + 43);
     EXPECT_EQ(non_empty(), 14);
     EXPECT_EQ(count_byte(), 14);
+}
+
+// Scene 27's guest is a villager who remembers this town; in that scene the guest never moves
+// out, though it would be the first to go.
+TEST_F(FullTown, DepartureInSceneTwentySevenNeverTakesItsGuest) {
+    make_town_player(0, "ALICE   ");
+    town_.remember(3, 0);
+    common_data.save.header.scene = 27;
+    auto play = std::make_unique<PlayState>();
+    play->scene = 27;
+    scene_run_data(play.get(), nullptr);
+    ASSERT_EQ(npc_runtime().leave_excluded_slot, 3); // the one villager who remembers the town
+    set_move_date(2026, 5, 1);
+    npc_move_out_check();
+    EXPECT_EQ(id_of(3), 0xE000 + 43);
+    EXPECT_EQ(non_empty(), 14);
 }
 
 TEST_F(FullTown, UndeliveredFarewellsAreRetried) {

@@ -2,6 +2,7 @@
 #include "support/game/game_harness.h"
 
 #include "game/common_block.h"
+#include "game/m_clock.h"
 #include "game/m_field_make.h"
 #include "game/m_room.h"
 #include "game/m_player.h"
@@ -286,6 +287,39 @@ TEST_F(PlayerFace, FurnitureSoundsComeFromTheLinkTable) {
 }
 
 std::vector<std::string> g_steps;
+
+// Outdoors a step sounds the footstep of the ground kind under the player, from the sound wrappers'
+// table of place kinds: grass (0-2) 16897, or 16902 in winter; 7 16899; 9 16901; the slope's wet
+// side (11) 16905 and dry side (22) 16904; 23 16900; any other kind 16898.
+TEST_F(PlayerFace, OutdoorStepsSoundTheFootstepOfTheGroundKind) {
+    PlayerActor* p = shell->player();
+    player_neighbours.sound_step_start = [](uint16_t n, const Vec3f*) { g_steps.push_back(std::to_string(n)); };
+    const uint32_t saved_scene = common_data.save.header.scene;
+    const int16_t saved_floor = field_floor_of_scene;
+    const int32_t saved_season = game_clock().season;
+    common_data.save.header.scene = 7;
+    field_floor_of_scene = -1;
+    const struct {
+        uint32_t kind;
+        int32_t season;
+        const char* heard;
+    } cases[] = {
+        {0, 0, "16897"},  {2, 1, "16897"},  {1, 3, "16902"},  {7, 3, "16899"}, {9, 0, "16901"},
+        {11, 0, "16905"}, {22, 0, "16904"}, {23, 0, "16900"}, {3, 0, "16898"}, {63, 0, "16898"},
+    };
+    for (const auto& c : cases) {
+        game_clock().season = c.season;
+        p->actor.world.pos = {100.0f, 0.0f, 100.0f};
+        p->actor.bg.flags = c.kind << 15;
+        g_steps.clear();
+        m_player_step_sound_auto(p);
+        ASSERT_EQ(g_steps.size(), 1u) << c.kind;
+        EXPECT_EQ(g_steps[0], c.heard) << c.kind << " " << c.season;
+    }
+    game_clock().season = saved_season;
+    common_data.save.header.scene = saved_scene;
+    field_floor_of_scene = saved_floor;
+}
 
 // The automatic step sound reads the floor byte of the scene (negative outdoors: the ground's
 // footstep) and, in the house rooms, whether the player stands past the upper-floor line.

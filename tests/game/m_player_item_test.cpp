@@ -14,6 +14,7 @@
 #include "game/m_player_item.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_neighbours.h"
+#include "game/m_sound.h"
 #include "game/m_weather.h"
 #include "game/play.h"
 #include "game/player_records.h"
@@ -1034,6 +1035,25 @@ TEST_F(HeldItems, ThePinwheelSpinsWithTheHandsMovementAndRestsStill) {
     p->item_anime.frame.speed = 0.2f;
     m_player_item_state_move(p, play);
     EXPECT_LT(p->item_anime.frame.speed, 0.2f);
+    wind_state = saved;
+}
+
+// Each spin step plays the rolling sound: sound 77 kept going at the player with the roll ratio
+// |speed| / 44 (at most 1); a pinwheel at rest (speed 0) plays nothing.
+TEST_F(HeldItems, TheSpinningPinwheelPlaysTheRollingSound) {
+    const WindState saved = wind_state;
+    fakes.log.clear();
+    spin_pinwheel(p, play, 0.0f, 0.0f);
+    EXPECT_EQ(fakes.log.starting("Vx_SourceLevelStart(77,").size(), 1u);
+    EXPECT_NEAR(sound_roll_ratio(), 0.39f / 44.0f, 1e-5f);
+    // At rest and without wind the speed stays 0: no sound.
+    fakes.log.clear();
+    p->actor.last_pos = p->actor.world.pos;
+    p->turn_value = 0.0f;
+    p->item_anime.frame.speed = 0.0f;
+    m_player_item_state_move(p, play);
+    EXPECT_EQ(p->item_anime.frame.speed, 0.0f);
+    EXPECT_TRUE(fakes.log.starting("Vx_SourceLevelStart(").empty());
     wind_state = saved;
 }
 

@@ -9,6 +9,7 @@
 #include "game/m_house.h"
 #include "game/m_police.h"
 #include "game/m_post_office.h"
+#include "game/m_save_check.h"
 #include "game/m_time.h"
 #include "game/mail_letter.h"
 #include "game/player_records.h"
@@ -219,6 +220,29 @@ TEST_F(PostOffice, CatchUpSendsTicketsAndOrdersAndDeliversAfterTheClockWentBack)
     EXPECT_EQ(post_office_count(), 0);
     EXPECT_EQ(post_office_record()->next_delivery.hour, 9);
     EXPECT_EQ(post_office_delivery_forced, 0);
+}
+
+// The save stamps its time into the header; a start before that time (the clock put back) delivers
+// the general store at once, a start after it waits for the delivery time.
+TEST_F(PostOffice, AStartBeforeTheSavesTimeDeliversAtOnce) {
+    struct Case {
+        int day, hour;
+        int delivered;
+    } cases[] = {{12, 10, 1}, {12, 12, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hour);
+        for (int i = 0; i < kHouseMailboxLetters; i++) house_mailbox(0)[i * kMailLetterBytes + kMailStatus] = 255;
+        at(11, 0, 12);
+        post_office_reset();
+        post_office_record()->next_delivery = rtc_at(2001, 7, 12, 17);
+        common_block_header_set(&common_data.save.header);
+        auto waiting = letter(0);
+        ASSERT_TRUE(post_office_store(waiting.data(), 0));
+        at(c.hour, 0, c.day);
+        post_office_catch_up();
+        EXPECT_EQ(mailbox_letters(0), c.delivered);
+        EXPECT_EQ(post_office_count(), 1 - c.delivered);
+    }
 }
 
 TEST_F(PostOffice, TicketsStopAtAFullMailbox) {

@@ -9,6 +9,7 @@
 #include "port/save/home_town.h"
 #include "port/save/save_records.h"
 #include "game/mail_letter.h"
+#include "game/original_design.h"
 #include "game/svc_messages.h"
 #include "game/svc_engine.h"
 
@@ -124,7 +125,7 @@ TEST_F(SaveChecks, ChecksReportTheirOwnCodes) {
         {"shop field", 0x20342, 0x30, save_check_town, {109, 434}},
         {"shop high bits", 0x20340, 0x40, save_check_town, {113, 434}},
         {"museum nibble", 0x213BD + 3, 0x60, save_check_town, {289, 310, 434}},
-        {"town design palette", 0x21400 + 544 * 2 + 0x18, 16, save_check_town, {356, 434}},
+        {"town design palette", 0x21400 + 544 * 2 + 16, 16, save_check_town, {356, 434}},
         {"player design palette", 0x20 + 0x2440 + 0x1240 + 16, 16, save_check_town, {348, 434}},
         {"snowman in use byte", 0x20EF8 + 4, 2, save_check_misc, {179}},
         {"player flag byte", 0x20 + 0x23AE, 2, save_check_players, {143}},
@@ -150,6 +151,19 @@ TEST_F(SaveChecks, ChecksReportTheirOwnCodes) {
     orv::game_test::player_record(1).u8(0x14, 2);
     EXPECT_EQ(save_check_player_quick(), 1);
     EXPECT_EQ(save_error_count(), 0);
+}
+
+// The town's designs are the mannequins' records: the check reads the palette number where the
+// mannequin set-up keeps it (byte 16 of each record), not the header byte eight after it.
+TEST_F(SaveChecks, TownDesignPalettesAreReadWhereTheMannequinDesignsKeepThem) {
+    mannequin_designs_reset(); // palettes 7, 1, 10, 3, 6, 0, 6, 7
+    EXPECT_EQ(codes_of(save_check_town), (std::set<int>{434}));
+    auto& third = *reinterpret_cast<original_design*>(common_data.save.designs[2]);
+    third.palette = 16;
+    EXPECT_EQ(codes_of(save_check_town), (std::set<int>{356, 434}));
+    third.palette = 10;
+    third.header_rest[7] = 16;
+    EXPECT_EQ(codes_of(save_check_town), (std::set<int>{434}));
 }
 
 // The players' check reads the exchange record: its date at 0x23BE (u16 year, month, day) and its

@@ -4,6 +4,7 @@
 
 #include "game/m_field_info.h"
 #include "game/m_field_near.h"
+#include "game/m_npc_schedule.h"
 #include "game/m_scene.h"
 #include "game/villager_record.h"
 #include "game/play.h"
@@ -235,7 +236,7 @@ TEST_F(SceneTest, GuestsComeFromVillagersOrNone) {
     EXPECT_EQ(fakes.log.starting("npc_guest_register"),
               (std::vector<std::string>{"npc_guest_register(" + std::to_string(0xD01F) + "," + std::to_string(0xE012) +
                                         ",0)"}));
-    EXPECT_EQ(scene_guest_slot, 6);
+    EXPECT_EQ(npc_runtime().leave_excluded_slot, 6);
     // A villager who remembers a player of this town is the one chosen, in its own clothing;
     // a memory of a player of another town does not count.
     std::memcpy(common_data.save.town.name, "MAPLE   ", 8);
@@ -257,7 +258,7 @@ TEST_F(SceneTest, GuestsComeFromVillagersOrNone) {
         EXPECT_EQ(fakes.log.starting("npc_guest_register"),
                   (std::vector<std::string>{"npc_guest_register(" + std::to_string(0xD01F) + "," +
                                             std::to_string(friend_id) + "," + std::to_string(clothing) + ")"}));
-        EXPECT_EQ(scene_guest_slot, 3);
+        EXPECT_EQ(npc_runtime().leave_excluded_slot, 3);
     }
 }
 

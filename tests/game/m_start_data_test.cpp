@@ -4,10 +4,12 @@
 #include "actor/control/ac_npc_request_control.h"
 #include "game/common_block.h"
 #include "game/m_clock.h"
+#include "game/m_field_item.h"
 #include "game/m_house.h"
 #include "game/m_notice.h"
 #include "game/m_player_lib.h"
 #include "game/m_post_office.h"
+#include "game/m_save_check.h"
 #include "game/mail_letter.h"
 #include "game/m_npc_record.h"
 #include "game/m_time.h"
@@ -66,6 +68,15 @@ TEST_F(StartDataTest, IndexOutsideTheTableStartsANewTownAndCatchesUp) {
     EXPECT_EQ(player_pocket_condition(common_data.save.players[2], 0), 2);
     EXPECT_GE(common_data.save.native_fruit, 0x2800);
     EXPECT_LE(common_data.save.native_fruit, 0x2804);
+    // The other-fruit draw gives the four fruits that are not the town's own.
+    std::set<uint16_t> others;
+    for (float r : {0.0f, 0.3f, 0.6f, 0.9f}) {
+        random.queue({r});
+        others.insert(field_random_native_other_item());
+    }
+    std::set<uint16_t> want = {0x2800, 0x2801, 0x2802, 0x2803, 0x2804};
+    want.erase(common_data.save.native_fruit);
+    EXPECT_EQ(others, want);
     // Start dates unset, houses numbered, last growth empty: the first growth pass comes next.
     for (uint32_t at : {0x212DCu, 0x2137Eu, 0x21386u, 0x241A0u})
         for (uint32_t i = 0; i < 8; i++) EXPECT_EQ(*CommonBlockBuilder().at(at + i), 0xFF) << std::hex << at;
@@ -155,6 +166,21 @@ TEST_F(StartDataTest, HandlersByIndex) {
     // Without a valid town every handler but the new town refuses.
     common_data.save.header.game_code = 0;
     for (int index : {1, 2, 3}) EXPECT_EQ(start_data_begin(nullptr, 1, index, 1), 0) << index;
+}
+
+// The town id a new town makes (0x30 in its high byte) is what the save's header takes; with the
+// header written the block is valid and a second player may join the town.
+TEST_F(StartDataTest, ANewTownIsValidOnceItsSaveHeaderIsWritten) {
+    ASSERT_EQ(start_data_start(nullptr, 0, 0), 1);
+    EXPECT_EQ(common_data.save.town.town_id & 0xFF00, 0x3000);
+    EXPECT_EQ(common_data.save.town.present, 1);
+    EXPECT_FALSE(common_block_is_valid());
+    EXPECT_EQ(start_data_begin(nullptr, 1, 1, 1), 0);
+    common_block_header_set(&common_data.save.header);
+    EXPECT_EQ(common_data.save.header.town_id, common_data.save.town.town_id);
+    EXPECT_TRUE(common_block_is_valid());
+    EXPECT_EQ(start_data_begin(nullptr, 1, 1, 1), 1);
+    EXPECT_EQ(common_data.rt.start_kind, kStartKindNewPlayer);
 }
 
 TEST_F(StartDataTest, ReturningPlayerWithoutSetUpArrivesEmptyHanded) {

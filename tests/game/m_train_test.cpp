@@ -3,6 +3,7 @@
 // placing of the engine and car.
 #include "support/game/game_harness.h"
 
+#include "actor/structure/structure_actor.h"
 #include "game/game_arena.h"
 #include "game/m_actor.h"
 #include "game/module_entry_points.h"
@@ -15,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -253,6 +256,29 @@ TEST_F(TownTimers, TitleDemoTrainStandsWhileTheHoldsAgree) {
     EXPECT_FLOAT_EQ(train_record.pos.x, 2367.0f);
     double t = 14 * 3600 + 30 * 60;
     EXPECT_LT(run_until(t, 6, 600), 0);
+}
+
+// Indoors the train is heard from the door of the building the player went in by: the spot that
+// its structure left in the return exit, raised by 240 and moved 77 towards the tracks.
+TEST_F(TownTimers, IndoorsTheTrainIsHeardFromTheDoorOfTheBuildingEntered) {
+    StructureActor station{};
+    station.actor.name_id = 0x5806;
+    // Raised and moved, the spot (323, -60, 363) lies 300 short of the engine at (323, 180, 740).
+    structure_fill_return_exit(&station, shell.play(), 0, 3, Vec3f{323.0f, -60.0f, 363.0f});
+    common_data.rt.place_kind = 3;
+    set_time(14, 14, 50);
+    train_step(shell.play());
+    ASSERT_EQ(train_record.phase, 1);
+    ASSERT_FLOAT_EQ(train_record.pos.x, 323.0f);
+    const std::vector<std::string> levels = fakes.log.starting("Vx_TrainSoundLevel(");
+    ASSERT_EQ(levels.size(), 1u);
+    int speed = 0, engine_angle = 0, engine_distance = 0, car_angle = 0, car_distance = 0;
+    ASSERT_EQ(std::sscanf(levels[0].c_str(), "Vx_TrainSoundLevel(%d,%d,%d,%d,%d)", &speed, &engine_angle,
+                          &engine_distance, &car_angle, &car_distance),
+              5);
+    EXPECT_EQ(engine_distance, 300);
+    // The car 250 behind the engine: the square root of 250 x 250 + 300 x 300, whole units.
+    EXPECT_EQ(car_distance, 390);
 }
 
 Actor g_engine{}, g_car{};

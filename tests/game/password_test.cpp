@@ -205,11 +205,20 @@ TEST(Password, ForTheCurrentPlayerOnly) {
     EXPECT_EQ(password_for_current_player(&f), 0);
 }
 
-int32_t fake_group(uint16_t item) { return item & 0x1F; }
+// A furniture class table through the data file: furniture index i (code 0x1000 + 4i, directions
+// in the low two bits) has class i for i below 38, and the class-3 indexes 1024 and 1025 (codes
+// 0x3000 and 0x3004) classes 16 and 17.
+std::string furniture_classes() {
+    std::string text = "table ftr_classes 0 38\n";
+    for (int i = 0; i < 38; i++) text += " " + std::to_string(i);
+    return text + "\nend\ntable ftr_classes 1024 2\n 16 17\nend\n";
+}
 
 TEST(Password, ItemRulesByKind) {
     const uint16_t gifts[] = {0x2100, 0x1234};
-    password_item_data = PasswordItemData{gifts, 2, fake_group};
+    password_item_data = PasswordItemData{gifts, 2};
+    GameDataFile game_data(furniture_classes());
+    ASSERT_TRUE(game_data.applied());
     struct {
         int kind;
         uint16_t item;
@@ -219,13 +228,26 @@ TEST(Password, ItemRulesByKind) {
         {0, 0xFFFF, 1},
         {0, 0x2100, 1},
         {0, 0x2101, 0},
+        // Furniture by its group (its class): 8-11, 16, 24, 27, 28 and 31 are refused.
         {1, 0x1000, 1}, // group 0
-        {1, 0x1008, 0},
-        {1, 0x100B, 0},
-        {1, 0x100C, 1},
-        {1, 0x3010, 0},
-        {1, 0x3011, 1},
-        {1, 0x101F, 0},
+        {1, 0x101C, 1}, // 7
+        {1, 0x1020, 0}, // 8
+        {1, 0x1023, 0}, // 8, another direction
+        {1, 0x102C, 0}, // 11
+        {1, 0x1030, 1}, // 12
+        {1, 0x103C, 1}, // 15
+        {1, 0x1040, 0}, // 16
+        {1, 0x1044, 1}, // 17
+        {1, 0x105C, 1}, // 23
+        {2, 0x1060, 0}, // 24
+        {3, 0x1064, 1}, // 25
+        {5, 0x106C, 0}, // 27
+        {1, 0x1070, 0}, // 28
+        {1, 0x1074, 1}, // 29
+        {1, 0x107C, 0}, // 31
+        {1, 0x1080, 1}, // 32
+        {1, 0x3000, 0}, // class 3, index 1024: group 16
+        {1, 0x3005, 1}, // index 1025: group 17
         {2, 0x20BF, 0},
         {2, 0x20C0, 1},
         {2, 0x2204, 1},
@@ -328,7 +350,7 @@ protected:
 
 TEST_F(CodeLetters, AnswersByKind) {
     const uint16_t gifts[] = {0x2100};
-    password_item_data = PasswordItemData{gifts, 1, nullptr};
+    password_item_data = PasswordItemData{gifts, 1};
     using Answer = std::pair<int, uint16_t>;
     // Kind 0: a listed gift for this player with the flag set brings the item.
     EXPECT_EQ(answer(0, 0, 0x2100, 1, 0), Answer(5 + 586, 0x2100));

@@ -5,6 +5,7 @@
 #include "game/game_arena.h"
 #include "game/graph.h"
 #include "game/m_clock.h"
+#include "game/m_event_links.h"
 #include "game/m_house.h"
 #include "game/m_room.h"
 #include "game/m_time.h"
@@ -229,6 +230,25 @@ TEST_F(PlayStateTest, InitAndCleanupRunTheirStepsInOrder) {
     game_ct(&play_.state, play_init, graph_context());
     EXPECT_EQ(common_data.rt.growth_hold, 0);
     EXPECT_EQ(common_data.rt.event_scene, 0);
+}
+
+// A scene change keeps the scene it leaves as the previous scene and makes the next one current.
+TEST_F(PlayStateTest, ASceneChangeKeepsTheSceneItLeaves) {
+    play_.next_scene = 12;
+    play_goto_next_scene(&play_);
+    EXPECT_EQ(common_data.rt.previous_scene, 5);
+    EXPECT_EQ(common_data.save.header.scene, 12u);
+    common_data.save.header.scene = 5;
+}
+
+// The event manager's scene change marks the event-scene byte through the player library: the
+// next play state's init holds the day's growth pass.
+TEST_F(PlayStateTest, AnEventSceneChangeHoldsTheGrowthOfTheSceneItBuilds) {
+    game_dt(&play_.state);
+    EXPECT_EQ(common_data.rt.growth_hold, 0);
+    player_lib_mark_event_scene();
+    game_ct(&play_.state, play_init, graph_context());
+    EXPECT_EQ(common_data.rt.growth_hold, 1);
 }
 
 // Entering the island cottage (scene 47) takes today as the date its pests are reckoned from, so

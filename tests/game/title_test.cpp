@@ -225,6 +225,33 @@ TEST_F(SmallStateTest, StartSkipsOnlyWhileTheLogoIsHeld) {
     EXPECT_EQ(end, 79);
 }
 
+// The pad byte that the initial state's cleanup keeps survives the title's clear of the common
+// block and lets START skip the held logo; without it (0) START does nothing and the title runs
+// to its end at frame 135.
+TEST_F(SmallStateTest, TheInitialStatesPadByteLetsTheTitleSkip) {
+    for (const bool through_initial : {true, false}) {
+        SCOPED_TRACE(through_initial);
+        common_data.rt.startup_byte = 0;
+        if (through_initial) {
+            fakes_.startup_done.assign({1});
+            start(initial_state_init);
+            ASSERT_EQ(frames_until_end(20), 1);
+            runner_.stop();
+        }
+        title_first_visit = 0;
+        start(trademark_init);
+        int end = -1, skip_at = -1;
+        for (int i = 1; i <= 200 && end < 0; i++) {
+            title_.state.pads[0].on.buttons = i == 50 ? kPadStart : 0;
+            if (!frame()) end = i;
+            if (title_.skip && skip_at < 0) skip_at = i;
+        }
+        EXPECT_EQ(skip_at, through_initial ? 50 : -1);
+        EXPECT_EQ(end, through_initial ? 79 : 135);
+        runner_.stop();
+    }
+}
+
 TEST_F(SmallStateTest, PreResetDrawsShrinkingLineThenInitial) {
     graph_reset_phase = 1;
     start(pre_reset_init);

@@ -225,6 +225,12 @@ void reset_save_area() {
     common_data.save.town.present = 1;
 }
 
+// No house visited: the current house number and the villager part's copy of it.
+void no_house_visited() {
+    npc_runtime().visited_house_id = 0xFFFF;
+    common_data.rt.house_no = 0xFFFF;
+}
+
 // ---- Drawing -----------------------------------------------------------------------------------
 
 void put_matrix(PlayState* play, TwoEndArena* list) {
@@ -420,7 +426,7 @@ void aHL_title_end(PlayState* play) {
     event_flags_reset();
     common_data.rt.start_kind = -1;
     scene_pending.scene_plus_1 = 0;
-    common_data.rt.submenu_reset_request = 1;
+    common_data.rt.submenu_block_request = 1;
 }
 
 int32_t aHL_next_scene(void) {
@@ -430,16 +436,16 @@ int32_t aHL_next_scene(void) {
     const int32_t status = common_data.rt.damage_mark;
     if (status >= 1 && status <= 9) {
         reset_save_area();
-        npc_runtime().visited_house_id = 0xFFFF;
+        no_house_visited();
         return 28;
     }
     if (common_data.rt.own_time == 1) {
-        npc_runtime().visited_house_id = 0xFFFF;
+        no_house_visited();
         return 28;
     }
     if (valid) return 27;
     reset_save_area();
-    npc_runtime().visited_house_id = 0xFFFF;
+    no_house_visited();
     return 19;
 }
 

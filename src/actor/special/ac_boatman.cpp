@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "game/m_demo.h"
 #include "game/m_island.h"
+#include "game/m_clock.h"
 #include "game/m_link.h"
 #include "game/m_message.h"
 #include "game/m_npc_island.h"
@@ -134,7 +135,7 @@ void talk_first_visit(Actor* actor, PlayState*) {
         next = 0;
     } else {
         RtcDateTime now;
-        rtc_copy(&now, &common_data.rt.clock_now);
+        rtc_copy(&now, &game_clock().now);
         std::memcpy(record + kIslRecord18CA, &now, sizeof now);
         message = 12409;
         next = 4;

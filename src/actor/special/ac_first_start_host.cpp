@@ -1,5 +1,6 @@
 // The first-start host (profile 101): asks for the options of a new town, saves it and sends the
-// player to the new-player scene; a refused save is told to the player and play starts over.
+// player to the new-player scene; a refused save is told to the player (with the port's notice
+// when the home town could not be used) and play starts over.
 #include "actor/special/ac_startup_host.h"
 
 #include "actor/npc/npc_event_file.h"
@@ -18,6 +19,7 @@
 #include "game/play.h"
 #include "game/service_tables.h"
 #include "game/svc_player.h"
+#include "port/save/save_requests.h"
 
 namespace {
 
@@ -185,10 +187,14 @@ void first_start_think(first_start_host* h, PlayState* play, float f) {
 bool first_start_leave(first_start_host* h, PlayState* play) {
     int32_t out = 0;
     if (startup_card_calls.save_step(0, -1, 0, &out) != 0) return false;
-    // The request ended; only an outcome of 0 is a save. A refused one is told to the player.
+    // The request ended; only an outcome of 0 is a save. A refused one is told to the player, in a
+    // talk of its own: the welcome's window, only hidden for the way to the train, is closed so
+    // that the welcome's talk ends.
     if (out != 0) {
         h->save_refused = 1;
+        mMsg_force_close(window());
         h->npc.talk_request = &refused_request;
+        pc_report_refused_save();
         return true;
     }
     SceneExit e{};
@@ -210,12 +216,8 @@ int32_t first_start_talk_end(Actor* actor) {
     if (mMsg_is_end_reached_kept_open(w)) {
         mMsg_hide(w, 0);
         if (h->save_refused) {
-            // As the start-up host after a refused save: play starts over, every actor saved.
-            if (play_running != nullptr) {
-                play_running->transition_type = 4;
-                player_lib_request_service_2(play_running);
-                m_actor_save_all(play_running);
-            }
+            // As the start-up host after a refused save: play starts over.
+            if (play_running != nullptr) startup_play_over(play_running);
             return 1;
         }
         h->start_countdown = 150.0f;

@@ -541,9 +541,7 @@ void save_state(startup_host* h, PlayState* p) {
 
 void s27(startup_host* h, PlayState* p) {
     if (host_demo_runs(h)) return;
-    p->transition_type = 4;
-    player_lib_request_service_2(p);
-    m_actor_save_all(p);
+    startup_play_over(p);
     startup_set_state(h, p, 28);
 }
 
@@ -653,6 +651,14 @@ void startup_set_state(startup_host* host, PlayState* play, int32_t n) {
     host->state = n;
     host->state_main = kMain[n];
     if (StartupStateProc init = init_of(n)) init(host, play);
+}
+
+void startup_play_over(PlayState* play) {
+    play->transition_type = 4;
+    // Closed with the wipe, play goes to the title once the music is quiet.
+    play->transition_request = 5;
+    player_lib_request_service_2(play);
+    m_actor_save_all(play);
 }
 
 int32_t startup_host_talk_end(Actor* actor) {

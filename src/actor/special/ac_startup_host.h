@@ -86,6 +86,9 @@ int32_t startup_kind_message_no(int32_t kind, int32_t n);
 inline constexpr int32_t kStartupSaveRefusedMessage = -7;
 // Sets conversation state n (0-28): stores it and its main, runs its init.
 void startup_set_state(startup_host* host, PlayState* play, int32_t n);
+// Play starts over after a talk that could not save: the play state closes with the host's wipe
+// and goes to the title, the player stopped and every actor saved.
+void startup_play_over(PlayState* play);
 // The talk-end procedure: the current state's main; 1 once the conversation has ended.
 int32_t startup_host_talk_end(Actor* actor);
 // The move procedure's leave step: the exit of the current state (23-26); true when accepted.

@@ -39,7 +39,7 @@
 #include "static/gamemath/gamemath.h"
 
 // The arrivals' routines that no town or event module names: the founder's other two first-day
-// routines, the keeping of its drawn values and its further set-up (shop, museum, notices,
+// routines, the keeping of its four drawn values and its further set-up (shop, museum, notices,
 // events); the guide's routine before the looks rule and its two after; the traveller's two event
 // routines. Each counts its call and does nothing.
 namespace least {
@@ -1079,14 +1079,14 @@ void train_arrival(train_companion* tc, PlayState* play) {
         common_data.save.last_played = {now.year, now.month, now.day};
         for (auto* routine : r.first_day)
             if (routine != nullptr) routine();
-        uint8_t values[5];
+        uint8_t values[4];
         values[0] = now.month;
         values[1] = static_cast<uint8_t>(random_float01() * 6.0f);
         values[2] = static_cast<uint8_t>(now.month * 2 + (now.day > 15 ? 1 : 0));
         values[3] = static_cast<uint8_t>(random_float01() * 6.0f);
-        int32_t v = 1 + static_cast<int32_t>(random_float01() * 29.0f);
-        if (v >= 4) v++;
-        values[4] = static_cast<uint8_t>(v);
+        // The fifth value, 1-30 raised by one from 4 on, is the town's July day.
+        const int32_t day = 1 + random_below(30);
+        calendar_set_town_july_day(static_cast<uint8_t>(day < 4 ? day : day + 1));
         if (r.first_day_values != nullptr) r.first_day_values(values);
         for (auto* routine : r.further)
             if (routine != nullptr) routine();

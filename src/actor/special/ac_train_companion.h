@@ -73,11 +73,11 @@ void train_set_process(train_companion* tc, PlayState* play, int32_t n);
 void train_arrival(train_companion* tc, PlayState* play);
 
 // The town routines the founder's arrival runs, in order: six first-day routines, the four
-// drawn values (and the fifth, 1-30 skipping 4), then the further set-up; the guide's arrival
-// runs one routine before the looks rule and two after. Null entries are skipped.
+// drawn values (the fifth, 1-31 skipping 4, is the town's July day), then the further set-up; the
+// guide's arrival runs one routine before the looks rule and two after. Null entries are skipped.
 struct TrainTownRoutines {
     void (*first_day[6])();
-    void (*first_day_values)(const uint8_t values[5]);
+    void (*first_day_values)(const uint8_t values[4]);
     void (*further[4])();
     void (*guide_before)();
     void (*guide_after[2])();

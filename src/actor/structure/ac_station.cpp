@@ -322,8 +322,9 @@ int32_t station_set_talk_process(StationTalk* talk, int32_t n) {
 }
 
 int32_t station_kind(void) {
-    // Bytes past the 15 kinds wrap instead of reading past the model and palette tables.
-    return common_data.save.town.spare % 15;
+    // The look a new town drew (0-14); bytes past the 15 kinds wrap instead of reading past the
+    // model and palette tables.
+    return common_data.save.start_byte % 15;
 }
 
 int32_t station_check_row(int32_t r, StationTalk* t, PlayState* play) {

@@ -96,6 +96,10 @@ bool PadScript::parse(std::string_view text, PadScript& out, std::string& error)
                 s.condition = Condition::action;
                 lo = 0;
                 hi = 120;
+            } else if (w[i] == "interface") {
+                s.condition = Condition::interface;
+                lo = 0;
+                hi = 1;
             } else {
                 return false;
             }
@@ -114,7 +118,8 @@ bool PadScript::parse(std::string_view text, PadScript& out, std::string& error)
             s.frames = static_cast<uint32_t>(n);
         } else if (w[0] == "wait") {
             s.kind = Step::Kind::wait_until;
-            if (!until(1)) return bad("expected \"wait scene|state|menu|action N [within F]\" or \"wait frames N\"");
+            if (!until(1))
+                return bad("expected \"wait scene|state|menu|action|interface N [within F]\" or \"wait frames N\"");
         } else if (w[0] == "hold" && w.size() >= 3) {
             s.kind = Step::Kind::hold;
             for (size_t i = 1; i + 1 < w.size(); ++i)
@@ -146,9 +151,10 @@ bool PadScript::parse(std::string_view text, PadScript& out, std::string& error)
             for (; i < w.size() && w[i] != "every"; ++i)
                 if (!button(w[i], s.buttons)) return bad("unknown button \"" + std::string(w[i]) + "\"");
             if (i == 2 || i + 3 >= w.size() || !number(w[i + 1], 4, 100000, n) || w[i + 2] != "until")
-                return bad("expected \"repeat press BUTTONS every N until scene|state|menu|action M [within F]\"");
+                return bad(
+                    "expected \"repeat press BUTTONS every N until scene|state|menu|action|interface M [within F]\"");
             s.period = static_cast<uint32_t>(n);
-            if (!until(i + 3)) return bad("expected \"until scene|state|menu|action M [within F]\"");
+            if (!until(i + 3)) return bad("expected \"until scene|state|menu|action|interface M [within F]\"");
         } else if (w[0] == "walk" && w.size() >= 3 && w[1] == "to" && w[2] == "villager") {
             s.kind = Step::Kind::walk_to_villager;
             s.frames = kDefaultLimit;
@@ -165,6 +171,21 @@ bool PadScript::parse(std::string_view text, PadScript& out, std::string& error)
             if (w.size() == 6) s.frames = static_cast<uint32_t>(n);
             s.x = static_cast<float>(x);
             s.z = static_cast<float>(z);
+        } else if (w[0] == "key") {
+            // Down, 2 frames, up, 2 frames.
+            if (w.size() != 2) return bad("expected \"key NAME\"");
+            s.kind = Step::Kind::key;
+            s.text = std::string(w[1]);
+            s.value = 1;
+            out.steps_.push_back(s);
+            s = Step{Step::Kind::wait_frames, line_number};
+            s.frames = 2;
+            out.steps_.push_back(s);
+            s = Step{Step::Kind::key, line_number};
+            s.text = std::string(w[1]);
+            out.steps_.push_back(s);
+            s = Step{Step::Kind::wait_frames, line_number};
+            s.frames = 2;
         } else if (w[0] == "log" && w.size() >= 2) {
             s.kind = Step::Kind::log;
             s.text = std::string(line.substr(line.find("log") + 4));
@@ -205,10 +226,11 @@ PADStatusRecord PadScript::frame(const Game& game) {
             else if (s.kind == Step::Kind::walk_to_villager)
                 what = "the player did not reach a villager";
             else
-                what = (s.condition == Condition::scene   ? "scene "
-                        : s.condition == Condition::state ? "state "
-                        : s.condition == Condition::menu  ? "menu "
-                                                          : "action ") +
+                what = (s.condition == Condition::scene       ? "scene "
+                        : s.condition == Condition::state     ? "state "
+                        : s.condition == Condition::menu      ? "menu "
+                        : s.condition == Condition::interface ? "interface "
+                                                              : "action ") +
                        std::to_string(s.value) + " did not come";
             game.report("line " + std::to_string(s.line) + " timed out: " + what + " in " + std::to_string(s.frames) +
                         " frames");
@@ -226,6 +248,15 @@ PADStatusRecord PadScript::frame(const Game& game) {
             continue;
         case Step::Kind::window:
             if (game.window) game.window(static_cast<int32_t>(s.x), static_cast<int32_t>(s.z));
+            next();
+            continue;
+        case Step::Kind::key:
+            if (!game.key || !game.key(s.text, s.value != 0)) {
+                game.report("line " + std::to_string(s.line) + ": no key is named \"" + s.text + "\"");
+                at_ = steps_.size();
+                game.quit(true);
+                return {};
+            }
             next();
             continue;
         case Step::Kind::quit:

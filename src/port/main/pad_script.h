@@ -7,10 +7,15 @@
 //   wait state N [within F]        until game state N runs
 //   wait menu 1|0 [within F]       until a menu window is open in play (1) or none is (0)
 //   wait action N [within F]       until the player's action is N (0-120), as after a talk (7)
+//   wait interface 1|0 [within F]  until the port's interface is open over the game (1: a notice,
+//                                  the menu bar or a window; play waits meanwhile) or none is (0)
 //   hold BUTTONS... N              the buttons held for N frames (A B X Y Z START L R UP DOWN LEFT RIGHT)
 //   stick X Y N [BUTTONS...]       the stick at (X, Y) (-127 to 127) for N frames, with buttons held
 //   press BUTTONS...               held for 2 frames, released for 2
-//   repeat press BUTTONS... every N until scene|state|menu|action M [within F]
+//   repeat press BUTTONS... every N until scene|state|menu|action|interface M [within F]
+//   key NAME                       a key of the keyboard (SDL's name: Return, Escape, F1, ...)
+//                                  held for 2 frames, released for 2, as the window system
+//                                  brings it: it reaches the interface when that is open
 //   walk to X Z [within F]         the stick steered (by the game) toward the place (X, Z) until
 //                                  the player stands there or the scene changes (at most F
 //                                  frames, default 36000)
@@ -42,7 +47,7 @@ public:
     static constexpr float kVillagerReach = 40.0f;
     // How near a walk to a place takes the player.
     static constexpr float kPlaceReach = 4.0f;
-    enum class Condition : uint8_t { scene, state, menu, action };
+    enum class Condition : uint8_t { scene, state, menu, action, interface };
     struct Step {
         enum class Kind : uint8_t {
             wait_frames,
@@ -51,6 +56,7 @@ public:
             repeat_press,
             walk_to,
             walk_to_villager,
+            key,
             log,
             capture,
             window,
@@ -64,7 +70,7 @@ public:
         Condition condition = Condition::scene;
         int32_t value = 0;
         float x = 0.0f, z = 0.0f; // walk_to: the place
-        std::string text;         // log: the text; capture: the name
+        std::string text;         // log: the text; capture: the name; key: the key's name
     };
     // What the script asks of the game each frame.
     struct Game {
@@ -83,6 +89,8 @@ public:
         std::function<bool(float* x, float* z)> villager;
         // The scene that play runs, -1 outside play.
         std::function<int32_t()> scene;
+        // A key of the keyboard goes down (or up); false when no key has that name.
+        std::function<bool(const std::string& name, bool down)> key;
     };
 
     // Parses a script; false with `error` ("line N: reason") for a bad one.

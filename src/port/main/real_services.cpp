@@ -80,6 +80,7 @@
 #include "port/ui_theme/theme.h"
 #include "port/main/no_graphics_notice.h"
 #include "port/ui/catalog.h"
+#include "port/ui/game_flags.h"
 #include "port/ui/host.h"
 #include "port/ui/menu_bar.h"
 #include "port/ui/notice.h"
@@ -168,6 +169,7 @@ std::function<void()> pad_script_hook(const char* path) {
     hmts::PadScript::Game game;
     game.holds = [](hmts::PadScript::Condition c, int32_t value) {
         if (c == hmts::PadScript::Condition::state) return game_current_row == value;
+        if (c == hmts::PadScript::Condition::interface) return (gameplay_paused != 0) == (value != 0);
         if (game_current_row != 2 || play_running == nullptr) return false;
         if (c == hmts::PadScript::Condition::menu) return (play_running->submenu.menu_open != 0) == (value != 0);
         if (c == hmts::PadScript::Condition::action) {
@@ -208,6 +210,18 @@ std::function<void()> pad_script_hook(const char* path) {
     game.capture = [capture](const std::string& name) { *capture = name; };
     game.window = [](int32_t width, int32_t height) { hmts::config::set_window_size(width, height); };
     game.scene = [] { return game_current_row == 2 && play_running != nullptr ? play_running->scene : -1; };
+    // A key as the window system brings it: into SDL's queue, for the next frame's events.
+    game.key = [](const std::string& name, bool down) {
+        const SDL_Scancode code = SDL_GetScancodeFromName(name.c_str());
+        if (code == SDL_SCANCODE_UNKNOWN) return false;
+        SDL_Event e{};
+        e.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+        e.key.timestamp = SDL_GetTicksNS();
+        e.key.scancode = code;
+        e.key.key = SDL_GetKeyFromScancode(code, SDL_KMOD_NONE, false);
+        e.key.down = down;
+        return SDL_PushEvent(&e);
+    };
     // The stick toward a place under the play camera: a stick angle a faces the player
     // a + camera yaw - 0x4000; a walk near the place (a lighter stick stands the player still).
     game.steer = [](float x, float z, float reach, int8_t* stick_x, int8_t* stick_y) {
@@ -303,7 +317,8 @@ public:
     void apply_all_settings() override { config::apply_all_settings(true); }
 };
 
-// The save layer's view of the data folders, the two gameplay settings and the command line.
+// The save layer's view of the data folders, the two gameplay settings and the command line, and
+// its way to the player.
 class PortSaveHost : public save::SaveHost {
 public:
     bool resolve_data_path(const char* relative, char* buffer, std::size_t capacity) override {
@@ -317,6 +332,11 @@ public:
     }
     bool disable_gorbel() override { return config::settings().gameplay.disableGorbel.get(); }
     bool verbose() override { return pc_verbose != 0; }
+    // A notice over the game, which waits while it is read.
+    void tell_home_town_kept(const char* path) override {
+        ui::show_notice(ui::translate("notice.damaged_save.title"),
+                        ui::translate_format("notice.damaged_save.body", std::string(path)));
+    }
 };
 
 // The renderer's statistics and a pad record as the debug overlay shows them.

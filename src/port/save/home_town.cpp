@@ -1,5 +1,6 @@
 #include "port/save/home_town.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,6 +35,18 @@ void seal_native_block(uint8_t* block, uint32_t size, uint16_t land_id) {
 }
 
 int32_t clamp_index(int32_t index) { return index >= 3 || index < 0 ? 0 : index; }
+
+void set_unusable_path(const char* path) {
+    std::snprintf(g_home.unusable_path, sizeof g_home.unusable_path, "%s", path);
+}
+
+// One place of the home town's chain: a file that is there but cannot be used ends the chain
+// and is the one to name.
+int32_t load_home_candidate(const char* path) {
+    const int32_t r = pc_load_town_into_game(path);
+    if (r == kResultInvalid || r == kResultIo) set_unusable_path(path);
+    return r;
+}
 
 } // namespace
 
@@ -176,22 +189,22 @@ bool pc_import_home_town_legacy(void) {
 }
 
 int32_t pc_load_home_town_fallbacks(void) {
-    int32_t r = pc_load_town_into_game(pc_save_main_path());
+    int32_t r = load_home_candidate(pc_save_main_path());
     if (r != kResultMissing) return r;
     char other[PC_SAVE_PATH_MAX];
     if (!save_host().resolve_data_path("save/card_a/8Z-ERAR-Hollowmeresave_RIZA.tsi", other, sizeof other))
         return kResultIo;
-    r = pc_load_town_into_game(other);
+    r = load_home_candidate(other);
     if (r != kResultMissing) return r;
     char first[PC_SAVE_PATH_MAX];
-    if (pc_card_find_first_town(0, first, sizeof first)) return pc_load_town_into_game(first);
+    if (pc_card_find_first_town(0, first, sizeof first)) return load_home_candidate(first);
     return kResultMissing;
 }
 
 int32_t pc_load_home_town_main(void) {
     if (!pc_save_prepare_paths()) return kResultIo;
     pc_save_make_dirs();
-    const int32_t r = pc_load_town_into_game(pc_save_main_path());
+    const int32_t r = load_home_candidate(pc_save_main_path());
     if (r != kResultMissing) return r;
     pc_import_home_town_legacy();
     return pc_load_home_town_fallbacks();
@@ -200,8 +213,11 @@ int32_t pc_load_home_town_main(void) {
 bool pc_load_home_town(void) {
     g_home.save_allowed = false;
     g_home.save_step = 0;
+    g_home.unusable_path[0] = '\0';
     int32_t r = pc_load_home_town_main();
     if (r == kResultMissing && g_home.home_state != kResultMissing) r = kResultIo;
+    if ((r == kResultInvalid || r == kResultIo) && g_home.unusable_path[0] == '\0')
+        set_unusable_path(pc_save_main_path()[0] != '\0' ? pc_save_main_path() : "save/card_a/Hollowmeresave_RIZA.tsi");
     g_home.home_state = r;
     g_home.home_loaded = r == kResultOk;
     g_home.damage_mark = (r == kResultInvalid || r == kResultIo) ? 2 : 0;

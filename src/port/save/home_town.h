@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "port/save/save_records.h"
+#include "port/save/save_store.h"
 
 extern "C" {
 
@@ -40,6 +41,9 @@ struct HomeState {
     int32_t save_step = 0; // 0 idle, 1 started, 2 save to retry, 3 done
     int32_t start_cond = 0;
     uint8_t damage_mark = 0;
+    // The town save that a home-town load ending in 2 or 3 could not use: the file that ended
+    // the chain, or the main path when the town is gone. Empty otherwise.
+    char unusable_path[PC_SAVE_PATH_MAX] = {};
 };
 
 HomeState& home_state();

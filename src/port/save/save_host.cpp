@@ -42,6 +42,7 @@ int32_t SaveHost::travel_move_out_percent() { return 100; }
 bool SaveHost::disable_gorbel() { return false; }
 bool SaveHost::verbose() { return false; }
 int64_t SaveHost::now_unix_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
+void SaveHost::tell_home_town_kept(const char*) {}
 
 SaveHost& save_host() { return g_host != nullptr ? *g_host : g_default_host; }
 void set_save_host(SaveHost* host) { g_host = host; }

@@ -1,6 +1,7 @@
 // What the save layer needs of the port's start-up: the data-folder paths, the settings it
-// reads and the wall clock. The port's main installs its own; the defaults resolve paths
-// against the current folder, use the settings' defaults and read the system clock.
+// reads, the wall clock and a way to tell the player. The port's main installs its own; the
+// defaults resolve paths against the current folder, use the settings' defaults, read the system
+// clock and tell nobody.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +24,9 @@ public:
     virtual bool verbose();
     // Seconds since 1970-01-01 UTC.
     virtual int64_t now_unix_seconds();
+    // Tells the player that a save was refused because the home town in `path` could not be
+    // used: the file is kept as it is and no save is written over it. The default tells nobody.
+    virtual void tell_home_town_kept(const char* path);
 };
 
 SaveHost& save_host();

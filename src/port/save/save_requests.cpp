@@ -124,6 +124,13 @@ int32_t pc_card_save_step(int32_t mode, int32_t, int32_t kind, int32_t* result) 
     }
 }
 
+void pc_report_refused_save(void) {
+    const HomeState& h = home_state();
+    if (h.home_state != kResultInvalid && h.home_state != kResultIo) return;
+    OSReport("[PC] TSI save: refused: the home town '%s' could not be loaded and is kept as it is\n", h.unusable_path);
+    save_host().tell_home_town_kept(h.unusable_path);
+}
+
 void pc_reload_home_town_step(int32_t* caller_step) {
     GameServices& g = game();
     uint8_t* live = g.live_save();

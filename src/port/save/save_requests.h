@@ -10,6 +10,10 @@ extern "C" {
 // `result`: 0 saved or nothing to save, 2 refused), 2 when the save failed. The request stays
 // open after a failure: a caller that asks again writes the town again.
 int32_t pc_card_save_step(int32_t mode, int32_t unused, int32_t kind, int32_t* result);
+// For a caller whose save request was refused: when the refusal is the home town's, which could
+// not be used (damaged, unreadable or gone), tells the player which file it is, that it is kept
+// as it is and what can be done, and logs it. Other refusals tell nothing.
+void pc_report_refused_save(void);
 void pc_reload_home_town_step(int32_t* caller_step);
 void pc_save_reset_state(void);
 int32_t mCD_SaveHome_bg(int32_t kind, int32_t* out);

@@ -39,7 +39,7 @@ void push_pending_notices() {
     std::vector<PendingNotice> notices = std::move(notice_waiting());
     notice_waiting().clear();
     for (PendingNotice& notice : notices) {
-        nimbrel::log::log("hmts::ui", nimbrel::log::Level::info, "Notice shown: {}", notice.title);
+        nimbrel::log::log("hmts::ui", nimbrel::log::Level::info, "Notice shown: {}: {}", notice.title, notice.body);
         nimbrel::ui::Modal::Props props;
         props.title = nimbrel::ui::escape_rml(notice.title);
         props.body_text = std::move(notice.body);

@@ -16,6 +16,7 @@
 #include "game/m_npc_schedule.h"
 #include "game/m_scene.h"
 #include "game/m_sound.h"
+#include "game/m_submenu.h"
 #include "game/save_bridge.h"
 #include "game/transition.h"
 #include "game/padmgr.h"
@@ -224,9 +225,12 @@ TEST_F(TitleLogoTest, TheNextSceneFollowsTheLoadAndTheSave) {
         // No save file: the save layer's result says missing while the mark stays 0.
         hmts::save::home_state().home_state = c.load_status == 0 ? 1 : c.load_status;
         npc_runtime().visited_house_id = 0x1234;
+        common_data.rt.house_no = 0x1234;
         EXPECT_EQ(aHL_next_scene(), c.scene) << c.load_status << c.valid << int(c.own_time);
         EXPECT_EQ(common_data.save.villagers[0][0] == 0, c.fresh_save) << c.load_status << c.valid;
         EXPECT_EQ(npc_runtime().visited_house_id, c.scene == 27 ? 0x1234 : 0xFFFF);
+        // The current house number is the same value: none after a fresh or own-time start.
+        EXPECT_EQ(common_data.rt.house_no, c.scene == 27 ? 0x1234 : 0xFFFF);
     }
     hmts::save::home_state().home_state = 1;
     common_data.rt.damage_mark = 0;
@@ -242,7 +246,7 @@ TEST_F(TitleLogoTest, TheClosingWipeRunsThePublishedTitleEnd) {
     make();
     common_data.rt.player_no = 2;
     common_data.rt.start_kind = 3;
-    common_data.rt.submenu_reset_request = 0;
+    common_data.rt.submenu_block_request = 0;
     fakes.all_players_idle = 1;
     fakes.music_players_idle = 1;
     game_set_frame_divisor(1);
@@ -260,7 +264,7 @@ TEST_F(TitleLogoTest, TheClosingWipeRunsThePublishedTitleEnd) {
     EXPECT_EQ(common_data.save.header.scene, 19u);
     EXPECT_EQ(common_data.rt.player_no, 0);
     EXPECT_EQ(common_data.rt.start_kind, -1);
-    EXPECT_EQ(common_data.rt.submenu_reset_request, 1);
+    EXPECT_EQ(common_data.rt.submenu_block_request, 1);
     sound_set_mute_flag(0); // the closing wipe muted the sounds
     game_frame_divisor_reset();
 }
@@ -328,10 +332,17 @@ TEST_F(TitleLogoTest, TheTitlesEndIsPublishedEvenWithoutArenaRoom) {
     end->title_end(play());
     EXPECT_EQ(common_data.rt.start_kind, -1);
     EXPECT_EQ(scene_pending.scene_plus_1, 0);
-    EXPECT_EQ(common_data.rt.submenu_reset_request, 1);
     EXPECT_EQ(common_data.rt.player_no, 0);
     EXPECT_EQ(common_data.rt.player_record, common_data.save.players[0]);
     EXPECT_TRUE(play()->next_scene == 19 || play()->next_scene == 27 || play()->next_scene == 28);
+    // The next play state's submenu clear takes the one-shot request: its open buttons start
+    // blocked, and the clear after it leaves them free.
+    play()->submenu.open_blocked = 0;
+    submenu_manager_clear_real(&play()->submenu);
+    EXPECT_EQ(play()->submenu.open_blocked, 1);
+    EXPECT_EQ(common_data.rt.submenu_block_request, 0);
+    submenu_manager_clear_real(&play()->submenu);
+    EXPECT_EQ(play()->submenu.open_blocked, 0);
     aHL_actor_dt(&own->actor, play());
     EXPECT_EQ(service_table_pointers().title_end_service, nullptr);
     game_arena_init(arena.data(), static_cast<uint32_t>(arena.size()));

@@ -332,6 +332,31 @@ TEST_F(WeatherTest, TheDailyDecisionTakesTheEventsWeatherAndStoresThePackedByte)
     }
 }
 
+// The saved byte carries the day's weather both ways: the kind in the high nibble and the level
+// in the low one. The day step's decision (the event's snow, level 3) is what the actor starts
+// with; the actor's own decision on a new day is what a later play start takes as today's.
+TEST_F(WeatherTest, TheSavedDaysWeatherPassesBetweenTheDayStepAndTheActor) {
+    fakes.weather_override = 2;
+    weather_save_today();
+    EXPECT_EQ(common_data.save.weather, 0x23);
+    common_data.rt.weather_kind = common_data.rt.weather_level = 0;
+    w = reinterpret_cast<WeatherActor*>(
+        m_actor_spawn(&play()->actors, play(), kWeatherProfile, 0, 0, 0, 0, 0, 0, 255, 255, -1, 0, -1, 255, -1));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->kind, 2);
+    EXPECT_EQ(w->level, 3);
+
+    fakes.weather_override = 0; // the event's fine weather, level 3
+    clock_flags_set();
+    frame();
+    EXPECT_EQ(common_data.save.weather, 0x03);
+    common_data.rt.weather_kind = 2;
+    common_data.rt.weather_level = 1;
+    weather_new_day(); // no new day left: today's weather comes from the byte
+    EXPECT_EQ(common_data.rt.weather_kind, 0);
+    EXPECT_EQ(common_data.rt.weather_level, 3);
+}
+
 TEST_F(WeatherTest, ConstructionTakesTheTitleDemosWeatherAndKeepsTheAmbienceOverAnEventSceneChange) {
     // Title demo 2: rain at level 2 without its ambience.
     fakes.demo_play_no = 2;

@@ -9,6 +9,7 @@
 #include "game/m_password.h"
 #include "game/m_shop.h"
 #include "game/player_records.h"
+#include "support/game/game_data_file.h"
 #include "support/game/game_harness.h"
 
 #include <gtest/gtest.h>
@@ -154,7 +155,7 @@ public:
         prices[1] = 500;
         goods_install_category_prices(8, prices, 5);
         goods_install_category_prices(5, prices, 5);
-        password_item_data = {kGifts, 1, nullptr};
+        password_item_data = {kGifts, 1};
     }
     ~CodeTown() {
         goods_install_category_prices(8, nullptr, 0);
@@ -201,6 +202,21 @@ TEST(ShopCodes, ReadingByKind) {
         const auto text = CodeTown::code(c.kind, c.value, c.player, c.item);
         PasswordFields f{};
         EXPECT_EQ(shop_read_code(text.data(), &f, c.percentage), c.result) << c.name;
+    }
+    // A code naming furniture is refused when the furniture's group (its class in the furniture
+    // class table) is one the item rules keep out: 8-11, 16, 24, 27, 28 and 31.
+    {
+        orv::game_test::GameDataFile classes("table ftr_classes 2 3\n 8 12 31\nend\n");
+        ASSERT_TRUE(classes.applied());
+        const struct {
+            uint16_t item;
+            int result;
+        } furniture[] = {{0x1008, 0}, {0x100F, 4}, {0x1010, 0}};
+        for (const auto& c : furniture) {
+            const auto text = CodeTown::code(2, 0, "BOB     ", c.item);
+            PasswordFields f{};
+            EXPECT_EQ(shop_read_code(text.data(), &f, 50), c.result) << std::hex << c.item;
+        }
     }
     // A code whose last character is still a space was not finished: no check at all.
     uint8_t blank[kPasswordChars];

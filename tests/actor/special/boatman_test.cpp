@@ -5,10 +5,12 @@
 #include "actor/npc/ac_npc_ctrl.h"
 #include "actor/special/ac_boatman.h"
 #include "game/common_block.h"
+#include "game/m_clock.h"
 #include "game/m_demo.h"
 #include "game/m_island.h"
 #include "game/m_message.h"
 #include "game/play.h"
+#include "game/m_time.h"
 #include "game/player_records.h"
 #include "support/game/game_harness.h"
 #include "support/game/shop_harness.h"
@@ -247,6 +249,13 @@ TEST(Boatman, ArrivalCountsByFortuneAndForm) {
     }
 }
 
+// Today's date as the game clock's frame step takes it from the clock the game follows.
+void set_today(uint16_t year, uint8_t month) {
+    const RtcDateTime day{0, 0, 12, 1, 0, month, year};
+    rtc_set_now(&day);
+    clock_update();
+}
+
 TEST(Boatman, FirstTripNamesTheIslandLaterTripsDoNot) {
     BoatmanRig rig;
     ASSERT_TRUE(rig.make());
@@ -266,8 +275,7 @@ TEST(Boatman, FirstTripNamesTheIslandLaterTripsDoNot) {
     // Year 0: the date set and the name entry.
     demo_record.running.type = 7; // the talk runs: its end mode is taken
     demo_record.params.end_mode = 0;
-    common_data.rt.clock_now.year = 2031;
-    common_data.rt.clock_now.month = 4;
+    set_today(2031, 4);
     rig.talk_proc();
     EXPECT_EQ(boatman_transfer_date(common_data.save.island).year, 2031);
     EXPECT_EQ(boatman_transfer_date(common_data.save.island).month, 4);
@@ -292,7 +300,7 @@ TEST(Boatman, FirstTripNamesTheIslandLaterTripsDoNot) {
 
     // A later trip: 12478 at once, the date kept.
     g_calls_log.clear();
-    common_data.rt.clock_now.year = 2032;
+    set_today(2032, 4);
     boatman_set_talk_process(rig.b, 3);
     rig.b->after_talk_state = 0;
     rig.talk_proc(); // no mark yet

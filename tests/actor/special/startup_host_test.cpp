@@ -33,6 +33,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -171,6 +172,8 @@ TEST(StartupHost, SoundVoiceAndRumbleAnswers) {
         r.step(1, c.answer);
         EXPECT_EQ(common_data.save.options[kOptionVoice], c.option) << c.answer;
         EXPECT_EQ(sound_environment_level_value(), c.option) << c.answer;
+        // The message window speaks by the saved option: option 2 keeps every talk quiet.
+        EXPECT_EQ(mMsg_voice_mode(mMsg_get_window()) == 2, c.option == 2) << c.answer;
         EXPECT_EQ(r.host->state, 3);
     }
     HostRig r(1);
@@ -180,10 +183,14 @@ TEST(StartupHost, SoundVoiceAndRumbleAnswers) {
     EXPECT_EQ(common_data.save.options[kOptionRumble], 0);
     EXPECT_EQ(rumble.count, 1); // the test rumble
     EXPECT_EQ(r.host->state, 4);
+    rumble_frame_hook(nullptr);
+    EXPECT_EQ(rumble.stop_bits & kRumbleStopOption, 0u); // rumble on: the motor follows
     r.state(0);
     r.step(1, 1);
     EXPECT_EQ(common_data.save.options[kOptionRumble], 1);
     EXPECT_EQ(rumble.count, 1);
+    rumble_frame_hook(nullptr);
+    EXPECT_EQ(rumble.stop_bits & kRumbleStopOption, kRumbleStopOption); // rumble off: stopped
     // Nothing happens before the board is written.
     r.state(0);
     r.step(0, 0);
@@ -505,9 +512,13 @@ TEST(StartupHost, SaveStepsSetTheClockFlagsApplyAPendingChangeAndEnd27ResetsPlay
     EXPECT_EQ(now.hour, 8);
     EXPECT_EQ(now.min, 30);
 
+    // The end after a card error or a refused save: play starts over, the play state closing with
+    // the wipe of kind 4 and going to the title (request 5).
     r.state(27);
+    r.play()->transition_request = 0;
     r.host->state_main(r.host, r.play());
     EXPECT_EQ(r.play()->transition_type, 4);
+    EXPECT_EQ(r.play()->transition_request, 5);
     EXPECT_EQ(r.host->state, 28);
 }
 
@@ -705,28 +716,47 @@ TEST(FirstStartHost, StartCountdownInstallsTheTalkOnceAndTheLeaveWaitsForTheSave
     EXPECT_EQ(scene_pending.scene_plus_1, 16);
 }
 
-// A save the save layer refused (the request ended with outcome 2) is no save: the host does not
-// go on to the new-player scene. It tells the player with the start-up host's line for a refused
-// save (file message -7: the negative base of its kind + 6) with the picture faded back in, and
-// when that talk ends play starts over (transition 4), as after the start-up host's refusal.
+// A save the save layer refused is no save: the host does not go on to the new-player scene. Here
+// the home town's file is damaged, so the save layer refuses every save. The welcome's window,
+// only hidden at its end for the way to the train, is closed so that the welcome's talk ends and
+// the refusal can be told in a talk of its own: the start-up host's line for a refused save (file
+// message -7: the negative base of its kind + 6) with the picture faded back in. The player is
+// told which file is kept, and the file stays as it was. When that talk ends play starts over: the
+// play state closes with the wipe of kind 4 and goes to the title (request 5).
 TEST(FirstStartHost, ARefusedSaveIsToldAndPlayStartsOver) {
     HostRig r(0);
+    SaveFolder folder("first_start_refused");
+    install_save_bridge();
+    pc_keep_blocks_alloc();
+    const std::string home = folder.data("save/card_a/Hollowmeresave_RIZA.tsi");
+    std::filesystem::create_directories(std::filesystem::path(home).parent_path());
+    const std::string damaged(hmts::save::kImageSize, '\x5A');
+    std::ofstream(home, std::ios::binary) << damaged;
+    pc_load_home_town();
+    ASSERT_EQ(hmts::save::home_state().home_state, 2);
+
     PlayState* p = r.play();
     Actor* a = r.first_start_host();
     ASSERT_NE(a, nullptr);
     first_start_host* h = first_start_host_of(a);
     static int saves = 0;
     saves = 0;
-    startup_card_calls.save_step = [](int32_t, int32_t, int32_t, int32_t* out) -> int32_t {
+    startup_card_calls.save_step = [](int32_t mode, int32_t unused, int32_t kind, int32_t* out) -> int32_t {
         saves++;
-        *out = 2;
-        return 0;
+        return pc_card_save_step(mode, unused, kind, out);
     };
-    h->talk_over = 1;
+    // The welcome's end: its window hides, and the countdown to the leave step runs.
+    r.rig.msgs.waits_at(1);
+    message_window* w = mMsg_get_window();
+    w->flags |= kMsgFlagEndKept;
+    EXPECT_EQ(first_start_talk_end(a), 1);
+    for (int i = 0; i < 60 && w->state != kMsgSuspended; i++) r.rig.msgs.frame(p);
+    ASSERT_EQ(w->state, kMsgSuspended);
     h->start_countdown = 0.0f;
     h->npc.talk_request = nullptr;
     scene_pending.scene_plus_1 = 0;
     p->transition_type = 0;
+    p->transition_request = 0;
     p->fade_overlay.colour[3] = 0xFF;
     first_start_think(h, p, 1.0f);
     first_start_think(h, p, 1.0f);
@@ -735,6 +765,11 @@ TEST(FirstStartHost, ARefusedSaveIsToldAndPlayStartsOver) {
     EXPECT_EQ(h->start_countdown, -1.0f);
     EXPECT_EQ(p->fade_overlay.colour[3], 0);
     ASSERT_NE(h->npc.talk_request, nullptr);
+    EXPECT_EQ(folder.told(), std::vector<std::string>{home});
+    std::ifstream in(home, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+    r.rig.msgs.frame(p);
+    EXPECT_TRUE(mMsg_is_closed(w)) << "the welcome's window, state " << w->state;
 
     static std::map<std::string, int32_t> words;
     words.clear();
@@ -750,9 +785,10 @@ TEST(FirstStartHost, ARefusedSaveIsToldAndPlayStartsOver) {
     EXPECT_EQ(words["demo_set_talk_message"], kNegativeBases[kind] + 6);
     EXPECT_EQ(words["demo_set_talk_camera"], 1);
 
-    mMsg_get_window()->flags |= kMsgFlagEndKept;
+    w->flags |= kMsgFlagEndKept;
     EXPECT_EQ(first_start_talk_end(a), 1);
     EXPECT_EQ(p->transition_type, 4);
+    EXPECT_EQ(p->transition_request, 5);
     EXPECT_EQ(scene_pending.scene_plus_1, 0);
     EXPECT_EQ(saves, 1);
 }

@@ -8,6 +8,7 @@
 #include "game/common_block.h"
 #include "game/m_design_editor.h"
 #include "game/m_actor.h"
+#include "game/m_calendar.h"
 #include "game/m_clock.h"
 #include "game/m_demo.h"
 #include "game/m_message.h"
@@ -301,13 +302,13 @@ TEST(TrainCompanion, FounderArrivalRunsTheTownSetUpInOrderWithItsDrawnValues) {
     TrainRig r(kTrainFounderProfile);
     ASSERT_NE(r.tc, nullptr);
     set_game_now(rtc_at(2026, 5, 20, 10));
-    static uint8_t values[5];
+    static uint8_t values[4];
     train_town_routines = {}; // only the recording routines below
     train_town_routines.first_day[0] = [] { g_calls.push_back("first_day_0"); };
     train_town_routines.first_day[5] = [] { g_calls.push_back("first_day_5"); };
-    train_town_routines.first_day_values = [](const uint8_t v[5]) {
+    train_town_routines.first_day_values = [](const uint8_t v[4]) {
         g_calls.push_back("values");
-        std::memcpy(values, v, 5);
+        std::memcpy(values, v, 4);
     };
     train_town_routines.further[0] = [] { g_calls.push_back("further_0"); };
     ScriptedRandom random;
@@ -322,13 +323,35 @@ TEST(TrainCompanion, FounderArrivalRunsTheTownSetUpInOrderWithItsDrawnValues) {
     EXPECT_EQ(values[1], 3);
     EXPECT_EQ(values[2], 11); // May 20: month x 2 + (day > 15)
     EXPECT_EQ(values[3], 5);
-    EXPECT_EQ(values[4], 7); // 1 + 5 = 6, raised by one from 4 on
+    // The fifth value is the town's July day: 1 + trunc(0.2 x 30) = 7, raised by one from 4 on.
+    EXPECT_EQ(calendar_town_july_day(), 8);
     EXPECT_EQ(common_data.rt.scene_entry_kind, 4);
     EXPECT_EQ(common_data.rt.arrival, 1);
     EXPECT_EQ(player_current()[kPrFace], 2); // random 0.3 x 8
     uint16_t letter;
     std::memcpy(&letter, player_current() + kPrPendingLetter, 2);
     EXPECT_EQ(letter, 0xFFFF);
+}
+
+// The founder's fifth drawn value becomes the town's July day: 1 to 30 from a draw of 0 to 29, raised
+// by one from 4 on, so the 4th never comes and the 31st can.
+TEST(TrainCompanion, FounderArrivalDrawsTheTownsJulyDay) {
+    const struct {
+        float draw;
+        int day;
+    } cases[] = {{0.0f, 1}, {0.09f, 3}, {0.1f, 5}, {0.99f, 31}};
+    for (const auto& c : cases) {
+        FixedClock clock;
+        TrainRig r(kTrainFounderProfile);
+        ASSERT_NE(r.tc, nullptr);
+        set_game_now(rtc_at(2026, 5, 20, 10));
+        train_town_routines = {};
+        ScriptedRandom random;
+        random.queue({0.5f, 0.5f, c.draw, 0.3f});
+        r.tc->answer_bits = 0;
+        r.process(33);
+        EXPECT_EQ(calendar_town_july_day(), c.day) << c.draw;
+    }
 }
 
 // The founder brings the player into the new town after the clock was set to Wednesday 20 May

@@ -9,6 +9,8 @@
 #include "game/common_block.h"
 #include "game/game.h"
 #include "game/m_island.h"
+#include "game/m_clock.h"
+#include "game/m_time.h"
 #include "game/m_collision_bg.h"
 #include "game/m_demo.h"
 #include "game/m_message.h"
@@ -472,7 +474,9 @@ TEST(BoatTrip, TownToIslandAndBack) {
         SCOPED_TRACE(c.name);
         TripWorld trip(c.row, c.pier, c.island);
         std::memset(common_data.save.island + kIslRecord18CA, 0, 8);
-        common_data.rt.clock_now.year = 2031;
+        const RtcDateTime today{0, 0, 12, 1, 0, 4, 2031};
+        rtc_set_now(&today);
+        clock_update();
         ASSERT_TRUE(trip.run(20000));
         // The first trip from the town dates the island (through the name entry).
         EXPECT_EQ(boatman_transfer_date(common_data.save.island).year, c.island ? 0 : 2031);

@@ -10,6 +10,7 @@
 #include "game/m_collision_bg.h"
 #include "game/m_field_info.h"
 #include "game/m_light.h"
+#include "game/m_start_data.h"
 #include "game/m_message.h"
 #include "game/m_train.h"
 #include "game/play.h"
@@ -270,7 +271,7 @@ TEST_F(StationTrain, TheSaveSendsThePlayerOffOrExplainsWhyNot) {
 }
 
 TEST_F(StationTrain, TheStationPublishesItsServiceAndTurnsTheClockHands) {
-    common_data.save.town.spare = 7; // model 1, colour 2
+    common_data.save.start_byte = 7; // model 1, colour 2
     StructureActor* s = make(kStationItem, 8, 8);
     ASSERT_NE(s, nullptr);
     ASSERT_NE(service_table_pointers().station_service, nullptr);
@@ -295,7 +296,22 @@ TEST_F(StationTrain, TheStationPublishesItsServiceAndTurnsTheClockHands) {
     EXPECT_TRUE(fakes.log.has("draw_shadow(1)"));
     m_actor_delete(&world.play()->actors, &s->actor, world.play());
     EXPECT_EQ(service_table_pointers().station_service, nullptr);
-    common_data.save.town.spare = 0;
+    common_data.save.start_byte = 0;
+}
+
+// A new town draws its station's look (0-14) once; the station stands as model look / 5 with
+// palette 42 + look from then on.
+TEST_F(StationTrain, ANewTownsStationTakesTheLookTheTownDrew) {
+    ScriptedRandom random(5);
+    ASSERT_EQ(start_data_start(nullptr, 0, 0), 1);
+    const int32_t look = common_data.save.start_byte;
+    ASSERT_GE(look, 5) << "the seed draws a look of the second or third model";
+    ASSERT_LE(look, 14);
+    StructureActor* s = make(kStationItem, 8, 8);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->work[0], look / 5);
+    EXPECT_EQ(s->work[1], 42 + look);
+    m_actor_delete(&world.play()->actors, &s->actor, world.play());
 }
 
 TEST_F(StationTrain, TheStationTakesTheLightsThatReachAPointHighAboveIt) {
@@ -503,14 +519,14 @@ table train_window_palettes 5 1
 end
 )");
     ASSERT_TRUE(file.applied());
-    common_data.save.town.spare = 7;
+    common_data.save.start_byte = 7;
     StructureActor* s = make(kStationItem, 8, 8);
     ASSERT_NE(s, nullptr);
     ASSERT_NE(station_models[1], nullptr);
     EXPECT_EQ(s->anime.skeleton, station_models[1]->skeleton[0]);
     EXPECT_EQ(s->anime.skeleton->joint_count, 7);
     m_actor_delete(&world.play()->actors, &s->actor, world.play());
-    common_data.save.town.spare = 0;
+    common_data.save.start_byte = 0;
 
     // The window on 10 July draws with the palette of the term ending 22 July.
     world.set_time(12, 0, 0, 7, 10);

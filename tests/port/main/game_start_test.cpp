@@ -1,6 +1,7 @@
 // A start played by a player who does not press on at once: the whole program on the synthetic
 // disc and world, headless with a fixed step, a pad script that waits before the next press where
-// a character is about to lead the player, and a save that cannot be loaded.
+// a character is about to lead the player, and a save that cannot be loaded and cannot be saved
+// over.
 #include "fixtures/new_player_script.h"
 #include "fixtures/town_world.h"
 #include "support/game/town_save.h"
@@ -147,6 +148,70 @@ quit
     expect_reached(r, "clock window");
     EXPECT_TRUE(has(r.result.out, "[PC] scene 28 starts: player at (100, 0, 120)")) << r.result.out;
     EXPECT_FALSE(has(r.result.out, "holds no scene")) << r.result.out;
+}
+
+// The same with a town save damaged only in part (4 KiB overwritten in the middle) and no backup:
+// going on from the start-of-play room leads to the first-start host, whose save is refused, as
+// every save is while the home town cannot be used. A notice over the game names the file and says
+// that it is kept as it is and how to start a new town or recover it; once it is read (Space, as
+// on the keyboard), the host says that the town could not be saved, play goes back to the title
+// and START leads to the start-of-play room again. The file stays byte for byte, with nothing
+// written beside it.
+TEST(GameStart, ADamagedSaveWithoutABackupIsToldAndPlayGoesOn) {
+    std::vector<std::unique_ptr<StartRun>> runs;
+    runs.push_back(std::make_unique<StartRun>(R"(wait scene 33 within 3000
+repeat press START every 30 until scene 28 within 1500
+log start room
+repeat press A every 30 until menu 1 within 3000
+wait frames 30
+press START
+wait menu 0 within 600
+repeat press A every 30 until scene 19 within 4000
+log first start
+repeat press A every 30 until interface 1 within 4000
+log notice
+key Space
+wait interface 0 within 600
+log notice read
+repeat press A every 30 until state 5 within 3000
+log title
+wait scene 33 within 3000
+repeat press START every 30 until scene 28 within 1500
+log start room again
+quit
+)",
+                                              true));
+    const std::filesystem::path folder = runs[0]->home / "data" / "save" / "card_a";
+    const std::filesystem::path save = folder / "Hollowmeresave_RIZA.tsi";
+    ASSERT_TRUE(std::filesystem::exists(save));
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        ASSERT_EQ(entry.path(), save) << "the save has no backup";
+    {
+        std::fstream file(save, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(100000);
+        std::string block(4096, '\0');
+        for (size_t i = 0; i < block.size(); i++) block[i] = static_cast<char>(i * 37 + 11);
+        file.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+    const std::string damaged = orv::test::read_file(save);
+    play_all(runs);
+    const StartRun& r = *runs[0];
+    expect_reached(r, "start room again");
+    EXPECT_TRUE(has(r.result.out, "[PC] TSI save: refused: the home town '" + save.string() +
+                                      "' could not be loaded and is kept as it is"))
+        << r.result.out;
+    EXPECT_TRUE(has(r.result.out, "Notice shown: Town Save Cannot Be Loaded: Your town's save, " + save.string() +
+                                      ", could not be loaded, nor could any backup of it. Orvelan keeps the file as "
+                                      "it is and writes no save over it"))
+        << r.result.out;
+    EXPECT_TRUE(has(r.result.out, "To start a new town, quit Orvelan, move the file out of its folder"))
+        << r.result.out;
+    EXPECT_TRUE(has(r.result.out, "To recover the town, quit Orvelan and put a good copy of the file in its place"))
+        << r.result.out;
+    EXPECT_EQ(orv::test::read_file(save), damaged);
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
+    EXPECT_EQ(files, std::vector<std::filesystem::path>{save});
 }
 
 } // namespace

@@ -14,6 +14,9 @@ using hmts::PadScript;
 struct FakeGame {
     int32_t scene = -1, state = -1, action = -1;
     bool menu = false;
+    bool interface = false; // the port's interface open over the game
+    // The keys sent (name, down), of those that exist.
+    std::vector<std::pair<std::string, bool>> keys;
     std::vector<std::string> reports;
     std::vector<std::string> captures;
     std::vector<std::pair<int32_t, int32_t>> windows;
@@ -27,6 +30,7 @@ struct FakeGame {
         PadScript::Game g;
         g.holds = [this](PadScript::Condition c, int32_t v) {
             if (c == PadScript::Condition::menu) return menu == (v != 0);
+            if (c == PadScript::Condition::interface) return interface == (v != 0);
             if (c == PadScript::Condition::action) return action == v;
             return c == PadScript::Condition::scene ? scene == v : state == v;
         };
@@ -38,6 +42,11 @@ struct FakeGame {
         g.capture = [this](const std::string& name) { captures.push_back(name); };
         g.window = [this](int32_t w, int32_t h) { windows.emplace_back(w, h); };
         g.scene = [this] { return scene; };
+        g.key = [this](const std::string& name, bool down) {
+            if (name != "Space" && name != "Return") return false;
+            keys.emplace_back(name, down);
+            return true;
+        };
         // The player arrives on a place; a wider reach stops it that much before.
         g.steer = [this](float to_x, float, float reach, int8_t* sx, int8_t* sy) {
             if (to_x - x <= reach - PadScript::kPlaceReach) return false;
@@ -152,6 +161,42 @@ TEST(PadScript, ARepeatedPressStopsWhenAMenuOpensAndAWaitEndsWhenItCloses) {
     EXPECT_TRUE(g.failed);
 }
 
+// A notice over the game: pressed on until the interface opens, a key of the keyboard held two
+// frames and let go for two, then a wait until the interface has closed. A key that does not
+// exist ends the script as a failure.
+TEST(PadScript, AKeyIsPressedOnTheKeyboardWhileTheInterfaceIsOpen) {
+    PadScript s = parsed("repeat press A every 4 until interface 1 within 50\nkey Space\nwait interface 0 within 3\n"
+                         "log read\nkey Enter\nlog after\n");
+    FakeGame g;
+    const PadScript::Game game = g.game();
+    std::vector<uint16_t> buttons;
+    for (int i = 0; i < 3; i++) buttons.push_back(s.frame(game).buttons);
+    g.interface = true;
+    std::vector<size_t> keys_sent;
+    for (int i = 0; i < 5; i++) {
+        buttons.push_back(s.frame(game).buttons);
+        keys_sent.push_back(g.keys.size());
+    }
+    // A on frames 0-1; the interface open on frame 3: Space goes down in that frame and up two
+    // frames later, with the pad released throughout.
+    EXPECT_EQ(buttons, (std::vector<uint16_t>{0x100, 0x100, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(keys_sent, (std::vector<size_t>{1, 1, 2, 2, 2}));
+    EXPECT_EQ(g.keys, (std::vector<std::pair<std::string, bool>>{{"Space", true}, {"Space", false}}));
+    EXPECT_TRUE(g.reports.empty());
+    g.interface = false;
+    s.frame(game);
+    EXPECT_EQ(g.reports, (std::vector<std::string>{"read", "line 5: no key is named \"Enter\""}));
+    EXPECT_TRUE(g.quit);
+    EXPECT_TRUE(g.failed);
+    EXPECT_TRUE(s.done());
+    // An interface that stays open runs the wait out.
+    PadScript t = parsed("wait interface 0 within 1\n");
+    g.interface = true;
+    t.frame(game);
+    t.frame(game);
+    EXPECT_EQ(g.reports.back(), "line 1 timed out: interface 0 did not come in 1 frames");
+}
+
 TEST(PadScript, AWalkSteersUntilThePlaceIsReachedOrTheSceneChangesOrItTimesOut) {
     struct Case {
         const char* script;
@@ -259,12 +304,20 @@ TEST(PadScript, BadLinesAreRefusedWithTheirLine) {
         {"hold A\n", "line 1: unknown step \"hold A\""},
         {"\nhold Q 3\n", "line 2: unknown button \"Q\""},
         {"stick 200 0 4\n", "line 1: the stick goes from -127 to 127"},
-        {"wait scene\n", "line 1: expected \"wait scene|state|menu|action N [within F]\" or \"wait frames N\""},
-        {"wait menu 2\n", "line 1: expected \"wait scene|state|menu|action N [within F]\" or \"wait frames N\""},
-        {"wait action 121\n", "line 1: expected \"wait scene|state|menu|action N [within F]\" or \"wait frames N\""},
+        {"wait scene\n",
+         "line 1: expected \"wait scene|state|menu|action|interface N [within F]\" or \"wait frames N\""},
+        {"wait menu 2\n",
+         "line 1: expected \"wait scene|state|menu|action|interface N [within F]\" or \"wait frames N\""},
+        {"wait action 121\n",
+         "line 1: expected \"wait scene|state|menu|action|interface N [within F]\" or \"wait frames N\""},
         {"repeat press A every 2 until scene 7\n",
-         "line 1: expected \"repeat press BUTTONS every N until scene|state|menu|action M [within F]\""},
-        {"repeat press A every 9 until menu open\n", "line 1: expected \"until scene|state|menu|action M [within F]\""},
+         "line 1: expected \"repeat press BUTTONS every N until scene|state|menu|action|interface M [within F]\""},
+        {"repeat press A every 9 until menu open\n",
+         "line 1: expected \"until scene|state|menu|action|interface M [within F]\""},
+        {"wait interface 2\n",
+         "line 1: expected \"wait scene|state|menu|action|interface N [within F]\" or \"wait frames N\""},
+        {"key\n", "line 1: expected \"key NAME\""},
+        {"key Space Return\n", "line 1: expected \"key NAME\""},
         {"jump\n", "line 1: unknown step \"jump\""},
         {"walk to 3\n", "line 1: unknown step \"walk to 3\""},
         {"walk to 3 4 in 5\n", "line 1: expected \"walk to X Z [within F]\""},

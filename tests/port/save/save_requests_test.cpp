@@ -12,6 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace orv::test;
 using namespace hmts::save;
+namespace fixtures = orv::fixtures;
 
 class SaveRequests : public GameSaveTest {
 protected:
@@ -46,6 +47,56 @@ TEST_F(SaveRequests, RefusedRequestsEndWithAResult) {
     EXPECT_EQ(pc_card_save_step(0, 0, 2, &result), 0);
     EXPECT_EQ(result, kRequestRefused);
     EXPECT_FALSE(home_state().save_allowed);
+}
+
+// A request refused because the home town could not be used is told with the file that ended the
+// load, which stays as it was; a refusal for any other reason tells nothing.
+TEST_F(SaveRequests, ARefusalForAnUnusableHomeTownNamesTheKeptFile) {
+    const std::string other = data("save/card_a/8Z-ERAR-Hollowmeresave_RIZA.tsi");
+    const fixtures::Bytes damaged(fixtures::TownSaveLayout::kImageSize, 0x5A);
+    struct Case {
+        const char* name;
+        std::string damaged_file; // written damaged before the load (empty: none)
+        bool home_first;          // a good home town loaded first, then removed
+        int32_t kind;             // of the refused request
+        int32_t home_state;
+        std::string told; // empty: nothing told
+    };
+    const Case cases[] = {
+        {"damaged home town", home_path(), false, 0, 2, home_path()},
+        {"no home town, the other name damaged", other, false, 0, 2, other},
+        {"home town gone during the run", "", true, 0, 3, home_path()},
+        {"new town, a kind it may not ask", "", false, 1, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_save_layer();
+        fs::remove_all(data("save"));
+        pc_keep_blocks_alloc();
+        host.told.clear();
+        if (c.home_first) {
+            place_home(1);
+            ASSERT_TRUE(pc_load_home_town());
+            fs::remove(home_path());
+        }
+        if (!c.damaged_file.empty()) write_bytes(c.damaged_file, damaged);
+        pc_load_home_town();
+        ASSERT_EQ(home_state().home_state, c.home_state);
+        int32_t result = -1;
+        EXPECT_EQ(pc_card_save_step(0, 0, c.kind, &result), 0);
+        EXPECT_EQ(result, kRequestRefused);
+        LogCapture log;
+        pc_report_refused_save();
+        if (c.told.empty()) {
+            EXPECT_TRUE(host.told.empty());
+            EXPECT_FALSE(log.contains("[PC] TSI save: refused"));
+            continue;
+        }
+        EXPECT_EQ(host.told, std::vector<std::string>{c.told});
+        EXPECT_TRUE(log.contains("[PC] TSI save: refused: the home town '" + c.told +
+                                 "' could not be loaded and is kept as it is"));
+        if (!c.damaged_file.empty()) EXPECT_EQ(read_bytes(c.damaged_file), damaged);
+    }
 }
 
 TEST_F(SaveRequests, KindOneSavesWithANewRandomWordAndTimeStamp) {

@@ -115,6 +115,9 @@ public:
     bool disable_gorbel() override { return gorbel_off; }
     bool verbose() override { return verbose_on; }
     int64_t now_unix_seconds() override { return now; }
+    // The files the player was told about as kept.
+    std::vector<std::string> told;
+    void tell_home_town_kept(const char* path) override { told.emplace_back(path); }
 };
 
 } // namespace orv::test
