@@ -264,8 +264,6 @@ struct CommonRuntime {
     // The town's altered block: column and row (1-based) and flags (bit 0: the block shows its
     // alternate form).
     uint8_t altered_block[3];
-    // The lottery's three prizes on display (0 or 0xFE10: none, or handed over).
-    uint16_t lottery_prizes[3];
     // What the start-up hosts and the train companions leave for the scene they send the player
     // to: the after-start flag, the arrival flag, the scene entry kind (1 a town player at home,
     // 3 a new player, 4 from the station), the entry word and the two clock-moved-back flags (the

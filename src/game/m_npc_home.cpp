@@ -89,8 +89,9 @@ void npc_home_heights(void) {
     }
 }
 
+// Once the player has been stung the marks stay as they are.
 void npc_mark_present(void) {
-    if (npc_runtime().stop_present_marks == 1) return;
+    if (common_data.rt.player.player_stung_mark == 1) return;
     for (int32_t i = 0; i < kTownVillagers; i++)
         if (!npc_record_is_free(npc_town_record(i))) npc_runtime().homes[i].talk_flags |= 1;
     if (!npc_record_is_free(npc_island_record())) npc_runtime().homes[kNpcIslandPosition].talk_flags |= 1;

@@ -104,7 +104,6 @@ struct NpcRuntime {
     NpcGuestSlot guests[kNpcGuestSlots];
     uint8_t leave_excluded_slot; // the slot that may not leave in scene 27
     uint8_t guest_memory_flag;
-    uint8_t stop_present_marks;
     uint16_t visited_house_id;
     float frame_accumulator;
     float talk_accumulator;

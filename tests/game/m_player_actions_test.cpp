@@ -19,6 +19,9 @@
 #include "game/m_player_neighbours.h"
 #include "game/m_island.h"
 #include "game/m_message.h"
+#include "game/m_npc_fields.h"
+#include "game/m_npc_record.h"
+#include "game/m_npc_schedule.h"
 #include "game/svc_messages.h"
 #include "game/play.h"
 #include "game/player_records.h"
@@ -1620,6 +1623,38 @@ TEST_F(PlayerActions, TheStingGoesOnToItsSecondAnimationAtTheEnd) {
     for (int i = 0; i < 60; ++i) frame();
     EXPECT_EQ(p->anime_main_index, 120); // 120 stops at its end
     EXPECT_EQ(p->anime_main.frame.current, 20.0f);
+}
+
+// The sting's mark, set at frame 21 of its second animation just after the villagers are marked
+// present, stops those marks from then on: only the first sting marks the villagers (a record in
+// use, here slot 3), and the mark stays; from the first sting on the face is a stung face set.
+TEST_F(PlayerActions, OnlyTheFirstStingMarksTheVillagersPresent) {
+    anims.records[120].frame_count = 30; // long enough to pass frame 21
+    for (int i = 0; i < kTownVillagers; i++) npc_record_clear(npc_town_record(i));
+    npc_record_clear(npc_island_record());
+    const uint16_t villager = 0xE003;
+    std::memcpy(npc_town_record(3) + kVidId, &villager, 2);
+    for (NpcHomePosition& h : npc_runtime().homes) h.talk_flags = 0;
+    ASSERT_EQ(common_data.rt.player.player_stung_mark, 0);
+    const int32_t unstung_face = m_player_face_set_index();
+    auto sting = [&] {
+        p->request_priority = 0;
+        start_standing();
+        m_player_request_stung(play, 45);
+        frame();
+        ASSERT_EQ(p->action, 96);
+        for (int i = 0; i < 200 && !(p->anime_main_index == 120 && p->anime_main.frame.current > 22.0f); ++i) frame();
+        ASSERT_EQ(p->anime_main_index, 120);
+    };
+    sting();
+    EXPECT_EQ(common_data.rt.player.player_stung_mark, 1);
+    EXPECT_EQ(m_player_face_set_index(), unstung_face + 16); // the stung face sets
+    EXPECT_EQ(npc_runtime().homes[3].talk_flags, 1);
+    EXPECT_EQ(npc_runtime().homes[4].talk_flags, 0); // a free record
+    npc_runtime().homes[3].talk_flags = 0;
+    sting();
+    EXPECT_EQ(npc_runtime().homes[3].talk_flags, 0);
+    EXPECT_EQ(common_data.rt.player.player_stung_mark, 1);
 }
 
 // The bee asks the stung player (service slot 58) whether the sting is over: not while the sting's

@@ -33,7 +33,9 @@ constexpr uint16_t kCounterMark = 16513;
 constexpr uint16_t kSoundBell = 127;
 
 lottery_clerk_actor* clerk(Actor* actor) { return lottery_clerk_of(actor); }
-uint16_t* prizes() { return common_data.rt.lottery_prizes; }
+// The prize slots are the month's three featured items of the shop's record, which the shop
+// floor shows on lottery days.
+uint16_t* prizes() { return shop_record()->featured; }
 uint32_t greeting_flag() { return 0x2000000Eu + common_data.rt.player_no; }
 PlayState* current_play() { return reinterpret_cast<PlayState*>(game_current_state); }
 

@@ -402,7 +402,8 @@ int32_t post_clerk_loan_line(post_clerk_actor* c) {
             line = 2261;
         } else {
             line = 2263;
-            common_data.rt.player.player_event_flag = 2;
+            // Paid off: the player leaves the next door with the music pose.
+            common_data.rt.player.player_special_state = 2;
         }
         after = 3;
     }

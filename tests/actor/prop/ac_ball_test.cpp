@@ -13,6 +13,7 @@
 #include "game/m_clock.h"
 #include "game/m_field_info.h"
 #include "game/m_player_lib.h"
+#include "game/m_roll.h"
 #include "game/m_player_tools.h"
 #include "game/common_block.h"
 #include "game/m_collision_bg.h"
@@ -336,6 +337,12 @@ TEST_F(BallTest, StoredPositionFollowsTheBallAndIsClearedWhenLostInWater) {
     EXPECT_FLOAT_EQ(common_data.rt.ball_position.x, before.x) << "the position before the frame's step";
     actor.reset();
     EXPECT_NE(common_data.rt.ball_position.x, 0.0f) << "kept on a free unit";
+    // The rolling objects keep 39 units away from the kept ball.
+    const Vec3f kept = common_data.rt.ball_position;
+    const Vec3f near_kept{kept.x + 38.0f, kept.y, kept.z};
+    const Vec3f clear_of_it{kept.x, kept.y, kept.z + 39.5f};
+    EXPECT_TRUE(roll_near_player_objects(nullptr, &near_kept));
+    EXPECT_FALSE(roll_near_player_objects(nullptr, &clear_of_it));
 
     make_at({400.0f, 0.0f, 900.0f});
     b()->state_bits |= kBallSplashed;

@@ -63,7 +63,7 @@ struct ClerkRig : ShopFloorRig {
                       float player_z = 220.0f)
         : ShopFloorRig(true) {
         int k = 0;
-        for (uint16_t p : prizes) common_data.rt.lottery_prizes[k++] = p;
+        for (uint16_t p : prizes) shop_record()->featured[k++] = p;
         game_clock().now.month = 5;
         furniture.furniture_at_unit = &furniture_at;
         furniture.remove_slot = &furniture_remove;
@@ -79,7 +79,7 @@ struct ClerkRig : ShopFloorRig {
         random_set_source(nullptr);
         service_table_pointers().furniture_service = nullptr;
         service_table_pointers().lottery_service = nullptr;
-        for (uint16_t& p : common_data.rt.lottery_prizes) p = 0;
+        for (uint16_t& p : shop_record()->featured) p = 0;
         demo_board_clear();
     }
     bool make() {
@@ -213,7 +213,7 @@ TEST(LotteryClerk, DrawGivesThePrizeOrNone) {
         EXPECT_EQ(rig.clerk->result, c.result) << c.r;
         EXPECT_EQ(rig.clerk->sequence, c.sequence) << c.r;
         const uint16_t before[3] = {c.prizes.begin()[0], c.prizes.begin()[1], c.prizes.begin()[2]};
-        for (int k = 0; k < 3; k++) EXPECT_EQ(common_data.rt.lottery_prizes[k], before[k]);
+        for (int k = 0; k < 3; k++) EXPECT_EQ(shop_record()->featured[k], before[k]);
         if (c.result < 3) {
             EXPECT_EQ(rig.clerk->state_after_walk, kClerkPickUp);
             EXPECT_GE(player_pocket_find(rig.record(), kPrizes[c.result]), 0);
@@ -225,6 +225,34 @@ TEST(LotteryClerk, DrawGivesThePrizeOrNone) {
                 if (!c.full_pockets) EXPECT_LT(player_pocket_find(rig.record(), p), 0);
         }
     }
+}
+
+// The prizes are the month's three featured items that the shop picks for the month: with them
+// the clerk has prizes to give, a winning draw hands over the picked item and its slot of the
+// shop's record is marked as handed over.
+TEST(LotteryClerk, TheMonthsFeaturedItemsAreThePrizes) {
+    ClerkRig rig({0, 0, 0});
+    GoodsFixture goods;
+    goods.list(0, 5, GoodsFixture::run(0x1400, 8, 4));
+    random_set_source(nullptr); // three different draws
+    shop_pick_featured();
+    random_set_source(&fixed_r);
+    const uint16_t picked[3] = {shop_record()->featured[0], shop_record()->featured[1], shop_record()->featured[2]};
+    for (uint16_t p : picked) ASSERT_EQ(p & 0xFFE3, 0x1400) << p; // one of 0x1400-0x141C
+    ASSERT_TRUE(rig.make());
+    EXPECT_EQ(rig.clerk->think.state, kClerkIdleNear); // not the prizes-gone idle
+    rig.pocket(0, lottery_ticket(5, 5));
+    g_r = 0.14f; // result 1
+    special_set_talk_proc(&rig.clerk->think, 0);
+    rig.window_waits(4305, 0);
+    rig.talk_proc();
+    ASSERT_EQ(rig.clerk->result, 1);
+    EXPECT_GE(player_pocket_find(rig.record(), picked[1]), 0);
+    special_set_talk_proc(&rig.clerk->think, 4);
+    rig.talk_proc();
+    EXPECT_EQ(demo_board_get(5, 0), picked[1]);
+    EXPECT_EQ(shop_record()->featured[1], kLotteryPrizeTaken);
+    EXPECT_EQ(shop_record()->featured[0], picked[0]);
 }
 
 TEST(LotteryClerk, WalksPicksUpAndHandsOverPrizeOne) {
@@ -275,7 +303,7 @@ TEST(LotteryClerk, WalksPicksUpAndHandsOverPrizeOne) {
     EXPECT_EQ(demo_board_get(5, 0), kPrizes[1]);
     EXPECT_EQ(demo_board_get(5, 1), 7);
     EXPECT_EQ(demo_board_get(5, 2), 0);
-    EXPECT_EQ(common_data.rt.lottery_prizes[1], kLotteryPrizeTaken);
+    EXPECT_EQ(shop_record()->featured[1], kLotteryPrizeTaken);
     EXPECT_EQ(rig.clerk->sequence, 5);
     EXPECT_EQ(rig.clerk->state_after_walk, kClerkDone); // no tickets left
 }
@@ -530,12 +558,12 @@ TEST(LotteryClerk, ADrawTheWalkTheHandOverAndAnotherDraw) {
         }
         if (taken_at >= 0 && talk.frames == taken_at + 20) handover_player_set_state(player, 7);
     };
-    EXPECT_EQ(common_data.rt.lottery_prizes[1], kPrizes[1]);
+    EXPECT_EQ(shop_record()->featured[1], kPrizes[1]);
     ASSERT_TRUE(talk.run(8));
     talk.each = nullptr;
     EXPECT_EQ(states, (std::vector<int>{0, 1, 2, 4, 7, 0}));
     EXPECT_EQ(handover_has_giver(), 0);
-    EXPECT_EQ(common_data.rt.lottery_prizes[1], kLotteryPrizeTaken);
+    EXPECT_EQ(shop_record()->featured[1], kLotteryPrizeTaken);
 
     // Back at the counter with five tickets left he offers another draw: yes, and no prize.
     ASSERT_TRUE(talk.until_state(kClerkAnother, 1200)) << rig.clerk->think.state;

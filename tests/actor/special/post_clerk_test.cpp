@@ -8,6 +8,9 @@
 #include "game/m_house.h"
 #include "game/m_loan_window.h"
 #include "game/m_message.h"
+#include "game/m_player.h"
+#include "game/m_player_lib.h"
+#include "game/m_player_sound.h"
 #include "game/m_post_office.h"
 #include "game/mail_letter.h"
 #include "game/play.h"
@@ -149,15 +152,19 @@ TEST(PostClerk, LoanWordsSplitTheMillions) {
     }
 }
 
+// Paying off the whole loan marks the special door exit (kind 2) that the player reads when it
+// next comes out of a door: the music pose with song 74; the player's event flag stays clear, so
+// the door out of the post office is not refused.
 TEST(PostClerk, LoanWindowOutcomes) {
     PostClerkRig rig;
     ASSERT_TRUE(rig.make());
     struct Case {
         int32_t before, after;
         int32_t line, next;
-        uint8_t event_flag;
+        uint8_t special_state;
     } cases[] = {{50000, 50000, 2277, 14, 0}, {50000, 0, 2263, 3, 2}, {50000, 20000, 2261, 3, 0}};
     for (const Case& c : cases) {
+        common_data.rt.player.player_special_state = 0;
         common_data.rt.player.player_event_flag = 0;
         rig.loan(c.before);
         rig.clerk->loan_at_window = c.before;
@@ -166,9 +173,12 @@ TEST(PostClerk, LoanWindowOutcomes) {
         EXPECT_EQ(post_clerk_loan_line(rig.clerk), c.next) << c.after;
         EXPECT_EQ(mMsg_current_message_no(mMsg_get_window()), c.line) << c.after;
         EXPECT_EQ(rig.clerk->next_process, 15);
-        EXPECT_EQ(common_data.rt.player.player_event_flag, c.event_flag) << c.after;
+        EXPECT_EQ(common_data.rt.player.player_special_state, c.special_state) << c.after;
+        EXPECT_EQ(player_lib_event_flag(), 0) << c.after;
+        EXPECT_EQ(m_player_request_event_refusal(16), 0) << "the door in " << c.after;
+        if (c.special_state != 0) EXPECT_EQ(m_player_exit_song(), 74);
     }
-    common_data.rt.player.player_event_flag = 0;
+    common_data.rt.player.player_special_state = 0;
 }
 
 TEST(PostClerk, LetterCheckResults) {
