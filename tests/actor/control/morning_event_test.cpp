@@ -57,7 +57,7 @@ protected:
     EffectShell fx;
     EventFakes fakes;
     Actor manager{};
-    event_manager_service_table events{&manager, &fake_goto, 0};
+    event_manager_service_table events{&manager, &fake_goto};
     npc_service_table npc{};
     GameClock saved_clock = game_clock();
     Actor host{}, summoned{};
@@ -187,10 +187,10 @@ TEST_F(MorningEventTest, TheWholeMorning) {
     control.move();
     EXPECT_EQ(c->state, 7);
     control.move(19);
-    EXPECT_EQ(events.scene_finished, 0);
+    EXPECT_EQ(common_data.rt.events.scene_exit.ready, 0);
     control.move();
     EXPECT_EQ(c->state, 8);
-    EXPECT_EQ(events.scene_finished, 1);
+    EXPECT_EQ(common_data.rt.events.scene_exit.ready, 1) << "the event scene is marked finished";
     // The music is released: a silent category-2 entry that fades over 360 frames and removes
     // itself after 60, so the town music comes back.
     const int32_t silence = bgm_find(2, kBgmNoSong, 0, 0);
