@@ -4,6 +4,7 @@
 #include "support/game/effect_harness.h"
 
 #include "actor/control/ac_morning_event.h"
+#include "actor/special/ac_morning_gathering.h"
 #include "game/common_block.h"
 #include "game/graph.h"
 #include "game/m_bgm.h"
@@ -146,6 +147,8 @@ TEST_F(MorningEventTest, TheWholeMorning) {
         EXPECT_EQ(fakes.goto_calls, 2);
         EXPECT_EQ(c->record.scene_request, 0);
         EXPECT_EQ(c->record.phase, 5);
+        // The granted request is the gathering slot's 1: the partner starts the gathering (mode 2).
+        EXPECT_EQ(gathering_partner_first_mode(), 2);
     }
     // The scene is rebuilt: the new control goes on from the slot word.
     fakes.summons_refused = 1;
@@ -169,6 +172,7 @@ TEST_F(MorningEventTest, TheWholeMorning) {
     uint8_t* slot = event_slot_b_data(7, 0);
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(slot[0] | slot[1] | slot[2] | slot[3], 0) << "the slot word cleared";
+    EXPECT_EQ(gathering_partner_first_mode(), 4) << "the leader is made: the partner no longer gathers";
     control.move(240);
     EXPECT_EQ(c->state, 3);
     EXPECT_EQ(fakes.attention.back(), &summoned);
