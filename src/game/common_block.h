@@ -133,8 +133,9 @@ struct EventSlotC {
 };
 // The scene exit that the event manager leaves for the demo manager when it moves the player into
 // an event place: the demo type (13, or 14 for a resumable exit; 0 none), the 20-byte exit record
-// (its 17th byte the wipe kind), the event type that led there, the exit state byte and the byte
-// that another control actor sets to 1 when a resumable exit may leave.
+// (its 17th byte the wipe kind), the event type that led there, the exit state byte and the
+// scene-finished byte that the event's control (the morning event's) sets to 1 at its end, when
+// a resumable exit may leave.
 struct EventSceneExit {
     int32_t demo_type;
     uint8_t exit[20];

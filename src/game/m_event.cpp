@@ -330,6 +330,9 @@ static int32_t next_visit(int32_t forced) {
     save.visitor = visitor;
     event_visit_year() = static_cast<int16_t>(now.year);
     event_new_period_word() = 15;
+    // Every new period asks the event manager to prepare its special day, also one chosen at a
+    // scene start after the last period ran out unplayed.
+    save.new_period = 1;
     return 1;
 }
 
@@ -337,8 +340,7 @@ void event_next_visit(int32_t forced) { next_visit(forced); }
 
 void event_force_new_visit(void) {
     if (!next_visit(1)) return;
-    EventSaveArea& save = event_save_area();
-    save.new_period = 1;
+    const EventSaveArea& save = event_save_area();
     const uint16_t today = event_today();
     for (const EventScheduleRow& row : event_schedule) {
         if (row.type < 72 || row.type > 79) continue;

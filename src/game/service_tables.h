@@ -187,12 +187,10 @@ struct weather_service_table {
     int32_t (*set)(Actor* weather, int16_t kind, int16_t level);
 };
 // The event manager's table: its owner and the scene rebuild around the player (non-zero when
-// the scene change was started, 0 when refused); the scene-finished flag an event's control sets
-// at its end.
+// the scene change was started, 0 when refused).
 struct event_manager_service_table {
     Actor* owner;
     int32_t (*goto_event_scene)(Actor* manager, int32_t event_type, int32_t code, int32_t landmark_kind);
-    uint8_t scene_finished;
 };
 // The shrine's record: the procedure the shrine event control pings (it sets the notified word to
 // 1), the notified word and the spirit-present word (1 once the shrine has summoned its spirit).

@@ -7,15 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "actor/control/ac_morning_event.h"
 #include "game/camera.h"
 #include "game/common_block.h"
 #include "game/module_entry_points.h"
 #include "game/m_actor.h"
 #include "game/m_bgm.h"
+#include "game/m_clock.h"
 #include "game/m_demo.h"
 #include "game/m_event.h"
+#include "game/m_field_info.h"
 #include "game/m_message.h"
 #include "game/m_scene.h"
+#include "game/service_tables.h"
+#include "support/game/effect_harness.h"
 #include "support/game/game_harness.h"
 
 namespace {
@@ -484,6 +489,52 @@ TEST_F(DemoTest, ResumableExitIsInterruptedByASpecialTalkAndComesBack) {
     EXPECT_EQ(demo_record.saved.type, 0);
     EXPECT_EQ(shell.play()->next_scene, 5);
     EXPECT_EQ(frame(), kDemoIdle);
+}
+
+// The morning gathering's resumable exit waits for the gathering's end: it leaves the event place
+// in the frame after the morning control has heard the summoned character's second signal and let
+// 20 frames pass, and not before.
+TEST_F(DemoTest, TheMorningGatheringsEndLetsItsResumableExitLeave) {
+    static npc_service_table npc{};
+    npc.make_npc = [](PlayState*, uint16_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) -> int32_t {
+        return 1;
+    };
+    service_table_pointers().npc = &npc;
+    field_town_kind_flags[3 + 7 * 2] = 4;
+    // The scene rebuilt at 9:00 after the control's granted request (its slot word 1).
+    const int32_t saved_seconds = game_clock().day_seconds;
+    game_clock().day_seconds = 9 * 3600;
+    uint8_t* slot = event_slot_b_open(7, 0);
+    ASSERT_NE(slot, nullptr);
+    const int32_t one = 1;
+    std::memcpy(slot, &one, sizeof one);
+    pend_exit(14, 7, 1);
+    demo_reset();
+    frame();
+    ASSERT_TRUE(demo_is_running(14, nullptr));
+    {
+        LoneActor control(shell.play(), morning_event_profile, {0.0f, 0.0f, 0.0f});
+        auto* c = control.as<MorningEventControl>();
+        ASSERT_EQ(c->state, 1);
+        control.move(601); // the pause after the rebuild, then the summons
+        ASSERT_EQ(c->state, 4);
+        control.move(240);
+        morning_event_signal(1);
+        control.move(61);
+        ASSERT_EQ(c->state, 6);
+        morning_event_signal(2);
+        control.move(20);
+        ASSERT_EQ(c->state, 7);
+        EXPECT_EQ(frame(), kDemoRunning) << "the gathering has not ended";
+        control.move();
+        ASSERT_EQ(c->state, 8);
+    }
+    EXPECT_EQ(frame(), kDemoEnding);
+    EXPECT_EQ(shell.play()->next_scene, 5);
+    EXPECT_EQ(shell.play()->transition_type, 7);
+    field_town_kind_flags[3 + 7 * 2] = 0;
+    service_table_pointers().npc = nullptr;
+    game_clock().day_seconds = saved_seconds;
 }
 
 TEST_F(DemoTest, EventPlaceMovePendsTheExitUnlessAnotherDemoRuns) {

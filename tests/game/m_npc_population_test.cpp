@@ -3,6 +3,7 @@
 #include "support/game/game_harness.h"
 
 #include "game/module_entry_points.h"
+#include "game/m_clock.h"
 #include "game/m_event.h"
 #include "game/m_npc_pop.h"
 #include "game/m_npc_schedule.h"
@@ -552,6 +553,18 @@ TEST_F(Travel, ArrivingFromTheTravellingRecord) {
     npc_work_record_settle(npc_work_record());
     EXPECT_EQ(u16_at(save_at(0x24160)), 0xE000 + 100);
     EXPECT_EQ(u16_at(save_at(kDepartedVillagerAt)), 0xE000 + 100);
+    // It is the calendar's pending event of today: its villager, running for 7 days, not yet due
+    // as a guest; due to a town player who has not met it once it is older than 7 days.
+    EXPECT_EQ(event_pending_villager(), 0xE000 + 100);
+    EXPECT_EQ(event_pending_running(), 1);
+    common_data.rt.player_no = 0;
+    EXPECT_EQ(event_pending_guest_due(), 0);
+    const GameClock before = game_clock();
+    set_game_now(rtc_at(2026, 5, 27, 10));
+    EXPECT_EQ(event_pending_running(), 0);
+    set_game_now(rtc_at(2026, 5, 28, 10));
+    EXPECT_EQ(event_pending_guest_due(), 1);
+    game_clock() = before;
     EXPECT_TRUE(npc_record_is_empty(travel()));
 
     // A traveller already in town takes its own slot again: five villagers stay five.

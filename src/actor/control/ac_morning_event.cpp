@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "game/camera.h"
+#include "game/common_block.h"
 #include "game/graph.h"
 #include "game/m_bgm.h"
 #include "game/m_clock.h"
@@ -91,8 +92,8 @@ void second_signal(MorningEventControl* c, PlayState*) {
 void finish(MorningEventControl* c, PlayState* play) {
     c->timer -= static_cast<float>(play->state.graph->frame_factor);
     if (c->timer > 0.0f) return;
-    if (event_manager_service_table* events = service_table_pointers().event_manager_service)
-        events->scene_finished = 1;
+    // The event scene is finished: the resumable exit that brought the player here may leave.
+    common_data.rt.events.scene_exit.ready = 1;
     bgm_stop_kind8();
     // A short silence that lets the town music come back after 60 frames.
     bgm_start_kind2_timed(360, 60, 255);

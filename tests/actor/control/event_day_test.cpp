@@ -228,6 +228,31 @@ TEST_F(EventDayTest, TheManagerPreparesTheDayOfANewVisitOnceAndChecksTheDateOnIt
     EXPECT_EQ(std::count(town.log.begin(), town.log.end(), "birthday(0)"), 1);
 }
 
+// A visit that ran out unplayed: the next scene start chooses the next visit (the day after the
+// fourth Thursday of November, 28 November 2003, forces the travelling sale, 75) and the manager's
+// next frame prepares that day as it prepares one chosen when a visit ends: a notice of kind 2 at
+// 18:00 on 28 November.
+TEST_F(EventDayTest, AVisitChosenAtASceneStartIsPreparedToo) {
+    town.make_manager();
+    chosen(79, 11, 13);
+    calendar.dates[3] = 11 << 8 | 10;
+    calendar.dates[5] = 11 << 8 | 14;
+    event_visit_year() = 2003;
+    calendar.new_period = 0;
+    std::memset(&notice, 0xAA, sizeof notice);
+    town.set_time(2003, 11, 27, 9);
+    event_init_play(&town.record());
+    ASSERT_EQ(calendar.visitor, 75);
+    ASSERT_EQ(calendar.dates[4], 11 << 8 | 28);
+    town.frame();
+    EXPECT_EQ(calendar.new_period, 0);
+    EXPECT_EQ(notice.kind, 2u);
+    EXPECT_EQ(notice.start_hour, 18);
+    EXPECT_EQ(notice.day, 28);
+    EXPECT_EQ(notice.month, 11);
+    EXPECT_EQ(notice.year, 2003);
+}
+
 // Every goods list of the kinds given holds one item, so every draw is known; the lists before
 // come back afterwards.
 class OneItemGoods {

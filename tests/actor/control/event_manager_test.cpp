@@ -10,10 +10,12 @@
 #include "game/common_block.h"
 #include "game/debug_registers.h"
 #include "game/m_bgm.h"
+#include "game/m_demo.h"
 #include "game/m_event_links.h"
 #include "game/svc_engine.h"
 #include "game/m_event_local.h"
 #include "game/m_field_info.h"
+#include "game/m_message.h"
 #include "game/m_scene.h"
 #include "game/play.h"
 #include "game/service_tables.h"
@@ -380,6 +382,39 @@ TEST_F(EventManagerTest, SceneRebuildRequestsTheEventSceneAndKeepsTheWayBack) {
     town.in_transition = true;
     town.frame();
     EXPECT_EQ(count("place(78)"), 0);
+}
+
+// The way back that the event manager keeps is the demo manager's exit: the next scene's demo
+// reset queues the exit demo of the kept kind (13), which takes the kept record (the town, scene
+// 7, at the player's place, facing 2, wipe 6) and the message of the kept event type (0x1D: index
+// 11) for a start (state byte 1): 5955 + 11; its start marks the exit started (state byte 2).
+TEST_F(EventManagerTest, TheKeptWayBackIsTheExitTheDemoManagerTakes) {
+    RealDemoAndEvents real;
+    ScriptedMessages msgs{fakes};
+    msgs.messages[5966] = "Bye" + msg_code(0);
+    msgs.install();
+    mMsg_play_init();
+    town.make_manager();
+    town.shell.player()->world.angle.y = 0x4000;
+    town.put_player(3, 3, 5, 6);
+    town.frame();
+    ASSERT_EQ(town.manager->service.goto_event_scene(&town.manager->actor, 0x1D, 1, 0x8000), 1);
+    // The event place's scene starts.
+    demo_reset();
+    EXPECT_EQ(common_data.rt.events.scene_exit.demo_type, 0);
+    demo_move();
+    demo_queue_clear();
+    ASSERT_TRUE(demo_is_running(13, nullptr));
+    EXPECT_EQ(demo_record.params.message, 5966);
+    SceneExit exit{};
+    std::memcpy(&exit, demo_record.params.exit, sizeof exit);
+    EXPECT_EQ(exit.scene, 7);
+    EXPECT_EQ(exit.x, 3 * 640 + 5 * 40 + 20);
+    EXPECT_EQ(exit.z, 3 * 640 + 6 * 40 + 20);
+    EXPECT_EQ(exit.direction, 2);
+    EXPECT_EQ(exit.transition, 6);
+    EXPECT_EQ(common_data.rt.events.scene_exit.state, 2);
+    demo_reset();
 }
 
 // The hour's song of the town plays on into the event place: the town scene's end does not stop

@@ -4,6 +4,7 @@
 #include "support/game/effect_harness.h"
 
 #include "actor/control/ac_morning_event.h"
+#include "actor/special/ac_morning_gathering.h"
 #include "game/common_block.h"
 #include "game/graph.h"
 #include "game/m_bgm.h"
@@ -57,7 +58,7 @@ protected:
     EffectShell fx;
     EventFakes fakes;
     Actor manager{};
-    event_manager_service_table events{&manager, &fake_goto, 0};
+    event_manager_service_table events{&manager, &fake_goto};
     npc_service_table npc{};
     GameClock saved_clock = game_clock();
     Actor host{}, summoned{};
@@ -146,6 +147,8 @@ TEST_F(MorningEventTest, TheWholeMorning) {
         EXPECT_EQ(fakes.goto_calls, 2);
         EXPECT_EQ(c->record.scene_request, 0);
         EXPECT_EQ(c->record.phase, 5);
+        // The granted request is the gathering slot's 1: the partner starts the gathering (mode 2).
+        EXPECT_EQ(gathering_partner_first_mode(), 2);
     }
     // The scene is rebuilt: the new control goes on from the slot word.
     fakes.summons_refused = 1;
@@ -169,6 +172,7 @@ TEST_F(MorningEventTest, TheWholeMorning) {
     uint8_t* slot = event_slot_b_data(7, 0);
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(slot[0] | slot[1] | slot[2] | slot[3], 0) << "the slot word cleared";
+    EXPECT_EQ(gathering_partner_first_mode(), 4) << "the leader is made: the partner no longer gathers";
     control.move(240);
     EXPECT_EQ(c->state, 3);
     EXPECT_EQ(fakes.attention.back(), &summoned);
@@ -187,10 +191,10 @@ TEST_F(MorningEventTest, TheWholeMorning) {
     control.move();
     EXPECT_EQ(c->state, 7);
     control.move(19);
-    EXPECT_EQ(events.scene_finished, 0);
+    EXPECT_EQ(common_data.rt.events.scene_exit.ready, 0);
     control.move();
     EXPECT_EQ(c->state, 8);
-    EXPECT_EQ(events.scene_finished, 1);
+    EXPECT_EQ(common_data.rt.events.scene_exit.ready, 1) << "the event scene is marked finished";
     // The music is released: a silent category-2 entry that fades over 360 frames and removes
     // itself after 60, so the town music comes back.
     const int32_t silence = bgm_find(2, kBgmNoSong, 0, 0);

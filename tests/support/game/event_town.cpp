@@ -97,6 +97,8 @@ EventTown::EventTown(FakeNeighbours& fakes) : fakes_(fakes) {
 
 EventTown::~EventTown() {
     delete_manager();
+    // A scene start run on this town's play state leaves the calendar holding its record.
+    if (event_state.record == &record()) event_state.record = nullptr;
     event_link_hooks = event_link_program_hooks();
     install_player_services(g_event_saved_player);
     install_message_services(g_event_saved_messages);
