@@ -81,9 +81,11 @@ inline constexpr int32_t kPostOfficeAcceptMax = 4;
 inline constexpr int32_t kMailWideHeaderChars = 40;
 inline constexpr int32_t kMailWideFooterChars = 48;
 
-// The savings letters: the player's bank balance and the bit mask of the letters sent.
+// The savings letters: the player's bank balance and the bit mask of the letters sent. The mask
+// is a word of its own: the flags word at 0x2348 has its bit 2 taken by the train traveller's
+// first meeting.
 inline constexpr uint32_t kPlayerBankBalance = 0x122C;
-inline constexpr uint32_t kPlayerSavingsMask = 0x2348;
+inline constexpr uint32_t kPlayerSavingsMask = 0x10D4;
 inline constexpr int32_t kSavingsRows = 4;
 inline constexpr uint8_t kSavingsLetterFlags = 10;
 

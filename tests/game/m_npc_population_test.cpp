@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace orv::game_test {
@@ -514,6 +515,32 @@ TEST_F(Travel, MovingIntoTheVisitedTown) {
 
     save().npc_work_record_prepare_return(save().npc_work_record(), 0);
     EXPECT_EQ(non_empty(), 7) << "the same villager does not move in twice";
+}
+
+// The villager that moved into the visited town is remembered in the player's record there; back
+// home, the day start's letter comes from it with the name of the town it moved to, and the player
+// forgets it.
+TEST_F(Travel, BackHomeTheVillagerThatMovedWritesFromItsNewTown) {
+    common_data.rt.player_no = 4;
+    for (int i = 0; i < 6; i++) town_.put(i, 70 + i);
+    traveller(80, false);
+    uint8_t* player = common_data.save.players[0];
+    const uint8_t visited[8] = {'V', 'I', 'S', 'I', 'T', 'E', 'D', ' '};
+    std::memcpy(common_data.save.town.name, visited, 8);
+    common_data.save.town.town_id = 0x3009;
+    save().npc_work_record_prepare_return(save().npc_work_record(), 0);
+    ASSERT_EQ(u16_at(villager_rec(6)), 0xE000 + 80);
+    // Home again: this town is the player's own.
+    std::memcpy(common_data.save.town.name, player + kPrTownName, 8);
+    std::memcpy(&common_data.save.town.town_id, player + kPrTownId, 2);
+    ASSERT_NE(std::memcmp(visited, common_data.save.town.name, 8), 0);
+    common_data.rt.player_no = 0;
+    common_data.rt.player_record = player;
+    player_send_moved_villager_letter(player);
+    EXPECT_TRUE(
+        fakes_.log.has("text_set_letter_word(2," + std::string(reinterpret_cast<const char*>(visited), 8) + ")"));
+    EXPECT_TRUE(fakes_.log.has("mail_set_sender_npc"));
+    EXPECT_EQ(u16_at(player + kPrRememberedVillager), 0xFFFF);
 }
 
 TEST_F(Travel, IntoAFullTownSomebodyLeavesAndTheCountStays) {

@@ -153,7 +153,7 @@ TEST_F(MailDelivery, SavingsLettersOneADayInTableOrder) {
     uint8_t* alice = ::player_record(0);
     const int32_t balance = 10'000'001;
     std::memcpy(alice + kPlayerBankBalance, &balance, 4);
-    const uint32_t mask = 1; // a fresh record's word
+    const uint32_t mask = 1; // a bit no savings row uses
     std::memcpy(alice + kPlayerSavingsMask, &mask, 4);
     const uint8_t* box = mailbox(house_of_player(0));
     mail_send_savings_letters();

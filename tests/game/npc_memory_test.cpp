@@ -272,6 +272,37 @@ TEST_F(NpcMemories, WaitingErrandTakesTheLetterAndEventFlagKeepsFriendship) {
     EXPECT_EQ(m[kPmFlags] & kPmReplyDue, kPmReplyDue);
 }
 
+// A visitor's letter is scored into the visitor's own record; once that record is the player's
+// at home, the day start answers it in the name of the villager and its town.
+TEST_F(NpcMemories, AVisitorsLetterIsAnsweredWhenThePlayerIsHome) {
+    auto visitor = outsider("Vee", 0xF200);
+    uint8_t* v = player_visitor_record();
+    std::memcpy(v, visitor.data(), 20);
+    npc_memory_ref_clear(v + kPlayerPendingReply);
+    common_data.rt.player_record = v;
+    common_data.rt.player_no = 4;
+    auto l = letter_to(0, v, kGood);
+    npc_letter_received(l.data());
+    uint8_t name[8];
+    npc_name_of(name, villager(0) + kVrId);
+    // The player is back in its own town the next day, its record carried home.
+    player_record_copy(::player_record(0), v);
+    std::memcpy(common_data.save.town.name, "Faraway ", 8);
+    common_data.save.town.town_id = 0x3009;
+    house_set_owner(house_record(house_of_player(0)), 0);
+    common_data.rt.player_record = ::player_record(0);
+    common_data.rt.player_no = 0;
+    now(11);
+    npc_send_replies();
+    ASSERT_EQ(post_office_count(), 1);
+    const uint8_t* reply = post_office_record()->general_store[0];
+    EXPECT_EQ(reply[kMailSenderKind], 1);
+    EXPECT_EQ(std::memcmp(reply + kMailSender, name, 8), 0);
+    EXPECT_EQ(field_text(reply + kMailSender + 8, 8), "Harbour ");
+    EXPECT_EQ(field_text(reply + kMailAddressee, 8), "Vee     ");
+    EXPECT_EQ(::player_record(0)[kPlayerPendingReply + kPendingKindGood], 254);
+}
+
 TEST_F(NpcMemories, PendingReplyIsAnsweredInThePlayersOwnTown) {
     uint8_t* pending = ::player_record(0) + kPlayerPendingReply;
     set_u16(pending, 2003);

@@ -86,7 +86,8 @@ int32_t shop_purchase_row(shop_counter_actor* shop, uint8_t* record, int32_t mon
     const uint16_t g = shop->goods;
     if (record == nullptr || !player_can_afford(shop->price)) return 3;
     if (g >= 8749 && g <= 8760) {
-        house_record(house_of_player(common_data.rt.player_no))[kHouseLookOrdered] = static_cast<uint8_t>(g - 8749);
+        // The bought colour is the kept look: the houses' daily update shows it the next day.
+        house_record(house_of_player(common_data.rt.player_no))[kHouseLookKept] = static_cast<uint8_t>(g - 8749);
         uint32_t flags;
         std::memcpy(&flags, record + kPrWord2348, 4);
         flags |= kPrHouseLookKeptBit;

@@ -6,11 +6,14 @@
 #include <cstring>
 
 #include "actor/shop/shop_counter.h"
+#include "game/m_house.h"
 #include "game/m_demo.h"
 
 inline constexpr uint32_t kPrCatalogueOrders = 0x10A8; // five {u16 item; u8 value; u8}
 inline constexpr int32_t kShopOrders = 5;
-inline constexpr uint32_t kHouseOption = 0x25; // the house record's option byte (after the room flags)
+// The house record's option byte: the look (roof colour) chosen with an extension, which the
+// houses' daily update gives the house when it carries the order out.
+inline constexpr uint32_t kHouseOption = kHouseLookOrdered;
 inline constexpr int32_t kShopCodeMakeWindow = 29;
 inline constexpr int32_t kShopCodeEntryWindow = 30;
 

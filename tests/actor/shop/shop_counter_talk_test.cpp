@@ -5,6 +5,7 @@
 #include "actor/shop/shop_counter.h"
 #include "actor/shop/shop_counter_steps.h"
 #include "game/common_block.h"
+#include "game/m_clock.h"
 #include "game/m_demo.h"
 #include "game/m_goods.h"
 #include "game/m_house.h"
@@ -186,7 +187,7 @@ TEST(ShopTalk, PurchaseRows) {
             EXPECT_EQ(player_current()[kPrMonthlyCount], 1) << c.name;
         }
         if (c.row == 9) {
-            EXPECT_EQ(house_record(house_of_player(0))[kHouseLookOrdered], 3);
+            EXPECT_EQ(house_record(house_of_player(0))[kHouseLookKept], 3);
             EXPECT_EQ(player_house_look_kept(), 1);
         }
         goods_install_category_prices(5, nullptr, 0);
@@ -402,6 +403,43 @@ TEST(ShopOwnerExtension, ChoicesAtTheCounterLine) {
         rig.step(owner);
         EXPECT_EQ(house[kHouseOption], 1 + 3 * 2);
         EXPECT_EQ(demo_board_get(4, 9), 0);
+    }
+}
+
+// The colour chosen with an extension is the house's look once the houses' daily update carries
+// the order out on a later day; the colour painted before gives way to it.
+TEST(ShopOwnerExtension, TheChosenColourIsTheHouseLookWhenTheOrderIsCarriedOut) {
+    struct Case {
+        const char* what;
+        int32_t process, column, answer;
+        uint8_t look;
+    };
+    const Case cases[] = {{"first page", kOwnerExtension, 1, 2, 2}, {"fourth page", kOwnerExtensionNine, 3, 1, 10}};
+    for (const Case& c : cases) {
+        ShopFloorRig rig;
+        shop_counter_actor* owner = rig.spawn(kShopOwnerProfile, 0xD009, 300, 200);
+        ASSERT_NE(owner, nullptr);
+        const int32_t h = house_of_player(0);
+        uint8_t* house = house_record(h);
+        house_set_owner(house, 0);
+        ASSERT_FALSE(player_id_is_empty(house)) << c.what;
+        house[kHouseSize] = 1 | 1 << 3;
+        house[kHouseLookCurrent] = house[kHouseLookKept] = 5;
+        game_clock().now = rtc_at(2001, 3, 3, 10);
+        shop_set_process(owner, rig.world.play(), c.process);
+        demo_board_set(4, 9, c.column);
+        rig.window_waits(0, c.answer);
+        rig.step(owner);
+        ASSERT_EQ((house[kHouseSize] >> 3) & 7, 2) << c.what;
+        // The order's day: nothing changes yet.
+        houses_daily_update();
+        EXPECT_EQ(house[kHouseSize] & 7, 1) << c.what;
+        EXPECT_EQ(house[kHouseLookCurrent], 5) << c.what;
+        game_clock().now = rtc_at(2001, 3, 4, 6);
+        houses_daily_update();
+        EXPECT_EQ(house[kHouseSize] & 7, 2) << c.what;
+        EXPECT_EQ(house[kHouseLookCurrent], c.look) << c.what;
+        EXPECT_EQ(house[kHouseLookKept], c.look) << c.what;
     }
 }
 

@@ -291,14 +291,16 @@ TEST(NightCollector, HouseLookChosenInPagesOfThree) {
     }
 }
 
-// A house colour bought at the shop counter keeps the house's kept look when the collector's look
-// is chosen the same day; the houses' daily update lets the next choice keep it again.
+// A house colour bought at the shop counter is the house's kept look: the collector's look chosen
+// the same day changes only the current look, and the houses' daily update shows the bought colour
+// the next day; then the next choice is kept again.
 TEST(NightCollector, HouseColourBoughtAtTheShopKeepsTheLookForTheDay) {
     NightRig rig(8);
     npc_neighbours.player_house_look_kept = npc_neighbours_program_table().player_house_look_kept;
     ASSERT_TRUE(rig.make());
     uint8_t* house = house_record(0);
-    // The colour 8752 bought: the house's ordered look is 3.
+    house[kHouseLookCurrent] = house[kHouseLookKept] = 7;
+    // The colour 8752 bought: the house's kept look is 3, the current one stays until the next day.
     shop_counter_actor* owner = rig.spawn(kShopOwnerProfile, 0xD009, 300.0f, 200.0f);
     ASSERT_NE(owner, nullptr);
     const int32_t wallet = 5'000;
@@ -309,7 +311,8 @@ TEST(NightCollector, HouseColourBoughtAtTheShopKeepsTheLookForTheDay) {
     demo_board_set(4, 9, 1);
     rig.window_waits(1, 0);
     rig.step(owner);
-    ASSERT_EQ(house[kHouseLookOrdered], 3);
+    ASSERT_EQ(house[kHouseLookKept], 3);
+    EXPECT_EQ(house[kHouseLookCurrent], 7);
     // The collector's look pages, first look picked: the current look changes, the kept one not.
     const auto pick_first_look = [&rig] {
         rig.fakes.demo_running = 1;
@@ -321,13 +324,12 @@ TEST(NightCollector, HouseColourBoughtAtTheShopKeepsTheLookForTheDay) {
         rig.msgs.waits_at(12022, 0);
         rig.step_talk();
     };
-    house[kHouseLookCurrent] = house[kHouseLookKept] = 7;
     pick_first_look();
     EXPECT_EQ(house[kHouseLookCurrent], 0);
-    EXPECT_EQ(house[kHouseLookKept], 7);
-    // The next day the current look goes back to the kept one, and a new pick is kept too.
+    EXPECT_EQ(house[kHouseLookKept], 3);
+    // The next day the house shows the bought colour, and a new pick is kept too.
     houses_daily_update();
-    EXPECT_EQ(house[kHouseLookCurrent], 7);
+    EXPECT_EQ(house[kHouseLookCurrent], 3);
     pick_first_look();
     EXPECT_EQ(house[kHouseLookCurrent], 0);
     EXPECT_EQ(house[kHouseLookKept], 0);

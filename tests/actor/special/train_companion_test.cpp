@@ -11,6 +11,8 @@
 #include "game/m_calendar.h"
 #include "game/m_clock.h"
 #include "game/m_demo.h"
+#include "game/m_house.h"
+#include "game/m_mail.h"
 #include "game/m_message.h"
 #include "game/m_npc_record.h"
 #include "game/m_npc_schedule.h"
@@ -19,6 +21,8 @@
 #include "game/menu_runtime.h"
 #include "game/player_records.h"
 #include "game/villager_record.h"
+#include "game/mail_letter.h"
+#include "game/native_fields.h"
 #include "support/game/game_harness.h"
 #include "support/game/shop_harness.h"
 
@@ -776,6 +780,32 @@ TEST(TrainTraveller, WithItsSlotItRidesThroughItsTalksAndTheDesignToTheArrival) 
     for (size_t i = 0; i < trip.processes.size(); i++)
         if (trip.processes[i] == 8 || trip.processes[i] == 14)
             EXPECT_EQ(trip.animations[i], 1) << "process " << trip.processes[i];
+}
+
+// The traveller's first meeting and the bank's savings letters keep marks of their own in the
+// player's record: a player who had the first savings letter still meets the traveller for the first
+// time, and after that meeting the next savings letter comes without the first one again.
+TEST(TrainTraveller, TheFirstMeetingAndTheSavingsLettersKeepTheirOwnMarks) {
+    TrainRig r(kTrainTravellerProfile, true);
+    ASSERT_NE(r.tc, nullptr);
+    use_real_letters();
+    empty_houses();
+    house_reset_map();
+    uint8_t* record = make_town_player(0, "BEN", 0xF001, true);
+    ASSERT_EQ(house_assign(0, 0), 1);
+    const uint8_t* box = house_mailbox(house_of_player(0));
+    int32_t balance = 1'000'000;
+    std::memcpy(record + kPlayerBankBalance, &balance, 4);
+    mail_send_savings_letters();
+    ASSERT_EQ(mail_count_used(box, kHouseMailboxLetters), 1);
+    EXPECT_EQ(u16_at(box + kMailPresent), 0x1FB0);
+    const Ride trip = ride(r, 3000);
+    EXPECT_EQ(trip.talks, (std::vector<int32_t>{13743, 13298}));
+    balance = 10'000'000;
+    std::memcpy(record + kPlayerBankBalance, &balance, 4);
+    mail_send_savings_letters();
+    ASSERT_EQ(mail_count_used(box, kHouseMailboxLetters), 2);
+    EXPECT_EQ(u16_at(box + kMailLetterBytes + kMailPresent), 0x1FAC);
 }
 
 TEST(TrainTraveller, WithoutItsSlotItRidesThroughItsTalksToTheArrival) {
