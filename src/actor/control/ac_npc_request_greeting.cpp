@@ -60,7 +60,6 @@ constexpr uint32_t kPlayerNameBytes = 8;
 
 struct Greeting {
     npc_request_control* control;
-    Actor* actor;
     uint8_t* record;
     uint8_t* memory;
     NpcHomePosition* slot;
@@ -345,7 +344,6 @@ int32_t request_first_message(npc_request_control* control) {
     const uint8_t* player = common_data.rt.player_record;
     const bool special = request_is_special_class(record);
     Greeting g{control,
-               actor,
                record,
                npc_memory(record, request_player_memory_index(record)),
                slot_of(actor, record),

@@ -414,6 +414,42 @@ void colour_step(FishingFloat* f) {
     colour_channel(&f->colour_b, under ? 128 : 255, 21);
 }
 
+int16_t degrees_to_angle(float degrees) { return angle_from_units(degrees * (65536.0f / 360.0f)); }
+
+// The line's matrix turns about x and then z. At rest the line swings with the player's velocity;
+// on the back-swing and its return it points from the rest point to the float; in flight, on the
+// water and while reeling its x turn eases toward the state's fixed angle.
+void line_step(FishingFloat* f) {
+    switch (f->state) {
+    case 0: {
+        const float swing = angle_sin_f32(f->line_swing);
+        f->line_angle_x = degrees_to_angle(swing * f->player_velocity.z * 5.0f + 180.0f);
+        f->line_angle_z = degrees_to_angle(swing * f->player_velocity.x * 5.0f + 180.0f);
+        f->line_angle_y = 0;
+        break;
+    }
+    case 1:
+    case 2: {
+        const Vec3f& p = f->actor.world.pos;
+        const Vec3f& r = f->rest_point;
+        const float dx = p.x - r.x, dy = p.y - r.y, dz = p.z - r.z;
+        if (dx == 0.0f && dy == 0.0f && dz == 0.0f) break;
+        // The turned line (-cos x sin z, cos x cos z, sin x) lies along (dx, dy, dz).
+        f->line_angle_x = static_cast<int16_t>(angle_atan2_s16(std::sqrt(dx * dx + dy * dy), dz));
+        f->line_angle_z = static_cast<int16_t>(angle_atan2_s16(dy, -dx));
+        f->line_angle_y = 0;
+        break;
+    }
+    case 3: math_ease_angle(&f->line_angle_x, 0x4000, 0.05f, 0x800, 0x10); break;
+    case 4:
+    case 6:
+    case 7: math_ease_angle(&f->line_angle_x, 0, 0.025f, 0x800, 0x10); break;
+    case 5:
+    case 10: math_ease_angle(&f->line_angle_x, static_cast<int16_t>(0xC000), 0.05f, 0x800, 0x10); break;
+    default: break;
+    }
+}
+
 bool rod_is_2203() { return m_player_tool_equipped_item() == 0x2203; }
 
 } // namespace
@@ -562,6 +598,7 @@ void fishing_float_move(Actor* actor, PlayState* play) {
         water_check(f);
         bobbing(f, play);
         colour_step(f);
+        line_step(f);
     }
     graph->frame_seconds = seconds;
     graph->frame_factor = factor;

@@ -89,7 +89,6 @@ bool in_conversation(const FurnitureManager* m) { return m->talk_state != 0; }
 
 // ---- place_in_front ---------------------------------------------------------------------------
 struct Placer {
-    const FurnitureRecord* record;
     int32_t player_unit;
     bool not_solid;
 
@@ -142,7 +141,7 @@ int32_t place_in_front(PlayState* play, uint16_t number, int32_t* ux, int32_t* u
     f &= 3;
     const FurnitureRecord* r = furniture_record(number);
     const int32_t px = furniture_unit_of(at.x), pz = furniture_unit_of(at.z);
-    Placer placer{r, px + 16 * pz, (r->flags & kFurnitureNotSolid) != 0};
+    Placer placer{px + 16 * pz, (r->flags & kFurnitureNotSolid) != 0};
     static constexpr int32_t kTurns[5] = {0, 2, -2, 4, -4};
     int32_t candidates[5];
     for (int32_t i = 0; i < 5; i++) {

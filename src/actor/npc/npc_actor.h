@@ -80,7 +80,6 @@ struct NpcFaceState {
 // A matrix a joint hands to an attached actor (umbrella, hand-over item, held tool).
 struct NpcAttachMatrix {
     Matrix4f matrix;
-    uint8_t set;
 };
 
 struct npc_actor {

@@ -88,7 +88,6 @@ void hand_matrix(NpcAttachMatrix* out, float scale) {
     mtxstk_scale(scale, scale, scale, kMtxCompose);
     mtxstk_store(&out->matrix);
     mtxstk_pop();
-    out->set = 1;
 }
 
 // The held tools draw at the matrix their holder gives them in its draw.

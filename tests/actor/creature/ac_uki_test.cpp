@@ -1,9 +1,14 @@
 // The fishing float: the flights, the states by the player's commands, the item of a catch, the
-// colour under water, the bite's rumble, and a float the rod has put away.
+// colour under water, the bite's rumble, the line's swing at rest, and a float the rod has put away.
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "actor/creature/ac_gyo_control.h"
 #include "actor/creature/ac_uki.h"
+#include "game/m_player.h"
+#include "game/m_player_item.h"
+#include "game/m_player_neighbours.h"
 #include "game/m_rumble.h"
 #include "game/play.h"
 #include "support/game/creature_rig.h"
@@ -141,6 +146,46 @@ TEST(FishingFloat, UnderWaterTheColourDarkensByItsSteps) {
     r.frames(10);
     EXPECT_EQ(r.f->colour_g, 100);
     EXPECT_EQ(r.f->colour_b, 128);
+}
+
+// At rest the line hangs turned by 180 degrees about x and about z and swings with the velocity
+// the player hands over through its float link: each turn is 180 degrees plus sin(swing) x a speed
+// component x 5, the swing advancing by 1,024 a frame; the draw turns the line's matrix by them.
+TEST(FishingFloat, AtRestTheLineSwingsWithThePlayersVelocity) {
+    FloatRig r;
+    const PlayerNeighbours saved = player_neighbours;
+    player_neighbours.float_set = player_neighbours_program_table().float_set;
+    PlayerActor* p = r.rig.insect_player({100, 0, 60});
+    p->float_actor = &r.f->actor;
+    float_state_set(r.f, r.rig.play(), 0);
+    r.f->line_swing = 0;
+    auto angle = [](double degrees) {
+        return static_cast<int32_t>(static_cast<uint16_t>(static_cast<int32_t>(degrees * 65536.0 / 360.0)));
+    };
+    auto unsigned_angle = [](int16_t a) { return static_cast<int32_t>(static_cast<uint16_t>(a)); };
+
+    // Standing still: 180 degrees about both axes, so the line's x and z axes turn round.
+    p->actor.velocity = {0.0f, 0.0f, 0.0f};
+    m_player_item_float_velocity(p);
+    r.frames(1);
+    EXPECT_EQ(unsigned_angle(r.f->line_angle_x), 0x8000);
+    EXPECT_EQ(unsigned_angle(r.f->line_angle_z), 0x8000);
+    fishing_float_draw(&r.f->actor, r.rig.play());
+    EXPECT_NEAR(r.f->line_matrix.m[0][0], -1.0f, 1e-4f);
+    EXPECT_NEAR(r.f->line_matrix.m[1][1], 1.0f, 1e-4f);
+    EXPECT_NEAR(r.f->line_matrix.m[2][2], -1.0f, 1e-4f);
+
+    // Moving at 1 along x and 2 along z: three frames later the swing is 4,096 (22.5 degrees);
+    // the z speed turns the line about x and the x speed about z.
+    p->actor.velocity = {1.0f, 0.0f, 2.0f};
+    m_player_item_float_velocity(p);
+    r.frames(3);
+    const double swing = std::sin(22.5 * 3.14159265358979 / 180.0);
+    EXPECT_NEAR(unsigned_angle(r.f->line_angle_x), angle(180.0 + swing * 2.0 * 5.0), 2);
+    EXPECT_NEAR(unsigned_angle(r.f->line_angle_z), angle(180.0 + swing * 1.0 * 5.0), 2);
+    fishing_float_draw(&r.f->actor, r.rig.play());
+    EXPECT_LT(r.f->line_matrix.m[1][1], 0.999f);
+    player_neighbours = saved;
 }
 
 TEST(FishingFloat, CommandZeroIsNeitherDrawnNorCollided) {
