@@ -5,6 +5,7 @@
 #include "actor/npc/npc_event_file.h"
 #include "actor/special/special_frame.h"
 #include "actor/special/special_think.h"
+#include "actor/tool/held_tool.h"
 #include "effect/ef_service.h"
 #include "game/graph.h"
 #include "game/keyframe.h"
@@ -290,14 +291,20 @@ void landmark_pair_tools(landmark_pair* v, PlayState* play) {
     if (t == nullptr) return;
     Actor* self = base(v);
     const int32_t side = right_side(v) ? 1 : 0;
-    if (v->npc.held_tool_actor == nullptr)
+    // The ball shows while an effect is pending, the basket the count; both as the ball-toss
+    // tools' texture variant as well as their state.
+    if (v->npc.held_tool_actor == nullptr) {
         v->npc.held_tool_actor = t->make_tool(48 + side, 1, self, play, -1, nullptr);
-    else
+    } else {
         t->set_tool_state(self, v->npc.held_tool_actor, v->effect_pending);
-    if (v->second_tool == nullptr)
+        held_tool_set_variant(v->npc.held_tool_actor, v->effect_pending);
+    }
+    if (v->second_tool == nullptr) {
         v->second_tool = t->make_tool(50 + side, 1, self, play, -1, nullptr);
-    else
+    } else {
         t->set_tool_state(self, v->second_tool, v->count);
+        held_tool_set_variant(v->second_tool, v->count);
+    }
 }
 
 void landmark_pair_greeting_start(Actor* actor, PlayState*) {

@@ -63,15 +63,33 @@ void engine_smoke(TrainActor* t, PlayState* play, int32_t frame, bool frame_chan
     }
 }
 
-void delete_train(TrainActor* t) {
-    if (t->conductor != nullptr) m_actor_delete_request(t->conductor);
+Actor* find_conductor(PlayState* play) {
+    return play != nullptr ? m_actor_find_name(&play->actors, kTrainConductorId, kPartVillagers) : nullptr;
+}
+
+// The conductor in the villager list, made through the villager table while there is none.
+Actor* keep_conductor(PlayState* play) {
+    if (Actor* conductor = find_conductor(play)) return conductor;
+    npc_service_table* npc = service_table_pointers().npc;
+    if (npc == nullptr || npc->make_npc == nullptr) return nullptr;
+    if (npc->make_npc(play, kTrainConductorId, 0xFF, -1, -1, -1, -1, -1, -1) != 1) return nullptr;
+    return find_conductor(play);
+}
+
+void delete_conductor(TrainActor* t, PlayState* play) {
+    if (Actor* conductor = find_conductor(play)) m_actor_delete_request(conductor);
+    t->conductor = nullptr;
+}
+
+void delete_train(TrainActor* t, PlayState* play) {
+    delete_conductor(t, play);
     if (t->partner != nullptr) m_actor_delete_request(&t->partner->s.actor);
     m_actor_delete_request(&t->s.actor);
 }
 
 void engine_leave(TrainActor* t, PlayState* play) {
     if (train_near_player_block(play, &t->s.actor.world.pos) && t->s.action != 0) return;
-    delete_train(t);
+    delete_train(t, play);
 }
 
 void car_platform_attr(const TrainActor* car) {
@@ -194,14 +212,13 @@ void train_engine_ct(Actor* actor, PlayState*) {
     actor->cull_width = 600.0f;
     actor->shape_angle.y = 0x4000;
     t->s.action = 5;
-    t->x = actor->world.pos.x;
-    t->drawn_x = t->x - kRearGap;
+    t->drawn_x = actor->world.pos.x - kRearGap;
 }
 
-void train_engine_dt(Actor* actor, PlayState*) {
+void train_engine_dt(Actor* actor, PlayState* play) {
     TrainActor* t = train(actor);
     field_set_item_at_pos(0, &actor->home.pos, 0);
-    if (t->conductor != nullptr) m_actor_delete_request(t->conductor);
+    delete_conductor(t, play);
     if (t->partner != nullptr) t->partner->partner = nullptr;
     keyframe_skeleton_dt(&t->s.anime);
     train_record.car_sound_byte = 0;
@@ -213,14 +230,15 @@ void train_engine_move(Actor* actor, PlayState* play) {
     t->s.anime_result = keyframe_play(&t->s.anime);
     const int32_t frame = static_cast<int32_t>(t->s.anime.frame.current);
     t->s.action = train_record.phase;
-    t->x = train_record.pos.x;
-    t->z = train_record.pos.z;
+    actor->world.pos.x = train_record.pos.x;
+    actor->world.pos.z = train_record.pos.z;
     t->speed = train_record.speed;
     engine_smoke(t, play, frame, frame != before);
     if (demo_playback_1())
-        t->drawn_x = t->x - kRearGap;
+        t->drawn_x = actor->world.pos.x - kRearGap;
     else
-        train_slack(&t->drawn_x, &t->velocity, t->x, t->speed);
+        train_slack(&t->drawn_x, &t->velocity, actor->world.pos.x, t->speed);
+    t->conductor = keep_conductor(play);
     if (t->conductor != nullptr) {
         const Vec3f& at = actor->world.pos;
         t->conductor->world.pos = {at.x - 40.0f, at.y + 47.0f, at.z + 20.0f};

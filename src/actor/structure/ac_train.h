@@ -22,9 +22,10 @@ struct TrainActor {
     StructureActor s;
     // The engine's car, the car's engine.
     TrainActor* partner;
+    // The engine's conductor, found in the villager list each frame (null while there is none).
     Actor* conductor;
-    // The schedule's x, z and speed as the engine copied them.
-    float x, z, speed;
+    // The schedule's speed as the engine copied it (its x and z go into the world position).
+    float speed;
     // The drawn position c and its velocity (the engine's); the car's x speed (the car's).
     float drawn_x, velocity;
     // The car's two ride requests (set by the train directors).

@@ -265,6 +265,10 @@ void held_tool_take_matrix(Actor* actor, const Matrix4f* matrix) {
     tool->matrix_written = 1;
 }
 
+void held_tool_set_variant(Actor* actor, int32_t variant) {
+    if (actor != nullptr) tool_of(actor)->variant = variant;
+}
+
 int32_t held_tool_state(Actor* actor) { return actor != nullptr ? tool_of(actor)->state : 0; }
 int32_t held_tool_index(Actor* actor) { return actor != nullptr ? tool_of(actor)->head.tool_index : -1; }
 

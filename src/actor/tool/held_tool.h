@@ -113,6 +113,8 @@ void held_tool_set_state(HeldToolActor* tool, int32_t state);
 // What the holders use: the hand matrix written during their draw, the current state, the
 // umbrella's fully-open word, and whether the tool is an open umbrella giving cover.
 void held_tool_take_matrix(Actor* tool, const Matrix4f* matrix);
+// A ball-toss holder's texture variant (1-3 shown, 0 nothing), written every frame.
+void held_tool_set_variant(Actor* tool, int32_t variant);
 int32_t held_tool_state(Actor* tool);
 int32_t held_tool_busy(Actor* tool);
 // The tool index the tool was made with (-1 none).

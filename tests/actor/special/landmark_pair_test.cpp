@@ -1,10 +1,14 @@
 // The landmark pair: the places by the landmark on either side, giving up a work cycle, the count
 // of the work and of the finishing motions on the second tool with the effect of each motion,
-// the resumption after a talk during work, the shared busy bits and the lines by talk index.
+// the ball and the basket the made ball-toss tools show by them, the resumption after a talk
+// during work, the shared busy bits and the lines by talk index.
+#include "actor/control/ac_tool_maker.h"
 #include "actor/npc/npc_event_file.h"
 #include "actor/special/ac_landmark_pair.h"
 #include "actor/special/special_think.h"
 #include "actor/tool/held_tool.h"
+#include "game/gfx_list.h"
+#include "game/graph.h"
 #include "game/m_field_info.h"
 #include "game/play.h"
 #include "static/gamemath/gamemath.h"
@@ -384,6 +388,76 @@ TEST(LandmarkPair, RunsItsCycleThroughTheFramework) {
         EXPECT_EQ(rows, c.rows);
         EXPECT_EQ(t.rig.fakes.log.starting("effect_make(91,0)").size(), c.effects);
     }
+}
+
+// The visitor's tools made by the tool maker: the ball in its hand shows while a finishing motion's
+// effect is pending and the basket shows the count, each as the ball-toss texture of that variant
+// (tool 49 has one ball texture; basket 51 one per count 1-3); with nothing pending and no count,
+// neither draws.
+TEST(LandmarkPair, TheBallShowsWhileAnEffectIsPendingAndTheBasketTheCount) {
+    ShopFloorRig rig;
+    install_landmark_pair();
+    install_held_tool_actors();
+    landmark_pair_busy() = 0;
+    PlayState* p = rig.world.play();
+    // The tool maker in place of the world's recording tool table.
+    tool_service_table* recording = service_table_pointers().tool;
+    service_table_pointers().tool = nullptr;
+    Actor maker{};
+    tool_maker_profile.construct(&maker, p);
+    GfxCommand lists[kToolIndices][1] = {};
+    uint8_t textures[4][3] = {};
+    HeldToolModels models{};
+    for (int i = 0; i < kToolIndices; ++i) models.model[i] = lists[i];
+    for (int t = 0; t < 4; ++t)
+        for (int v = 0; v < 3; ++v) models.ball_texture[t][v] = &textures[t][v];
+    held_tool_set_models(&models);
+    Actor* a =
+        m_actor_spawn(&p->actors, p, kLandmarkPairProfile, 300, 0, 300, 0, 0, 0, 1, 1, -1, kRightId, -1, 255, -1);
+    ASSERT_NE(a, nullptr);
+    rig.world.frames(2);
+    landmark_pair* v = landmark_pair_of(a);
+    Actor* ball = v->npc.held_tool_actor;
+    Actor* basket = v->second_tool;
+    ASSERT_TRUE(ball != nullptr && basket != nullptr);
+    EXPECT_EQ(held_tool_index(ball), 49);
+    EXPECT_EQ(held_tool_index(basket), 51);
+    // The texture a tool binds to segment 8 when drawn at its holder's hand, null when it draws nothing.
+    auto texture_drawn = [&](Actor* tool) -> const void* {
+        Matrix4f hand{};
+        hand.m[0][0] = hand.m[1][1] = hand.m[2][2] = hand.m[3][3] = 1.0f;
+        held_tool_take_matrix(tool, &hand);
+        TwoEndArena* opaque = graph_list(p->state.graph, kListOpaque);
+        const GfxCommand* from = gfx_list_cursor(opaque);
+        tool->draw(tool, p);
+        const void* texture = nullptr;
+        for (const GfxCommand* c = from; c != gfx_list_cursor(opaque); ++c)
+            if (c->w0 == 0xDB060020u) texture = reinterpret_cast<const void*>(c->ptr);
+        return texture;
+    };
+    struct Case {
+        uint8_t pending, count;
+        const void* ball_texture;
+        const void* basket_texture;
+    };
+    const Case cases[] = {
+        {1, 2, &textures[1][0], &textures[3][1]},
+        {0, 3, nullptr, &textures[3][2]},
+        {1, 1, &textures[1][0], &textures[3][0]},
+        {0, 0, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int{c.pending} << " " << int{c.count});
+        v->effect_pending = c.pending;
+        v->count = c.count;
+        landmark_pair_tools(v, p);
+        EXPECT_EQ(texture_drawn(ball), c.ball_texture);
+        EXPECT_EQ(texture_drawn(basket), c.basket_texture);
+    }
+    rig.world.delete_actors();
+    held_tool_set_models(nullptr);
+    tool_maker_profile.destroy(&maker, p);
+    service_table_pointers().tool = recording;
 }
 
 } // namespace

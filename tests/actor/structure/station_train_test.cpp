@@ -1,12 +1,14 @@
 // The station and the train: the travel conversation's check, picker and save steps with their
 // messages, the station's service table and clock hands, the coupler slack, the engine's smoke,
-// the car's door and platform, the train door's sounds, the window's sky, and the engine and
-// car that the train control makes and links.
+// the car's door and platform, the train door's sounds, the window's sky, the engine and car
+// that the train control makes and links, the engine running where the schedule takes it, and
+// the conductor it makes and carries.
 #include "structure_test_support.h"
 
 #include "actor/structure/ac_station.h"
 #include "actor/structure/ac_train.h"
 #include "effect/ef_service.h"
+#include "game/game_arena.h"
 #include "game/m_collision_bg.h"
 #include "game/m_field_info.h"
 #include "game/m_light.h"
@@ -391,6 +393,94 @@ TEST_F(StationTrain, TheTrainControlMakesAndLinksEngineAndCarOnce) {
     world.frames(2);
     EXPECT_EQ(world.find(kTrainEngineName), nullptr);
     EXPECT_EQ(world.find(kTrainCarName), nullptr);
+}
+
+// The schedule moves the train along the track; every frame the engine takes the schedule's x and
+// z as its own place, so its smoke (+36 x, +110 y) rises where the train is now.
+TEST_F(StationTrain, TheEngineRunsWhereTheScheduleTakesTheTrain) {
+    world.place_player(1904.0f, 740.0f);
+    train_record.pos = {1904.0f, 180.0f, 740.0f};
+    train_record.phase = 2;
+    train_record.speed = 2.0f;
+    train_spawn_pending = 1;
+    train_place_actors(world.play());
+    Actor* engine = world.find(kTrainEngineName);
+    ASSERT_NE(engine, nullptr);
+    static std::vector<Vec3f> smoke;
+    smoke.clear();
+    g_effect_table.make = [](int32_t type, const Vec3f* at, int32_t, int16_t, PlayState*, uint16_t, int16_t, int16_t) {
+        if (type == 35) smoke.push_back(*at);
+        return 1;
+    };
+    for (int frame = 0; frame < 30; frame++) {
+        train_step(world.play());
+        world.frame();
+        ASSERT_EQ(world.find(kTrainEngineName), engine);
+        EXPECT_FLOAT_EQ(engine->world.pos.x, train_record.pos.x) << frame;
+        EXPECT_FLOAT_EQ(engine->world.pos.z, 740.0f) << frame;
+    }
+    EXPECT_GT(train_record.pos.x, 1904.0f + 20.0f); // the schedule did move the train
+    ASSERT_FALSE(smoke.empty());
+    EXPECT_FLOAT_EQ(smoke.back().x, engine->world.pos.x + 36.0f);
+    EXPECT_GT(smoke.back().x, 1904.0f + 36.0f);
+    EXPECT_FLOAT_EQ(smoke.back().z, 740.0f);
+}
+
+// The conductor (0xD067) is made once through the villager table (spawn byte 255, every other value
+// -1), rides at (x - 40, y + 47, z + 20) of the engine every frame, and goes with the train.
+TEST_F(StationTrain, TheEngineMakesItsConductorAndCarriesIt) {
+    static std::vector<std::vector<int32_t>> asked;
+    asked.clear();
+    static const ActorProfile kConductor = {29,
+                                            kPartVillagers,
+                                            0,
+                                            0,
+                                            0,
+                                            sizeof(NpcActorHead),
+                                            [](Actor*, PlayState*) {},
+                                            [](Actor*, PlayState*) {},
+                                            [](Actor*, PlayState*) {},
+                                            nullptr,
+                                            nullptr};
+    m_actor_register_profile(29, &kConductor);
+    // A villager table that makes the conductor's actor (in the game arena) and keeps no models.
+    npc_service_table npc{};
+    npc.alloc_actor_slot = [](uint32_t size, const char*, int32_t) { return game_arena_alloc(size); };
+    npc.free_actor_slot = [](void* storage, Actor*) { game_arena_free(storage); };
+    npc.release_bank = [](ActorProfileSlot*, int32_t) {};
+    npc.get_character_data = [](NpcCharacterData* out, uint16_t) { *out = {}; };
+    npc.make_npc = [](PlayState* play, uint16_t name_id, int32_t spawn, int32_t a, int32_t b, int32_t bx, int32_t bz,
+                      int32_t ux, int32_t uz) -> int32_t {
+        asked.push_back({name_id, spawn, a, b, bx, bz, ux, uz});
+        return m_actor_spawn(&play->actors, play, 29, 0, 0, 0, 0, 0, 0, 255, 255, -1, name_id, -1, 255, -1) != nullptr
+                   ? 1
+                   : 0;
+    };
+    npc_service_table* saved = service_table_pointers().npc;
+    service_table_pointers().npc = &npc;
+    world.place_player(1904.0f, 740.0f);
+    train_record.pos = {1904.0f, 180.0f, 740.0f};
+    train_record.phase = 3;
+    train_spawn_pending = 1;
+    train_place_actors(world.play());
+    Actor* engine = world.find(kTrainEngineName);
+    ASSERT_NE(engine, nullptr);
+    world.frames(3);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], (std::vector<int32_t>{0xD067, 255, -1, -1, -1, -1, -1, -1}));
+    Actor* conductor = world.find(0xD067, kPartVillagers);
+    ASSERT_NE(conductor, nullptr);
+    EXPECT_FLOAT_EQ(conductor->world.pos.x, engine->world.pos.x - 40.0f);
+    EXPECT_FLOAT_EQ(conductor->world.pos.y, engine->world.pos.y + 47.0f);
+    EXPECT_FLOAT_EQ(conductor->world.pos.z, engine->world.pos.z + 20.0f);
+    // Far from the player the engine takes the conductor away with the train.
+    world.place_player(20.0f, 20.0f);
+    world.frames(2);
+    EXPECT_EQ(world.find(kTrainEngineName), nullptr);
+    EXPECT_EQ(world.find(0xD067, kPartVillagers), nullptr);
+    EXPECT_EQ(asked.size(), 1u);
+    service_table_pointers().npc = saved;
+    m_actor_register_profile(29, nullptr);
 }
 
 TEST_F(StationTrain, TheEngineSmokesByItsSpeed) {
