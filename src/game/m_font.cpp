@@ -74,15 +74,6 @@ const GfxCommand kSetUpB[] = {
     {kGfxEndList, 0, 0},
 };
 
-// One vertex as the interpreter reads it.
-struct FontVertex {
-    int16_t x, y, z;
-    uint16_t flag;
-    int16_t s, t;
-    uint8_t colour[4];
-};
-static_assert(sizeof(FontVertex) == 16);
-
 uint32_t fixed4(float v) { return static_cast<uint32_t>(static_cast<int32_t>(v * 4.0f)) & 0xFFF; }
 // A game-screen coordinate (320 by 240) on the interpreter's 640 by 480 target, in 10.2.
 uint32_t target4(float v) { return fixed4(2.0f * v); }
@@ -97,17 +88,16 @@ void call_list(TwoEndArena* list, const GfxCommand* target) {
 // they go inside the list, behind a branch over them.
 void emit_quad(TwoEndArena* list, TwoEndArena* data, float left, float top, float right, float bottom, float s0,
                float t0, float s1, float t1) {
-    auto* v =
-        data != nullptr ? static_cast<FontVertex*>(two_end_arena_take_tail(data, 4 * sizeof(FontVertex))) : nullptr;
+    auto* v = data != nullptr ? static_cast<GfxVertex*>(two_end_arena_take_tail(data, 4 * sizeof(GfxVertex))) : nullptr;
     if (v == nullptr) {
         // A full list gets nothing written, its head still moves on as every append's does.
-        const uint32_t bytes = sizeof(GfxCommand) + ((4 * sizeof(FontVertex) + 7u) & ~7u);
+        const uint32_t bytes = sizeof(GfxCommand) + ((4 * sizeof(GfxVertex) + 7u) & ~7u);
         if (list->head < list->base || list->head + bytes > list->base + list->size) {
             list->head += bytes + 2 * sizeof(GfxCommand);
             return;
         }
         GfxCommand* cursor = gfx_list_cursor(list);
-        v = static_cast<FontVertex*>(gfx_alloc_in_list(&cursor, 4 * sizeof(FontVertex)));
+        v = static_cast<GfxVertex*>(gfx_alloc_in_list(&cursor, 4 * sizeof(GfxVertex)));
         list->head = reinterpret_cast<uint8_t*>(cursor);
         if (v == nullptr) return;
     }

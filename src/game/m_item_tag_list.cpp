@@ -2,6 +2,8 @@
 // opened on the owner's grid, the tags' frame and drawing, and the letter storage's view.
 #include "game/m_hand_window.h"
 #include "game/m_item_tag.h"
+#include "game/m_letter_storage.h"
+#include "game/m_pocket_window.h"
 #include "game/m_tag_marks.h"
 
 void item_tag_list_open_real(submenu_manager* m, int32_t list_kind) {
@@ -38,6 +40,16 @@ const item_tag_letter_view* item_tag_letter_state_real(submenu_manager* m) {
     } else if (const item_tag_work* work = item_tag_record(m)) {
         view.selection_mask = work->storage_marks;
         view.hidden_mask = item_tag_hidden_letters(m, 1);
+        // The page letters the action timer's end removes: the marked ones of a batch, else a
+        // single thrown letter under the label.
+        const pocket_window* p = pocket_record(m);
+        if (work->storage_transfer == 1)
+            view.highlight_mask = work->storage_marks;
+        else if (work->top >= 0 && work->tags[0].grid == kGridStorageLetters && p != nullptr && p->letter_action == 0 &&
+                 work->mailbox_move != 1) {
+            const int32_t cell = item_tag_cell_index(&work->tags[0]);
+            if (cell >= 0 && cell < kLettersPerFolder) view.highlight_mask = 1u << cell;
+        }
     }
     return &view;
 }

@@ -12,6 +12,7 @@
 #include "game/m_calendar.h"
 #include "game/m_museum.h"
 #include "game/m_notice.h"
+#include "game/m_player_check.h"
 #include "game/m_turnip.h"
 #include "game/m_house.h"
 #include "game/m_clock.h"
@@ -192,10 +193,14 @@ void menu_action(MapSelectState* s) {
     case 7: map_select_extras.data_kind ^= 1; break;
     case 8: s->mode = 3; break;
     case 9: {
-        MapSelectExtras& x = map_select_extras;
-        date_from_datetime(&x.tan_date, &game_clock().now);
-        x.tan_level = static_cast<uint8_t>(x.tan_level + 1 >= 8 && x.tan_level + 1 <= 126 ? 0 : x.tan_level + 1);
-        x.tan_state = 2;
+        // The player's tan: dated today, one level more, with its two grace days.
+        if (player == nullptr) break;
+        PackedDate today;
+        date_from_datetime(&today, &game_clock().now);
+        std::memcpy(player + kPrSunDate, &today, sizeof today);
+        const int32_t level = static_cast<int8_t>(player[kPrSunLevel]) + 1;
+        player[kPrSunLevel] = static_cast<uint8_t>(level >= 8 && level <= 126 ? 0 : level);
+        player[kPrSunGraceDays] = 2;
         break;
     }
     default: break;
@@ -303,10 +308,13 @@ void menu_text(const MapSelectState* s, int32_t row, char* out, size_t n) {
         std::snprintf(out, n, "ﾌｸ    :%03d", item >= kMapSelectClothesFirst ? item - kMapSelectClothesFirst + 1 : 0);
         break;
     }
-    case 9:
-        std::snprintf(out, n, "ﾋﾔｹ   :%d %d/%d", map_select_extras.tan_level, map_select_extras.tan_date.month,
-                      map_select_extras.tan_date.day);
+    case 9: {
+        PackedDate date{};
+        if (player != nullptr) std::memcpy(&date, player + kPrSunDate, sizeof date);
+        std::snprintf(out, n, "ﾋﾔｹ   :%d %d/%d", player != nullptr ? static_cast<int8_t>(player[kPrSunLevel]) : 0,
+                      date.month, date.day);
         break;
+    }
     default:
         if (t.event_label != nullptr) std::snprintf(out, n, "%s", t.event_label);
         break;

@@ -51,14 +51,11 @@ struct MapSelectTexts {
 extern MapSelectTexts map_select_texts;
 // Declares the texts as game data (the lists given in place; installed into map_select_texts).
 void map_select_data_tables(void);
-// The player settings of menu rows 6, 7 and 9 that no saved record holds yet: the insect-bite
-// flag, the data kind and the tan.
+// The player settings of menu rows 6 and 7 that no saved record holds yet: the insect-bite flag
+// and the data kind.
 struct MapSelectExtras {
     uint8_t insect_bite;
     uint8_t data_kind;
-    PackedDate tan_date;
-    uint8_t tan_level;
-    uint8_t tan_state;
 };
 extern MapSelectExtras map_select_extras;
 // A scene row chosen by another state (-1: none).

@@ -181,7 +181,8 @@ struct submenu_manager {
     uint8_t open_blocked;
     // 1 when a menu ends, counted down by the idle steps; the open buttons wait for 0.
     uint8_t reopen_guard;
-    // Where a fish or insect let go from the pockets goes.
+    // Where a released fish flies: the water ahead that the pockets' release found, or where the
+    // fishing float last started a reel-in.
     Vec3f release_position;
     int16_t handover_capacity;
     uint8_t handover_count;

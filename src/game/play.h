@@ -118,8 +118,6 @@ struct PlayState {
     SceneBankList bank_list;
     // The object collision's check list of the frame.
     ColliderCheckList collision_check;
-    // Where the fishing float last started a reel-in (a released fish flies back there).
-    Vec3f catch_point;
     // 1 when the play began outdoors at the town's start point (the house visitors wait there);
     // set after a menu the play opened for an actor.
     uint8_t outdoor_start;

@@ -5,6 +5,7 @@
 #include "support/game/game_harness.h"
 
 #include "game/m_clock.h"
+#include "game/m_player_check.h"
 #include "game/m_turnip.h"
 #include "game/map_select.h"
 #include "game/padmgr.h"
@@ -182,6 +183,40 @@ TEST_F(MapSelect, MenuActionsCycleWeatherSexAndFace) {
     EXPECT_EQ(s->menu_row, 3);
     tap(kPadLeft);
     EXPECT_EQ(s->mode, 0);
+}
+
+// The tan row sets the current player's tan: dated today, one level more (a level that would reach
+// 8 goes back to 0), two grace days; the player's daily grace step then counts from that day.
+TEST_F(MapSelect, TheTanRowSetsThePlayersSunLevelThatThePlayerCountsOn) {
+    uint8_t* p = ::player_record(0);
+    tap(kPadRight);
+    while (s->menu_row != 9) tap(kPadDown);
+    tap(kPadA);
+    EXPECT_EQ(static_cast<int8_t>(p[kPrSunLevel]), 1);
+    EXPECT_EQ(static_cast<int8_t>(p[kPrSunGraceDays]), 2);
+    PackedDate date;
+    std::memcpy(&date, p + kPrSunDate, sizeof date);
+    EXPECT_EQ(date.year, 2004);
+    EXPECT_EQ(date.month, 1);
+    EXPECT_EQ(date.day, 31);
+    // The row shows the level and the date.
+    RecordingPrinter printer;
+    map_select_print(s, printer.get());
+    EXPECT_NE(std::find_if(printer.lines.begin(), printer.lines.end(),
+                           [](const std::string& l) { return l.ends_with(":1 1/31"); }),
+              printer.lines.end());
+    // A day later the grace step moves the date on by one day and spends one grace day.
+    game_clock().now = rtc_at(2004, 2, 1, 12, 0, 0, 0);
+    m_player_sun_grace();
+    std::memcpy(&date, p + kPrSunDate, sizeof date);
+    EXPECT_EQ(date.month, 2);
+    EXPECT_EQ(date.day, 1);
+    EXPECT_EQ(static_cast<int8_t>(p[kPrSunGraceDays]), 1);
+    // From level 7 the row goes back to 0.
+    p[kPrSunLevel] = 7;
+    tap(kPadA);
+    EXPECT_EQ(static_cast<int8_t>(p[kPrSunLevel]), 0);
+    EXPECT_EQ(static_cast<int8_t>(p[kPrSunGraceDays]), 2);
 }
 
 TEST_F(MapSelect, FramePrintsTheTitleListMenuHeaderAndMenuRows) {

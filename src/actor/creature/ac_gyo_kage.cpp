@@ -128,7 +128,7 @@ void fish_shadow_draw(Actor* actor, PlayState* play) {
 // ---- Released fish ------------------------------------------------------------------------------------
 void released_fish_launch(ReleasedFish* fish, PlayState* play) {
     Actor& a = fish->actor;
-    const Vec3f target = play->catch_point;
+    const Vec3f target = play->submenu.release_position;
     const float w = m_collision_bg_water_height(&target);
     const float g = creature_distance_xz(a.world.pos, target);
     float up, along;

@@ -42,7 +42,7 @@ void released_fish_ct(Actor* actor, PlayState* play);
 void released_fish_dt(Actor* actor, PlayState* play);
 void released_fish_move(Actor* actor, PlayState* play);
 void released_fish_draw(Actor* actor, PlayState* play);
-// Sets off toward the play state's catch point.
+// Sets off toward the submenu record's release position (the water ahead or the last reel-in).
 void released_fish_launch(ReleasedFish* fish, PlayState* play);
 
 // The player's shown actors: a released fish made at a point for an item, and whether a shown actor

@@ -513,7 +513,7 @@ void float_state_set(FishingFloat* f, PlayState* play, int32_t state, int32_t sp
         f->hooked_fish = nullptr;
         break;
     case 5:
-        play->catch_point = a.world.pos;
+        play->submenu.release_position = a.world.pos;
         f->timer = 52;
         start_flight(f, f->rod_tip, 52, 1);
         f->sub_state = 6;

@@ -54,7 +54,7 @@ TEST(ReleasedFish, LaunchBeyondAndWithin40) {
     rig.water_rect(0, 0, 15, 15);
     const Vec3f probe = {400, 0, 300};
     const float w = m_collision_bg_water_height(&probe);
-    rig.play()->catch_point = {400, w, 300};
+    rig.play()->submenu.release_position = {400, w, 300};
     auto* far = reinterpret_cast<ReleasedFish*>(spawn(rig, kReleasedFishProfile, {300, 30, 300}, 0, 0x2306));
     ASSERT_NE(far, nullptr);
     EXPECT_EQ(far->kind, 6);
@@ -69,7 +69,7 @@ TEST(ReleasedFish, LaunchBeyondAndWithin40) {
 
 TEST(ReleasedFish, NeverReachingWaterItShrinksFrom140AndGoesAt160) {
     CreatureRig rig;
-    rig.play()->catch_point = {310, 0, 300};
+    rig.play()->submenu.release_position = {310, 0, 300};
     Actor* a = spawn(rig, kReleasedFishProfile, {300, 50, 300}, 0, 0x2300);
     for (int i = 0; i < 140; ++i) released_fish_move(a, rig.play());
     EXPECT_FLOAT_EQ(a->scale.x, 0.0126f);
@@ -86,7 +86,7 @@ TEST(ReleasedFish, LandingOnWaterBecomesAShadow) {
     rig.water_rect(0, 0, 15, 15);
     const Vec3f probe = {320, 0, 300};
     const float w = m_collision_bg_water_height(&probe);
-    rig.play()->catch_point = {320, w, 300};
+    rig.play()->submenu.release_position = {320, w, 300};
     Actor* a = spawn(rig, kReleasedFishProfile, {300, w + 20.0f, 300}, 0, 0x2309); // size class 5
     int frames = 0;
     while (a->move != nullptr && frames < 200) {
@@ -117,7 +117,7 @@ TEST(FishShadow, TheDrawsFadeTheShadowAndShowTheFlyingFish) {
     s->fade_timer = 19.0f;
     fish_shadow_draw(&s->actor, rig.play());
     EXPECT_EQ(s->shadow_alpha, 0);
-    rig.play()->catch_point = {320, 0, 300};
+    rig.play()->submenu.release_position = {320, 0, 300};
     Actor* flying = spawn(rig, kReleasedFishProfile, {300, 40, 300}, 0, 0x2301);
     released_fish_draw(flying, rig.play());
     EXPECT_EQ(reinterpret_cast<ReleasedFish*>(flying)->cycle_step, 1); // in the air the cycle runs
@@ -131,7 +131,7 @@ using namespace orv::game_test;
 // The actor draw walk draws a released fish with one round shadow under it, not two.
 TEST(ReleasedFish, TheDrawWalkGivesItOneRoundShadow) {
     CreatureRig rig;
-    rig.play()->catch_point = {320, 0, 300};
+    rig.play()->submenu.release_position = {320, 0, 300};
     Actor* flying = spawn(rig, kReleasedFishProfile, {300, 30, 300}, 0, 0x2300);
     ASSERT_NE(flying, nullptr);
     rig.play()->env.shadow_strength = 255;

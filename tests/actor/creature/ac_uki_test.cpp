@@ -102,7 +102,7 @@ TEST(FishingFloat, StatesFollowTheCommands) {
     EXPECT_EQ(r.f->state, 4);
     r.frames(20);
     EXPECT_EQ(r.f->sub_state, 6);
-    EXPECT_EQ(r.rig.play()->catch_point.x, r.f->rest_point.x);
+    EXPECT_EQ(r.rig.play()->submenu.release_position.x, r.f->rest_point.x);
     // Reeled in empty: back to the rest at the rod tip.
     r.frames(60);
     EXPECT_EQ(r.f->state, 0);

@@ -91,7 +91,7 @@ TEST(CreatureFlow, ThePlayersSlotsReachTheInsectsAndTheFloat) {
     EXPECT_EQ(act.float_fish_kind(&fl->actor), 12);
     EXPECT_EQ(act.float_fish_item(&fl->actor), 0x230C);
     // The shown fish of an item: a released fish.
-    f.rig.play()->catch_point = {300, 0, 300};
+    f.rig.play()->submenu.release_position = {300, 0, 300};
     Actor* shown = n.display_actor_spawn(f.rig.play(), 0x2301, 0, &at);
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->profile_id, kReleasedFishProfile);
@@ -126,7 +126,7 @@ TEST(CreatureFlow, ARiverFishIsHookedLandedLetGoAndEndsAsAShadow) {
     f.rig.fish_frame();
     EXPECT_EQ(fish.draw_mode, 1);
     // Let go toward the catch point on the water.
-    f.rig.play()->catch_point = {start.x, water, start.z + 20.0f};
+    f.rig.play()->submenu.release_position = {start.x, water, start.z + 20.0f};
     fish.actor.world.pos.y = water + 30.0f;
     fl->rest_point = fish.actor.world.pos;
     fl->phase = 8;

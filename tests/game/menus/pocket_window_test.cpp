@@ -1,5 +1,6 @@
 // The pocket window: its modes, the first label, the page jump, the debug keys and the picture.
 #include "support/game/segment_words.h"
+#include "actor/creature/ac_gyo_kage.h"
 #include "game/game_arena.h"
 #include "game/graph.h"
 #include "game/m_player_anime.h"
@@ -8,6 +9,7 @@
 #include "game/m_item_tag.h"
 #include "game/m_pocket_window.h"
 #include "game/m_submenu.h"
+#include "game/m_tag_menu.h"
 #include "game/menu_player.h"
 #include "game/player_records.h"
 #include "game/svc_engine.h"
@@ -128,6 +130,39 @@ TEST_F(SubmenuPlayerTest, OpenedFromPlayThePocketsFindOpenWaterAheadOnItsSurface
         submenu_release_overlay(&manager());
         submenu_pre_init();
     }
+}
+
+// A fish let go from the pockets flies to the water the pockets found ahead of the player: the
+// release hands the place to the submenu record, and the released fish that the player then shows
+// sets off toward it (farther than 40: forward at 2 x distance / 60 along its facing).
+TEST_F(SubmenuPlayerTest, AFishReleasedFromThePocketsFliesToTheWaterAhead) {
+    CollisionField field(2, 2);
+    field.flat_rect(0, 0, 31, 31, 0, 0);
+    field.flat(1, 3, 12, 0); // water over z 120-160
+    for (int32_t n = 0; n < kPockets; ++n) menu_pocket_write(n, 0, 0);
+    menu_pocket_write(0, 0x2300, 0);
+    actor()->actor.world.pos = {60.0f, 0.0f, 60.0f};
+    actor()->actor.shape_angle.y = 0;
+    manager().release_position = {500.0f, 0.0f, -500.0f}; // an earlier reel-in elsewhere
+    submenu_manager_clear(&manager());
+    submenu_set_request(&manager(), kSubmenuPocket, 0, 0, nullptr, 0);
+    for (int i = 0; i < 8 && item_tag_record(&manager()) == nullptr; ++i) rig->frame();
+    const pocket_window* p = pocket_record(&manager());
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->release_possible, 1);
+    ASSERT_NE(item_tag_record(&manager()), nullptr);
+    ASSERT_EQ(tag_label_cell(&manager()), 0);
+    tag_act_release(&manager(), submenu_window(&manager(), kSubmenuPocket), 1);
+    EXPECT_EQ(menu_pocket(0), 0);
+    ReleasedFish fish{};
+    fish.actor.world.pos = actor()->actor.world.pos;
+    fish.actor.argument = 0x2300;
+    released_fish_ct(&fish.actor, play());
+    // The water point lies 80 ahead along +z (facing 0).
+    EXPECT_NEAR(fish.actor.velocity.x, 0.0f, 0.001f);
+    EXPECT_NEAR(fish.actor.velocity.z, 80.0f / 60.0f * 2.0f, 0.001f);
+    submenu_release_overlay(&manager());
+    submenu_pre_init();
 }
 
 TEST_F(SubmenuTest, WithEveryPocketEmptyTheLabelOpensOnTheFirstSlot) {

@@ -449,5 +449,48 @@ TEST_F(TagMarksTest, SwappedLettersAreHiddenInTheirCellsWhileTheyFly) {
     EXPECT_EQ(store_.carried[7][kMailAddressee], 'e');
 }
 
+// Letters thrown away from the storage page shrink with the pocket's action timer until the
+// timer's end removes them: the marked letters of "Throw All Away", or the single letter under the
+// label; the others keep their size.
+TEST_F(TagMarksTest, ThrownStorageLettersShrinkWithTheActionTimer) {
+    struct Case {
+        bool batch;
+        int32_t steps;
+        float scale; // of the thrown letters after the steps
+    };
+    for (const Case c : {Case{true, 12, 0.5f}, Case{false, 18, 0.25f}}) {
+        submenu_window_state* w = storage(kGridStorageLetters, 0, 0, 45);
+        for (int32_t i : {0, 2, 4, 6}) make_letter(page(i), kMailStatusRead, static_cast<uint8_t>('a' + i));
+        if (c.batch) {
+            tags_->storage_marks = (1u << 2) | (1u << 6);
+            tag_act_throw_marked(&menu.manager, w, 0);
+        } else {
+            tag_act_confirm_throw(&menu.manager, w, 0);
+        }
+        ASSERT_EQ(pocket_->action_timer, 24) << c.batch;
+        tags_->top = tags_->target = 0;
+        for (int i = 0; i < c.steps; ++i) item_tag_action_step_real(&menu.manager, w);
+        // The storage drawing asks the program's list service and pocket counter.
+        const MenuRuntime fake = menu_runtime();
+        MenuRuntime real = fake;
+        real.item_tag_letter_state = menu_runtime_program_table().item_tag_letter_state;
+        real.pocket_highlight_counter = menu_runtime_program_table().pocket_highlight_counter;
+        install_menu_runtime(real);
+        menu.letter_icons.clear();
+        letter_storage_draw(&menu.manager, play());
+        install_menu_runtime(fake);
+        std::map<char, float> scales;
+        for (const auto& icon : menu.letter_icons) scales[static_cast<char>(icon.letter[kMailAddressee])] = icon.scale;
+        const std::set<char> thrown = c.batch ? std::set<char>{'c', 'g'} : std::set<char>{'a'};
+        ASSERT_EQ(scales.size(), 4u) << c.batch;
+        for (const auto& [name, scale] : scales)
+            EXPECT_FLOAT_EQ(scale, thrown.count(name) != 0 ? c.scale : 1.0f) << c.batch << name;
+        for (int i = c.steps; i < 24; ++i) item_tag_action_step_real(&menu.manager, w);
+        for (int32_t i : {0, 2, 4, 6})
+            EXPECT_EQ(page(i)[kMailStatus] == kMailStatusEmpty, thrown.count(static_cast<char>('a' + i)) != 0)
+                << c.batch << i;
+    }
+}
+
 } // namespace
 } // namespace orv::game_test
