@@ -211,6 +211,9 @@ struct PlayerActor {
     int32_t snowball_flag;
     Vec3f auto_walk_point;
     int32_t auto_walk_value;
+    // The one-frame signal an area edge or an exit walk raises in the library's demo mode: the
+    // move-in's house character takes it for a door that does not open, the staying house
+    // visitor for the player's talk-pending word.
     uint16_t signal_stamp;
     int32_t signal_flag;
     float auto_walk_speed;
@@ -235,8 +238,6 @@ struct PlayerActor {
     int32_t menu_opened;
     uint16_t front_item;
     float front_position[3];
-    // Set when the player walks into a door that does not open.
-    int32_t door_refused;
     uint8_t scene_change_started;
     float sun_step_fraction;
     // The sound wrapper's beat counter as the music step last saw it.

@@ -202,9 +202,6 @@ PlayerActNeighbours player_act_neighbours_program_table(void) {
         PlayerActor* p = m_player_of(play_running);
         return t != nullptr ? t->unit_ahead_kind(p != nullptr ? &p->actor : nullptr, direction) : 0;
     };
-    n.furniture_pick_up_target = [](PlayState*) {
-        if (furniture_service_table* t = furniture_service()) t->pick_up_target();
-    };
     n.furniture_hit_at = [](const Vec3f* position, PlayState*) {
         if (furniture_service_table* t = furniture_service()) t->hit_at_position(position);
     };

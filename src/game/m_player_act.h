@@ -124,9 +124,7 @@ struct PlayerActNeighbours {
     int32_t (*pitfall_offered)();
     void (*pitfall_start)(uint16_t item, const Vec3f* unit);
     void (*hole_at_player)(const Vec3f* position);
-    // The furniture service told that the taken item left the furniture; the field item
-    // service's pitfall end (null answer 0: not offered).
-    void (*furniture_pick_up_target)(PlayState* play);
+    // The field item service's pitfall end (null answer 0: not offered).
     int32_t (*pitfall_end_offered)();
     void (*pitfall_end)(uint16_t item, const Vec3f* unit);
     // The insect manager's records held by the net: placed (held byte, a translation to the

@@ -52,12 +52,14 @@ void raise_signal(PlayerActor* p) {
     p->signal_flag = 1;
 }
 
-// The block change of border mode: the field takes the player's block at once.
+// The block change of border mode: the field takes the player's block at once, and the player's
+// position is kept as the border position others are told while the field places.
 void apply_block_change(PlayerActor* p, PlayState* play) {
     int32_t column, row;
     if (!field_pos_to_block(&column, &row, &p->actor.world.pos)) return;
     if (column == play->player_block_x && row == play->player_block_z) return;
     field_set_actor_block(play, &p->actor.world.pos, 1);
+    player_border_position = p->actor.world.pos;
     const int32_t action = p->action;
     p->action = 15;
     field_update_player_state(play);

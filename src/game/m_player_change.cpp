@@ -180,8 +180,8 @@ void m_player_change_action_to(PlayerActor* p, PlayState* play, int32_t action) 
     p->action = action;
     p->request_pending = 0;
     p->request_priority_lowered = 0;
-    play->scene_busy = (action >= 7 && action <= 10) ? 0 : 1;
     const PlayerActionAttributes* a = m_player_action_attributes(action);
+    play->scene_busy = a != nullptr ? static_cast<uint8_t>(a->busy) : 1;
     if (a == nullptr) return;
     p->clock_mode = static_cast<uint8_t>(a->clock_mode);
     set_shadow_mode(p, a->shadow_mode);

@@ -785,10 +785,9 @@ bool player_lib_tree_shake_hit(PlayState* play, const Vec3f* point) {
 }
 
 int32_t player_lib_talk_pending_word(void) {
-    LEAST_FORM_REACHED();
-    return 0;
+    const PlayerActor* p = current();
+    return p != nullptr ? p->signal_flag : 0;
 }
-LEAST_FORM_CALL(16, player_lib_talk_pending_word);
 
 namespace least {
 int32_t player_lib_action_keeps_place(PlayState*) {

@@ -280,8 +280,8 @@ uint8_t* player_lib_cloth_palette_data(PlayState* play);
 int32_t player_lib_object_bank_id(void);
 // The body skeleton of the current player's sex.
 const Skeleton* player_lib_skeleton(void);
-// The player's talk-pending word that a staying house visitor reads: the player keeps no such
-// word, so its least form answers 0 (not set).
+// The player's one-frame signal word (an area edge or an exit walk met in demo mode), which a
+// staying house visitor reads as its talk-pending word; 0 without a player.
 int32_t player_lib_talk_pending_word(void);
 // The steps of registering the banks, in their order.
 void player_lib_register_model_bank(PlayState* play);

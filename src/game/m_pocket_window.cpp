@@ -367,7 +367,8 @@ void pocket_open_for_mode(submenu_manager* m, submenu_window_state* w, pocket_wi
         p->dig_possible = m_player_shovel_decision(player, play, false, &p->plant_request, &item, &actor) == 59;
     }
     p->page_timer = 0;
-    p->item_marks = p->letter_marks = p->mark_state = 0;
+    p->item_marks = p->letter_marks = 0;
+    p->letter_action = 0;
     p->dim_icons = 0;
     p->page_front = kPagePockets;
     p->page_back = kPageInsects;

@@ -45,7 +45,6 @@ struct pocket_window {
     int16_t action_timer;
     pocket_sparkle sparkles[kPocketSparkles];
     uint16_t item_marks, letter_marks;
-    uint16_t mark_state;
     // 0 none, 1 the marked pocket letters go when the action timer ends, 2 a letter swap runs.
     uint8_t letter_action;
     // Set while a design is used from the pockets (0x100 by the design tab).

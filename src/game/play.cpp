@@ -184,8 +184,7 @@ void play_scene_reset(PlayState* play) {
     play->bank_count = 0;
     play->bank_fixed = 0;
     std::memset(play->banks, 0, sizeof play->banks);
-    play->bank_region =
-        static_cast<uint8_t*>(two_end_arena_alloc_tail_aligned(&play->state.heap, kObjectBankRegionBytes, -32));
+    scene_banks_init(play, &play->bank_list);
     light_context_init(&play->lights);
     play->scene_byte = 0;
     common_block_clear_service_pointers();
@@ -503,7 +502,6 @@ void play_init(GameState* state) {
     m_collision_bg_clear_inner_area();
     m_collision_bg_clear_temp_obstacles();
     play->reset_byte = 0xFF;
-    scene_banks_init(play, &play->bank_list);
     play_set_scene(play, static_cast<int32_t>(common_data.save.header.scene));
     submenu_manager_clear(&play->submenu);
     play->submenu.capture_state = 0;

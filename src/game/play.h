@@ -24,7 +24,6 @@ struct GraphContext;
 struct PlayState;
 
 inline constexpr int kObjectBankSlots = 64;
-inline constexpr uint32_t kObjectBankRegionBytes = 40960;
 
 struct ObjectBankSlot {
     int16_t bank_id;
@@ -62,7 +61,6 @@ struct PlayState {
     int32_t bank_count; // slots in use
     int32_t bank_fixed; // the fixed banks of the scene
     ObjectBankSlot banks[kObjectBankSlots];
-    uint8_t* bank_region; // 40,960 bytes from the state heap's tail
     Matrix4f view_projection[2];
     ActorListSet actors;
     int32_t (*draw_filter)(Actor* actor, PlayState* play);

@@ -10,6 +10,7 @@
 #include "game/common_block.h"
 #include "game/module_entry_points.h"
 #include "game/m_field_info.h"
+#include "game/m_field_near.h"
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_anime.h"
@@ -1890,6 +1891,35 @@ TEST_F(PlayerActions, BorderModeTakesTheNewBlockAtOnceWithoutAWalk) {
     EXPECT_EQ(m_player_queue_area_edge_walk(p, play, 1), 0);
     EXPECT_EQ(player_lib_skip_field_update, 0);
     EXPECT_EQ(fakes.log.count("demo_queue_request(1)"), queued);
+    player_lib_border_mode() = 0;
+}
+
+// The block change made at once hands its position on: while the field places after it (its
+// placement state 1), others are told where the player crossed into the new block.
+TEST_F(PlayerActions, TheBorderBlockChangeIsThePositionOthersSeeWhileTheFieldPlaces) {
+    player_lib_border_mode() = 1;
+    common_data.rt.player.follow_target_flag = 1;
+    const PlayerNeighbours saved = player_neighbours;
+    player_neighbours.field_update_player_state = &field_update_place_state;
+    field_update_place_state(play);
+    field_update_place_state(play);
+    ASSERT_EQ(field_place_state(), 0);
+    player_border_position = {};
+    p->action = 8;
+    p->actor.world.pos = {700.0f, 0.0f, 300.0f}; // block (1, 0)
+    play->player_block_x = 0;
+    play->player_block_z = 0;
+    EXPECT_EQ(m_player_queue_area_edge_walk(p, play, 1), 0);
+    EXPECT_EQ(play->player_block_x, 1);
+    ASSERT_EQ(field_place_state(), 1);
+    p->actor.world.pos = {710.0f, 0.0f, 320.0f};
+    Vec3f out{};
+    EXPECT_EQ(p->service_table.ask_position(play, &out), 1);
+    EXPECT_FLOAT_EQ(out.x, 700.0f);
+    EXPECT_FLOAT_EQ(out.z, 300.0f);
+    EXPECT_EQ(player_lib_in_auto_walk(play), 1);
+    player_neighbours = saved;
+    common_data.rt.player.follow_target_flag = 0;
     player_lib_border_mode() = 0;
 }
 

@@ -207,8 +207,8 @@ TEST_F(PlayStateTest, InitAndCleanupRunTheirStepsInOrder) {
     EXPECT_EQ(play_.reset_byte, 0xFF);
     EXPECT_EQ(play_.capture_image.dest.width, 640);
     EXPECT_EQ(play_.capture_image.src.height, 480);
-    EXPECT_NE(play_.bank_region, nullptr);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(play_.bank_region) % 32, 0u);
+    EXPECT_NE(play_.bank_list.buffer_start[0], nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(play_.bank_list.buffer_start[0]) % 32, 0u);
     EXPECT_EQ(tovarin_arena, game_arena_record());
 
     fakes_.log.clear();
@@ -233,6 +233,28 @@ TEST_F(PlayStateTest, InitAndCleanupRunTheirStepsInOrder) {
 }
 
 // A scene change keeps the scene it leaves as the previous scene and makes the next one current.
+// The scene set-up sets up the object-bank list itself: cleared, over one 40,960-byte region,
+// 32-byte aligned, the last taken from the state heap's tail, with both buffers covering it.
+TEST_F(PlayStateTest, TheSceneSetUpSetsUpTheObjectBankList) {
+    SceneBankList& list = play_.bank_list;
+    const int32_t own = list.resident; // the banks the scene data itself set up
+    ASSERT_NE(scene_ftr_add(&list, 77, 1024), nullptr);
+    ASSERT_GE(scene_ftr_find(&list, 77), own);
+    play_scene_reset(&play_);
+    EXPECT_EQ(scene_ftr_find(&list, 77), -1);
+    EXPECT_EQ(list.count, own);
+    EXPECT_EQ(list.resident, own);
+    uint8_t* start = list.buffer_start[0];
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(start) % 32, 0u);
+    EXPECT_EQ(list.end - start, 40960);
+    EXPECT_EQ(list.buffer_start[1], start);
+    EXPECT_EQ(list.buffer_end[0], list.end);
+    EXPECT_EQ(list.buffer_end[1], list.end);
+    EXPECT_GE(start, play_.state.heap.tail);
+    EXPECT_LT(start, play_.state.heap.tail + 64);
+}
+
 TEST_F(PlayStateTest, ASceneChangeKeepsTheSceneItLeaves) {
     play_.next_scene = 12;
     play_goto_next_scene(&play_);

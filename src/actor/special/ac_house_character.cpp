@@ -191,7 +191,7 @@ void walk_on(Actor* actor, PlayState* play) {
 }
 void wait_pick(Actor* actor, PlayState* play) {
     const PlayerActor* player = player_lib_player(play);
-    if (player != nullptr && player->door_refused != 0) {
+    if (player != nullptr && player->signal_flag != 0) {
         house_character_set_state(actor, play, 7);
         return;
     }

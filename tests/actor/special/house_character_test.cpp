@@ -9,6 +9,8 @@
 #include "game/game.h"
 #include "game/m_demo.h"
 #include "game/m_message.h"
+#include "game/m_player_act.h"
+#include "game/m_player_lib.h"
 #include "game/play.h"
 #include "support/game/shop_harness.h"
 
@@ -92,11 +94,16 @@ TEST(HouseCharacter, ARefusedDoorIsExplainedAndTheWaitGoesOn) {
     house_character_set_state(rig.actor, rig.world.play(), 6);
     rig.think();
     EXPECT_EQ(rig.c->think.state, 6);
-    rig.player()->door_refused = 1;
+    // The door that does not open: the exit walk it asks for is refused in demo mode, and the
+    // player raises its one-frame signal instead.
+    const Vec3f door{2240.0f, 0.0f, 1460.0f};
+    player_lib_set_demo_mode(1);
+    EXPECT_EQ(m_player_queue_exit_walk(rig.player(), 0, &door), 0);
+    player_lib_set_demo_mode(0);
     rig.think();
     EXPECT_EQ(rig.c->think.state, 7);
     EXPECT_EQ(rig.talk_message(), 2018);
-    rig.player()->door_refused = 0;
+    rig.player()->signal_flag = 0;
     EXPECT_EQ(rig.talk_step(), 1);
     EXPECT_EQ(rig.c->think.state, 6);
     // The house picked: empty (8) or owned (9).

@@ -10,6 +10,8 @@
 #include "game/gfx_setup.h"
 #include "game/m_demo.h"
 #include "game/m_message.h"
+#include "game/m_player_act.h"
+#include "game/m_player_lib.h"
 #include "game/m_sound.h"
 #include "game/service_tables.h"
 #include "support/game/effect_harness.h"
@@ -195,6 +197,27 @@ TEST(HouseVisitor, StayingVisitorsTriggersPickTheRow) {
         }
         r.play()->state.pads[0].on.buttons = 0;
     }
+}
+
+// The talk-pending word it reads is the player's one-frame signal: an exit walk refused in the
+// player library's demo mode raises it, and the visitor comes forward with the first of its
+// later messages (trigger 2, row 4).
+TEST(HouseVisitor, StayingVisitorTakesThePlayersSignalAsTheTalkPendingWord) {
+    VisitorRig r(kStayingVisitorProfile, kStayingVisitorId);
+    ASSERT_NE(r.v, nullptr);
+    visitor_set_row(r.v, r.play(), 3);
+    r.v->row_main(r.v, r.play());
+    EXPECT_EQ(r.v->row, 3);
+    const Vec3f exit{2220.0f, 0.0f, 1800.0f};
+    player_lib_set_demo_mode(1);
+    EXPECT_EQ(m_player_queue_exit_walk(r.rig.player(), 2, &exit), 0);
+    player_lib_set_demo_mode(0);
+    EXPECT_EQ(player_lib_talk_pending_word(), 1);
+    r.v->row_main(r.v, r.play());
+    EXPECT_EQ(r.v->row, 4);
+    EXPECT_EQ(r.v->talk_type, 8);
+    EXPECT_EQ(r.v->second_index, 1);
+    r.rig.player()->signal_flag = 0;
 }
 
 TEST(HouseVisitor, StayingVisitorIgnoresStartDuringATalk) {
