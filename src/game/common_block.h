@@ -262,9 +262,6 @@ struct CommonRuntime {
     uint32_t needlework_flags;
     // The weather actor's ambience kept across an event scene change.
     int16_t weather_sound_kept;
-    // The town's altered block: column and row (1-based) and flags (bit 0: the block shows its
-    // alternate form).
-    uint8_t altered_block[3];
     // What the start-up hosts and the train companions leave for the scene they send the player
     // to: the after-start flag, the arrival flag, the scene entry kind (1 a town player at home,
     // 3 a new player, 4 from the station), the entry word and the two clock-moved-back flags (the

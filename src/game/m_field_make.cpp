@@ -460,7 +460,6 @@ void build_block(field_block& b, int32_t c, int32_t r, uint16_t number, int32_t 
 
 uint16_t field_scene48_layout = 0;
 int16_t field_floor_of_scene = -1;
-uint8_t field_scene_flag = 0;
 
 uint8_t field_town_ground_type(void) { return common_data.save.pending[0x24184 - 0x24160]; }
 uint8_t field_island_ground_type(void) { return common_data.save.island[0x18E0]; }
@@ -661,7 +660,6 @@ void field_make(PlayState* play) {
     if (scene == 32 || scene == 33) field_set_item_in_block(2060, 5, 5, 14, 8);
     npc_day_setup(scene);
     field_floor_of_scene = static_cast<int16_t>(room_floor_of_scene());
-    field_scene_flag = 0;
     sound_scene(play, scene, field_current->id);
 }
 

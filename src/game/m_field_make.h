@@ -135,12 +135,11 @@ void field_layout_free(FieldLayoutIndex* index, void* (*allocate)(uint32_t));
 uint16_t field_layout_code(const uint8_t* record, int32_t unit);
 void field_refresh_npc_layouts(void* (*allocate)(uint32_t size));
 
-// Per-scene values of the runtime part: the layout number of scene 48, the floor number of the
-// scene (the floor_sound_kind the footsteps read, which the house rooms' surface actors overwrite)
-// and the per-scene flag of the furniture manager and villager controller.
+// Per-scene values of the runtime part: the layout number of scene 48 and the floor number of the
+// scene (the floor_sound_kind the footsteps read, which the house rooms' surface actors overwrite).
+// The per-scene flag of the furniture manager and villager controller is furniture_ready_flag.
 extern uint16_t field_scene48_layout;
 extern int16_t field_floor_of_scene;
-extern uint8_t field_scene_flag;
 // The ground types of the town (save area 0x24184) and of the island.
 uint8_t field_town_ground_type(void);
 uint8_t field_island_ground_type(void);

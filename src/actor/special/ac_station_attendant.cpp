@@ -166,6 +166,11 @@ void step_after_greeting(Actor* actor, PlayState* play) {
     npc_of(actor)->flags = 0;
 }
 
+// The station's music starts in the frame the train gives its arrival signal.
+void arrival_signal_music(StationAttendant* a) {
+    if (train_record.signal == 1) station_attendant_music(a, 63);
+}
+
 void look_for_train(StationAttendant* a, PlayState* play, bool music) {
     Actor* car = find_car(play);
     if (car != nullptr && car_state(car) <= 5) {
@@ -176,7 +181,7 @@ void look_for_train(StationAttendant* a, PlayState* play, bool music) {
         return;
     }
     a->talk.train_car = nullptr;
-    if (music) station_attendant_music(a, 63);
+    if (music) arrival_signal_music(a);
 }
 
 void step_countdown(Actor* actor, PlayState* play) {
@@ -193,6 +198,7 @@ void step_find_train(Actor* actor, PlayState* play) { look_for_train(attendant(a
 void step_train_arrived(Actor* actor, PlayState* play) {
     StationAttendant* a = attendant(actor);
     if (a->talk.train_car != nullptr && car_state(a->talk.train_car) == 5) station_attendant_set_row(actor, play, 14);
+    arrival_signal_music(a);
 }
 
 void step_go_14(Actor* actor, PlayState* play) { station_attendant_set_row(actor, play, 14); }

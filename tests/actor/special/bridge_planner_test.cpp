@@ -1,7 +1,8 @@
 // The bridge planner: the greeting by the hour, the repeat greeting within a visit (never for a
 // visitor), the plan stored for tomorrow with his block, the planned day told afterwards, the five
 // tips in turn from a random start (the river's end has its own), his giving himself up once a
-// bridge is planned, and the marker build turning his block's marker into the bridge next day.
+// bridge is planned, the marker build turning his block's marker into the bridge next day, and the
+// town map showing the built bridge's block with its bridged tile.
 #include "actor/control/ac_event_handlers.h"
 #include "actor/special/ac_bridge_planner.h"
 #include "actor/structure/ac_bridge_a.h"
@@ -14,6 +15,7 @@
 #include "game/m_event_local.h"
 #include "game/m_field_info.h"
 #include "game/m_message.h"
+#include "game/m_town_map_window.h"
 #include "game/svc_messages.h"
 #include "support/game/game_harness.h"
 #include "support/game/shop_harness.h"
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -32,7 +35,7 @@ struct PlannerRig : ShopFloorRig {
     GameClock saved_clock = game_clock();
     Actor* a = nullptr;
     bridge_planner* p = nullptr;
-    explicit PlannerRig(float first_tip_draw = 0.0f) {
+    explicit PlannerRig(float first_tip_draw = 0.0f, float x = 300.0f, float z = 300.0f) {
         install_bridge_planner();
         message_services().event_slot_data = &event_slot_data_real;
         event_manager_words() = EventManagerWords{};
@@ -41,7 +44,7 @@ struct PlannerRig : ShopFloorRig {
         at(2003, 5, 10, 12);
         demo_board_clear();
         random.queue({first_tip_draw});
-        a = spawn_character(kBridgePlannerProfile, kBridgePlannerId, 300.0f, 300.0f);
+        a = spawn_character(kBridgePlannerProfile, kBridgePlannerId, x, z);
         p = a != nullptr ? bridge_planner_of(a) : nullptr;
     }
     ~PlannerRig() {
@@ -239,6 +242,31 @@ TEST(BridgePlanner, PlannedBridgeIsBuiltNextDayAndHeComesNoMore) {
     ASSERT_NE(bridge_planner_of(again)->tips, nullptr) << "made through the villager table";
     rig.world.frames(2);
     for (Actor* v : rig.world.villagers()) EXPECT_NE(v->name_id, kBridgePlannerId);
+}
+
+TEST(BridgePlanner, TheBuiltBridgeShowsOnTheTownMap) {
+    // He stands in the river block at column 1, row 1 of the town grid (a river piece r2, type 41).
+    PlannerRig rig(0.0f, 640.0f + 300.0f, 640.0f + 300.0f);
+    ASSERT_NE(rig.p, nullptr);
+    const int column = rig.a->block_x, row = rig.a->block_z;
+    ASSERT_EQ(column, 1);
+    ASSERT_EQ(row, 1);
+    rig.world.field.item(column * 16 + 5, row * 16 + 9, 0xFE1D);
+    uint8_t kinds[sizeof field_town_kinds];
+    std::memcpy(kinds, field_town_kinds, sizeof kinds);
+    field_town_kinds[column + 7 * row] = 41;
+    const auto tile = [&] {
+        auto map = std::make_unique<town_map_data>();
+        town_map_build_tiles(map.get());
+        return std::string(map->tile_textures[(row - 1) * 5 + (column - 1)]);
+    };
+    rig.talk();
+    rig.answer(1);
+    EXPECT_EQ(tile(), "kan_tizu_r2_TA_tex_txt.bin") << "planned, not yet built";
+    PlannerRig::at(2003, 5, 11, 6);
+    ASSERT_EQ(evh_marker_build_place(nullptr, nullptr), 1);
+    EXPECT_EQ(tile(), "kan_tizu_r2b_TA_tex_txt.bin");
+    std::memcpy(field_town_kinds, kinds, sizeof kinds);
 }
 
 } // namespace

@@ -123,6 +123,32 @@ TEST(StationAttendant, HeCountsDownSixtyStepsBeforeLookingForTheTrain) {
     EXPECT_EQ(rig.a->talk.train_car, nullptr);
 }
 
+TEST(StationAttendant, WhileWaitingForTheTrainTheStationMusicStartsWithItsArrivalSignal) {
+    // Rows 11 (looking for the car, having called the train) and 12 (the car found, not yet
+    // stopped) start station music 63 only in the frame of the train's arrival signal: the called
+    // train gives it when it is set up, the scheduled one when it sets out at 14:14:50.
+    for (int32_t r : {11, 12}) {
+        SCOPED_TRACE(r);
+        AttendantRig rig;
+        ASSERT_TRUE(rig.make());
+        const GameClock kept = game_clock();
+        game_clock().now = rtc_at(2003, 12, 10, 14, 14, 40);
+        train_day_step();
+        rig.row(r);
+        rig.a->talk.current_song = 0;
+        rig.think();
+        EXPECT_NE(rig.a->talk.current_song, 63) << "no signal yet";
+        game_clock().now = rtc_at(2003, 12, 10, 14, 14, 50);
+        train_step(rig.world.play());
+        ASSERT_EQ(train_record.signal, 1) << "the train's arrival signal";
+        rig.a->talk.train_car = nullptr;
+        rig.think();
+        EXPECT_EQ(rig.a->talk.current_song, 63);
+        train_day_step();
+        game_clock() = kept;
+    }
+}
+
 TEST(StationAttendant, HeLeadsThePlayerFromTheSideThePlayerStandsOn) {
     for (int16_t angle : {-0x2000, 0x2000}) {
         SCOPED_TRACE(angle);

@@ -3,6 +3,7 @@
 // buttons, easing, pointer and pulse, closing, and the window without a record.
 #include "game/common_block.h"
 #include "game/game_arena.h"
+#include "game/m_event_links.h"
 #include "game/m_field_info.h"
 #include "game/m_field_make.h"
 #include "game/m_scene.h"
@@ -131,15 +132,16 @@ TEST_F(TownMapTest, TilesFollowTheBlockTypesAndTheAlteredBlockShowsItsAlternate)
         const char* tile_3_2; // block at column 3, row 2 (1-based) of a river type 41
     };
     const Case cases[] = {{"unaltered", 0, "kan_tizu_r2_TA_tex_txt.bin"},
+                          {"planned, not built", 2, "kan_tizu_r2_TA_tex_txt.bin"},
                           {"altered", 1, "kan_tizu_r2b_TA_tex_txt.bin"}};
     for (const Case& c : cases) {
         std::memset(field_town_kinds, 0, sizeof field_town_kinds);
         field_town_kinds[3 + 7 * 2] = 41;
         field_town_kinds[4 + 7 * 2] = 40;
         field_town_kinds[1 + 7 * 1] = 66; // fpk: palette 1
-        common_data.rt.altered_block[0] = 3;
-        common_data.rt.altered_block[1] = 2;
-        common_data.rt.altered_block[2] = c.altered_flags;
+        event_manager_words().build_column = 3;
+        event_manager_words().build_row = 2;
+        event_manager_words().build_flags = c.altered_flags;
         open();
         EXPECT_STREQ(map()->tile_textures[1 * 5 + 2], c.tile_3_2) << c.name;
         // Another block of the river keeps its own tile.
@@ -149,7 +151,7 @@ TEST_F(TownMapTest, TilesFollowTheBlockTypesAndTheAlteredBlockShowsItsAlternate)
         EXPECT_EQ(map()->tile_palettes[1 * 5 + 2], 0) << c.name;
         town_map_dt(&menu.manager);
     }
-    common_data.rt.altered_block[2] = 0;
+    event_manager_words().build_flags = 0;
 }
 
 TEST_F(TownMapTest, ABlockTypeWithoutATileLeavesThatBlockOnTheDefaultTileAndMovesNoOther) {
