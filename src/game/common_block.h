@@ -286,12 +286,10 @@ struct CommonRuntime {
     // who must know a player before the work goes on past the furniture job.
     uint8_t job_visited;
     uint8_t met_threshold;
-    // The save attendant's two bytes kept across a save, the arrived-home byte, the two sound
-    // settings (0-3), the card-state byte, how play began (0-8) and the time of the last play-time
-    // commit.
+    // The save attendant's two bytes kept across a save, the arrived-home byte, the card-state
+    // byte, how play began (0-8) and the time of the last play-time commit.
     uint8_t save_kept[2];
     uint8_t arrived_home;
-    uint8_t sound_settings[2];
     uint8_t card_state;
     uint8_t start_condition;
     RtcDateTime play_time;

@@ -198,8 +198,9 @@ void attendant_ct(Actor* actor, PlayState* play) {
     actor->collision.weight = 255;
     startup_hold_player(play);
     startup_fixed_camera(play);
-    sound_set_output_mode(save_attendant_sound_value(common_data.rt.sound_settings[0]));
-    sound_store_mode_b(save_attendant_sound_value(common_data.rt.sound_settings[1]));
+    // The sound set-up from the two saved sound options the start-up hosts store.
+    sound_set_output_mode(save_attendant_sound_value(common_data.save.options[kOptionSound]));
+    sound_store_mode_b(save_attendant_sound_value(common_data.save.options[kOptionVoice]));
     // Shown at once: the framework takes the requested flag over each frame.
     a->npc.hidden = a->npc.requested_hidden = 0;
     a->npc.voice[0] = 0;

@@ -3,6 +3,7 @@
 // failed save, the single save of the actors and the lines by villager kind.
 #include "actor/npc/npc_event_file.h"
 #include "actor/special/ac_save_attendant.h"
+#include "actor/special/ac_startup_host.h"
 #include "game/common_block.h"
 #include "game/m_actor.h"
 #include "game/m_clock.h"
@@ -25,6 +26,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -34,10 +36,11 @@ int g_saves = 0;
 void count_save(Actor*, PlayState*) { g_saves++; }
 
 // The attendant in a town with one player owning house `house`, the save layer on a temporary
-// folder and the two kept bytes set before it is made.
+// folder and the two kept bytes set before it is made. `options`, when given, sets the saved sound
+// options instead of the fixed 2 and 3.
 class AttendantRig {
 public:
-    explicit AttendantRig(int house = 2) : folder("save_attendant") {
+    explicit AttendantRig(int house = 2, void (*options)() = nullptr) : folder("save_attendant") {
         install_save_attendant();
         for (int p = 0; p < 4; p++) player_id_clear(::player_record(p));
         make_town_player(0, "Maren", 0xF001, true);
@@ -46,8 +49,8 @@ public:
         common_data.rt.save_kept[0] = 0x21;
         common_data.rt.save_kept[1] = 0x42;
         common_data.rt.arrived_home = 0;
-        common_data.rt.sound_settings[0] = 2;
-        common_data.rt.sound_settings[1] = 3;
+        common_data.save.options[kOptionSound] = 2;
+        common_data.save.options[kOptionVoice] = 3;
         install_save_bridge();
         pc_keep_blocks_alloc();
         common_data.save.header.game_code = kGameCodeQHWE;
@@ -56,6 +59,7 @@ public:
         rig.msgs.strings[1741] = "Card A";
         rig.msgs.strings[1742] = "Card B";
         rig.msgs.install();
+        if (options != nullptr) options();
         rig.player()->service_table.request_talk = [](PlayState*, int32_t, void*, int32_t) -> int32_t { return 1; };
         PlayState* p = rig.world.play();
         Actor* a = m_actor_spawn(&p->actors, p, kSaveAttendantProfile, 100, 0, 130, 0, 0, 0, 1, 1, -1, kSaveAttendantId,
@@ -101,6 +105,31 @@ TEST(SaveAttendant, ConstructionHoldsThePlayerSetsTheSoundAndKeepsTheTwoBytes) {
     // Settings 0-3 give 0, 1, 2, 0.
     constexpr int32_t kValues[5] = {0, 1, 2, 0, 0};
     for (uint8_t s = 0; s < 5; s++) EXPECT_EQ(save_attendant_sound_value(s), kValues[s]) << int(s);
+}
+
+// The sound and voice answers given to the start-up host are what the attendant hands to the sound
+// output when it is made: the sound option through the output mode (the platform's mode follows
+// the answer: 1 gives none, so the output takes mode 1), the voice option as the second mode.
+int g_sound_answer = 0;
+TEST(SaveAttendant, TheSoundSetUpFollowsTheOptionsChosenAtTheStartUpHost) {
+    struct Case {
+        int answer;
+        const char* output;
+        int32_t mode_b;
+    };
+    for (const Case c :
+         {Case{0, "Vx_SetOutputMode(0)", 0}, Case{1, "Vx_SetOutputMode(1)", 1}, Case{2, "Vx_SetOutputMode(2)", 2}}) {
+        g_sound_answer = c.answer;
+        AttendantRig r(2, [] {
+            startup_apply_sound_option(g_sound_answer);
+            startup_apply_voice_option(g_sound_answer);
+        });
+        ASSERT_NE(r.at, nullptr);
+        const std::vector<std::string> made = r.rig.fakes.log.starting("Vx_SetOutputMode");
+        ASSERT_FALSE(made.empty()) << c.answer;
+        EXPECT_EQ(made.back(), c.output) << c.answer;
+        EXPECT_EQ(sound_mode_b_value(), c.mode_b) << c.answer;
+    }
 }
 
 // The attendant shows from its construction on (the villager framework starts every character

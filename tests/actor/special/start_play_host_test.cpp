@@ -3,6 +3,7 @@
 // waits for ever, the fade and music countdowns, the waiting board and the ways out.
 #include "actor/npc/npc_event_file.h"
 #include "actor/special/ac_start_play_host.h"
+#include "actor/special/ac_startup_host.h"
 #include "game/common_block.h"
 #include "game/m_actor.h"
 #include "game/m_demo.h"
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -29,9 +32,10 @@ using namespace orv::game_test;
 
 int32_t card_fails(void) { return -1; }
 
+// `before`, when given, runs just before the host is made.
 class StartRig {
 public:
-    StartRig() : folder("start_play_host") {
+    explicit StartRig(void (*before)() = nullptr) : folder("start_play_host") {
         install_start_play_host();
         start_play_card_query = &start_play_card_ok;
         for (int p = 0; p < 4; p++) player_id_clear(::player_record(p));
@@ -44,6 +48,7 @@ public:
         common_data.save.header.game_code = kGameCodeQHWE;
         common_data.save.header.town_id = common_data.save.town.town_id;
         hmts::save::home_state().save_allowed = true;
+        if (before != nullptr) before();
         rig.player()->service_table.request_talk = [](PlayState*, int32_t, void*, int32_t) -> int32_t { return 1; };
         PlayState* p = rig.world.play();
         Actor* a = m_actor_spawn(&p->actors, p, kStartPlayHostProfile, 100, 0, 130, 0, 0, 0, 1, 1, -1, kStartPlayHostId,
@@ -261,6 +266,20 @@ TEST(StartPlayHost, ConstructionSilencesTheMelodyAndSetsTheTalkAction) {
 }
 
 // Once its talk has started the host offers no other talk, through the fade and the way out.
+// The third sound and voice answers given to the start-up host (value 2 each) reach the sound output
+// when the host is made: output mode 2 (the platform's mode is set for it) and second mode 2.
+TEST(StartPlayHost, TheSoundSetUpFollowsTheOptionsChosenAtTheStartUpHost) {
+    StartRig r([] {
+        startup_apply_sound_option(2);
+        startup_apply_voice_option(2);
+    });
+    ASSERT_NE(r.h, nullptr);
+    const std::vector<std::string> made = r.rig.fakes.log.starting("Vx_SetOutputMode");
+    ASSERT_FALSE(made.empty());
+    EXPECT_EQ(made.back(), "Vx_SetOutputMode(2)");
+    EXPECT_EQ(sound_mode_b_value(), 2);
+}
+
 TEST(StartPlayHost, NoFurtherTalkIsOfferedOnceItsTalkStarted) {
     StartRig r;
     ASSERT_NE(r.h, nullptr);
