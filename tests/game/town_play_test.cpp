@@ -526,7 +526,7 @@ namespace gxd = orv::test::gxd;
 // - 10 May: term 5 (to 25 May), spring: palette index 1, no snow;
 // - 10 January: term 0 (to 3 February), winter: palette index 9, the snow set;
 // - 10 October: term 10 (to 15 October), autumn: palette index 4, no snow.
-TEST_F(DrawnTown, TheGroundIsDrawnInTheTexturesAndPalettesOfItsSeasonFromTheGroundBuffers) {
+TEST(DrawnTownGround, TheGroundIsDrawnInTheTexturesAndPalettesOfItsSeasonFromTheGroundBuffers) {
     fx::TownWorld world = fx::town_world();
     for (int set = 0; set < 3; set++)
         for (int snow = 0; snow < 2; snow++)
@@ -548,7 +548,15 @@ TEST_F(DrawnTown, TheGroundIsDrawnInTheTexturesAndPalettesOfItsSeasonFromTheGrou
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // A town of its own for each day, drawn as the drawn town's.
+        FakeNeighbours fakes;
+        FixedClock clock;
         TownPlay played{fakes};
+        EngineServices engine = engine_services();
+        use_program_interpreter(engine);
+        install_engine_services(engine);
+        install_world_profiles();
+        store_town_layouts();
         set_game_now(rtc_at(2003, c.month, 10, 12));
         common_data.save.pending[0x24184 - 0x24160] = c.ground_type;
         std::string error;
