@@ -83,7 +83,7 @@ struct FieldGameData {
 
 void field_install_game_data(const FieldGameData* data);
 // Declares the field's records and its game data as the table "field_game_data"; filled, it is
-// installed as the field's data.
+// installed as the field's data. Declares the ground buffers (below) by name as well.
 void field_data_tables(void);
 const FieldGameData* field_game_data(void);
 
