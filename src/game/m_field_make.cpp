@@ -177,6 +177,29 @@ bool field_model_segments(const void* record, std::string& reason) {
     return true;
 }
 
+// The ground's buffers are field make's to fill with the season's textures and palettes: the
+// ground lists of the file name them (their texture and palette loads read the season's copy),
+// but no file writes into them.
+bool ground_buffer_kept(const void*, std::string& reason) {
+    reason = "the ground's textures and palettes are copied there from the field's texture sets";
+    return false;
+}
+
+// The names under which the ground lists of the file reach the ground's buffers.
+void declare_ground_buffers() {
+    for (int i = 0; i < kFieldGroundTextures; i++) {
+        const std::string name = "field_ground_texture_" + std::to_string(i);
+        data_table_declare(name.c_str(), "u8", field_ground_texture_buffers[i], kTextureSizes[i], nullptr);
+        data_table_check(name.c_str(), ground_buffer_kept);
+    }
+    for (int k = 0; k < 5; k++) {
+        const std::string name = "field_ground_palette_" + std::to_string(k);
+        data_table_declare(name.c_str(), "u8", field_ground_palette_buffers[k], sizeof field_ground_palette_buffers[k],
+                           nullptr);
+        data_table_check(name.c_str(), ground_buffer_kept);
+    }
+}
+
 } // namespace
 
 void field_data_tables(void) {
@@ -201,6 +224,7 @@ void field_data_tables(void) {
                              "ref:u8[162] ref:u8[5] ref:u8 ref:u8 ref:u8 ref:u8[4] ref:u8 ref:u8 ref:u8");
     data_type_check("FieldGameData", field_data_sizes);
     data_table("field_game_data", "FieldGameData", g_file_data, field_file_data_loaded);
+    declare_ground_buffers();
 }
 const FieldGameData* field_game_data(void) { return g_data; }
 

@@ -83,14 +83,17 @@ struct FieldGameData {
 
 void field_install_game_data(const FieldGameData* data);
 // Declares the field's records and its game data as the table "field_game_data"; filled, it is
-// installed as the field's data.
+// installed as the field's data. Declares the ground buffers (below) by name as well.
 void field_data_tables(void);
 const FieldGameData* field_game_data(void);
 
 // The 108 kind flag words (0 above 107).
 uint32_t field_kind_flags_of(int32_t kind);
 
-// The destinations of the ground textures (sizes fixed) and their sizes.
+// The destinations of the ground textures (sizes fixed) and their sizes, and of the ground
+// palettes. The ground's display lists in the game data file load their textures and palettes
+// from here, naming the buffers "field_ground_texture_0" to "_26" and "field_ground_palette_0" to
+// "_4" (declared tables that only field make writes).
 extern uint8_t* const field_ground_texture_buffers[kFieldGroundTextures];
 extern const uint16_t field_ground_texture_sizes[kFieldGroundTextures];
 extern uint8_t field_ground_palette_buffers[5][32];

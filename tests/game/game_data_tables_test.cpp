@@ -474,9 +474,11 @@ TEST_F(WorldGameData, TheShopsInteriorHasItsActorsAndADoorBackToTheShop) {
     EXPECT_EQ(attendant[1].code, 0xFFFF);
 }
 
-// The flat ground's display list draws in its vertex colours: it turns texturing off and
-// lighting off, loads the four corners of the block's box at the ground (0 to 10240 across, 640
-// world units at the 1/16 the program draws a block with) and draws two triangles over them.
+// The flat ground's display list draws in its vertex colours times the program's ground texture:
+// it turns texturing on and lighting off, loads its palette from the program's ground palette 0
+// and its texels from ground texture 0 (the buffers field make fills, which the file names but does
+// not fill), loads the four corners of the block's box at the ground (0 to 10240 across, 640 world
+// units at the 1/16 the program draws a block with) and draws two triangles over them.
 TEST_F(WorldGameData, TheFlatGroundsDisplayListCoversTheBlockBox) {
     ASSERT_TRUE(ok) << error.line << ": " << error.reason;
     const FieldGameData* data = field_game_data();
@@ -490,16 +492,20 @@ TEST_F(WorldGameData, TheFlatGroundsDisplayListCoversTheBlockBox) {
     const GfxCommand* texture = nullptr;
     const GfxCommand* geometry = nullptr;
     const GfxCommand* vertices = nullptr;
+    std::vector<uint64_t> images;
     for (const GfxCommand* c = list; opcodes.size() < 32; c++) {
         opcodes.push_back(static_cast<uint8_t>(c->w0 >> 24));
         if ((c->w0 >> 24) == 0xD7) texture = c;
+        if ((c->w0 >> 24) == 0xFD) images.push_back(c->ptr);
         if ((c->w0 >> 24) == 0xD9) geometry = c;
         if ((c->w0 >> 24) == 0x01) vertices = c;
         if ((c->w0 >> 24) == 0xDF) break;
     }
     EXPECT_EQ(opcodes.back(), 0xDF);
     ASSERT_NE(texture, nullptr);
-    EXPECT_EQ((texture->w0 >> 1) & 0x7F, 0u) << "texturing off";
+    EXPECT_EQ((texture->w0 >> 1) & 0x7F, 1u) << "texturing on";
+    EXPECT_EQ(images, (std::vector<uint64_t>{reinterpret_cast<uintptr_t>(field_ground_palette_buffers[0]),
+                                             reinterpret_cast<uintptr_t>(field_ground_texture_buffers[0])}));
     ASSERT_NE(geometry, nullptr);
     EXPECT_EQ(geometry->w0 & 0x20000u, 0u) << "lighting cleared";
     ASSERT_NE(vertices, nullptr);
@@ -630,6 +636,43 @@ TEST(GameDataRules, ADisplayListEndsInsideItsRecordAndReadsOnlyWhatItsAddressesH
         list_case("0xDE000000 0 @square\n0xDF000000 0 -\n", false, "calls records that are not display list commands"),
     };
     for (const RuleCase& c : cases) expect_rule(c, "shadow_plain_model", "dl");
+}
+
+// The ground's lists load their textures and palettes from the buffers field make fills, by their
+// table names; what a load reads is bounded by the buffer's size (ground texture 4 holds 512
+// bytes, a ground palette 32), and no file writes into a buffer.
+TEST(GameDataRules, GroundListsReadTheGroundBuffersWithinTheirSizesAndNoFileWritesThem) {
+    const RuleCase cases[] = {
+        // 16 palette entries (32 bytes) from ground palette 0; 32 entries read 64.
+        list_case("0xFD100000 0 @field_ground_palette_0\n0xF5000100 0x07000000 -\n0xF0000000 0x0703C000 -\n"
+                  "0xDF000000 0 -\n",
+                  true),
+        list_case("0xFD100000 0 @field_ground_palette_0\n0xF5000100 0x07000000 -\n0xF0000000 0x0707C000 -\n"
+                  "0xDF000000 0 -\n",
+                  false, "a palette load reads 64 bytes of a texture image of 32"),
+        // A block of 256 16-bit texels (512 bytes) from ground texture 4; 257 read 514.
+        list_case("0xFD100000 0 @field_ground_texture_4\n0xF3000000 0x070FF000 -\n0xDF000000 0 -\n", true),
+        list_case("0xFD100000 0 @field_ground_texture_4\n0xF3000000 0x07100000 -\n0xDF000000 0 -\n", false,
+                  "a block load reads 514 bytes of a texture image of 512"),
+    };
+    for (const RuleCase& c : cases) expect_rule(c, "shadow_plain_model", "dl");
+
+    data_tables_clear();
+    game_data_declare_all();
+    for (const char* table : {"field_ground_texture_26", "field_ground_palette_4"}) {
+        SCOPED_TRACE(table);
+        const uint8_t* buffer = std::string(table) == "field_ground_palette_4" ? field_ground_palette_buffers[4]
+                                                                               : field_ground_texture_buffers[26];
+        const uint8_t before = buffer[0];
+        const std::string text = std::string("orvelan-game-data 1\ntable ") + table + " 0 1\n" +
+                                 std::to_string((before + 1) & 0xFF) + "\nend\n";
+        DataFileError error;
+        EXPECT_FALSE(data_file_apply(text.data(), text.size(), &error, nullptr));
+        EXPECT_NE(error.reason.find("copied there from the field's texture sets"), std::string::npos) << error.reason;
+        EXPECT_EQ(buffer[0], before);
+    }
+    data_file_unload();
+    data_tables_clear();
 }
 
 // A skeleton's joint count counts its joints, and the draw's walk through the joints' children

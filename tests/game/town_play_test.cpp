@@ -35,6 +35,7 @@
 #include "game/svc_player.h"
 #include "support/gx_double/gx_double.h"
 #include "support/log_capture.h"
+#include "static/libbrakon/gfxemu/gfxemu.h"
 
 #include <gtest/gtest.h>
 
@@ -504,6 +505,83 @@ TEST_F(DrawnTown, TheFieldItemsLoadTheHolePalettesOfTheGameData) {
     EXPECT_TRUE(palette_holds(gxd::shadow().palette[4], fx::kWorldHolePaletteEntries[0]));
     EXPECT_TRUE(palette_holds(gxd::shadow().palette[5], fx::kWorldHolePaletteEntries[1]));
     EXPECT_EQ(log.count("from a null address"), 0);
+}
+
+} // namespace
+
+namespace {
+
+using namespace orv::game_test;
+namespace fx = orv::fixtures;
+namespace gxd = orv::test::gxd;
+
+// The town's ground drawn through the ground buffers: the file's texture sets hold texels of one
+// index each (set s, snow n: 1 + 2 s + n in every nibble) and its palette tables one entry each
+// (table k, palette index r: both bytes 2 (16 k + r) + 1, an opaque 5-5-5-1 entry e that the
+// console shows as the RGB5A3 entry 0x8000 | e >> 1). Field make copies the set of the town's
+// ground type (one above 2 counts as 0), its snow version in winter, and palette index r of each
+// table by the term (term table 9, 10, 11, 0, 1, 1, 1, 2, 2, 3, 4, ...); the field background draws
+// each block's list, whose ground faces load ground texture 0 and ground palette 0. So every ground
+// face is drawn with the texels and palette of the day's copy:
+// - 10 May: term 5 (to 25 May), spring: palette index 1, no snow;
+// - 10 January: term 0 (to 3 February), winter: palette index 9, the snow set;
+// - 10 October: term 10 (to 15 October), autumn: palette index 4, no snow.
+TEST(DrawnTownGround, TheGroundIsDrawnInTheTexturesAndPalettesOfItsSeasonFromTheGroundBuffers) {
+    fx::TownWorld world = fx::town_world();
+    for (int set = 0; set < 3; set++)
+        for (int snow = 0; snow < 2; snow++)
+            world.ground.textures[set][snow].assign(fx::kWorldGroundTextureBytes,
+                                                    static_cast<uint8_t>((1 + 2 * set + snow) * 0x11));
+    for (int k = 0; k < 5; k++)
+        for (int r = 0; r < fx::kWorldGroundPaletteRows; r++)
+            std::fill_n(world.ground.palettes[k].begin() + 32 * r, 32, static_cast<uint8_t>(2 * (16 * k + r) + 1));
+    const std::string text = fx::game_data_text(world);
+    const struct {
+        const char* what;
+        int month;
+        uint8_t ground_type;
+        int set, snow, palette_index;
+    } cases[] = {
+        {"spring, ground type 1", 5, 1, 1, 0, 1},
+        {"winter, ground type 2", 1, 2, 2, 1, 9},
+        {"autumn, ground type 5", 10, 5, 0, 0, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A town of its own for each day, drawn as the drawn town's.
+        FakeNeighbours fakes;
+        FixedClock clock;
+        TownPlay played{fakes};
+        EngineServices engine = engine_services();
+        use_program_interpreter(engine);
+        install_engine_services(engine);
+        install_world_profiles();
+        store_town_layouts();
+        set_game_now(rtc_at(2003, c.month, 10, 12));
+        common_data.save.pending[0x24184 - 0x24160] = c.ground_type;
+        std::string error;
+        ASSERT_TRUE(played.start_from_game_data(text, {}, &error)) << error;
+        gfxemu_clear_texture_cache(); // as the frame loop does once a state has started
+        played.frames(clock, 2);
+        gxd::reset();
+        played.frames(clock, 1);
+        const uint8_t texels = static_cast<uint8_t>((1 + 2 * c.set + c.snow) * 0x11);
+        const auto entry = static_cast<uint16_t>((2 * c.palette_index + 1) * 0x101);
+        const auto shown = static_cast<uint16_t>(0x8000 | entry >> 1);
+        int ground = 0, right = 0;
+        for (const gxd::Primitive& p : gxd::recording().primitives) {
+            const GXTextureObject& t = p.state.texture[0];
+            if ((t.flags & gxd::kTextureIndexed) == 0 || t.width != 64 || t.height != 64 || t.data == nullptr) continue;
+            // The ground's faces: 64 x 64 texels of one index of the sets (one byte of 4-bit texels).
+            const auto* bytes = static_cast<const uint8_t*>(t.data);
+            if (!std::all_of(bytes, bytes + 2048, [&](uint8_t b) { return b == bytes[0]; })) continue;
+            if ((bytes[0] >> 4) != (bytes[0] & 15) || (bytes[0] & 15) < 1 || (bytes[0] & 15) > 6) continue;
+            ground++;
+            right += bytes[0] == texels && palette_holds(p.state.palette[t.tlut], shown);
+        }
+        EXPECT_GT(ground, 0) << "no ground face drawn";
+        EXPECT_EQ(right, ground) << "ground faces drawn with another set or palette";
+    }
 }
 
 } // namespace
