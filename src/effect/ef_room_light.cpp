@@ -60,7 +60,7 @@ void proc_none(Actor*, PlayState*) {}
 
 bool room_light_wanted(void) {
     const int32_t t = game_clock().day_seconds;
-    switch (common_data.rt.lighting_kind) {
+    switch (common_data.rt.place_kind) {
     case 1: return evening(t);
     case 2:
     case 3: {

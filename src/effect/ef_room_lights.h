@@ -61,5 +61,6 @@ uint8_t window_light_brightness(int32_t seconds, int32_t weather);
 // The bits museum room 4's two window lights share (left 1, right 2, upper part drawn 4).
 extern uint8_t window_light_museum4_flags;
 
-// Whether the room light is on now, by the field's lighting kind, its id and the time of day.
+// Whether the room light is on now, by the kind of place field make built (0 outdoors, 1 the
+// player's own house, 2 a villager's room, 3 any other room), the field's id and the time of day.
 bool room_light_wanted(void);

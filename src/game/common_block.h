@@ -177,7 +177,7 @@ struct PlayerRuntimeBytes {
 struct CommonRuntime {
     uint8_t fresh_start;
     uint8_t place_kind;
-    uint8_t lighting_kind;
+    uint8_t lighting_kind; // 0-3, from the scene data's kind-8 command
     uint8_t player_no;
     int32_t previous_scene;
     uint8_t scene_clear_block[512]; // holds the service-table pointers

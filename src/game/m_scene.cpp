@@ -29,7 +29,6 @@
 ScenePending scene_pending{};
 SceneExit scene_return_record{};
 int32_t scene_return_value = 0;
-uint8_t scene_word = 0;
 uint8_t scene_draw_mode = 0;
 uint8_t scene_guest_clothing_byte = 0;
 
@@ -101,7 +100,7 @@ void run_command(PlayState* play, SceneCommand* c) {
     case 5: command_field(play, c); break;
     case 6:
     case 7: command_room_banks(play, c); break;
-    case 8: scene_word = c->count; break;
+    case 8: common_data.rt.lighting_kind = c->count; break;
     default: break;
     }
 }

@@ -84,8 +84,7 @@ extern ScenePending scene_pending;
 inline SceneExit& scene_door_data = scene_pending.record;
 extern SceneExit scene_return_record;
 extern int32_t scene_return_value;
-// The scene word of kind 8 and the background drawing mode of kind 5.
-extern uint8_t scene_word;
+// The background drawing mode of kind 5 (kind 8 sets the runtime's lighting kind).
 extern uint8_t scene_draw_mode;
 // Two runtime flags that kind 5 sets and the clothing byte of scene 49's guest (scene 27's guest
 // slot goes to the villagers' runtime part: the slot excluded from leaving there).

@@ -190,6 +190,8 @@ void play_scene_reset(PlayState* play) {
     common_block_clear_service_pointers();
     play->doors = nullptr;
     play->door_count = 0;
+    // A scene whose data sets no lighting kind is lit as kind 0, not as the scene left.
+    common_data.rt.lighting_kind = 0;
     if (play->scene_data != nullptr && play->scene_data->commands != nullptr) {
         scene_run_data(play, play->scene_data->commands);
     } else if (play->scene_data != nullptr) {

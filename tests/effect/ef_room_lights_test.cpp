@@ -267,7 +267,7 @@ class RoomLightTest : public RoomLightsTest {
 protected:
     void TearDown() override {
         RoomLightsTest::TearDown();
-        common_data.rt.lighting_kind = 0;
+        common_data.rt.place_kind = 0;
         env_state.field_lights_off = 0;
     }
     static std::array<int, 3> colour(LoneActor& a) {
@@ -277,7 +277,7 @@ protected:
 };
 
 TEST_F(RoomLightTest, LightsUpIn25FramesBlueIn38AndFallsBackToBlack) {
-    common_data.rt.lighting_kind = 1;
+    common_data.rt.place_kind = 1;
     at(hms(19));
     PlayState* play = fx.play();
     {
@@ -304,7 +304,7 @@ TEST_F(RoomLightTest, LightsUpIn25FramesBlueIn38AndFallsBackToBlack) {
     EXPECT_EQ(play->room_light, nullptr);
 }
 
-TEST_F(RoomLightTest, OnByLightingKindFieldAndTime) {
+TEST_F(RoomLightTest, OnByPlaceKindFieldAndTime) {
     struct Case {
         int kind;
         uint16_t field;
@@ -322,7 +322,7 @@ TEST_F(RoomLightTest, OnByLightingKindFieldAndTime) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind * 1000000 + c.field);
         CollisionField room{1, 1, c.field};
-        common_data.rt.lighting_kind = static_cast<uint8_t>(c.kind);
+        common_data.rt.place_kind = static_cast<uint8_t>(c.kind);
         env_state.field_lights_off = static_cast<uint8_t>(c.held_off);
         at(c.t);
         EXPECT_EQ(room_light_wanted(), c.on);

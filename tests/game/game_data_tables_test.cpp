@@ -393,7 +393,8 @@ TEST_F(WorldGameData, TheTownSceneEntersThePlayerAndSpawnsTheTownsControlActors)
     ASSERT_TRUE(ok) << error.line << ": " << error.reason;
     const SceneTableRow* town = play_scene_table[7];
     ASSERT_NE(town, nullptr);
-    EXPECT_EQ(command_kinds(town), (std::vector<int>{0, 1, 5, 10}));
+    EXPECT_EQ(command_kinds(town), (std::vector<int>{0, 1, 5, 8, 10}));
+    EXPECT_EQ(command_of(town, 8)->count, 0) << "lit by the time of day, without a room lamp";
     const auto* player = static_cast<const SceneActorEntry*>(command_of(town, 0)->ptr);
     EXPECT_EQ(player->profile, 0);
     EXPECT_EQ(player->x, 1620);
@@ -425,7 +426,8 @@ TEST_F(WorldGameData, TheShopsInteriorHasItsActorsAndADoorBackToTheShop) {
     ASSERT_TRUE(ok) << error.line << ": " << error.reason;
     const SceneTableRow* shop = play_scene_table[9];
     ASSERT_NE(shop, nullptr);
-    EXPECT_EQ(command_kinds(shop), (std::vector<int>{0, 1, 2, 4, 5, 10}));
+    EXPECT_EQ(command_kinds(shop), (std::vector<int>{0, 1, 2, 4, 5, 8, 10}));
+    EXPECT_EQ(command_of(shop, 8)->count, 1) << "lit by the time of day with its room lamp";
     EXPECT_EQ(controls_of(shop), (std::vector<int16_t>{34, 33, 37, 51, 53, 49}));
     const auto* player = static_cast<const SceneActorEntry*>(command_of(shop, 0)->ptr);
     EXPECT_EQ(player->x, 160);

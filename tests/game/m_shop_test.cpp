@@ -461,7 +461,7 @@ protected:
         common_data.save.header.scene = 7;
         common_data.rt.previous_scene = 7;
         saved_flags_ = field_town_kind_flags[0];
-        field_town_kind_flags[0] |= 4; // the shop's landmark in block (0, 0)
+        field_town_kind_flags[0] |= 2; // the shop's landmark in block (0, 0)
         std::memset(common_data.save.lost_and_found, 0, sizeof common_data.save.lost_and_found);
     }
     void TearDown() override {

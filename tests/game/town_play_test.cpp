@@ -19,8 +19,11 @@
 #include "assets/data_file.h"
 #include "bg_item/bg_item_common.h"
 #include "effect/ef_control.h"
+#include "effect/ef_room_lights.h"
 #include "fixtures/world_models.h"
 #include "game/graph.h"
+#include "game/m_environment.h"
+#include "game/m_light.h"
 #include "game/m_field_info.h"
 #include "game/m_field_item.h"
 #include "game/m_field_make.h"
@@ -378,6 +381,113 @@ TEST(TownPlay, TheTitleDemosTownAndTheHostsRoomOfTheGameDataFileBuildAndRunTheir
     ASSERT_NE(player, nullptr);
     EXPECT_FLOAT_EQ(player->world.pos.x, 100.0f);
     EXPECT_FLOAT_EQ(player->world.pos.z, 140.0f);
+}
+
+// The play state's light list holds the light.
+bool listed(PlayState* play, const PointLight* light) {
+    int n = 0;
+    for (const LightNode* node = play->lights.list; node != nullptr && n < kLightNodeCount; node = node->next, n++)
+        if (node->light == light) return true;
+    return false;
+}
+
+// Each scene of the game data file is lit by the lighting kind its data gives. The town's (0) has
+// no room lamp. The shop's (scene 9, kind 1), entered by its door, adds the room lamp of its
+// scene: at (160, 180, 240), colour (220, 220, 200), radius 1000, in the play state's light list.
+// Back out in the town the lamp is gone again. The room light goes by the kind of place that field
+// make built: at 20:00 it is off outdoors and on in the host's room (field 0x5002, another room: on
+// at night), whose data gives lighting kind 0.
+TEST(TownPlay, TheSceneDataLightsTheShopByItsRoomLampAndTheTownWithout) {
+    FakeNeighbours fakes;
+    RealDemoAndEvents demos;
+    ScriptedMessages messages(fakes);
+    messages.install();
+    FixedClock clock;
+    TownPlay town(fakes);
+    scene_return_record = {};
+    install_world_profiles();
+    store_town_layouts();
+    set_game_now(rtc_at(2003, 5, 10, 20));
+    scene_pending = {};
+    scene_pending.scene_plus_1 = kFieldTownScene + 1;
+    scene_pending.record.x = 1562;
+    scene_pending.record.z = 1522;
+    scene_pending.record.direction = 3;
+    town.start_from_game_data({});
+    scene_pending = {};
+    town.frames(clock, 2);
+    EXPECT_EQ(env_state.room_light_node, nullptr) << "no room lamp in the town";
+    EXPECT_FALSE(room_light_wanted()) << "no room light outdoors";
+
+    ASSERT_NO_FATAL_FAILURE(walk_into_shop(town, clock));
+    town.stick(0, 0);
+    ASSERT_NE(env_state.room_light_node, nullptr) << "the shop's room lamp";
+    const PointLight* lamp = env_state.room_light_node->light;
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_TRUE(listed(town.play(), lamp));
+    EXPECT_EQ(lamp->kind, kLightPoint);
+    EXPECT_EQ(lamp->point.x, 160);
+    EXPECT_EQ(lamp->point.y, 180);
+    EXPECT_EQ(lamp->point.z, 240);
+    EXPECT_EQ(lamp->point.radius, 1000);
+    EXPECT_EQ((std::vector<int>{env_state.room_colour[0], env_state.room_colour[1], env_state.room_colour[2]}),
+              (std::vector<int>{220, 220, 200}));
+
+    ASSERT_TRUE(run_out_wipe(town, clock));
+    ASSERT_NO_FATAL_FAILURE(leave_shop_by_exit(town, clock));
+    EXPECT_EQ(env_state.room_light_node, nullptr) << "the town after the shop has no room lamp";
+    town.stick(0, 0);
+
+    change_scene(town, clock, 27, 100, 140);
+    EXPECT_EQ(env_state.room_light_node, nullptr);
+    EXPECT_TRUE(room_light_wanted()) << "a room's light at night";
+    scene_return_record = {};
+}
+
+// The shop renovation in the town of the game data file: with sales of 25,000 the shop qualifies
+// for level 1, so at 10:00 on 10 July 2001 the renovation control schedules it for two days later
+// at the opening hour, and the restock waits while it is pending. On 12 July, coming back into the
+// town from the host's room, the town's control is made again: it finds the shop's block by its
+// landmark flag 0x2 (block (2, 2)), the shop building on unit (8, 4) becomes 0x5805, which the
+// block spawner makes, the level 1, the renovation is done and the stock is of that day; on 13 July
+// the daily restock runs again.
+TEST(TownPlay, AShopRenovationScheduledInTheTownRenovatesTheShopAndTheRestockGoesOn) {
+    FakeNeighbours fakes;
+    RealDemoAndEvents demos;
+    FixedClock clock;
+    TownPlay town(fakes);
+    install_world_profiles();
+    store_town_layouts();
+    ShopRecord* shop = shop_record();
+    *shop = {};
+    shop->sales = 25'000;
+    set_game_now(rtc_at(2001, 7, 10, 10));
+    const auto pending = [] { return event_flag_test(0x20000000) != 0; };
+    event_flag_clear(0x20000000);
+    town.start_from_game_data({});
+    town.frames(clock, 2);
+    ASSERT_TRUE(pending()) << "scheduled";
+    EXPECT_EQ(shop->renovation_date.day, 12);
+    EXPECT_EQ(shop->renovation_date.hour, shop_opening_hour());
+    set_game_now(rtc_at(2001, 7, 11, 10));
+    town.frames(clock, 2);
+    EXPECT_NE(shop->stock_date.day, 11) << "no restock while the renovation is pending";
+
+    set_game_now(rtc_at(2001, 7, 12, 10));
+    change_scene(town, clock, 27, 100, 140);
+    change_scene(town, clock, kFieldTownScene, 1620, 1620);
+    town.frames(clock, 2);
+    EXPECT_NE(m_actor_find_name(&town.play()->actors, 0x5805, kPartStructures), nullptr) << "the level-1 shop";
+    EXPECT_EQ(m_actor_find_name(&town.play()->actors, kShop, kPartStructures), nullptr);
+    EXPECT_EQ(shop_level(), 1);
+    EXPECT_FALSE(pending());
+    EXPECT_EQ(shop->stock_date.day, 12);
+
+    set_game_now(rtc_at(2001, 7, 13, 10));
+    town.frames(clock, 2);
+    EXPECT_EQ(shop->stock_date.day, 13) << "the daily restock goes on";
+    *shop = {};
+    event_flag_clear(0x20000000);
 }
 
 } // namespace

@@ -23,11 +23,9 @@ int32_t turnip_bag_size(uint16_t item) {
     return kBag[item - 0x2F00];
 }
 
-// What one unit of an item brings.
-int32_t unit_value(uint16_t item) {
+// What an item brings: a stationery stack's price covers all its sheets.
+int32_t item_value(uint16_t item) {
     if (shop_is_turnip(item)) return turnip_price_today() * turnip_bag_size(item);
-    // A stack's price covers all its units; a unit is paid at the single-unit price.
-    if (shop_is_stationery(item)) item = row_code(item, 0);
     return shop_item_price(item) / 4;
 }
 
@@ -144,8 +142,14 @@ ShopSaleJudgement shop_judge_sale(const uint8_t* record, const ShopSelection* li
 }
 
 int32_t shop_sale_total(const ShopSelection* list, int32_t count, int32_t quantity) {
+    // One item is sold by units, its quantity counting stationery sheets, each paid at the
+    // one-sheet price; several items are sold whole, a stack for all its sheets.
+    if (count == 1) {
+        const uint16_t item = list[0].item;
+        return quantity * item_value(shop_is_stationery(item) ? row_code(item, 0) : item);
+    }
     int32_t total = 0;
-    for (int32_t i = 0; i < count; i++) total += (count == 1 ? quantity : 1) * unit_value(list[i].item);
+    for (int32_t i = 0; i < count; i++) total += item_value(list[i].item);
     return total;
 }
 

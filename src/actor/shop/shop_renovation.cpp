@@ -16,7 +16,7 @@ namespace {
 constexpr uint32_t kFlagRenovation = 0x20000000;
 constexpr uint32_t kFlagShopOpen = 0xA0000003;
 constexpr int32_t kRenovationTownScene = 7;
-constexpr uint32_t kShopLandmark = 1u << 2;
+constexpr uint32_t kShopLandmark = 0x2; // the town map's flag of the shop's block
 
 constexpr int8_t kFootprint0[11][2] = {{-1, -1}, {0, -1}, {-2, 0}, {-1, 0}, {1, 0}, {-2, 1},
                                        {-1, 1},  {0, 1},  {1, 1},  {-1, 2}, {0, 2}};

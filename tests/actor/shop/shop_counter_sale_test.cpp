@@ -108,6 +108,9 @@ TEST(ShopSale, AmountOffered) {
     // Stationery units are paid at the single-unit price, whatever stack was chosen.
     const ShopSelection stack[] = {{kPaperFour, 0}};
     EXPECT_EQ(shop_sale_total(stack, 1, 4), 4 * (65'532 / 4));
+    // With other items a stack counts once, for all its sheets: a quarter of 4 x 65,532.
+    const ShopSelection stack_and_plain[] = {{kPaperFour, 0}, {kPlain, 1}};
+    EXPECT_EQ(shop_sale_total(stack_and_plain, 2, 2), 65'532 + 1'000);
 }
 
 TEST(ShopSale, ReachingTheWalletLimitMakesOneBag) {

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -278,6 +279,64 @@ TEST(ShopTalk, CarpetPreviewIsUndoneAtThePurchase) {
     rig.step(owner);
     EXPECT_FALSE(rig.fakes.log.has("room_wallpaper(9987)"));
     EXPECT_EQ(mMsg_get_window()->next_message, kBase + 42);
+}
+
+// Buying from the player through the counter's processes: the pocket window's selection judged
+// (19), the total offered (21's start) and the sale (21, answer 0). Stationery place 5 costs 65,532
+// a sheet, so a four-sheet stack's code costs 262,128 and a plain item 4,000. Sold with another
+// item, the stack counts once at a quarter of its own code's price: 65,532, the same as its four
+// sheets sold alone ("sell all": four sheets at 65,532 / 4 = 16,383); one sheet of it brings
+// 16,383 and leaves a three-sheet stack. Each sale empties what it was paid for.
+TEST(ShopTalk, SellingStationeryPaysForTheSheetsThatLeaveThePockets) {
+    constexpr uint16_t kFourSheets = 0x20C5, kThreeSheets = 0x2085, kPlain = 0x2500;
+    struct Case {
+        const char* name;
+        std::vector<ShopSelection> chosen;
+        int sell_all_answer; // -1: no "sell all" question
+        int32_t total;
+        uint16_t slot0, slot1;
+    };
+    const Case cases[] = {
+        {"the stack with another item", {{kFourSheets, 0}, {kPlain, 1}}, -1, 65'532 + 1'000, 0, 0},
+        {"all four sheets", {{kFourSheets, 0}}, 0, 4 * 16'383, 0, kPlain},
+        {"one sheet", {{kFourSheets, 0}}, 1, 16'383, kThreeSheets, kPlain},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShopFloorRig rig;
+        uint16_t paper[8] = {0, 0, 0, 0, 0, 65'532, 0, 0};
+        uint16_t plain[1] = {4'000};
+        goods_install_category_prices(0, paper, 8);
+        goods_install_category_prices(5, plain, 1);
+        shop_counter_actor* owner = rig.spawn(kShopOwnerProfile, 0xD009, 300, 200);
+        ASSERT_NE(owner, nullptr);
+        PlayState* play = rig.world.play();
+        fill_pockets(kPockets);
+        player_pocket_set(player_current(), 0, kFourSheets, 0);
+        player_pocket_set(player_current(), 1, kPlain, 0);
+        set_current_wallet(0);
+        play->submenu.handover_count = static_cast<uint8_t>(c.chosen.size());
+        for (size_t i = 0; i < c.chosen.size(); i++)
+            play->submenu.handover_list[i] = {c.chosen[i].item, c.chosen[i].slot, 0};
+        shop_set_process(owner, play, kShopSellJudge);
+        rig.step(owner);
+        if (c.sell_all_answer >= 0) {
+            ASSERT_EQ(owner->state.process, kShopSellAll);
+            EXPECT_EQ(owner->quantity, 4) << "four like sheets";
+            demo_board_set(4, 9, 1);
+            rig.window_waits(owner->remembered_message, c.sell_all_answer);
+            rig.step(owner);
+        }
+        ASSERT_EQ(owner->state.process, kShopSellConfirm);
+        EXPECT_EQ(owner->sale_total, c.total);
+        rig.window_waits(owner->remembered_message, 0);
+        rig.step(owner);
+        EXPECT_EQ(current_wallet(), c.total);
+        EXPECT_EQ(player_pocket_item(player_current(), 0), c.slot0);
+        EXPECT_EQ(player_pocket_item(player_current(), 1), c.slot1);
+        goods_install_category_prices(0, nullptr, 0);
+        goods_install_category_prices(5, nullptr, 0);
+    }
 }
 
 TEST(ShopTalk, CatalogueOrders) {
