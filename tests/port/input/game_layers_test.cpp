@@ -3,6 +3,7 @@
 #include <SDL3/SDL.h>
 
 #include "console/input/router.h"
+#include "console/pad/profiles.h"
 #include "port/input/game_charset.h"
 #include "port/input/game_editor_input.h"
 #include "port/input/game_input_services.h"
@@ -182,6 +183,53 @@ TEST_F(GameLayersTest, PointerLeavesBoundMouseButtonsToThePad) {
     GamePointerState s = update();
     EXPECT_EQ(s.held, 0u);
     EXPECT_EQ(s.pressed, 0u);
+}
+
+// The pad interface's answers as the port installs them: port 0's current bindings leave a bound
+// mouse button to the pad, and the stick values are clamped as the console clamps them before the
+// C-stick's direction bits count as a pad press (29 or more). A C-stick at 0.3 reads 38 and is
+// clamped to 59 x (38 - 15) / 112 = 12, so it stays below; a full one reads 59.
+TEST_F(GameLayersTest, PadInterfaceGivesPortBindingsAndTheConsoleClamp) {
+    struct PadServices : PadInputServices {
+        GameWindowSize window_size() override { return {1280, 720, 1280, 720}; }
+        void render_size(std::int32_t* w, std::int32_t* h) override {
+            *w = 640;
+            *h = 480;
+        }
+        SDL_Window* window() override { return nullptr; }
+    } pad_services;
+    set_game_input_services(&pad_services);
+    pc_game_pointer_update_viewport();
+    const SourceIdentity gamepad = add_gamepad_source(9, "Pad", {});
+    vantor::binding::Binding button;
+    button.input = {mouse_source().id, vantor::binding::MouseButtonInput{3}};
+    button.action = register_action({"test.pointer.b", ActionKind::button, ""});
+    vantor::binding::Binding c_stick;
+    c_stick.input = {gamepad.id, vantor::binding::GamepadAxisInput{2}};
+    c_stick.action = register_action({"vantor.pad.right_x", ActionKind::axis, ""});
+    vantor::pad::pad_set_port_bindings(0, {button, c_stick});
+
+    mouse(Down, 640, 360, 3);
+    GamePointerState s = update();
+    EXPECT_EQ(s.held, 0u);
+    EXPECT_EQ(s.pressed, 0u);
+    mouse(Up, 640, 360, 3);
+
+    const struct {
+        float value;
+        std::uint32_t mode;
+    } rows[] = {{0.3f, PointerModeMouse}, {1.0f, PointerModePad}};
+    float x = 600.0f;
+    for (const auto& r : rows) {
+        mouse(Motion, x += 10.0f, 360);
+        ASSERT_EQ(update().mode, PointerModeMouse);
+        post_event(ev(gamepad, GamepadAxisEvent{2, r.value}));
+        EXPECT_EQ(update().mode, r.mode) << r.value;
+        post_event(ev(gamepad, GamepadAxisEvent{2, 0.0f}));
+        update();
+    }
+    vantor::pad::pad_set_port_bindings(0, {});
+    set_game_input_services(&services);
 }
 
 TEST_F(GameLayersTest, WindowEventsResetAndRefreshViewport) {
