@@ -42,7 +42,9 @@ extern police_display_model letter_display_model;
 // Declares the display models to the game data file.
 void police_item_data_tables(void);
 
-// 1 before 7:00 and from 19:00, else 0; written by the letter display's constructor.
+// 1 before 7:00 and from 19:00, else 0; written by the letter display's constructor, read by the
+// villager controller's make (the post office clerk's night form) and the music selection (the
+// post office's night song).
 extern uint8_t police_night_flag;
 
 extern const ActorProfile police_item_profile;

@@ -231,9 +231,8 @@ struct CommonRuntime {
     Vec3f ball_position;
     // The stored ball's kind (0-2), with the position.
     uint8_t ball_kind;
-    // What the villager controller's make reads: a flag byte (1 gives character 0xD003 its other
-    // form) and the runtime mode word (3 gives three more characters theirs).
-    uint8_t npc_alternate_flag;
+    // What the villager controller's make reads: the runtime mode word (3 gives three characters
+    // their other form).
     int32_t runtime_mode;
     // The weather state's snow-cover flag.
     uint8_t snow_cover;

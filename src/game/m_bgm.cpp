@@ -3,6 +3,7 @@
 // around the play mode's changes and the weather ambience; all written into the request list.
 #include "game/m_bgm.h"
 
+#include "bg_item/bg_police_item.h"
 #include "game/common_block.h"
 #include "game/game.h"
 #include "game/module_entry_points.h"
@@ -20,14 +21,6 @@
 #include <cstdlib>
 
 void (*field_item_layer_swap)(void) = nullptr;
-
-// The common runtime flag that gives the post office its other song is set by nothing the game
-// holds: it counts its call and stays clear (the usual song).
-int32_t bgm_shop_song_flag(void) {
-    LEAST_FORM_REACHED();
-    return 0;
-}
-LEAST_FORM_CALL(13, bgm_shop_song_flag);
 
 namespace {
 
@@ -129,7 +122,7 @@ uint8_t shop_song() {
     }
     switch (id) {
     case 0x3002: return 25;
-    case 0x3003: return bgm_shop_song_flag() ? 62 : 41;
+    case 0x3003: return police_night_flag ? 62 : 41; // the post office's night song
     case 0x3004: return 45;
     case 0x3005: return 26;
     case 0x300A: return 77;

@@ -49,8 +49,6 @@ struct MessageNeighbourHooks {
 };
 extern MessageNeighbourHooks message_neighbour_hooks;
 MessageNeighbourHooks message_neighbour_program_hooks(void);
-// The post office's song: the common runtime flag that gives it its other song.
-int32_t bgm_shop_song_flag(void);
 // The town tune's villager voices: a character plays its melody when it is ready to talk.
 struct Actor;
 // The music manager's request byte 2, set by the shop assistant's goodbye.

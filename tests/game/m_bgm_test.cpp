@@ -2,6 +2,8 @@
 #include "game/m_bgm.h"
 #include "game/m_shop.h"
 
+#include "bg_item/bg_police_item.h"
+
 #include "game/module_entry_points.h"
 #include "game/m_actor.h"
 #include "game/m_clock.h"
@@ -244,6 +246,24 @@ TEST_F(BgmSelectTest, HourlySongChangesOutdoorsButNotInAShop) {
     seconds(30);
     EXPECT_TRUE(music_calls(fakes).empty());
     EXPECT_EQ(bgm_current_song(), 25);
+}
+
+// The post office (field 0x3003) plays song 62 while the night flag its letter display set at
+// construction is up (before 7:00 or from 19:00), else song 41.
+TEST_F(BgmSelectTest, PostOfficeSongFollowsTheLetterDisplaysNightFlag) {
+    const struct {
+        int hour, minute, second;
+        int32_t song;
+    } cases[] = {{19, 0, 0, 62}, {12, 0, 0, 41}, {6, 59, 59, 62}, {7, 0, 0, 41}, {18, 59, 59, 41}};
+    for (const auto& c : cases) {
+        game_clock().day_seconds = c.hour * 3600 + c.minute * 60 + c.second;
+        letter_display display{};
+        letter_display_ct(&display.actor, nullptr);
+        enter(0x3003, rtc_at(2026, 5, 4, c.hour, c.minute, c.second));
+        EXPECT_EQ(bgm_current_song(), c.song) << c.hour << ":" << c.minute;
+        leave();
+    }
+    police_night_flag = 0;
 }
 
 TEST_F(BgmSelectTest, OpeningHoursShopChangesSongAtItsClosingWindow) {

@@ -3,6 +3,7 @@
 #include "actor/npc/ac_npc_ctrl.h"
 
 #include "actor/npc/npc_clothing.h"
+#include "bg_item/bg_police_item.h"
 #include "game/common_block.h"
 #include "game/m_collision_bg.h"
 #include "game/m_event.h"
@@ -29,8 +30,9 @@ constexpr uint8_t kSpecialProfiles[143] = {
     108, 231, 108, 233, 234, 234, 234, 234, 235, 237, 238, 238, 238, 238, 238, 239, 242,
 };
 
+// The post office clerk has its night form (0xD012) while the letter display's night flag is set.
 uint16_t map_special_id(uint16_t id) {
-    if (id == 0xD003 && common_data.rt.npc_alternate_flag == 1) return 0xD012;
+    if (id == 0xD003 && police_night_flag == 1) return 0xD012;
     if (id >= 0xD008 && id <= 0xD00B) {
         if (event_player_flag_a()) return static_cast<uint16_t>(id + 17);
         if (common_data.rt.runtime_mode == 3) {

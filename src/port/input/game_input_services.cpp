@@ -1,6 +1,7 @@
 #include "port/input/game_input_services.h"
 
 #include "console/input/host.h"
+#include "console/pad/pad.h"
 
 namespace hmts {
 namespace {
@@ -36,6 +37,28 @@ void GameInputServices::render_size(std::int32_t* width, std::int32_t* height) {
 
 float GameInputServices::widescreen_factor() { return 1.0f; }
 void GameInputServices::copy_textures_invalidate() {}
+
+std::shared_ptr<const vantor::binding::BindingSet> PadInputServices::port_bindings(int port) {
+    return port >= 0 && port < 4 ? vantor::pad::pad_port_bindings(static_cast<std::uint32_t>(port)) : nullptr;
+}
+
+void PadInputServices::pad_clamp(PadStickStatus (&records)[4]) {
+    PADStatusRecord status[4]{};
+    for (int i = 0; i < 4; ++i) {
+        status[i].stick_x = records[i].stick_x;
+        status[i].stick_y = records[i].stick_y;
+        status[i].cstick_x = records[i].substick_x;
+        status[i].cstick_y = records[i].substick_y;
+        status[i].error = records[i].err;
+    }
+    vantor::pad::pad_clamp(status);
+    for (int i = 0; i < 4; ++i) {
+        records[i].stick_x = status[i].stick_x;
+        records[i].stick_y = status[i].stick_y;
+        records[i].substick_x = status[i].cstick_x;
+        records[i].substick_y = status[i].cstick_y;
+    }
+}
 
 GameInputServices& game_input_services() { return g_services ? *g_services : g_defaults; }
 void set_game_input_services(GameInputServices* services) { g_services = services; }

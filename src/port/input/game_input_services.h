@@ -52,6 +52,14 @@ public:
     virtual void copy_textures_invalidate();
 };
 
+// What the pad interface answers: a port's current bindings and the console's stick clamp. The
+// port's start-up installs services built on these.
+class PadInputServices : public GameInputServices {
+public:
+    std::shared_ptr<const vantor::binding::BindingSet> port_bindings(int port) override;
+    void pad_clamp(PadStickStatus (&records)[4]) override;
+};
+
 GameInputServices& game_input_services();
 // Installs the services (not owned); null returns to the defaults.
 void set_game_input_services(GameInputServices* services);

@@ -74,9 +74,6 @@ std::uint8_t finish(const nimbrel::disc::VerifyResult& r, DiscDetails& details) 
     details.title = r.disc.title;
     details.disc_number = r.disc.disc_number;
     details.revision = r.disc.version;
-    details.matched = r.matched_entry.has_value();
-    details.hashed =
-        r.status == nimbrel::disc::VerifyStatus::ok || r.status == nimbrel::disc::VerifyStatus::hash_mismatch;
     details.message = r.message;
     return map_status(r.status);
 }

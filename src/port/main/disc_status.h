@@ -24,15 +24,13 @@ enum : std::uint8_t {
     kDamaged = 8,
 };
 
-// The identity read from a disc header, with what the check found.
+// The identity read from a disc header, with the verifier's text of a failure.
 struct DiscDetails {
     std::string game_id;          // header bytes 0..5
     std::string title;            // header bytes 32..95 up to the first zero
     std::uint8_t disc_number = 0; // header byte 6
     std::uint8_t revision = 0;    // header byte 7
-    bool matched = false;
-    bool hashed = false;
-    std::string message; // the verifier's own text of a failure
+    std::string message;          // the verifier's own text of a failure
 };
 using DiscIdentity = DiscDetails;
 

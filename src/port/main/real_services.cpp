@@ -286,8 +286,9 @@ std::vector<vantor::texture::RegistrationHandle>& pack_handles() {
     return handles;
 }
 
-// What the game's input layers ask of the video side: the port's render size and factor.
-class PortInputServices : public GameInputServices {
+// What the game's input layers ask of the pad interface and the video side: port 0's bindings,
+// the console's stick clamp, the port's render size and factor.
+class PortInputServices : public PadInputServices {
 public:
     void render_size(std::int32_t* width, std::int32_t* height) override {
         if (width) *width = pc_render_width;

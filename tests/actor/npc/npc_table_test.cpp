@@ -4,8 +4,10 @@
 #include "actor/npc/ac_npc_ctrl.h"
 #include "actor/npc/npc_clothing.h"
 #include "actor/npc/npc_procs.h"
+#include "bg_item/bg_police_item.h"
 #include "game/common_block.h"
 #include "game/game_arena.h"
+#include "game/m_clock.h"
 #include "game/m_npc_fields.h"
 #include "game/m_npc_schedule.h"
 #include "game/m_scene.h"
@@ -277,7 +279,7 @@ TEST(NpcMake, IdsMapToTheirProfiles) {
     VillagerWorld world(fakes);
     const struct {
         uint16_t id;
-        uint8_t alternate_flag;
+        uint8_t night_flag;
         int32_t flag_a, mode;
         uint16_t mapped;
         int16_t profile;
@@ -290,13 +292,36 @@ TEST(NpcMake, IdsMapToTheirProfiles) {
         {0x5000, 0, 0, 0, 0x5000, 0},
     };
     for (const auto& row : rows) {
-        common_data.rt.npc_alternate_flag = row.alternate_flag;
+        police_night_flag = row.night_flag;
         common_data.rt.runtime_mode = row.mode;
         fakes.event_flag_a = row.flag_a;
         uint16_t mapped = 0;
         EXPECT_EQ(npc_profile_of(row.id, &mapped), row.profile) << std::hex << row.id;
         EXPECT_EQ(mapped, row.mapped) << std::hex << row.id;
     }
+}
+
+// The post office clerk (0xD003) is made in its night form (0xD012) once the post office's letter
+// display has found the time outside 7:00-18:59 at its construction; the flag stays as that
+// construction left it until the next one.
+TEST(NpcMake, TheClerkTakesItsNightFormFromTheLetterDisplay) {
+    FakeNeighbours fakes;
+    VillagerWorld world(fakes);
+    const struct {
+        int32_t seconds;
+        uint16_t mapped;
+    } cases[] = {{19 * 3600, 0xD012}, {12 * 3600, 0xD003}, {6 * 3600 + 59 * 60 + 59, 0xD012},
+                 {7 * 3600, 0xD003},  {0, 0xD012},         {18 * 3600 + 59 * 60 + 59, 0xD003}};
+    for (const auto& c : cases) {
+        game_clock().day_seconds = c.seconds;
+        letter_display display{};
+        letter_display_ct(&display.actor, world.play());
+        game_clock().day_seconds = 12 * 3600; // a later clock does not change the form
+        uint16_t mapped = 0;
+        EXPECT_EQ(npc_profile_of(0xD003, &mapped), 28) << c.seconds;
+        EXPECT_EQ(mapped, c.mapped) << c.seconds;
+    }
+    police_night_flag = 0;
 }
 
 TEST(NpcMake, AVillagerStandsOnItsUnitOnceItsClothingIsLoaded) {

@@ -3,6 +3,7 @@
 #include <SDL3/SDL.h>
 
 #include "console/input/router.h"
+#include "console/pad/profiles.h"
 #include "port/input/game_charset.h"
 #include "port/input/game_editor_input.h"
 #include "port/input/game_input_services.h"
@@ -182,6 +183,65 @@ TEST_F(GameLayersTest, PointerLeavesBoundMouseButtonsToThePad) {
     GamePointerState s = update();
     EXPECT_EQ(s.held, 0u);
     EXPECT_EQ(s.pressed, 0u);
+}
+
+// The pad interface's answers as the port installs them: port 0's current bindings leave a bound
+// mouse button to the pad and move the pad's sticks, and the stick values are clamped as the
+// console clamps them before the C-stick's direction bits count as a pad press (29 or more). Two
+// keys push the C-stick both ways; letting one go leaves the other's value: 0.3 reads 38, clamped
+// to 59 x (38 - 15) / 112 = 12, below 29; 1.0 reads 127, clamped to 59. A key press is keyboard
+// use, a release is not.
+TEST_F(GameLayersTest, PadInterfaceGivesPortBindingsAndTheConsoleClamp) {
+    struct PadServices : PadInputServices {
+        GameWindowSize window_size() override { return {1280, 720, 1280, 720}; }
+        void render_size(std::int32_t* w, std::int32_t* h) override {
+            *w = 640;
+            *h = 480;
+        }
+        SDL_Window* window() override { return nullptr; }
+    } pad_services;
+    set_game_input_services(&pad_services);
+    pc_game_pointer_update_viewport();
+    const auto key = [](std::int32_t scancode, bool down) {
+        post_event(ev(keyboard_source(), KeyEvent{scancode, 0, 0, down, false}));
+    };
+    const auto bind_key = [](std::int32_t scancode, ActionId action, float scale) {
+        vantor::binding::Binding b;
+        b.input.control = vantor::binding::KeyInput{scancode};
+        b.action = action;
+        b.scale = scale;
+        return b;
+    };
+    vantor::binding::Binding button;
+    button.input = {mouse_source().id, vantor::binding::MouseButtonInput{3}};
+    button.action = register_action({"test.pointer.b", ActionKind::button, ""});
+    const ActionId c_stick_x = register_action({"vantor.pad.right_x", ActionKind::axis, ""});
+
+    const struct {
+        float value;
+        std::uint32_t mode;
+    } rows[] = {{0.3f, PointerModeMouse}, {1.0f, PointerModePad}};
+    float x = 600.0f;
+    for (const auto& r : rows) {
+        vantor::pad::pad_set_port_bindings(
+            0, {button, bind_key(SDL_SCANCODE_L, c_stick_x, r.value), bind_key(SDL_SCANCODE_J, c_stick_x, -r.value)});
+        mouse(Down, 640, 360, 3);
+        GamePointerState s = update();
+        EXPECT_EQ(s.held, 0u) << r.value;
+        EXPECT_EQ(s.pressed, 0u) << r.value;
+        mouse(Up, 640, 360, 3);
+        key(SDL_SCANCODE_L, true);
+        key(SDL_SCANCODE_J, true);
+        EXPECT_EQ(update().mode, PointerModeKeyboard);
+        mouse(Motion, x += 10.0f, 360);
+        ASSERT_EQ(update().mode, PointerModeMouse);
+        key(SDL_SCANCODE_J, false);
+        EXPECT_EQ(update().mode, r.mode) << r.value;
+        key(SDL_SCANCODE_L, false);
+        update();
+    }
+    vantor::pad::pad_set_port_bindings(0, {});
+    set_game_input_services(&services);
 }
 
 TEST_F(GameLayersTest, WindowEventsResetAndRefreshViewport) {

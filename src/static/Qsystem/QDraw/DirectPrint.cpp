@@ -21,7 +21,6 @@ DirectPrint* DirectPrint::instance() { return g_direct_print; }
 void DirectPrint::reset_for_testing() { g_direct_print = nullptr; }
 
 void DirectPrint::set_buffer(void* buffer, uint16_t width, uint16_t height) {
-    buffer_ = buffer;
     width_ = width;
     height_ = height;
     stride_ = uint16_t((width + 15) & ~15);

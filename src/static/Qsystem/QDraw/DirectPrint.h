@@ -31,7 +31,6 @@ private:
     void vprint(int32_t x, int32_t y, bool background, const char* format, va_list args);
     void put(int32_t row, int32_t column, uint16_t value);
 
-    void* buffer_ = nullptr;
     uint16_t width_ = 0, height_ = 0, stride_ = 0;
     uint32_t size_ = 0;
     uint16_t* pixels_ = nullptr;

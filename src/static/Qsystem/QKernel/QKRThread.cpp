@@ -24,7 +24,6 @@ struct QKRThread::Control {
     bool abandoned = false; // destroyed before the native thread began: never run
     bool finished = false;
     int references = 1; // the object, plus the native thread once resumed
-    OSThreadObject* native = nullptr;
 
     void release() {
         bool last;
@@ -62,7 +61,6 @@ QKRThread::QKRThread(uint32_t stack_size, int32_t message_count, int32_t priorit
     void* record = qkr_heap_new(sizeof(OSThreadObject), 32, owner_heap_);
     if (record != nullptr) thread_ = ::new (record) OSThreadObject{};
     control_ = new Control{this};
-    control_->native = thread_;
     if (stack_ == nullptr || thread_ == nullptr || !make_mailbox(owner_heap_, message_count) ||
         os_create_thread(thread_, entry, control_, stack_ + stack_size_, stack_size_, static_cast<uint32_t>(priority),
                          1) == 0) {
