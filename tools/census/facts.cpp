@@ -101,6 +101,7 @@ void Facts::merge(Facts&& other) {
     storage_records.merge(other.storage_records);
     casts.merge(other.casts);
     head_casts.merge(other.head_casts);
+    byte_views.merge(other.byte_views);
     save_roots.merge(other.save_roots);
     for (auto& [node, hows] : other.parameter_uses) parameter_uses[node].merge(hows);
     for (auto& [node, next] : other.parameter_passes) parameter_passes[node].merge(next);

@@ -123,6 +123,16 @@ struct HeadCast {
     auto operator<=>(const HeadCast&) const = default;
 };
 
+// A pointer to a record cast to a pointer to its bytes: what is done through the bytes (the use,
+// or the parameter or variable they went to) reads or writes every field of the record.
+struct ByteView {
+    std::string record;
+    Place place;
+    How how;
+    std::string via;
+    auto operator<=>(const ByteView&) const = default;
+};
+
 struct VirtualMethod {
     std::string group;
     Place declared;
@@ -140,6 +150,7 @@ struct Facts {
     std::map<std::string, std::pair<std::string, Place>> storage_records;
     std::set<CastSink> casts;
     std::set<HeadCast> head_casts;
+    std::set<ByteView> byte_views;
     std::set<std::string> save_roots; // result nodes of the save layer's live-area hook
     // What each function does through its pointer and reference parameters ("p:" nodes): its own
     // uses of the object, and the parameters it hands the object on to; the same for local

@@ -165,6 +165,15 @@ void resolve_parameters(Facts& facts) {
         }
         entry.uses = std::move(resolved);
     }
+    // A record's bytes read or written through a byte pointer: every field of it.
+    for (const ByteView& view : facts.byte_views) {
+        Effect effect{true, is_read(view.how), is_write(view.how)};
+        if (!view.via.empty()) effect = parameter_effect(facts, view.via, memo, visiting);
+        if (effect.read || !effect.known)
+            facts.credits.insert(TypeCredit{view.record, How::raw_store, Side::program, view.place});
+        if (effect.write || !effect.known)
+            facts.credits.insert(TypeCredit{view.record, How::raw_load, Side::program, view.place});
+    }
 }
 
 void spread_credits(Facts& facts) {

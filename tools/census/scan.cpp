@@ -196,6 +196,7 @@ private:
             unit_.out.parameter_uses[node].insert(use->how);
     }
     void head_cast(const RecordDecl* outer, const RecordDecl* head, SourceLocation location);
+    void byte_view(const ExplicitCastExpr* cast);
     void bytes_out(const RecordDecl* record, const CallExpr* call, SourceLocation location);
     void common_initial_fields(const RecordDecl* from, const RecordDecl* to, SourceLocation location);
     // A record with pointer fields handed to a function (null: to code outside the program).
@@ -332,8 +333,14 @@ bool Scanner::VisitFunctionDecl(FunctionDecl* function) {
 
 // A lambda's body is its call operator's (not visited as a declaration of its own).
 bool Scanner::VisitLambdaExpr(LambdaExpr* lambda) {
-    if (const CXXMethodDecl* call = lambda->getCallOperator(); call != nullptr && call->hasBody())
-        unit_.out.defined_functions.insert(flows_.function_key(call));
+    const CXXMethodDecl* call = lambda->getCallOperator();
+    if (call == nullptr) return true;
+    if (call->hasBody()) unit_.out.defined_functions.insert(flows_.function_key(call));
+    // A lambda goes where its calls are not all seen (a procedure table, an algorithm): what is
+    // done with its result is not known.
+    if (in_program(lambda->getBeginLoc()))
+        if (const std::string node = namer_.result(call); !node.empty())
+            unit_.out.parameter_uses[node].insert(How::escape);
     return true;
 }
 
@@ -535,6 +542,7 @@ bool Scanner::VisitExplicitCastExpr(ExplicitCastExpr* cast) {
     const QualType to = cast->getTypeAsWritten();
     const bool reference = to->isReferenceType();
     if (!reference && !to->isPointerType()) return true;
+    if (!reference) byte_view(cast);
     const RecordDecl* record = Unit::held_record(reference ? to.getNonReferenceType() : to->getPointeeType());
     if (record == nullptr) return true;
     const Expr* from = cast->getSubExpr();
@@ -552,6 +560,24 @@ bool Scanner::VisitExplicitCastExpr(ExplicitCastExpr* cast) {
     unit_.note_shape(record);
     unit_.out.casts.insert(CastSink{std::move(sources), unit_.record_name(record), at->second});
     return true;
+}
+
+void Scanner::byte_view(const ExplicitCastExpr* cast) {
+    const QualType bytes = cast->getType()->getPointeeType();
+    const bool byte_type = bytes->isCharType() || bytes->isSpecificBuiltinType(BuiltinType::UChar) ||
+                           bytes->isSpecificBuiltinType(BuiltinType::SChar) || bytes->isStdByteType();
+    if (!byte_type) return;
+    const QualType from = cast->getSubExpr()->getType();
+    if (!from->isPointerType()) return;
+    const RecordDecl* record = Unit::held_record(from->getPointeeType());
+    if (record == nullptr || record->isDependentType() || !in_program(cast->getBeginLoc())) return;
+    if (const RecordDecl* definition = record->getDefinition()) record = definition;
+    const std::optional<Classified> use = classify_pointee(unit_.context, cast, namer_);
+    if (!use) return;
+    auto place = unit_.place_at(cast->getBeginLoc());
+    if (!place) return;
+    unit_.note_shape(record);
+    unit_.out.byte_views.insert(ByteView{unit_.record_name(record), *place, use->how, use->via});
 }
 
 void Scanner::head_cast(const RecordDecl* outer, const RecordDecl* head, SourceLocation location) {

@@ -187,7 +187,9 @@ private:
     }
     // Handed back as a function's result: what its callers do with it.
     How to_result(const FunctionDecl* function, How how) {
-        if (handed(how) && function != nullptr && namer_.result) via_ = namer_.result(function);
+        // A part handed back by a non-const member function: that call reads and changes the
+        // object too, whatever the callers do with the part.
+        if (handed(how) && !pending_ && function != nullptr && namer_.result) via_ = namer_.result(function);
         return how;
     }
 

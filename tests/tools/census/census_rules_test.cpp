@@ -279,7 +279,9 @@ void post_mark(Mark* mark);
 TEST(CensusUses, AFieldHandedBackByAnAccessorCountsAsWhatItsCallersDoWithIt) {
     const Analysis analysis = census_of({
         {"src/game/exhibit.h", R"(
-struct Exhibit { unsigned short taken; unsigned short shown; unsigned short kept; unsigned short slot; int placed; };
+struct Exhibit {
+    unsigned short taken; unsigned short shown; unsigned short kept; unsigned short slot; int placed; unsigned short marked;
+};
 extern Exhibit exhibit;
 unsigned short& taken();
 unsigned short& shown();
@@ -296,6 +298,8 @@ unsigned short* slot_of() { return &exhibit.slot; }
 struct WoodShelf : Shelf { int& place() override { return exhibit.placed; } };
 using Getter = unsigned short& (*)();
 Getter getter = kept;
+using Marks = unsigned short* (*)();
+Marks marks = []() -> unsigned short* { return &exhibit.marked; };
 int use(Shelf& shelf) {
     taken() |= 1;
     *slot_of() = 2;
@@ -313,6 +317,7 @@ int poke() { shown() = 4; return taken(); }
     EXPECT_EQ(uses(analysis, "Exhibit::placed"), std::set<How>{How::passed_read});
     // Taken as a value into a pointer: its callers are not seen.
     EXPECT_EQ(uses(analysis, "Exhibit::kept"), std::set<How>{How::passed_both});
+    EXPECT_EQ(uses(analysis, "Exhibit::marked"), std::set<How>{How::passed_both});
     ASSERT_NE(candidate(analysis, "Exhibit::taken"), nullptr);
     EXPECT_EQ(candidate(analysis, "Exhibit::taken")->kind, "written-never-read");
     ASSERT_NE(candidate(analysis, "Exhibit::shown"), nullptr);
@@ -635,6 +640,36 @@ bool due(const Notice& n, int year) { Date d; memcpy(&d, &n, sizeof d); return d
     // Copied into a record of its own type: the field is only copied, never read.
     ASSERT_NE(candidate(analysis, "Note::tone"), nullptr);
     EXPECT_EQ(candidate(analysis, "Note::tone")->kind, "written-never-read");
+}
+
+TEST(CensusWholeRecords, ARecordReadOrWrittenThroughAPointerToItsBytesHasEveryFieldReadOrWritten) {
+    const Analysis analysis = census_of({
+        {"src/port/block.cpp", R"(
+struct Block { unsigned short checksum; unsigned short land; unsigned char names[8]; };
+struct Tally { int count; };
+struct Stamp { int day; };
+void seal(unsigned char* bytes, unsigned n) { bytes[0] = 1; bytes[n - 1] = 2; }
+unsigned sum(const unsigned char* bytes, unsigned n) {
+    unsigned s = 0;
+    for (unsigned i = 0; i < n; ++i) s += bytes[i];
+    return s;
+}
+void make(Block* b) { seal(reinterpret_cast<unsigned char*>(b), sizeof *b); }
+unsigned check(Block* b) { return sum(reinterpret_cast<const unsigned char*>(b), sizeof *b) + b->checksum; }
+unsigned tally(Tally* t) { return sum(reinterpret_cast<const unsigned char*>(t), sizeof *t); }
+void stamp(Stamp* s) { reinterpret_cast<unsigned char*>(s)[0] = 3; }
+)"},
+    });
+    // Written through the bytes by the sealing, read through them by the sum.
+    for (const char* name : {"Block::checksum", "Block::land", "Block::names"}) {
+        EXPECT_EQ(uses(analysis, name).count(How::raw_load), 1u) << name;
+        EXPECT_EQ(uses(analysis, name).count(How::raw_store), 1u) << name;
+        EXPECT_EQ(candidate(analysis, name), nullptr) << name;
+    }
+    ASSERT_NE(candidate(analysis, "Tally::count"), nullptr);
+    EXPECT_EQ(candidate(analysis, "Tally::count")->kind, "read-never-written");
+    ASSERT_NE(candidate(analysis, "Stamp::day"), nullptr);
+    EXPECT_EQ(candidate(analysis, "Stamp::day")->kind, "written-never-read");
 }
 
 TEST(CensusWholeRecords, AHeadAtOffsetZeroIsReachedThroughItsOwnTypesPointers) {
