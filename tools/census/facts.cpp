@@ -88,6 +88,12 @@ void Facts::merge(Facts&& other) {
             mine.definition = true;
             mine.group = entry.group;
         }
+        // A variable seen only through an untracked folder's declaration, claimed by a tracked one.
+        if (mine.group.empty() && !entry.group.empty()) {
+            mine.group = entry.group;
+            mine.declared = entry.declared;
+            mine.definition = entry.definition;
+        }
         mine.uses.merge(entry.uses);
     }
     for (auto& [name, shape] : other.shapes) {

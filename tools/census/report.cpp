@@ -241,6 +241,7 @@ bool tests_read(const Use& use) { return use.side == Side::tests && is_read(use.
 
 void find_value_candidates(Analysis& analysis) {
     for (const auto& [name, entry] : analysis.facts.entries) {
+        if (entry.group.empty()) continue; // declared only by folders the census does not track
         bool reads = false, writes = false, tests_writes = false;
         for (const Use& use : entry.uses) {
             reads = reads || program_read(use);

@@ -186,15 +186,28 @@ const std::string* Unit::tracked(const ValueDecl* decl) {
                            !first->isConstexpr() && !first->getType()->isReferenceType() &&
                            !first->getType()->isDependentType() && !first->getType().isConstant(context);
         const std::string& file = file_at(first->getLocation());
-        const std::string group = tracked_group_of(file);
-        if (value && !group.empty()) {
+        std::string group = tracked_group_of(file);
+        // A variable with external linkage is one variable however many folders declare it: a
+        // tracked folder's declaration names its group; one seen only through another folder of
+        // the program is kept too (with no group), for the units that declare it in a tracked
+        // folder to claim.
+        const bool linked =
+            first->isExternallyVisible() && first->getDeclContext()->getRedeclContext()->isFileContext();
+        if (value && group.empty() && linked)
+            for (const VarDecl* other : first->redecls())
+                if (std::string other_group = tracked_group_of(file_at(other->getLocation())); !other_group.empty()) {
+                    group = std::move(other_group);
+                    break;
+                }
+        const bool shadow = value && group.empty() && linked && side_of(file) == Side::program;
+        if (value && (!group.empty() || shadow)) {
             const std::string name =
                 scope_prefix(first, first->getDeclContext(), !first->isExternallyVisible()) + first->getNameAsString();
             const VarDecl* definition = first->getDefinition();
             const VarDecl* shown = definition != nullptr ? definition : first;
             auto [entry, added] = out.entries.try_emplace(name);
             Entry& e = entry->second;
-            if (added || (definition != nullptr && !e.definition)) {
+            if (added || (definition != nullptr && !e.definition) || (e.group.empty() && !group.empty())) {
                 e.kind = Kind::variable;
                 e.group = group;
                 if (auto place = place_at(shown->getLocation())) e.declared = *place;

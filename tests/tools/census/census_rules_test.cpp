@@ -19,7 +19,7 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 
 const std::string kRoot = "/tree/";
 
-Analysis census_of(const Files& files) {
+Facts facts_of(const Files& files) {
     std::string unit;
     std::vector<std::pair<std::string, std::string>> mapped;
     for (const auto& [path, text] : files) {
@@ -34,6 +34,15 @@ Analysis census_of(const Files& files) {
                                  {"-std=c++20", "-I" + kRoot + "src", "-I" + kRoot + "tests"}, kRoot,
                                  ORV_CLANG_RESOURCE_DIR, facts, error);
     EXPECT_TRUE(clean) << error;
+    return facts;
+}
+
+Analysis census_of(const Files& files) { return analyse(facts_of(files)); }
+
+// Several units, their facts gathered as the census gathers a build's.
+Analysis census_of_units(const std::vector<Files>& units) {
+    Facts facts;
+    for (const Files& files : units) facts.merge(facts_of(files));
     return analyse(std::move(facts));
 }
 
@@ -787,6 +796,35 @@ public:
     EXPECT_EQ(buttons->group, "port");
     ASSERT_EQ(buttons->details.size(), 3u);
     EXPECT_EQ(buttons->details[2], "tests override: FakePad::buttons");
+}
+
+TEST(CensusNames, AVariableWithExternalLinkageIsOneVariableWhateverFolderDeclaresIt) {
+    // The console layer declares (and weakly defines) the flag the port defines and sets; the
+    // console's own read of it is a read of the port's variable.
+    const Files console_header = {{"src/console/os/port_globals.h", "extern int hud_at_edges;\n"}};
+    const Files port_header = {{"src/port/core/globals.h", "extern int hud_at_edges;\nextern int unread_flag;\n"}};
+    Files console = console_header;
+    console.push_back({"src/console/widescreen.cpp", R"(#include "console/os/port_globals.h"
+float edge() { return hud_at_edges == 0 ? 0.0f : 1.0f; }
+)"});
+    Files port = port_header;
+    port.push_back({"src/port/core/globals.cpp", R"(#include "port/core/globals.h"
+int hud_at_edges = 0;
+int unread_flag = 0;
+void set_edges(int on) { hud_at_edges = on; unread_flag = on; }
+)"});
+    for (const auto& order : {std::vector<Files>{console, port}, std::vector<Files>{port, console}}) {
+        const Analysis analysis = census_of_units(order);
+        EXPECT_EQ(uses(analysis, "hud_at_edges"), (std::set<How>{How::load, How::assign, How::zero_init}));
+        ASSERT_EQ(analysis.facts.entries.count("hud_at_edges"), 1u);
+        EXPECT_EQ(analysis.facts.entries.at("hud_at_edges").group, "port");
+        EXPECT_EQ(analysis.facts.entries.at("hud_at_edges").declared.file, "src/port/core/globals.cpp");
+        EXPECT_EQ(candidate(analysis, "hud_at_edges"), nullptr);
+        ASSERT_NE(candidate(analysis, "unread_flag"), nullptr);
+    }
+    // Declared only by a folder the census does not track: no candidate.
+    const Analysis alone = census_of_units({console});
+    EXPECT_EQ(candidate(alone, "hud_at_edges"), nullptr);
 }
 
 TEST(CensusNames, FileLocalValuesCarryTheirFileAndMembersTheirRecords) {
