@@ -8,6 +8,7 @@
 #include <llvm/ADT/SmallString.h>
 #include <llvm/Support/Path.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace orv::census {
@@ -229,18 +230,29 @@ void Unit::note_shape(const RecordDecl* record) {
     const std::string name = record_name(record);
     std::vector<const RecordDecl*> parts{record};
     std::vector<const RecordDecl*> held, referenced;
+    // A template's instantiations share the template's name: one held in place is read as a part
+    // of the record that holds it (what it holds is its own instantiation's, not every one's).
+    auto hold = [&](const RecordDecl* h) {
+        if (!isa<ClassTemplateSpecializationDecl>(h)) {
+            held.push_back(h);
+        } else if (const RecordDecl* definition = h->getDefinition();
+                   definition != nullptr && parts.size() < 64 &&
+                   std::find(parts.begin(), parts.end(), definition) == parts.end()) {
+            parts.push_back(definition);
+        }
+    };
     for (size_t i = 0; i < parts.size(); ++i) {
         const RecordDecl* part = parts[i];
         if (const auto* cxx = dyn_cast<CXXRecordDecl>(part))
             for (const CXXBaseSpecifier& base : cxx->bases())
-                if (const RecordDecl* b = held_record(base.getType())) held.push_back(b);
+                if (const RecordDecl* b = held_record(base.getType())) hold(b);
         for (const FieldDecl* field : part->fields()) {
             if (field->isAnonymousStructOrUnion()) {
                 if (const RecordDecl* inner = held_record(field->getType())) parts.push_back(inner);
                 continue;
             }
             if (const std::string* tracked_name = tracked(field)) out.shapes[name].fields.insert(*tracked_name);
-            if (const RecordDecl* h = held_record(field->getType())) held.push_back(h);
+            if (const RecordDecl* h = held_record(field->getType())) hold(h);
             if (const RecordDecl* r = pointed_record(field->getType())) referenced.push_back(r);
         }
     }

@@ -92,9 +92,14 @@ bool result_used(ASTContext& context, const Expr* expr) {
             continue;
         }
         if (const auto* statement = parent->get<Stmt>()) {
-            if (const auto* loop = dyn_cast<ForStmt>(statement)) return loop->getInc() != at;
-            return isa<IfStmt>(statement) || isa<WhileStmt>(statement) || isa<DoStmt>(statement) ||
-                   isa<SwitchStmt>(statement) || isa<ReturnStmt>(statement) || isa<CXXForRangeStmt>(statement);
+            // A condition or a result; a branch or a loop's body or step is a statement of its own.
+            if (const auto* branch = dyn_cast<IfStmt>(statement)) return branch->getCond() == at;
+            if (const auto* loop = dyn_cast<WhileStmt>(statement)) return loop->getCond() == at;
+            if (const auto* loop = dyn_cast<DoStmt>(statement)) return loop->getCond() == at;
+            if (const auto* loop = dyn_cast<ForStmt>(statement)) return loop->getCond() == at;
+            if (const auto* choice = dyn_cast<SwitchStmt>(statement)) return choice->getCond() == at;
+            if (const auto* loop = dyn_cast<CXXForRangeStmt>(statement)) return loop->getRangeInit() == at;
+            return isa<ReturnStmt>(statement);
         }
         return true; // an initialiser
     }

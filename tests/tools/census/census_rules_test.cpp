@@ -118,6 +118,9 @@ TEST(CensusUses, EachReferenceIsReadOrWrittenAsTheExpressionAroundItDoes) {
         {"take_const_ref(--g);", "g", {How::incdec_read}},
         {"*cursor++ = 1;", "cursor", {How::incdec_read}},
         {"for (int i = 0; i < 3; ++g) ++i;", "g", {How::incdec}},
+        {"if (arr[0] > 1) ++g;", "g", {How::incdec}},
+        {"while (arr[0] < 3) g++;", "g", {How::incdec}},
+        {"for (int i = 0; i < 3; ++i) g -= 1;", "g", {How::compound}},
         {"g++, arr[0] = 1;", "g", {How::incdec}},
         {"(void)--g;", "g", {How::incdec}},
         {"if ((g -= 2) < 0) {}", "g", {How::compound_read}},
@@ -631,12 +634,21 @@ struct Sign { int mark; };
 void send(unsigned char* out, int k) { Packet p; p.kind = k; p.length = 4; memcpy(out, &p, sizeof p); }
 void copy_note(Note& to, int t) { Note n; n.tone = t; memcpy(&to, &n, sizeof n); }
 bool same(Sign& a, const Sign& b) { a.mark = 1; return memcmp(&a, &b, sizeof a) == 0; }
+template <class T> struct Wrap { T item; };
+struct Secret { int code; };
+struct Safe { Wrap<Secret> kept; };
+struct Config { unsigned char bytes[4]; Wrap<int> count; };
+void keep(Safe* s, const unsigned char* from) { memcpy(s, from, sizeof *s); s->kept.item.code = 5; }
+void store(unsigned char* to, const Config& c) { memcpy(to, &c, sizeof c); }
 struct Date { int year; int month; };
 struct Notice { int year; int month; int tail; };
 void post(Notice& n) { n.year = 1; n.month = 2; n.tail = 3; }
 bool due(const Notice& n, int year) { Date d; memcpy(&d, &n, sizeof d); return d.year == year; }
 )"},
     });
+    // Another instantiation of the same template is not part of the record copied out.
+    ASSERT_NE(candidate(analysis, "Secret::code"), nullptr);
+    EXPECT_EQ(candidate(analysis, "Secret::code")->kind, "written-never-read");
     // A count shorter than the record reads the fields that start within it.
     EXPECT_EQ(candidate(analysis, "Notice::year"), nullptr);
     EXPECT_EQ(candidate(analysis, "Notice::month"), nullptr);
