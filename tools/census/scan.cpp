@@ -162,6 +162,7 @@ private:
         // reaches the ones after it too.
         const auto* field = dyn_cast<FieldDecl>(decl);
         if (field == nullptr || !(how == How::address || how == How::const_pointer || how == How::escape)) return;
+        if (isa<DeclRefExpr>(reference)) return; // a member pointer reaches its own member only
         const auto parent = use_parent(unit_.context, DynTypedNode::create(*reference));
         const auto* taken = parent ? parent->get<UnaryOperator>() : nullptr;
         if (taken == nullptr || taken->getOpcode() != UO_AddrOf) return;
@@ -188,6 +189,7 @@ private:
     // What is done to what a pointer variable or field points to, from one reference to it: null
     // when nothing (it is assigned, or its value discarded).
     std::optional<Classified> through_pointer(const Expr* expr);
+    std::optional<Classified> through_member_pointer(const Expr* expr);
     void note_through(const std::string& node, const std::optional<Classified>& use) {
         if (!use) return;
         if (!use->via.empty())
@@ -245,6 +247,12 @@ bool Scanner::VisitDeclRefExpr(DeclRefExpr* expr) {
             unit_.out.parameter_uses[node].insert(How::escape);
         return true;
     }
+    // A field named to take a pointer to it as a member (`&Attrs::mode`): what is done through
+    // that member pointer.
+    if (const auto* field = dyn_cast<FieldDecl>(expr->getDecl())) {
+        use_of(field, expr);
+        return true;
+    }
     const auto* variable = dyn_cast<VarDecl>(expr->getDecl());
     if (variable == nullptr) return true;
     const auto* parameter = dyn_cast<ParmVarDecl>(variable);
@@ -276,6 +284,9 @@ bool Scanner::VisitDeclRefExpr(DeclRefExpr* expr) {
     } else if (const PointerType* pointer = type->getAs<PointerType>()) {
         if (pointer->getPointeeType().isConstQualified()) return true;
         use = through_pointer(expr);
+    } else if (const MemberPointerType* member = type->getAs<MemberPointerType>()) {
+        if (member->isMemberFunctionPointer() || member->getPointeeType().isConstQualified()) return true;
+        use = through_member_pointer(expr);
     } else {
         return true;
     }
@@ -324,6 +335,25 @@ std::optional<Classified> Scanner::through_pointer(const Expr* expr) {
     else if (!no_use)
         use = Classified{How::escape, {}};
     return use;
+}
+
+// A member pointer variable used in `object.*member`: what is done to that member; handed on
+// anywhere else, anything may be done through it.
+std::optional<Classified> Scanner::through_member_pointer(const Expr* expr) {
+    const Expr* at = expr;
+    for (int guard = 0; guard < 8; ++guard) {
+        const auto parent = use_parent(unit_.context, DynTypedNode::create(*at));
+        const Expr* up = parent ? parent->get<Expr>() : nullptr;
+        if (up == nullptr) break;
+        if (const auto* binary = dyn_cast<BinaryOperator>(up)) {
+            if (binary->isPtrMemOp() && binary->getRHS() == at) return classify_use(unit_.context, binary, namer_);
+            if (binary->getOpcode() == BO_Assign && binary->getLHS() == at) return std::nullopt;
+            break;
+        }
+        if (!isa<ParenExpr>(up) && !isa<ImplicitCastExpr>(up)) break;
+        at = up;
+    }
+    return Classified{How::escape, {}};
 }
 
 bool Scanner::VisitFunctionDecl(FunctionDecl* function) {
@@ -572,6 +602,26 @@ void Scanner::byte_view(const ExplicitCastExpr* cast) {
     const RecordDecl* record = Unit::held_record(from->getPointeeType());
     if (record == nullptr || record->isDependentType() || !in_program(cast->getBeginLoc())) return;
     if (const RecordDecl* definition = record->getDefinition()) record = definition;
+    // Only bytes handed on as a buffer (to a function, a variable, a result): a byte peeked or
+    // poked in place reaches one field, not every one.
+    DynTypedNode node = DynTypedNode::create(*cast);
+    for (int guard = 0; guard < 8; ++guard) {
+        const auto parent = use_parent(unit_.context, node);
+        if (!parent) return;
+        if (const auto* up = parent->get<Expr>()) {
+            if (isa<ParenExpr>(up) || isa<ImplicitCastExpr>(up) || isa<ExplicitCastExpr>(up)) {
+                node = *parent;
+                continue;
+            }
+            if (isa<CallExpr>(up) || isa<CXXConstructExpr>(up)) break;
+            if (const auto* binary = dyn_cast<BinaryOperator>(up);
+                binary != nullptr && binary->getOpcode() == BO_Assign)
+                break;
+            return;
+        }
+        if (parent->get<VarDecl>() != nullptr || parent->get<ReturnStmt>() != nullptr) break;
+        return;
+    }
     const std::optional<Classified> use = classify_pointee(unit_.context, cast, namer_);
     if (!use) return;
     auto place = unit_.place_at(cast->getBeginLoc());

@@ -288,6 +288,25 @@ void post_mark(Mark* mark);
     }
 }
 
+TEST(CensusUses, AMemberPointerToAFieldCountsAsWhatIsDoneThroughIt) {
+    const Analysis analysis = census_of({
+        {"src/game/attrs.cpp", R"(
+struct Attr { signed char busy, mode; signed char kind; };
+Attr table[4];
+void set(Attr* t, signed char Attr::*field, signed char v) { t[0].*field = v; }
+signed char get(const Attr* t, signed char Attr::*field) { return t[0].*field; }
+void build() { set(table, &Attr::mode, 1); }
+int read() { return table[1].kind + get(table, &Attr::busy); }
+)"},
+    });
+    EXPECT_EQ(uses(analysis, "Attr::mode"), std::set<How>{How::passed_write});
+    // A member pointer reaches its own member only, not the ones declared after it.
+    EXPECT_EQ(uses(analysis, "Attr::busy"), std::set<How>{How::passed_read});
+    EXPECT_EQ(uses(analysis, "Attr::kind"), std::set<How>{How::load});
+    ASSERT_NE(candidate(analysis, "Attr::mode"), nullptr);
+    EXPECT_EQ(candidate(analysis, "Attr::mode")->kind, "written-never-read");
+}
+
 TEST(CensusUses, AFieldHandedBackByAnAccessorCountsAsWhatItsCallersDoWithIt) {
     const Analysis analysis = census_of({
         {"src/game/exhibit.h", R"(
@@ -679,6 +698,8 @@ void make(Block* b) { seal(reinterpret_cast<unsigned char*>(b), sizeof *b); }
 unsigned check(Block* b) { return sum(reinterpret_cast<const unsigned char*>(b), sizeof *b) + b->checksum; }
 unsigned tally(Tally* t) { return sum(reinterpret_cast<const unsigned char*>(t), sizeof *t); }
 void stamp(Stamp* s) { reinterpret_cast<unsigned char*>(s)[0] = 3; }
+struct Peek { int bits; };
+int peek(Peek* p) { return reinterpret_cast<const unsigned char*>(p)[3]; }
 )"},
     });
     // Written through the bytes by the sealing, read through them by the sum.
@@ -689,8 +710,9 @@ void stamp(Stamp* s) { reinterpret_cast<unsigned char*>(s)[0] = 3; }
     }
     ASSERT_NE(candidate(analysis, "Tally::count"), nullptr);
     EXPECT_EQ(candidate(analysis, "Tally::count")->kind, "read-never-written");
-    ASSERT_NE(candidate(analysis, "Stamp::day"), nullptr);
-    EXPECT_EQ(candidate(analysis, "Stamp::day")->kind, "written-never-read");
+    // A byte peeked or poked in place reaches one field, not every one: nothing is counted.
+    EXPECT_EQ(uses(analysis, "Stamp::day"), std::set<How>{});
+    EXPECT_EQ(uses(analysis, "Peek::bits"), std::set<How>{});
 }
 
 TEST(CensusWholeRecords, AHeadAtOffsetZeroIsReachedThroughItsOwnTypesPointers) {
