@@ -187,7 +187,11 @@ private:
     // Stored in a pointer field: what is done through that field.
     How to_field(const FieldDecl* field, How how) {
         const Type* held = field->getType()->getBaseElementTypeUnsafe();
-        if (how == How::address && pointer_ && held->isPointerType() && namer_.field) via_ = namer_.field(field);
+        if (how != How::address || !pointer_ || !held->isPointerType() || !namer_.field) return how;
+        // A value that is not a record kept in a slot of no type (void*) is a marker there: what
+        // is read back through the slot is not it.
+        if (held->getPointeeType()->isVoidType() && !handed_.getNonReferenceType()->isRecordType()) return how;
+        via_ = namer_.field(field);
         return how;
     }
     // Handed back as a function's result: what its callers do with it.

@@ -253,8 +253,10 @@ void clear(Clearing* c) { *c->first = 0; *c->second = 0; }
 struct Mark { int* at; };
 struct Slots { void* data[4]; };
 extern Slots slots;
-int* slot_int(int k) { return static_cast<int*>(slots.data[k]); }
-int read_slot() { return *slot_int(1); }
+struct Window { int state; };
+extern Window window;
+Window* slot_window(int k) { return static_cast<Window*>(slots.data[k]); }
+int read_slot() { return slot_window(1)->state; }
 )";
     const char* library = R"(
 struct Mark;
@@ -276,7 +278,9 @@ void post_mark(Mark* mark);
         // The record goes to code outside the program: what it does there is not seen.
         {"Mark m{&count}; post_mark(&m);", "count", How::passed_both},
         // An element of an array of pointers held in a field, read back through an accessor.
-        {"slots.data[1] = &count;", "count", How::passed_both},
+        {"slots.data[1] = &window;", "window", How::passed_both},
+        // A number kept in a slot of no type is a marker there: handed out only.
+        {"slots.data[2] = &count;", "count", How::address},
     };
     for (const Case& c : cases) {
         const Analysis analysis = census_of(
