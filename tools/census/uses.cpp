@@ -188,9 +188,9 @@ private:
     How to_field(const FieldDecl* field, How how) {
         const Type* held = field->getType()->getBaseElementTypeUnsafe();
         if (how != How::address || !pointer_ || !held->isPointerType() || !namer_.field) return how;
-        // A value that is not a record kept in a slot of no type (void*) is a marker there: what
-        // is read back through the slot is not it.
-        if (held->getPointeeType()->isVoidType() && !handed_.getNonReferenceType()->isRecordType()) return how;
+        // A single number kept in a slot of no type (void*) is a marker there: what is read back
+        // through the slot is a record or a buffer, not it.
+        if (held->getPointeeType()->isVoidType() && !aggregate_like()) return how;
         via_ = namer_.field(field);
         return how;
     }

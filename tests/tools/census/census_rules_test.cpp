@@ -255,6 +255,7 @@ struct Slots { void* data[4]; };
 extern Slots slots;
 struct Window { int state; };
 extern Window window;
+extern unsigned char pool[2][16];
 Window* slot_window(int k) { return static_cast<Window*>(slots.data[k]); }
 int read_slot() { return slot_window(1)->state; }
 )";
@@ -279,6 +280,7 @@ void post_mark(Mark* mark);
         {"Mark m{&count}; post_mark(&m);", "count", How::passed_both},
         // An element of an array of pointers held in a field, read back through an accessor.
         {"slots.data[1] = &window;", "window", How::passed_both},
+        {"slots.data[1] = pool[0];", "pool", How::passed_both},
         // A number kept in a slot of no type is a marker there: handed out only.
         {"slots.data[2] = &count;", "count", How::address},
     };
