@@ -12,6 +12,12 @@ bool is_read(How how) {
     case How::const_call:
     case How::nonconst_call:
     case How::escape:
+    case How::incdec_read:
+    case How::compound_read:
+    case How::kept_address:
+    case How::exchanged:
+    case How::raw_store:
+    case How::head_read:
     case How::passed_read:
     case How::passed_both: return true;
     default: return false;
@@ -25,6 +31,8 @@ bool is_write(How how) {
     case How::const_pointer:
     case How::const_call:
     case How::zero_init:
+    case How::raw_store:
+    case How::head_read:
     case How::passed_read:
     case How::passed_unused: return false;
     default: return true;
@@ -41,6 +49,10 @@ const char* how_name(How how) {
     case How::assign: return "assign";
     case How::compound: return "compound";
     case How::incdec: return "increment";
+    case How::incdec_read: return "increment-read";
+    case How::compound_read: return "compound-read";
+    case How::kept_address: return "address-kept";
+    case How::exchanged: return "exchange";
     case How::address: return "address";
     case How::ref_bind: return "ref-bind";
     case How::nonconst_call: return "nonconst-call";
@@ -51,6 +63,9 @@ const char* how_name(How how) {
     case How::game_data: return "game-data";
     case How::save_load: return "save-load";
     case How::raw_load: return "raw-load";
+    case How::raw_store: return "raw-store";
+    case How::head_read: return "head-read";
+    case How::head_write: return "head-write";
     case How::zero_init: return "zero-init";
     case How::passed_read: return "passed-read";
     case How::passed_write: return "passed-write";
@@ -73,6 +88,12 @@ void Facts::merge(Facts&& other) {
             mine.definition = true;
             mine.group = entry.group;
         }
+        // A variable seen only through an untracked folder's declaration, claimed by a tracked one.
+        if (mine.group.empty() && !entry.group.empty()) {
+            mine.group = entry.group;
+            mine.declared = entry.declared;
+            mine.definition = entry.definition;
+        }
         mine.uses.merge(entry.uses);
     }
     for (auto& [name, shape] : other.shapes) {
@@ -85,10 +106,14 @@ void Facts::merge(Facts&& other) {
     for (auto& [target, sources] : other.flows) flows[target].merge(sources);
     storage_records.merge(other.storage_records);
     casts.merge(other.casts);
+    head_casts.merge(other.head_casts);
+    byte_views.merge(other.byte_views);
     save_roots.merge(other.save_roots);
     for (auto& [node, hows] : other.parameter_uses) parameter_uses[node].merge(hows);
     for (auto& [node, next] : other.parameter_passes) parameter_passes[node].merge(next);
     defined_functions.merge(other.defined_functions);
+    for (auto& [function, records] : other.handed_records) handed_records[function].merge(records);
+    for (auto& [record, nodes] : other.pointer_fields) pointer_fields[record].merge(nodes);
     for (auto& [place, members] : other.unions) unions[place].merge(members);
     for (auto& [name, method] : other.methods) {
         auto [it, added] = methods.try_emplace(name, method);

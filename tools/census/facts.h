@@ -25,18 +25,25 @@ enum class How : uint8_t {
     nonconst_call, // a non-const member function called on it: the object's own code reads and writes it
     escape,        // a record or array handed out as a non-const pointer or reference: read or written there
     assign,
-    compound,     // compound assignment
-    incdec,       // ++ or --
-    address,      // its address handed out as a pointer to non-const
-    ref_bind,     // bound to a non-const reference
-    var_init,     // a variable's initialiser
-    member_init,  // a constructor's member initialiser
-    default_init, // a default member initialiser
-    aggregate,    // an explicit element of an aggregate initialiser
-    game_data,    // a field of a record the game data's declared schema fills
-    save_load,    // a field of a record that lives in the save area loaded from the card
-    raw_load,     // a field of a record that bytes are copied into from another buffer
-    zero_init,    // an initialiser that gives the zero value
+    compound,      // compound assignment
+    incdec,        // ++ or -- (its result unused)
+    incdec_read,   // ++ or -- whose result is used: the old value is read too
+    compound_read, // a compound assignment whose result is used
+    kept_address,  // its address kept as an integer: it may be read and written through it later
+    exchanged,     // swapped, or replaced with its old value handed back
+    address,       // its address handed out as a pointer to non-const
+    ref_bind,      // bound to a non-const reference
+    var_init,      // a variable's initialiser
+    member_init,   // a constructor's member initialiser
+    default_init,  // a default member initialiser
+    aggregate,     // an explicit element of an aggregate initialiser
+    game_data,     // a field of a record the game data's declared schema fills
+    save_load,     // a field of a record that lives in the save area loaded from the card
+    raw_load,      // a field of a record that bytes are copied into from another buffer
+    raw_store,     // a field of a record whose bytes are copied out (or compared, written to a file)
+    head_read,     // a head record at offset 0 reached through its own type's pointers: they read it
+    head_write,    //   ... and write it
+    zero_init,     // an initialiser that gives the zero value
     // Its address or a non-const reference handed to a program function: what that function (and
     // those it hands it on to) does through it.
     passed_read,
@@ -62,7 +69,9 @@ struct Use {
     Side side;
     Place place;
     // When its address or reference went to a program function's parameter: that parameter's
-    // node ("p:FUNCTION/COUNT#N"); the census resolves it to a passed_* use.
+    // node ("p:FUNCTION/COUNT#N"), to a local pointer or reference ("l:..."), to a pointer field
+    // ("f:RECORD::FIELD") or out as an accessor's result ("q:FUNCTION"); the census resolves it to
+    // a passed_* use.
     std::string via;
     auto operator<=>(const Use&) const = default;
 };
@@ -105,6 +114,25 @@ struct CastSink {
     auto operator<=>(const CastSink&) const = default;
 };
 
+// A pointer to a head record cast to a record that holds it at offset 0 (its first field, or the
+// first field of that, ...): the fields on the way hold the object the head's pointers reach.
+struct HeadCast {
+    std::vector<std::string> chain; // the fields from the outer record in to the head
+    std::string head;               // the head's record
+    Place place;
+    auto operator<=>(const HeadCast&) const = default;
+};
+
+// A pointer to a record cast to a pointer to its bytes: what is done through the bytes (the use,
+// or the parameter or variable they went to) reads or writes every field of the record.
+struct ByteView {
+    std::string record;
+    Place place;
+    How how;
+    std::string via;
+    auto operator<=>(const ByteView&) const = default;
+};
+
 struct VirtualMethod {
     std::string group;
     Place declared;
@@ -121,12 +149,20 @@ struct Facts {
     // "o:" node -> the record type it holds and where it is declared
     std::map<std::string, std::pair<std::string, Place>> storage_records;
     std::set<CastSink> casts;
+    std::set<HeadCast> head_casts;
+    std::set<ByteView> byte_views;
     std::set<std::string> save_roots; // result nodes of the save layer's live-area hook
     // What each function does through its pointer and reference parameters ("p:" nodes): its own
-    // uses of the object, and the parameters it hands the object on to.
+    // uses of the object, and the parameters it hands the object on to; the same for local
+    // pointers ("l:"), pointer fields ("f:") and the results of accessors ("q:").
     std::map<std::string, std::set<How>> parameter_uses;
     std::map<std::string, std::set<std::string>> parameter_passes;
-    std::set<std::string> defined_functions;             // "FUNCTION/COUNT" of every function with a body
+    std::set<std::string> defined_functions; // "FUNCTION/COUNT" of every function with a body
+    // The records with pointer fields that program calls hand to each function ("FUNCTION/COUNT"),
+    // and each such record's pointer fields ("f:" nodes, those of the records it holds included):
+    // handed to a function whose body is not seen, what is done through them is not known.
+    std::map<std::string, std::set<std::string>> handed_records;
+    std::map<std::string, std::set<std::string>> pointer_fields;
     std::map<std::string, std::set<std::string>> unions; // a union (by its place) -> its members
     std::map<std::string, VirtualMethod> methods;
     // base method -> (overrider, side, place)

@@ -111,8 +111,9 @@ Effect parameter_effect(const Facts& facts, const std::string& node, std::map<st
     if (!visiting.insert(node).second) return Effect{true, false, false};
     Effect effect;
     const size_t hash = node.rfind('#');
-    // A local variable is always seen whole; a parameter when its function's body was.
-    effect.known = node.rfind("l:", 0) == 0 ||
+    // A local variable, a pointer field and a function's result are always seen whole (all of the
+    // program's code uses them); a parameter when its function's body was.
+    effect.known = node.rfind("l:", 0) == 0 || node.rfind("f:", 0) == 0 || node.rfind("q:", 0) == 0 ||
                    (hash != std::string::npos && facts.defined_functions.count(node.substr(2, hash - 2)) != 0);
     if (auto it = facts.parameter_uses.find(node); it != facts.parameter_uses.end())
         for (How how : it->second) {
@@ -125,7 +126,8 @@ Effect parameter_effect(const Facts& facts, const std::string& node, std::map<st
             const Effect on = parameter_effect(facts, next, memo, visiting);
             effect.known = true;
             effect.read = effect.read || on.read || !on.known;
-            effect.write = effect.write || on.write || !on.known;
+            // Stored in a pointer field, it is handed out.
+            effect.write = effect.write || on.write || !on.known || next.rfind("f:", 0) == 0;
         }
     visiting.erase(node);
     memo[node] = effect;
@@ -133,12 +135,25 @@ Effect parameter_effect(const Facts& facts, const std::string& node, std::map<st
 }
 
 void resolve_parameters(Facts& facts) {
+    // Pointer fields of records handed to a function whose body is not seen: anything may be done
+    // through them there.
+    for (const auto& [function, records] : facts.handed_records) {
+        if (facts.defined_functions.count(function) != 0) continue;
+        for (const std::string& record : records)
+            if (auto it = facts.pointer_fields.find(record); it != facts.pointer_fields.end())
+                for (const std::string& node : it->second) facts.parameter_uses[node].insert(How::escape);
+    }
     std::map<std::string, Effect> memo;
     std::set<std::string> visiting;
     for (auto& [name, entry] : facts.entries) {
         std::set<Use> resolved;
         for (Use use : entry.uses) {
-            if (!use.via.empty()) {
+            if (use.via.rfind("f:", 0) == 0) {
+                // Stored in a pointer field: handed out (a write), and read when the program reads
+                // through that field (or the field goes where that cannot be seen).
+                const Effect effect = parameter_effect(facts, use.via, memo, visiting);
+                if (effect.read || !effect.known) use.how = How::passed_both;
+            } else if (!use.via.empty()) {
                 const Effect effect = parameter_effect(facts, use.via, memo, visiting);
                 if (effect.known)
                     use.how = effect.read && effect.write ? How::passed_both
@@ -149,6 +164,15 @@ void resolve_parameters(Facts& facts) {
             resolved.insert(std::move(use));
         }
         entry.uses = std::move(resolved);
+    }
+    // A record's bytes read or written through a byte pointer: every field of it.
+    for (const ByteView& view : facts.byte_views) {
+        Effect effect{true, is_read(view.how), is_write(view.how)};
+        if (!view.via.empty()) effect = parameter_effect(facts, view.via, memo, visiting);
+        if (effect.read || !effect.known)
+            facts.credits.insert(TypeCredit{view.record, How::raw_store, Side::program, view.place});
+        if (effect.write || !effect.known)
+            facts.credits.insert(TypeCredit{view.record, How::raw_load, Side::program, view.place});
     }
 }
 
@@ -179,6 +203,37 @@ void share_union_members(Facts& facts) {
     }
 }
 
+// A head record at offset 0 of a larger record, reached through pointers to the head's own type
+// (the larger record's pointer cast from one): what the program does to the head's fields through
+// any of them reaches the fields that hold the head.
+void reach_heads(Facts& facts) {
+    for (int round = 0; round < 8; ++round) {
+        bool changed = false;
+        for (const HeadCast& cast : facts.head_casts) {
+            bool read = false, write = false;
+            if (auto shape = facts.shapes.find(cast.head); shape != facts.shapes.end())
+                for (const std::string& field : shape->second.fields)
+                    if (auto entry = facts.entries.find(field); entry != facts.entries.end())
+                        for (const Use& use : entry->second.uses) {
+                            if (use.side != Side::program) continue;
+                            read = read || is_read(use.how);
+                            write = write || is_write(use.how);
+                        }
+            for (const std::string& field : cast.chain) {
+                auto entry = facts.entries.find(field);
+                if (entry == facts.entries.end()) continue;
+                if (read)
+                    changed =
+                        entry->second.uses.insert(Use{How::head_read, Side::program, cast.place, {}}).second || changed;
+                if (write)
+                    changed = entry->second.uses.insert(Use{How::head_write, Side::program, cast.place, {}}).second ||
+                              changed;
+            }
+        }
+        if (!changed) break;
+    }
+}
+
 bool program_read(const Use& use) { return use.side == Side::program && is_read(use.how); }
 bool program_write(const Use& use) { return use.side == Side::program && is_write(use.how); }
 bool tests_write(const Use& use) { return use.side == Side::tests && is_write(use.how); }
@@ -186,6 +241,7 @@ bool tests_read(const Use& use) { return use.side == Side::tests && is_read(use.
 
 void find_value_candidates(Analysis& analysis) {
     for (const auto& [name, entry] : analysis.facts.entries) {
+        if (entry.group.empty()) continue; // declared only by folders the census does not track
         bool reads = false, writes = false, tests_writes = false;
         for (const Use& use : entry.uses) {
             reads = reads || program_read(use);
@@ -254,6 +310,7 @@ Analysis analyse(Facts facts) {
     resolve_parameters(analysis.facts);
     spread_credits(analysis.facts);
     share_union_members(analysis.facts);
+    reach_heads(analysis.facts);
     find_value_candidates(analysis);
     find_service_candidates(analysis);
     auto order = [](const Candidate& a, const Candidate& b) {
@@ -314,6 +371,12 @@ void write_facts(const Analysis& analysis, std::ostream& out) {
     for (const TypeCredit& credit : facts.credits)
         out << "credit\t" << credit.record << '\t' << how_name(credit.how) << '\t' << side_name(credit.side) << '\t'
             << place_text(credit.place) << '\n';
+    out << "\n# Heads at offset 0 reached through their own type's pointers: HEAD<TAB>FIELDS<TAB>PLACE\n";
+    for (const HeadCast& cast : facts.head_casts) {
+        out << "head\t" << cast.head << '\t';
+        for (size_t i = 0; i < cast.chain.size(); ++i) out << (i ? " " : "") << cast.chain[i];
+        out << '\t' << place_text(cast.place) << '\n';
+    }
     out << "\n# Records in the loaded save area, and why\n";
     for (const auto& [record, why] : analysis.save_records)
         for (const std::string& reason : why) out << "save\t" << record << '\t' << reason << '\n';

@@ -8,6 +8,7 @@
 #include <llvm/ADT/SmallString.h>
 #include <llvm/Support/Path.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace orv::census {
@@ -186,15 +187,28 @@ const std::string* Unit::tracked(const ValueDecl* decl) {
                            !first->isConstexpr() && !first->getType()->isReferenceType() &&
                            !first->getType()->isDependentType() && !first->getType().isConstant(context);
         const std::string& file = file_at(first->getLocation());
-        const std::string group = tracked_group_of(file);
-        if (value && !group.empty()) {
+        std::string group = tracked_group_of(file);
+        // A variable with external linkage is one variable however many folders declare it: a
+        // tracked folder's declaration names its group; one seen only through another folder of
+        // the program is kept too (with no group), for the units that declare it in a tracked
+        // folder to claim.
+        const bool linked =
+            first->isExternallyVisible() && first->getDeclContext()->getRedeclContext()->isFileContext();
+        if (value && group.empty() && linked)
+            for (const VarDecl* other : first->redecls())
+                if (std::string other_group = tracked_group_of(file_at(other->getLocation())); !other_group.empty()) {
+                    group = std::move(other_group);
+                    break;
+                }
+        const bool shadow = value && group.empty() && linked && side_of(file) == Side::program;
+        if (value && (!group.empty() || shadow)) {
             const std::string name =
                 scope_prefix(first, first->getDeclContext(), !first->isExternallyVisible()) + first->getNameAsString();
             const VarDecl* definition = first->getDefinition();
             const VarDecl* shown = definition != nullptr ? definition : first;
             auto [entry, added] = out.entries.try_emplace(name);
             Entry& e = entry->second;
-            if (added || (definition != nullptr && !e.definition)) {
+            if (added || (definition != nullptr && !e.definition) || (e.group.empty() && !group.empty())) {
                 e.kind = Kind::variable;
                 e.group = group;
                 if (auto place = place_at(shown->getLocation())) e.declared = *place;
@@ -216,18 +230,29 @@ void Unit::note_shape(const RecordDecl* record) {
     const std::string name = record_name(record);
     std::vector<const RecordDecl*> parts{record};
     std::vector<const RecordDecl*> held, referenced;
+    // A template's instantiations share the template's name: one held in place is read as a part
+    // of the record that holds it (what it holds is its own instantiation's, not every one's).
+    auto hold = [&](const RecordDecl* h) {
+        if (!isa<ClassTemplateSpecializationDecl>(h)) {
+            held.push_back(h);
+        } else if (const RecordDecl* definition = h->getDefinition();
+                   definition != nullptr && parts.size() < 64 &&
+                   std::find(parts.begin(), parts.end(), definition) == parts.end()) {
+            parts.push_back(definition);
+        }
+    };
     for (size_t i = 0; i < parts.size(); ++i) {
         const RecordDecl* part = parts[i];
         if (const auto* cxx = dyn_cast<CXXRecordDecl>(part))
             for (const CXXBaseSpecifier& base : cxx->bases())
-                if (const RecordDecl* b = held_record(base.getType())) held.push_back(b);
+                if (const RecordDecl* b = held_record(base.getType())) hold(b);
         for (const FieldDecl* field : part->fields()) {
             if (field->isAnonymousStructOrUnion()) {
                 if (const RecordDecl* inner = held_record(field->getType())) parts.push_back(inner);
                 continue;
             }
             if (const std::string* tracked_name = tracked(field)) out.shapes[name].fields.insert(*tracked_name);
-            if (const RecordDecl* h = held_record(field->getType())) held.push_back(h);
+            if (const RecordDecl* h = held_record(field->getType())) hold(h);
             if (const RecordDecl* r = pointed_record(field->getType())) referenced.push_back(r);
         }
     }

@@ -38,7 +38,7 @@ constexpr Known kKnownStd[] = {
     {"minmax_element", "rr"}, {"lower_bound", "rr"}, {"upper_bound", "rr"}, {"binary_search", "rr"},
     {"transform", "rrww"},    {"begin", "p"},        {"end", "p"},          {"data", "p"},
     {"addressof", "p"},       {"move", "l"},         {"forward", "l"},      {"as_const", "r"},
-    {"swap", "ww"},           {"exchange", "w"},
+    {"swap", "bb"},           {"exchange", "x"},
 };
 
 } // namespace
@@ -67,7 +67,80 @@ std::string_view known_roles(const FunctionDecl* function) {
     return {};
 }
 
+bool result_used(ASTContext& context, const Expr* expr) {
+    DynTypedNode node = DynTypedNode::create(*expr);
+    const Stmt* at = expr;
+    for (int guard = 0; guard < 64; ++guard) {
+        const auto parent = use_parent(context, node);
+        if (!parent) return false;
+        if (const auto* up = parent->get<Expr>()) {
+            if (const auto* cast = dyn_cast<CastExpr>(up)) {
+                if (cast->getCastKind() == CK_ToVoid) return false;
+                if (isa<ExplicitCastExpr>(cast)) return true;
+            }
+            if (const auto* binary = dyn_cast<BinaryOperator>(up)) {
+                if (binary->getOpcode() != BO_Comma) return true;
+                if (binary->getLHS() == at) return false;
+            } else if (const auto* conditional = dyn_cast<ConditionalOperator>(up)) {
+                if (conditional->getCond() == at) return true;
+            } else if (!isa<ParenExpr>(up) && !isa<FullExpr>(up) && !isa<MaterializeTemporaryExpr>(up) &&
+                       !isa<CXXBindTemporaryExpr>(up) && !isa<ImplicitCastExpr>(up)) {
+                return true;
+            }
+            node = *parent;
+            at = up;
+            continue;
+        }
+        if (const auto* statement = parent->get<Stmt>()) {
+            // A condition or a result; a branch or a loop's body or step is a statement of its own.
+            if (const auto* branch = dyn_cast<IfStmt>(statement)) return branch->getCond() == at;
+            if (const auto* loop = dyn_cast<WhileStmt>(statement)) return loop->getCond() == at;
+            if (const auto* loop = dyn_cast<DoStmt>(statement)) return loop->getCond() == at;
+            if (const auto* loop = dyn_cast<ForStmt>(statement)) return loop->getCond() == at;
+            if (const auto* choice = dyn_cast<SwitchStmt>(statement)) return choice->getCond() == at;
+            if (const auto* loop = dyn_cast<CXXForRangeStmt>(statement)) return loop->getRangeInit() == at;
+            return isa<ReturnStmt>(statement);
+        }
+        return true; // an initialiser
+    }
+    return true;
+}
+
 namespace {
+
+// Whether an integer made from an address is kept: it goes on (through casts and arithmetic) into
+// a variable, an assignment, an argument, a result or a brace list, rather than only compared.
+bool integer_kept(ASTContext& context, const Expr* expr) {
+    DynTypedNode node = DynTypedNode::create(*expr);
+    const Stmt* at = expr;
+    for (int guard = 0; guard < 64; ++guard) {
+        const auto parent = use_parent(context, node);
+        if (!parent) return false;
+        if (const auto* up = parent->get<Expr>()) {
+            if (const auto* cast = dyn_cast<CastExpr>(up)) {
+                if (cast->getCastKind() == CK_ToVoid) return false;
+                if (cast->getCastKind() == CK_IntegralToBoolean) return false;
+            } else if (const auto* binary = dyn_cast<BinaryOperator>(up)) {
+                if (binary->isComparisonOp() || binary->isLogicalOp()) return false;
+                if (binary->getOpcode() == BO_Comma && binary->getLHS() == at) return false;
+                if (binary->isAssignmentOp()) return binary->getRHS() == at;
+            } else if (const auto* conditional = dyn_cast<ConditionalOperator>(up)) {
+                if (conditional->getCond() == at) return false;
+            } else if (isa<CallExpr>(up) || isa<CXXConstructExpr>(up) || isa<InitListExpr>(up) || isa<CXXNewExpr>(up)) {
+                return true;
+            } else if (!isa<ParenExpr>(up) && !isa<FullExpr>(up) && !isa<MaterializeTemporaryExpr>(up) &&
+                       !isa<UnaryOperator>(up)) {
+                return false;
+            }
+            node = *parent;
+            at = up;
+            continue;
+        }
+        if (const auto* statement = parent->get<Stmt>()) return isa<ReturnStmt>(statement);
+        return true; // a variable's or member's initialiser
+    }
+    return false;
+}
 
 // The walk's state: the expression reached, whether it is the object itself (an lvalue) or a
 // pointer into it, and the type of what is handed out when it leaves as a pointer or reference.
@@ -102,10 +175,30 @@ private:
         return how;
     }
     static bool handed(How how) { return how == How::address || how == How::ref_bind || how == How::escape; }
-    // Kept in a local pointer or reference: what is done through that variable.
+    // Kept in a local pointer or reference, or bound to a reference at namespace scope: what is
+    // done through that variable.
     How to_local(const VarDecl* variable, How how) {
-        if (handed(how) && variable->isLocalVarDecl() && !isa<DecompositionDecl>(variable) && namer_.local)
-            via_ = namer_.local(variable);
+        const bool local = variable->isLocalVarDecl() && !isa<DecompositionDecl>(variable);
+        const bool alias = variable->isFileVarDecl() && variable->getType()->isReferenceType();
+        if (handed(how) && (local || alias) && namer_.local) via_ = namer_.local(variable);
+        return how;
+    }
+
+    // Stored in a pointer field: what is done through that field.
+    How to_field(const FieldDecl* field, How how) {
+        const Type* held = field->getType()->getBaseElementTypeUnsafe();
+        if (how != How::address || !pointer_ || !held->isPointerType() || !namer_.field) return how;
+        // A single number kept in a slot of no type (void*) is a marker there: what is read back
+        // through the slot is a record or a buffer, not it.
+        if (held->getPointeeType()->isVoidType() && !aggregate_like()) return how;
+        via_ = namer_.field(field);
+        return how;
+    }
+    // Handed back as a function's result: what its callers do with it.
+    How to_result(const FunctionDecl* function, How how) {
+        // A part handed back by a non-const member function: that call reads and changes the
+        // object too, whatever the callers do with the part.
+        if (handed(how) && !pending_ && function != nullptr && namer_.result) via_ = namer_.result(function);
         return how;
     }
 
@@ -141,6 +234,7 @@ private:
         switch (role) {
         case 'w': return How::address;
         case 'r': return pointer_ ? How::const_pointer : How::const_ref;
+        case 'b': return How::exchanged;
         default: return std::nullopt;
         }
     }
@@ -152,7 +246,7 @@ private:
     }
     std::optional<How> argument(const Expr* call, const FunctionDecl* callee, const FunctionProtoType* proto,
                                 unsigned index, bool object_argument);
-    std::optional<QualType> result_type_of_return();
+    const FunctionDecl* function_of_return();
     std::optional<How> element(const InitListExpr* list, bool& done);
     std::optional<How> from_expr(const Expr* parent, bool& done);
     std::optional<How> from_decl(const Decl* parent);
@@ -195,7 +289,9 @@ std::optional<How> Walk::argument(const Expr* call, const FunctionDecl* callee, 
             step(call);
             return std::nullopt;
         }
-        if (role == 'w' || role == 'r') return by_role(role);
+        if (role == 'w' || role == 'r' || role == 'b') return by_role(role);
+        // Replaced, the old value handed back: read too when that result is used.
+        if (role == 'x') return result_used(context_, call) ? How::exchanged : How::address;
     }
     if (callee != nullptr && index < callee->getNumParams())
         return to_parameter(callee, index, callee->getParamDecl(index)->getType());
@@ -253,7 +349,7 @@ std::optional<How> Walk::element(const InitListExpr* written, bool& done) {
             }
             for (const FieldDecl* field : record->getDecl()->fields()) {
                 if (field->isUnnamedBitfield()) continue;
-                if (field_index++ == index) return leave_as(field->getType());
+                if (field_index++ == index) return to_field(field, leave_as(field->getType()));
             }
         }
         if (const auto* array = context_.getAsArrayType(type)) return leave_as(array->getElementType());
@@ -262,16 +358,16 @@ std::optional<How> Walk::element(const InitListExpr* written, bool& done) {
     return pointer_ ? How::address : How::load;
 }
 
-std::optional<QualType> Walk::result_type_of_return() {
+const FunctionDecl* Walk::function_of_return() {
     DynTypedNode node = node_;
     for (int guard = 0; guard < 256; ++guard) {
         const auto parents = context_.getParents(node);
-        if (parents.empty()) return std::nullopt;
+        if (parents.empty()) return nullptr;
         node = parents[0];
-        if (const auto* lambda = node.get<LambdaExpr>()) return lambda->getCallOperator()->getReturnType();
-        if (const auto* function = node.get<FunctionDecl>()) return function->getReturnType();
+        if (const auto* lambda = node.get<LambdaExpr>()) return lambda->getCallOperator();
+        if (const auto* function = node.get<FunctionDecl>()) return function;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 // One step up from the expression reached to its parent expression; `done` once decided.
@@ -324,8 +420,9 @@ std::optional<How> Walk::from_expr(const Expr* parent, bool& done) {
                 step(parent);
                 return std::nullopt;
             }
-            // An address kept as a number may be written through later.
-            return to->isIntegralType(context_) ? std::optional<How>(How::address) : std::nullopt;
+            // An address kept as a number may be read and written through later.
+            if (!to->isIntegralType(context_)) return std::nullopt;
+            return integer_kept(context_, cast) ? How::kept_address : How::address;
         }
         if (const ReferenceType* r = to->getAs<ReferenceType>()) {
             if (r->getPointeeType().isConstQualified()) return How::const_ref;
@@ -353,7 +450,9 @@ std::optional<How> Walk::from_expr(const Expr* parent, bool& done) {
         case UO_PreInc:
         case UO_PreDec:
         case UO_PostInc:
-        case UO_PostDec: return pointer_ ? std::optional<How>(How::load) : How::incdec;
+        case UO_PostDec:
+            if (pointer_) return How::load;
+            return result_used(context_, unary) ? How::incdec_read : How::incdec;
         case UO_Extension:
         case UO_Real:
         case UO_Imag:
@@ -375,8 +474,15 @@ std::optional<How> Walk::from_expr(const Expr* parent, bool& done) {
             if (binary->isAssignmentOp()) {
                 if (left) return std::nullopt;
                 const How how = leave_as(binary->getType());
-                if (const auto* target = dyn_cast<DeclRefExpr>(binary->getLHS()->IgnoreParens()))
-                    if (const auto* variable = dyn_cast<VarDecl>(target->getDecl())) return to_local(variable, how);
+                const Expr* target = binary->getLHS()->IgnoreParens();
+                if (const auto* variable_ref = dyn_cast<DeclRefExpr>(target))
+                    if (const auto* variable = dyn_cast<VarDecl>(variable_ref->getDecl()))
+                        return to_local(variable, how);
+                // A pointer field, or an element of an array of pointers held in a field.
+                while (const auto* element = dyn_cast<ArraySubscriptExpr>(target))
+                    target = element->getBase()->IgnoreParenImpCasts();
+                if (const auto* member = dyn_cast<MemberExpr>(target))
+                    if (const auto* field = dyn_cast<FieldDecl>(member->getMemberDecl())) return to_field(field, how);
                 return how;
             }
             if ((binary->getOpcode() == BO_Add || binary->getOpcode() == BO_Sub) &&
@@ -387,7 +493,10 @@ std::optional<How> Walk::from_expr(const Expr* parent, bool& done) {
             }
             return std::nullopt; // an address compared or subtracted
         }
-        if (binary->isCompoundAssignmentOp()) return left ? How::compound : How::load;
+        if (binary->isCompoundAssignmentOp()) {
+            if (!left) return How::load;
+            return result_used(context_, binary) ? How::compound_read : How::compound;
+        }
         if (binary->isAssignmentOp()) return left ? How::assign : How::load;
         if (binary->getOpcode() == BO_PtrMemD && left) {
             done = false;
@@ -528,9 +637,9 @@ std::optional<How> Walk::run() {
             continue;
         }
         if (parent.get<ReturnStmt>() != nullptr) {
-            const std::optional<QualType> type = result_type_of_return();
-            if (!type) return pointer_ ? How::address : How::load;
-            return leave_as(*type);
+            const FunctionDecl* function = function_of_return();
+            if (function == nullptr) return pointer_ ? How::address : How::load;
+            return to_result(function, leave_as(function->getReturnType()));
         }
         if (parent.get<Stmt>() != nullptr)
             return pending_ ? std::optional<How>(How::nonconst_call) : std::nullopt; // a discarded value

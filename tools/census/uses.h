@@ -16,11 +16,14 @@
 
 namespace orv::census {
 
-// The node of a program function's parameter ("p:..."), empty for a function outside the tree; and
-// of a local pointer or reference variable ("l:...").
+// The node of a program function's parameter ("p:..."), empty for a function outside the tree; of
+// a local pointer or reference variable ("l:..."); of a pointer field ("f:..."), empty for one
+// outside the tree; and of a function's result ("q:..."), empty for one outside the tree.
 struct ParameterNamer {
     std::function<std::string(const clang::FunctionDecl*, unsigned)> parameter;
     std::function<std::string(const clang::VarDecl*)> local;
+    std::function<std::string(const clang::FieldDecl*)> field;
+    std::function<std::string(const clang::FunctionDecl*)> result;
 };
 
 struct Classified {
@@ -43,7 +46,12 @@ std::optional<Classified> classify_pointee(clang::ASTContext& context, const cla
 // What a call does through its arguments when its own parameter types do not say it (C library
 // byte functions and deduced standard algorithms): 'w' writes through the argument, 'r' reads
 // through it, 'p' passes it on as the call's result pointer, 'l' as the call's result reference,
-// '.' anything else. Empty for other functions.
+// 'b' reads and writes it (swapped), 'x' replaces it and hands the old value back, '.' anything
+// else. Empty for other functions.
 std::string_view known_roles(const clang::FunctionDecl* function);
+
+// Whether the value of an expression goes on to something: not discarded as a statement of its
+// own, a for loop's step, the left of a comma or a cast to void.
+bool result_used(clang::ASTContext& context, const clang::Expr* expr);
 
 } // namespace orv::census

@@ -19,12 +19,13 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 
 const std::string kRoot = "/tree/";
 
-Analysis census_of(const Files& files) {
+Facts facts_of(const Files& files) {
     std::string unit;
     std::vector<std::pair<std::string, std::string>> mapped;
     for (const auto& [path, text] : files) {
         const bool header = path.substr(path.size() - 2) == ".h";
-        mapped.emplace_back(kRoot + path, header ? "#pragma once\n" + text : text);
+        // A name starting with '/' lies outside the tree (a library's header).
+        mapped.emplace_back(path[0] == '/' ? path : kRoot + path, header ? "#pragma once\n" + text : text);
         if (path.size() > 4 && path.substr(path.size() - 4) == ".cpp") unit += "#include \"" + kRoot + path + "\"\n";
     }
     Facts facts;
@@ -33,6 +34,15 @@ Analysis census_of(const Files& files) {
                                  {"-std=c++20", "-I" + kRoot + "src", "-I" + kRoot + "tests"}, kRoot,
                                  ORV_CLANG_RESOURCE_DIR, facts, error);
     EXPECT_TRUE(clean) << error;
+    return facts;
+}
+
+Analysis census_of(const Files& files) { return analyse(facts_of(files)); }
+
+// Several units, their facts gathered as the census gathers a build's.
+Analysis census_of_units(const std::vector<Files>& units) {
+    Facts facts;
+    for (const Files& files : units) facts.merge(facts_of(files));
     return analyse(std::move(facts));
 }
 
@@ -73,6 +83,7 @@ struct Box {
     int get() const { return m; }
 };
 extern int g;
+extern int* cursor;
 extern int arr[4];
 extern Box box;
 void take_ref(int& r);
@@ -85,6 +96,8 @@ extern "C" void* memcpy(void*, const void*, unsigned long);
 namespace std {
 template <class It, class T> void fill(It first, It last, const T& value);
 template <class In, class Out> Out copy(In first, In last, Out out);
+template <class T> void swap(T& a, T& b);
+template <class T, class U> T exchange(T& object, U&& value);
 }
 )";
 
@@ -97,6 +110,26 @@ TEST(CensusUses, EachReferenceIsReadOrWrittenAsTheExpressionAroundItDoes) {
         {"g = 1;", "g", {How::assign}},
         {"g += 2;", "g", {How::compound}},
         {"++g;", "g", {How::incdec}},
+        // An increment or decrement whose result is used reads the value too; one whose result is
+        // dropped (a statement, a loop's step, a comma's left, a cast to void) only writes it.
+        {"if (++g > 3) {}", "g", {How::incdec_read}},
+        {"while (g--) {}", "g", {How::incdec_read}},
+        {"int x = g++; (void)x;", "g", {How::incdec_read}},
+        {"take_const_ref(--g);", "g", {How::incdec_read}},
+        {"*cursor++ = 1;", "cursor", {How::incdec_read}},
+        {"for (int i = 0; i < 3; ++g) ++i;", "g", {How::incdec}},
+        {"if (arr[0] > 1) ++g;", "g", {How::incdec}},
+        {"while (arr[0] < 3) g++;", "g", {How::incdec}},
+        {"for (int i = 0; i < 3; ++i) g -= 1;", "g", {How::compound}},
+        {"g++, arr[0] = 1;", "g", {How::incdec}},
+        {"(void)--g;", "g", {How::incdec}},
+        {"if ((g -= 2) < 0) {}", "g", {How::compound_read}},
+        // An address kept as an integer may be read and written through later.
+        {"unsigned long at = reinterpret_cast<unsigned long>(&g); (void)at;", "g", {How::kept_address}},
+        {"g = static_cast<int>(reinterpret_cast<unsigned long>(arr) + 4);", "arr", {How::kept_address}},
+        {"take_ptr(reinterpret_cast<int*>(reinterpret_cast<unsigned long>(&box.n) & ~3ul));",
+         "Box::n",
+         {How::kept_address}},
         {"int x = g; (void)x;", "g", {How::load}},
         {"if (g) {}", "g", {How::load}},
         {"take_ref(g);", "g", {How::ref_bind}},
@@ -133,6 +166,10 @@ TEST(CensusUses, EachReferenceIsReadOrWrittenAsTheExpressionAroundItDoes) {
         {"std::fill(arr, arr + 4, 0);", "arr", {How::address}},
         {"std::copy(arr, arr + 4, box.list);", "arr", {How::const_pointer}},
         {"std::copy(arr, arr + 4, box.list);", "Box::list", {How::address}},
+        // Swapped, or replaced with the old value used: read as well as written.
+        {"std::swap(g, arr[0]);", "g", {How::exchanged}},
+        {"int old = std::exchange(g, 0); (void)old;", "g", {How::exchanged}},
+        {"std::exchange(g, 0);", "g", {How::address}},
         {"box.set(3);", "box", {How::nonconst_call}},
         {"int v = box.get(); (void)v;", "box", {How::const_call}},
         {"for (int v : arr) (void)v;", "arr", {How::const_ref}},
@@ -203,6 +240,154 @@ void declare(void* storage) { add_entry({storage}); }
              {"src/game/use.cpp", std::string("#include \"game/functions.h\"\nvoid f() { ") + c.body + " }\n"}});
         EXPECT_EQ(text_of(uses(analysis, value)), text_of({c.expected})) << c.body;
     }
+}
+
+TEST(CensusUses, AnAddressStoredInAPointerFieldCountsAsWhatIsDoneThroughThatField) {
+    const char* functions = R"(
+struct Arming { int* done; int* hold; unsigned armed; };
+void arm(const Arming& a) {
+    if (*a.done) *a.hold = 0;
+}
+struct Clearing { int* first; int* second; };
+void clear(Clearing* c) { *c->first = 0; *c->second = 0; }
+struct Mark { int* at; };
+struct Slots { void* data[4]; };
+extern Slots slots;
+struct Window { int state; };
+extern Window window;
+extern unsigned char pool[2][16];
+Window* slot_window(int k) { return static_cast<Window*>(slots.data[k]); }
+int read_slot() { return slot_window(1)->state; }
+)";
+    const char* library = R"(
+struct Mark;
+void post_mark(Mark* mark);
+)";
+    struct Case {
+        const char* body;
+        const char* name;
+        How expected;
+    } cases[] = {
+        // Handed out (a write), and read when the program reads through the field.
+        {"arm({&count, &level, 1});", "count", How::passed_both},
+        {"arm({&count, &level, 1});", "level", How::address},
+        {"Arming a{}; a.done = &count; a.hold = &level; arm(a);", "count", How::passed_both},
+        {"Arming a{}; a.done = &count; a.hold = &level; arm(a);", "level", How::address},
+        {"Clearing c{&count, &level}; clear(&c);", "count", How::address},
+        // Nothing the program does reads through the field: handed out only.
+        {"Mark m{&count}; (void)m;", "count", How::address},
+        // The record goes to code outside the program: what it does there is not seen.
+        {"Mark m{&count}; post_mark(&m);", "count", How::passed_both},
+        // An element of an array of pointers held in a field, read back through an accessor.
+        {"slots.data[1] = &window;", "window", How::passed_both},
+        {"slots.data[1] = pool[0];", "pool", How::passed_both},
+        // A number kept in a slot of no type is a marker there: handed out only.
+        {"slots.data[2] = &count;", "count", How::address},
+    };
+    for (const Case& c : cases) {
+        const Analysis analysis = census_of(
+            {{"/outside/post.h", library},
+             {"src/game/functions.h",
+              std::string("#include </outside/post.h>\nextern int count;\nextern int level;\n") + functions},
+             {"src/game/use.cpp", std::string("#include \"game/functions.h\"\nvoid f() { ") + c.body + " }\n"}});
+        EXPECT_EQ(text_of(uses(analysis, c.name)), text_of({c.expected})) << c.body << " (" << c.name << ")";
+    }
+}
+
+TEST(CensusUses, AMemberPointerToAFieldCountsAsWhatIsDoneThroughIt) {
+    const Analysis analysis = census_of({
+        {"src/game/attrs.cpp", R"(
+struct Attr { signed char busy, mode; signed char kind; };
+Attr table[4];
+void set(Attr* t, signed char Attr::*field, signed char v) { t[0].*field = v; }
+signed char get(const Attr* t, signed char Attr::*field) { return t[0].*field; }
+void build() { set(table, &Attr::mode, 1); }
+int read() { return table[1].kind + get(table, &Attr::busy); }
+)"},
+    });
+    EXPECT_EQ(uses(analysis, "Attr::mode"), std::set<How>{How::passed_write});
+    // A member pointer reaches its own member only, not the ones declared after it.
+    EXPECT_EQ(uses(analysis, "Attr::busy"), std::set<How>{How::passed_read});
+    EXPECT_EQ(uses(analysis, "Attr::kind"), std::set<How>{How::load});
+    ASSERT_NE(candidate(analysis, "Attr::mode"), nullptr);
+    EXPECT_EQ(candidate(analysis, "Attr::mode")->kind, "written-never-read");
+}
+
+TEST(CensusUses, AFieldHandedBackByAnAccessorCountsAsWhatItsCallersDoWithIt) {
+    const Analysis analysis = census_of({
+        {"src/game/exhibit.h", R"(
+struct Exhibit {
+    unsigned short taken; unsigned short shown; unsigned short kept; unsigned short slot; int placed; unsigned short marked;
+};
+extern Exhibit exhibit;
+unsigned short& taken();
+unsigned short& shown();
+unsigned short& kept();
+unsigned short* slot_of();
+struct Shelf { virtual ~Shelf() = default; virtual int& place(); };
+)"},
+        {"src/game/exhibit.cpp", R"(#include "game/exhibit.h"
+Exhibit exhibit;
+unsigned short& taken() { return exhibit.taken; }
+unsigned short& shown() { return exhibit.shown; }
+unsigned short& kept() { return exhibit.kept; }
+unsigned short* slot_of() { return &exhibit.slot; }
+struct WoodShelf : Shelf { int& place() override { return exhibit.placed; } };
+using Getter = unsigned short& (*)();
+Getter getter = kept;
+using Marks = unsigned short* (*)();
+Marks marks = []() -> unsigned short* { return &exhibit.marked; };
+int use(Shelf& shelf) {
+    taken() |= 1;
+    *slot_of() = 2;
+    return shown() + shelf.place();
+}
+)"},
+        {"tests/game/exhibit_test.cpp", R"(#include "game/exhibit.h"
+int poke() { shown() = 4; return taken(); }
+)"},
+    });
+    EXPECT_EQ(uses(analysis, "Exhibit::taken"), std::set<How>{How::passed_write});
+    EXPECT_EQ(uses(analysis, "Exhibit::shown"), std::set<How>{How::passed_read});
+    EXPECT_EQ(uses(analysis, "Exhibit::slot"), std::set<How>{How::passed_write});
+    // Through the base's call, what the overrider hands back is read.
+    EXPECT_EQ(uses(analysis, "Exhibit::placed"), std::set<How>{How::passed_read});
+    // Taken as a value into a pointer: its callers are not seen.
+    EXPECT_EQ(uses(analysis, "Exhibit::kept"), std::set<How>{How::passed_both});
+    EXPECT_EQ(uses(analysis, "Exhibit::marked"), std::set<How>{How::passed_both});
+    ASSERT_NE(candidate(analysis, "Exhibit::taken"), nullptr);
+    EXPECT_EQ(candidate(analysis, "Exhibit::taken")->kind, "written-never-read");
+    ASSERT_NE(candidate(analysis, "Exhibit::shown"), nullptr);
+    EXPECT_EQ(candidate(analysis, "Exhibit::shown")->kind, "read-never-written");
+}
+
+TEST(CensusUses, AReferenceAtNamespaceScopeIsAnotherNameForWhatItIsBoundTo) {
+    const Analysis analysis = census_of({
+        {"src/game/flags.h", R"(
+extern int run_flag;
+extern int hold_flag;
+extern int shown_flag;
+inline int& running = run_flag;
+inline int& holding = hold_flag;
+inline int& showing = shown_flag;
+)"},
+        {"src/game/flags.cpp", R"(#include "game/flags.h"
+int run_flag;
+int hold_flag;
+int shown_flag;
+int frame() {
+    holding = 0;
+    return running;
+}
+)"},
+        {"tests/game/flags_test.cpp", R"(#include "game/flags.h"
+int peek() { return showing; }
+)"},
+    });
+    EXPECT_EQ(uses(analysis, "run_flag"), std::set<How>{How::passed_read});
+    EXPECT_EQ(uses(analysis, "hold_flag"), std::set<How>{How::passed_write});
+    // Only the tests read through it: the program does nothing with it.
+    EXPECT_EQ(uses(analysis, "shown_flag"), std::set<How>{How::passed_unused});
 }
 
 TEST(CensusUses, InitialisersWriteUnlessTheyGiveTheZeroValue) {
@@ -463,6 +648,151 @@ int copy_other(const Other& from) { Other o; memcpy(&o, &from, sizeof o); return
     ASSERT_NE(candidate(analysis, "Other::size"), nullptr);
 }
 
+TEST(CensusWholeRecords, BytesCopiedOutOfARecordComparedOrWrittenOutReadEveryField) {
+    const Analysis analysis = census_of({
+        {"src/game/packet.cpp", R"(
+extern "C" void* memcpy(void*, const void*, unsigned long);
+extern "C" int memcmp(const void*, const void*, unsigned long);
+struct Packet { int kind; int length; };
+struct Note { int tone; };
+struct Sign { int mark; };
+void send(unsigned char* out, int k) { Packet p; p.kind = k; p.length = 4; memcpy(out, &p, sizeof p); }
+void copy_note(Note& to, int t) { Note n; n.tone = t; memcpy(&to, &n, sizeof n); }
+bool same(Sign& a, const Sign& b) { a.mark = 1; return memcmp(&a, &b, sizeof a) == 0; }
+template <class T> struct Wrap { T item; };
+struct Secret { int code; };
+struct Safe { Wrap<Secret> kept; };
+struct Config { unsigned char bytes[4]; Wrap<int> count; };
+void keep(Safe* s, const unsigned char* from) { memcpy(s, from, sizeof *s); s->kept.item.code = 5; }
+void store(unsigned char* to, const Config& c) { memcpy(to, &c, sizeof c); }
+struct Date { int year; int month; };
+struct Notice { int year; int month; int tail; };
+void post(Notice& n) { n.year = 1; n.month = 2; n.tail = 3; }
+bool due(const Notice& n, int year) { Date d; memcpy(&d, &n, sizeof d); return d.year == year; }
+)"},
+    });
+    // Another instantiation of the same template is not part of the record copied out.
+    ASSERT_NE(candidate(analysis, "Secret::code"), nullptr);
+    EXPECT_EQ(candidate(analysis, "Secret::code")->kind, "written-never-read");
+    // A count shorter than the record reads the fields that start within it.
+    EXPECT_EQ(candidate(analysis, "Notice::year"), nullptr);
+    EXPECT_EQ(candidate(analysis, "Notice::month"), nullptr);
+    ASSERT_NE(candidate(analysis, "Notice::tail"), nullptr);
+    EXPECT_EQ(candidate(analysis, "Notice::tail")->kind, "written-never-read");
+    EXPECT_EQ(uses(analysis, "Packet::kind").count(How::raw_store), 1u);
+    EXPECT_EQ(candidate(analysis, "Packet::kind"), nullptr);
+    EXPECT_EQ(candidate(analysis, "Packet::length"), nullptr);
+    EXPECT_EQ(candidate(analysis, "Sign::mark"), nullptr);
+    // Copied into a record of its own type: the field is only copied, never read.
+    ASSERT_NE(candidate(analysis, "Note::tone"), nullptr);
+    EXPECT_EQ(candidate(analysis, "Note::tone")->kind, "written-never-read");
+}
+
+TEST(CensusWholeRecords, ARecordReadOrWrittenThroughAPointerToItsBytesHasEveryFieldReadOrWritten) {
+    const Analysis analysis = census_of({
+        {"src/port/block.cpp", R"(
+struct Block { unsigned short checksum; unsigned short land; unsigned char names[8]; };
+struct Tally { int count; };
+struct Stamp { int day; };
+void seal(unsigned char* bytes, unsigned n) { bytes[0] = 1; bytes[n - 1] = 2; }
+unsigned sum(const unsigned char* bytes, unsigned n) {
+    unsigned s = 0;
+    for (unsigned i = 0; i < n; ++i) s += bytes[i];
+    return s;
+}
+void make(Block* b) { seal(reinterpret_cast<unsigned char*>(b), sizeof *b); }
+unsigned check(Block* b) { return sum(reinterpret_cast<const unsigned char*>(b), sizeof *b) + b->checksum; }
+unsigned tally(Tally* t) { return sum(reinterpret_cast<const unsigned char*>(t), sizeof *t); }
+void stamp(Stamp* s) { reinterpret_cast<unsigned char*>(s)[0] = 3; }
+struct Peek { int bits; };
+int peek(Peek* p) { return reinterpret_cast<const unsigned char*>(p)[3]; }
+)"},
+    });
+    // Written through the bytes by the sealing, read through them by the sum.
+    for (const char* name : {"Block::checksum", "Block::land", "Block::names"}) {
+        EXPECT_EQ(uses(analysis, name).count(How::raw_load), 1u) << name;
+        EXPECT_EQ(uses(analysis, name).count(How::raw_store), 1u) << name;
+        EXPECT_EQ(candidate(analysis, name), nullptr) << name;
+    }
+    ASSERT_NE(candidate(analysis, "Tally::count"), nullptr);
+    EXPECT_EQ(candidate(analysis, "Tally::count")->kind, "read-never-written");
+    // A byte peeked or poked in place reaches one field, not every one: nothing is counted.
+    EXPECT_EQ(uses(analysis, "Stamp::day"), std::set<How>{});
+    EXPECT_EQ(uses(analysis, "Peek::bits"), std::set<How>{});
+}
+
+TEST(CensusWholeRecords, AHeadAtOffsetZeroIsReachedThroughItsOwnTypesPointers) {
+    const Analysis analysis = census_of({
+        {"src/game/actor.h", R"(
+struct Actor { int pos; int state; };
+void actor_move(Actor* a);
+struct Tag { int id; };
+)"},
+        {"src/game/actor.cpp", R"(#include "game/actor.h"
+void actor_move(Actor* a) { a->pos = a->pos + 1; }
+)"},
+        {"src/actor/lamp.cpp", R"(#include "game/actor.h"
+struct Lamp { Actor actor; int glow; };
+struct Stand { Actor actor; int height; };
+struct Inner { Actor actor; int x; };
+struct Outer { Inner inner; int y; };
+struct Late { int n; Actor actor; };
+struct Tagged { Tag tag; int n; };
+Lamp* lamp_of(Actor* a) { return reinterpret_cast<Lamp*>(a); }
+Outer* outer_of(Actor* a) { return (Outer*)a; }
+Late* late_of(Actor* a) { return reinterpret_cast<Late*>(a); }
+Tagged* tagged_of(Tag* t) { return reinterpret_cast<Tagged*>(t); }
+int lamp(Actor* a) { lamp_of(a)->glow = 2; return lamp_of(a)->actor.pos + lamp_of(a)->glow; }
+int stand(Stand* s) { s->height = 1; return s->actor.pos + s->height; }
+int outer(Actor* a) {
+    outer_of(a)->inner.x = outer_of(a)->y = 1;
+    return outer_of(a)->inner.actor.pos + outer_of(a)->inner.x + outer_of(a)->y;
+}
+int late(Actor* a) { late_of(a)->n = 1; return late_of(a)->actor.pos + late_of(a)->n; }
+int tagged(Tag* t) { tagged_of(t)->n = 1; return tagged_of(t)->tag.id + tagged_of(t)->n; }
+)"},
+    });
+    // The actor functions write and read the head's fields through Actor pointers: the head held
+    // by a record its pointer is cast to is read and written.
+    for (const char* name : {"Lamp::actor", "Outer::inner", "Inner::actor"}) {
+        EXPECT_EQ(uses(analysis, name).count(How::head_read), 1u) << name;
+        EXPECT_EQ(uses(analysis, name).count(How::head_write), 1u) << name;
+        EXPECT_EQ(candidate(analysis, name), nullptr) << name;
+    }
+    // Never reached through an Actor pointer, or not at offset 0: only read.
+    for (const char* name : {"Stand::actor", "Late::actor"}) {
+        ASSERT_NE(candidate(analysis, name), nullptr) << name;
+        EXPECT_EQ(candidate(analysis, name)->kind, "read-never-written") << name;
+    }
+    // A head whose fields nothing writes: still never written.
+    EXPECT_EQ(uses(analysis, "Tagged::tag").count(How::head_write), 0u);
+    ASSERT_NE(candidate(analysis, "Tagged::tag"), nullptr);
+    EXPECT_EQ(candidate(analysis, "Tagged::tag")->kind, "read-never-written");
+}
+
+TEST(CensusWholeRecords, ARecordCastToAnotherThatStartsWithFieldsOfTheSameTypesSharesThem) {
+    const Analysis analysis = census_of({
+        {"src/static/print.cpp", R"(
+using Proc = void (*)(int);
+struct Writer { Proc write; };
+struct Printer { Proc output; int column; };
+struct Meter { int level; float scale; };
+void use_writer(Writer* w) { w->write(1); }
+void print(Printer* p) { use_writer(reinterpret_cast<Writer*>(p)); }
+void setup(Printer* p, Proc f) { p->output = f; p->column = 0; }
+int gauge(Printer* p) { return reinterpret_cast<Meter*>(p)->level; }
+)"},
+    });
+    // The writer's procedure is the printer's output: set as one, called as the other.
+    EXPECT_EQ(candidate(analysis, "Writer::write"), nullptr);
+    EXPECT_EQ(candidate(analysis, "Printer::output"), nullptr);
+    // Past the common start (or of another type), nothing is shared.
+    ASSERT_NE(candidate(analysis, "Printer::column"), nullptr);
+    EXPECT_EQ(candidate(analysis, "Printer::column")->kind, "written-never-read");
+    ASSERT_NE(candidate(analysis, "Meter::level"), nullptr);
+    EXPECT_EQ(candidate(analysis, "Meter::level")->kind, "read-never-written");
+}
+
 TEST(CensusServices, AVirtualTheProgramCallsThatOnlyItsBaseOrTheTestsAnswerIsACandidate) {
     const Analysis analysis = census_of({
         {"src/port/input/pad.h", R"(
@@ -506,6 +836,35 @@ public:
     EXPECT_EQ(buttons->group, "port");
     ASSERT_EQ(buttons->details.size(), 3u);
     EXPECT_EQ(buttons->details[2], "tests override: FakePad::buttons");
+}
+
+TEST(CensusNames, AVariableWithExternalLinkageIsOneVariableWhateverFolderDeclaresIt) {
+    // The console layer declares (and weakly defines) the flag the port defines and sets; the
+    // console's own read of it is a read of the port's variable.
+    const Files console_header = {{"src/console/os/port_globals.h", "extern int hud_at_edges;\n"}};
+    const Files port_header = {{"src/port/core/globals.h", "extern int hud_at_edges;\nextern int unread_flag;\n"}};
+    Files console = console_header;
+    console.push_back({"src/console/widescreen.cpp", R"(#include "console/os/port_globals.h"
+float edge() { return hud_at_edges == 0 ? 0.0f : 1.0f; }
+)"});
+    Files port = port_header;
+    port.push_back({"src/port/core/globals.cpp", R"(#include "port/core/globals.h"
+int hud_at_edges = 0;
+int unread_flag = 0;
+void set_edges(int on) { hud_at_edges = on; unread_flag = on; }
+)"});
+    for (const auto& order : {std::vector<Files>{console, port}, std::vector<Files>{port, console}}) {
+        const Analysis analysis = census_of_units(order);
+        EXPECT_EQ(uses(analysis, "hud_at_edges"), (std::set<How>{How::load, How::assign, How::zero_init}));
+        ASSERT_EQ(analysis.facts.entries.count("hud_at_edges"), 1u);
+        EXPECT_EQ(analysis.facts.entries.at("hud_at_edges").group, "port");
+        EXPECT_EQ(analysis.facts.entries.at("hud_at_edges").declared.file, "src/port/core/globals.cpp");
+        EXPECT_EQ(candidate(analysis, "hud_at_edges"), nullptr);
+        ASSERT_NE(candidate(analysis, "unread_flag"), nullptr);
+    }
+    // Declared only by a folder the census does not track: no candidate.
+    const Analysis alone = census_of_units({console});
+    EXPECT_EQ(candidate(alone, "hud_at_edges"), nullptr);
 }
 
 TEST(CensusNames, FileLocalValuesCarryTheirFileAndMembersTheirRecords) {
