@@ -65,6 +65,19 @@ protected:
         set_u16(p.data() + 18, 0x3009);
         return p;
     }
+    // Vee of another town plays as the visitor (player 4), no reply pending, and sends the villager
+    // in the slot a good letter; gives the visitor's record.
+    uint8_t* visitor_sends_good_letter(int slot) {
+        auto visitor = outsider("Vee", 0xF200);
+        uint8_t* v = player_visitor_record();
+        std::memcpy(v, visitor.data(), 20);
+        npc_memory_ref_clear(v + kPlayerPendingReply);
+        common_data.rt.player_record = v;
+        common_data.rt.player_no = 4;
+        auto l = letter_to(slot, v, kGood);
+        npc_letter_received(l.data());
+        return v;
+    }
 
     FakeNeighbours fakes;
     ScriptedRandom random{7};
@@ -158,14 +171,7 @@ TEST_F(NpcMemories, LetterScoreSetsTheReplyOrThePendingRecord) {
     EXPECT_EQ(m[kPmLetterDay], 10);
 
     // A visitor's good letter goes to its pending reply record: kind 5 x 2 + good.
-    auto visitor = outsider("Vee", 0xF200);
-    uint8_t* v = player_visitor_record();
-    std::memcpy(v, visitor.data(), 20);
-    npc_memory_ref_clear(v + kPlayerPendingReply);
-    common_data.rt.player_record = v;
-    common_data.rt.player_no = 4;
-    auto lv = letter_to(0, v, kGood);
-    npc_letter_received(lv.data());
+    uint8_t* v = visitor_sends_good_letter(0);
     const uint8_t* pending = v + kPlayerPendingReply;
     EXPECT_EQ(u16_at(pending), 2003);
     EXPECT_EQ(pending[2], 4);
@@ -275,14 +281,7 @@ TEST_F(NpcMemories, WaitingErrandTakesTheLetterAndEventFlagKeepsFriendship) {
 // A visitor's letter is scored into the visitor's own record; once that record is the player's
 // at home, the day start answers it in the name of the villager and its town.
 TEST_F(NpcMemories, AVisitorsLetterIsAnsweredWhenThePlayerIsHome) {
-    auto visitor = outsider("Vee", 0xF200);
-    uint8_t* v = player_visitor_record();
-    std::memcpy(v, visitor.data(), 20);
-    npc_memory_ref_clear(v + kPlayerPendingReply);
-    common_data.rt.player_record = v;
-    common_data.rt.player_no = 4;
-    auto l = letter_to(0, v, kGood);
-    npc_letter_received(l.data());
+    uint8_t* v = visitor_sends_good_letter(0);
     uint8_t name[8];
     npc_name_of(name, villager(0) + kVrId);
     // The player is back in its own town the next day, its record carried home.

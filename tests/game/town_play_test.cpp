@@ -293,6 +293,22 @@ namespace {
 
 using namespace orv::game_test;
 
+// Starts the town of the game data file at the hour of 10 May 2003, the player come in at the
+// shop's door area (1562, 1522) facing 0x6000 (direction 3).
+void start_at_shop_door(TownPlay& town, int hour) {
+    scene_return_record = {};
+    install_world_profiles();
+    store_town_layouts();
+    set_game_now(rtc_at(2003, 5, 10, hour));
+    scene_pending = {};
+    scene_pending.scene_plus_1 = kFieldTownScene + 1;
+    scene_pending.record.x = 1562;
+    scene_pending.record.z = 1522;
+    scene_pending.record.direction = 3;
+    town.start_from_game_data({});
+    scene_pending = {};
+}
+
 // The shop from the game data file: the block spawner makes the shop of the stored layout; the
 // player, come into the town at the shop's door area (1562, 1522) facing 0x6000 (direction 3), walks
 // in by its door into the file's scene 9, where the indoor villager controller (profile 32 from
@@ -307,17 +323,7 @@ TEST(TownPlay, TheShopOfTheGameDataFileIsEnteredByItsDoorAndLeftByItsExit) {
     messages.install();
     FixedClock clock;
     TownPlay town(fakes);
-    scene_return_record = {};
-    install_world_profiles();
-    store_town_layouts();
-    set_game_now(rtc_at(2003, 5, 10, 12));
-    scene_pending = {};
-    scene_pending.scene_plus_1 = kFieldTownScene + 1;
-    scene_pending.record.x = 1562;
-    scene_pending.record.z = 1522;
-    scene_pending.record.direction = 3;
-    town.start_from_game_data({});
-    scene_pending = {};
+    start_at_shop_door(town, 12);
     Actor* player = player_lib_get_actor(town.play());
     ASSERT_NE(player, nullptr);
     town.frames(clock, 2);
@@ -404,17 +410,7 @@ TEST(TownPlay, TheSceneDataLightsTheShopByItsRoomLampAndTheTownWithout) {
     messages.install();
     FixedClock clock;
     TownPlay town(fakes);
-    scene_return_record = {};
-    install_world_profiles();
-    store_town_layouts();
-    set_game_now(rtc_at(2003, 5, 10, 20));
-    scene_pending = {};
-    scene_pending.scene_plus_1 = kFieldTownScene + 1;
-    scene_pending.record.x = 1562;
-    scene_pending.record.z = 1522;
-    scene_pending.record.direction = 3;
-    town.start_from_game_data({});
-    scene_pending = {};
+    start_at_shop_door(town, 20);
     town.frames(clock, 2);
     EXPECT_EQ(env_state.room_light_node, nullptr) << "no room lamp in the town";
     EXPECT_FALSE(room_light_wanted()) << "no room light outdoors";

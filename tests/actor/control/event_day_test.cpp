@@ -73,6 +73,14 @@ protected:
         event_hourly_check();
         return town.log;
     }
+    // The notice record holds a day of the kind from the hour on the date.
+    void expect_notice(uint32_t kind, int hour, int year, int month, int day) {
+        EXPECT_EQ(notice.kind, kind);
+        EXPECT_EQ(notice.start_hour, hour);
+        EXPECT_EQ(notice.day, day);
+        EXPECT_EQ(notice.month, month);
+        EXPECT_EQ(notice.year, year);
+    }
     using Log = std::vector<std::string>;
 };
 
@@ -246,11 +254,7 @@ TEST_F(EventDayTest, AVisitChosenAtASceneStartIsPreparedToo) {
     ASSERT_EQ(calendar.dates[4], 11 << 8 | 28);
     town.frame();
     EXPECT_EQ(calendar.new_period, 0);
-    EXPECT_EQ(notice.kind, 2u);
-    EXPECT_EQ(notice.start_hour, 18);
-    EXPECT_EQ(notice.day, 28);
-    EXPECT_EQ(notice.month, 11);
-    EXPECT_EQ(notice.year, 2003);
+    expect_notice(2, 18, 2003, 11, 28);
 }
 
 // Every goods list of the kinds given holds one item, so every draw is known; the lists before
@@ -435,11 +439,7 @@ TEST_F(EventDayTest, AVisitEndingMakesTheCalendarChooseTheNextDayAndTheManagerPr
     EXPECT_EQ(calendar.new_period, 1);
     town.frame();
     EXPECT_EQ(calendar.new_period, 0);
-    EXPECT_EQ(notice.kind, 2u);
-    EXPECT_EQ(notice.start_hour, 18);
-    EXPECT_EQ(notice.day, 28);
-    EXPECT_EQ(notice.month, 11);
-    EXPECT_EQ(notice.year, 2003);
+    expect_notice(2, 18, 2003, 11, 28);
     EXPECT_EQ(tent_shop()->sold_out.day, 28);
     EXPECT_EQ(tent_shop()->sold_out.hour, 18);
     EXPECT_EQ(tent_shop()->goods[0], 0x1100);

@@ -69,6 +69,17 @@ void pointing_at(uint8_t* e, const uint8_t* target, const uint8_t* giver) {
     if (target != nullptr) npc_id_copy(e + kErrandIdA, target);
     if (giver != nullptr) npc_id_copy(e + kErrandIdB, giver);
 }
+// Errand slot 4 asks the rig's villager (kind 0, type 1) for the other one; every pocket of the
+// player holds 0x2200 and the wallet the money. Gives the errand.
+uint8_t* errand_with_full_pockets(ErrandTalkRig& t, uint32_t money) {
+    uint8_t* p = common_data.rt.player_record;
+    uint8_t* e = errand_slot_errand(4);
+    errand_set_fields(e, kErrandSlot, 1, 0, 0);
+    pointing_at(e, t.record, t.other);
+    for (int s = 0; s < 15; s++) player_pocket_set(p, s, 0x2200, 0);
+    set_u32(p + kPrWallet, money);
+    return e;
+}
 void deadline(uint8_t* e, int days_from_now) {
     RtcDateTime d = kTalkNow;
     if (days_from_now >= 0)
@@ -503,11 +514,7 @@ TEST(ErrandTalkReward, MoneyBagsAndTheRefusal) {
 TEST(ErrandTalkReward, RefusedRewardKeepsTheErrand) {
     ErrandTalkRig t;
     uint8_t* p = common_data.rt.player_record;
-    uint8_t* e = errand_slot_errand(4);
-    errand_set_fields(e, kErrandSlot, 1, 0, 0);
-    pointing_at(e, t.record, t.other);
-    for (int s = 0; s < 15; s++) player_pocket_set(p, s, 0x2200, 0);
-    set_u32(p + kPrWallet, 99000);
+    uint8_t* e = errand_with_full_pockets(t, 99000);
     t.start();
     ASSERT_EQ(t.c->step, 14);
     t.c->step = 16;
@@ -705,12 +712,8 @@ TEST(ErrandTalkDay, TheWinterErrandIsClaimedByTheSnowmanAtTheVillagersHome) {
 TEST(ErrandTalkDay, ARewardReachingTheWalletsLimitIsPaidIntoTheWallet) {
     ErrandTalkRig t;
     uint8_t* p = common_data.rt.player_record;
-    uint8_t* e = errand_slot_errand(4);
-    errand_set_fields(e, kErrandSlot, 1, 0, 0);
-    pointing_at(e, t.record, t.other);
-    for (int s = 0; s < 15; s++) player_pocket_set(p, s, 0x2200, 0);
+    uint8_t* e = errand_with_full_pockets(t, 98999);
     player_pocket_set(p, 4, 0x2505, 2);
-    set_u32(p + kPrWallet, 98999);
     t.start();
     ASSERT_EQ(t.c->step, 14);
     t.step(0);

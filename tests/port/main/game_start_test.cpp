@@ -127,18 +127,19 @@ wait frames 60
     }
 }
 
+// From the title START into the start-of-play room, where the host's first answer opens the
+// clock window.
+const std::string kToTheClockWindow = R"(wait scene 33 within 3000
+repeat press START every 30 until scene 28 within 1500
+log start room
+repeat press A every 30 until menu 1 within 3000
+)";
+
 // A town save that is damaged and has no backup: START at the title leads to the start-of-play
 // room (scene 28), whose host greets the player; its first answer opens the clock window.
 TEST(GameStart, ADamagedSaveWithoutABackupStartsInTheStartOfPlayRoom) {
     std::vector<std::unique_ptr<StartRun>> runs;
-    runs.push_back(std::make_unique<StartRun>(R"(wait scene 33 within 3000
-repeat press START every 30 until scene 28 within 1500
-log start room
-repeat press A every 30 until menu 1 within 3000
-log clock window
-quit
-)",
-                                              true));
+    runs.push_back(std::make_unique<StartRun>(kToTheClockWindow + "log clock window\nquit\n", true));
     const std::filesystem::path save = runs[0]->home / "data" / "save" / "card_a" / "Hollowmeresave_RIZA.tsi";
     ASSERT_TRUE(std::filesystem::exists(save));
     const auto size = std::filesystem::file_size(save);
@@ -159,11 +160,7 @@ quit
 // written beside it.
 TEST(GameStart, ADamagedSaveWithoutABackupIsToldAndPlayGoesOn) {
     std::vector<std::unique_ptr<StartRun>> runs;
-    runs.push_back(std::make_unique<StartRun>(R"(wait scene 33 within 3000
-repeat press START every 30 until scene 28 within 1500
-log start room
-repeat press A every 30 until menu 1 within 3000
-wait frames 30
+    runs.push_back(std::make_unique<StartRun>(kToTheClockWindow + R"(wait frames 30
 press START
 wait menu 0 within 600
 repeat press A every 30 until scene 19 within 4000

@@ -10,6 +10,17 @@ using namespace orv::test::gx_frame;
 
 namespace {
 
+// Sets the default host documents with a menu bar that, once the host makes it, is kept in `bar`.
+void keep_menu_bar(hmts::ui::MenuBar*& bar) {
+    hmts::ui::HostDocuments documents = hmts::ui::default_host_documents();
+    documents.menu_bar = [&bar] {
+        auto made = std::make_unique<hmts::ui::MenuBar>();
+        bar = made.get();
+        return made;
+    };
+    hmts::ui::set_host_documents(documents);
+}
+
 class ShellWindowTest : public ShellWindowFixture {
 protected:
     ShellWindowTest() : ShellWindowFixture("shell-window") {}
@@ -73,14 +84,8 @@ TEST_F(ShellWindowTest, TouchControlsAndTypingPillShowInTheWindow) {
 }
 
 TEST_F(ShellWindowTest, EscapeOpensTheMenuBarOverTheGame) {
-    hmts::ui::HostDocuments documents = hmts::ui::default_host_documents();
     hmts::ui::MenuBar* bar = nullptr;
-    documents.menu_bar = [&bar] {
-        auto made = std::make_unique<hmts::ui::MenuBar>();
-        bar = made.get();
-        return made;
-    };
-    hmts::ui::set_host_documents(documents);
+    keep_menu_bar(bar);
     if (!start_shell(false)) GTEST_SKIP() << "no Vulkan adapter";
     ASSERT_NE(bar, nullptr);
     vantor::input::Event escape;
@@ -128,14 +133,8 @@ const FocusLook kFocusLooks[] = {
 // pointer over the third entry lights that one without a ring while the focus stays. F1 closes
 // the bar; it opens again on the entry that had the focus.
 TEST_F(ShellWindowTest, TheMenuBarShowsItsFocusedAndHoveredEntries) {
-    hmts::ui::HostDocuments documents = hmts::ui::default_host_documents();
     hmts::ui::MenuBar* bar = nullptr;
-    documents.menu_bar = [&bar] {
-        auto made = std::make_unique<hmts::ui::MenuBar>();
-        bar = made.get();
-        return made;
-    };
-    hmts::ui::set_host_documents(documents);
+    keep_menu_bar(bar);
     if (!start_shell(false, kFocusLooks[0].theme)) GTEST_SKIP() << "no Vulkan adapter";
     ASSERT_NE(bar, nullptr);
     constexpr int kF1 = 58, kRight = 79;
