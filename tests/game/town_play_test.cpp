@@ -539,7 +539,7 @@ TEST_F(DrawnTown, TheTrainRideDrawsTheWindowsViewOfTheGameData) {
     const TrainWindowModels& view = train_window_models;
     for (const GfxCommand* list : view.lists) ASSERT_NE(list, nullptr) << "the file's view";
     ASSERT_NE(view.texanim, nullptr);
-    log.clear();
+    const int reads = log.count("read of"), segments = log.count("segment");
     town.frames(clock, 1);
     const auto calls = [](GraphList l) {
         std::vector<const GfxCommand*> out;
@@ -555,8 +555,8 @@ TEST_F(DrawnTown, TheTrainRideDrawsTheWindowsViewOfTheGameData) {
     };
     for (int i : {2, 3}) EXPECT_TRUE(called(kListOpaque, view.lists[i])) << "list " << i + 1;
     for (int i : {0, 1, 4}) EXPECT_TRUE(called(kListTranslucent, view.lists[i])) << "list " << i + 1;
-    EXPECT_EQ(log.count("read of"), 0);
-    EXPECT_EQ(log.count("segment"), 0);
+    EXPECT_EQ(log.count("read of"), reads);
+    EXPECT_EQ(log.count("segment"), segments);
     const int32_t before = last_scroll_tile(graph_list(graph_context(), kListTranslucent));
     ASSERT_GE(before, 500);
     town.frames(clock, 1);
