@@ -460,6 +460,7 @@ void train_window_draw(Actor* actor, PlayState* play) {
     GraphContext* graph = play->state.graph;
     TwoEndArena* opaque = graph_list(graph, kListOpaque);
     TwoEndArena* translucent = graph_list(graph, kListTranslucent);
+    // The view is drawn from the scene's origin, not the actor's place.
     mtxstk_scale(0.05f, 0.05f, 0.05f, 0);
     Q64Mtx* m = structure_light_matrix(play);
     if (m == nullptr) return;
@@ -487,6 +488,7 @@ void train_window_draw(Actor* actor, PlayState* play) {
             gfx_tile_size_list(graph, w->scroll >> 8, 0, kWindowScrollTileWidth, kWindowScrollTileHeight))
         gfx_list_append(translucent,
                         gfx_segment(8, tile, kGfxTileSizeListCommands * sizeof(GfxCommand), GfxShows::list));
+    // List 2 in the environment's ambient colour shifted, each channel kept to 0-255.
     uint8_t shifted[3];
     for (int i = 0; i < 3; i++) shifted[i] = window_byte(play->env.current.ambient[i] + kWindowList2Offset[i]);
     window_colour(translucent, shifted, kWindowLevelList2, alpha);
