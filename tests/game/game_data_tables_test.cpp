@@ -23,6 +23,7 @@
 #include "actor/room/room_surfaces.h"
 #include "actor/npc/npc_data.h"
 #include "actor/prop/ac_house_figure.h"
+#include "actor/structure/ac_train.h"
 #include "actor/structure/structure_actor.h"
 #include "actor/npc/npc_procs.h"
 
@@ -141,10 +142,13 @@ std::vector<int16_t> controls_of(const SceneTableRow* row) {
 // models, the menus' lists, the structures' models, the player houses' footprints, the houses'
 // rooms, the house rooms' surfaces, the villagers' house rows and their clothing, the special
 // characters' names, the field items' hole palettes, the mannequin's model and record, the clay
-// figure's body and dance, the weather's particles and the on-screen clock's panel.
-TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsNineteenTables) {
+// figure's body and dance, the weather's particles, the on-screen clock's panel and the view out
+// of the train's window (its five lists and its texture animation).
+TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsTwentyTables) {
     ASSERT_TRUE(ok) << error.line << ": " << error.reason;
-    EXPECT_EQ(summary.tables, 19u);
+    EXPECT_EQ(summary.tables, 20u);
+    for (const GfxCommand* list : train_window_models.lists) EXPECT_NE(list, nullptr);
+    EXPECT_NE(train_window_models.texanim, nullptr);
     // The program's own first villager row stays; every other villager wears one of the eight
     // clothing items from 0x2420, by its number.
     EXPECT_EQ(npc_villager_table[0].clothing, 0x2426);

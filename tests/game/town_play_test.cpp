@@ -14,6 +14,7 @@
 #include "actor/control/control_actors.h"
 #include "actor/structure/ac_block_spawner.h"
 #include "actor/structure/ac_structure.h"
+#include "actor/structure/ac_train.h"
 #include "actor/structure/structure_actors.h"
 #include "actor/furniture/furniture_manager.h"
 #include "assets/data_file.h"
@@ -688,6 +689,55 @@ TEST(DrawnTownGround, TheGroundIsDrawnInTheTexturesAndPalettesOfItsSeasonFromThe
         EXPECT_GT(ground, 0) << "no ground face drawn";
         EXPECT_EQ(right, ground) << "ground faces drawn with another set or palette";
     }
+}
+
+// The scroll tile's x of the last frame's translucent list (segment 8 set to a tile list), or -1.
+int32_t last_scroll_tile(const TwoEndArena* list) {
+    int32_t x = -1;
+    for (const auto* g = reinterpret_cast<const GfxCommand*>(list->base);
+         g < reinterpret_cast<const GfxCommand*>(list->head); g++) {
+        const auto* tile = reinterpret_cast<const GfxCommand*>(g->ptr);
+        if (g->w0 == (0xDB060000u | 8 * 4) && tile != nullptr && (tile->w0 & 0x3FF) == 127 && (tile->w1 & 0x3FF) == 31)
+            x = static_cast<int32_t>(tile->w0 >> 11 & 0x1FFF);
+    }
+    return x;
+}
+
+// The train ride of the game data file (scene 15): the window its layout holds draws the file's
+// view every frame, lists 3 and 4 in the opaque list and 1, 2 and 5 in the translucent one, run by
+// the program's interpreter without a refused read, and the scroll tile it gives moves on by 5 a
+// frame.
+TEST_F(DrawnTown, TheTrainRideDrawsTheWindowsViewOfTheGameData) {
+    RealDemoAndEvents demos;
+    town.start_from_game_data({});
+    town.frames(clock, 2);
+    change_scene(town, clock, fx::kWorldTrainScene, 120, 340);
+    ASSERT_TRUE(has_actor(town.play(), kTrainWindowProfile));
+    const TrainWindowModels& view = train_window_models;
+    for (const GfxCommand* list : view.lists) ASSERT_NE(list, nullptr) << "the file's view";
+    ASSERT_NE(view.texanim, nullptr);
+    const int reads = log.count("read of"), segments = log.count("segment");
+    town.frames(clock, 1);
+    const auto calls = [](GraphList l) {
+        std::vector<const GfxCommand*> out;
+        const TwoEndArena* list = graph_list(graph_context(), l);
+        for (const auto* g = reinterpret_cast<const GfxCommand*>(list->base);
+             g < reinterpret_cast<const GfxCommand*>(list->head); g++)
+            if (g->w0 == kGfxCallList) out.push_back(reinterpret_cast<const GfxCommand*>(g->ptr));
+        return out;
+    };
+    const auto called = [&](GraphList l, const GfxCommand* list) {
+        const std::vector<const GfxCommand*> c = calls(l);
+        return std::count(c.begin(), c.end(), list) == 1;
+    };
+    for (int i : {2, 3}) EXPECT_TRUE(called(kListOpaque, view.lists[i])) << "list " << i + 1;
+    for (int i : {0, 1, 4}) EXPECT_TRUE(called(kListTranslucent, view.lists[i])) << "list " << i + 1;
+    EXPECT_EQ(log.count("read of"), reads);
+    EXPECT_EQ(log.count("segment"), segments);
+    const int32_t before = last_scroll_tile(graph_list(graph_context(), kListTranslucent));
+    ASSERT_GE(before, 500);
+    town.frames(clock, 1);
+    EXPECT_EQ(last_scroll_tile(graph_list(graph_context(), kListTranslucent)), (before + 5) & 0x1FFF);
 }
 
 } // namespace

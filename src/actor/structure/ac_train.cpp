@@ -6,6 +6,7 @@
 #include "game/gfx_list.h"
 #include "game/gfx_setup.h"
 #include "game/m_clock.h"
+#include "game/m_environment.h"
 #include "game/m_collision_bg.h"
 #include "game/m_event.h"
 #include "game/m_field_info.h"
@@ -164,8 +165,13 @@ const ActorProfile train_window_profile = {
 const uint8_t train_window_terms[15][2] = {{2, 3},   {2, 17}, {2, 24},  {4, 3},   {4, 8},   {7, 22},  {9, 15}, {10, 5},
                                            {10, 23}, {11, 7}, {11, 14}, {11, 28}, {12, 10}, {12, 17}, {12, 31}};
 const uint16_t* train_window_palettes[15];
+TrainWindowModels train_window_models;
 
-void train_data_tables(void) { data_table("train_window_palettes", "ref:u16", train_window_palettes); }
+void train_data_tables(void) {
+    data_table("train_window_palettes", "ref:u16", train_window_palettes);
+    data_type<TrainWindowModels>("TrainWindowModels", "ref:GfxCommand[5] ref:TexAnimEntry");
+    data_table("train_window_models", "TrainWindowModels", train_window_models);
+}
 
 void train_link(Actor* engine, Actor* car) {
     if (!is_train(engine, kTrainEngineProfile) || !is_train(car, kTrainCarProfile)) return;
@@ -357,6 +363,54 @@ void train_door_draw(Actor* actor, PlayState* play) {
     keyframe_draw_skeleton(play, &s->anime, matrices, nullptr, nullptr, s);
 }
 
+namespace {
+
+constexpr int32_t kWindowScrollWrap = (0x2000 << 8) - 1;
+
+uint8_t window_byte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f)); }
+uint8_t window_byte(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+
+// A primitive colour of the window: the colour at a level, with the sky level as its alpha.
+void window_colour(TwoEndArena* list, const uint8_t* rgb, uint8_t level, uint8_t alpha) {
+    gfx_list_append(list, kGfxPrimColour | level, structure_rgba(rgb[0], rgb[1], rgb[2], alpha), nullptr);
+}
+
+// The two layer tiles at the layer positions, as segments 11 and 12 of both lists.
+void window_layer_tiles(TrainWindow* w, PlayState* play) {
+    GraphContext* graph = play->state.graph;
+    for (int i = 0; i < 2; i++) {
+        GfxCommand* tile = gfx_tile_size_list(graph, static_cast<int32_t>(w->layer[i]), 0, kWindowLayerTile[i][0],
+                                              kWindowLayerTile[i][1]);
+        if (tile == nullptr) continue;
+        const GfxCommand segment = gfx_segment(11 + static_cast<uint32_t>(i), tile,
+                                               kGfxTileSizeListCommands * sizeof(GfxCommand), GfxShows::list);
+        for (GraphList l : {kListOpaque, kListTranslucent}) gfx_list_append(graph_list(graph, l), segment);
+    }
+}
+
+void window_start(TrainWindow* w, PlayState* play) {
+    w->state = kWindowWait;
+    window_layer_tiles(w, play);
+}
+
+void window_wait(TrainWindow* w, PlayState* play) {
+    w->state = kWindowScrollIn;
+    window_layer_tiles(w, play);
+}
+
+void window_scroll_in(TrainWindow* w, PlayState* play) {
+    for (float& layer : w->layer) layer = std::min(1000.0f, layer + 15.0f);
+    if (w->layer[0] >= 1000.0f) w->state = kWindowRunning;
+    window_layer_tiles(w, play);
+}
+
+void window_running(TrainWindow* w, PlayState* play) { window_layer_tiles(w, play); }
+
+} // namespace
+
+const TrainWindowStateProc train_window_states[kWindowStates] = {&window_start, &window_wait, &window_scroll_in,
+                                                                 &window_running};
+
 int32_t train_window_term_index(int32_t month, int32_t day) {
     for (int32_t i = 0; i < 15; i++) {
         const int32_t m = train_window_terms[i][0], d = train_window_terms[i][1];
@@ -378,7 +432,7 @@ void train_window_ct(Actor* actor, PlayState* play) {
     const float layer = arriving ? 0.0f : 1000.0f;
     w->layer[0] = w->layer[1] = layer;
     w->fraction = arriving ? 0.07f : 1.0f;
-    w->state = arriving ? 0 : 3;
+    w->state = arriving ? kWindowStart : kWindowRunning;
     const RtcDateTime& now = game_clock().now;
     w->term = train_window_term_index(now.month, now.day);
     w->scroll = 500 * 256;
@@ -390,16 +444,8 @@ void train_window_dt(Actor*, PlayState*) {}
 
 void train_window_move(Actor* actor, PlayState*) {
     TrainWindow* w = reinterpret_cast<TrainWindow*>(actor);
-    switch (w->state) {
-    case 0: w->state = 1; break;
-    case 1: w->state = 2; break;
-    case 2:
-        for (float& layer : w->layer) layer = std::min(1000.0f, layer + 15.0f);
-        if (w->layer[0] >= 1000.0f) w->state = 3;
-        break;
-    default: break;
-    }
-    w->scroll += static_cast<int32_t>(5.0f * 256.0f * math_frame_factor());
+    // The tiles take 13 bits of the counter: it wraps above them.
+    w->scroll = (w->scroll + static_cast<int32_t>(5.0f * 256.0f * math_frame_factor())) & kWindowScrollWrap;
     const int32_t t = game_clock().day_seconds;
     math_ease_f32(&w->sky_level, train_window_sky_level(t), w->fraction, 50.0f, 0.0f);
     float sun = 0.0f;
@@ -411,9 +457,42 @@ void train_window_move(Actor* actor, PlayState*) {
 
 void train_window_draw(Actor* actor, PlayState* play) {
     TrainWindow* w = reinterpret_cast<TrainWindow*>(actor);
-    const uint16_t* palette = train_window_palettes[w->term];
-    gfx_setup_opaque(play->state.graph);
-    if (palette != nullptr)
-        gfx_list_append(graph_list(play->state.graph, kListOpaque),
-                        gfx_segment(10, palette, data_file_bytes_at(palette), GfxShows::data));
+    GraphContext* graph = play->state.graph;
+    TwoEndArena* opaque = graph_list(graph, kListOpaque);
+    TwoEndArena* translucent = graph_list(graph, kListTranslucent);
+    // The view is drawn from the scene's origin, not the actor's place.
+    mtxstk_scale(0.05f, 0.05f, 0.05f, 0);
+    Q64Mtx* m = structure_light_matrix(play);
+    if (m == nullptr) return;
+    for (TwoEndArena* list : {opaque, translucent}) gfx_list_append(list, kGfxLoadModelMatrix, gfx_addr32(m), m);
+    gfx_setup_opaque(graph);
+    gfx_setup_translucent(graph);
+    if (w->state >= 0 && w->state < kWindowStates) train_window_states[w->state](w, play);
+
+    const uint8_t* ambient = play->lights.ambient;
+    const uint8_t alpha = window_byte(w->sky_level);
+    for (TwoEndArena* list : {opaque, translucent}) window_colour(list, ambient, kWindowLevelBase, alpha);
+    if (const uint16_t* palette = train_window_palettes[w->term]) {
+        const GfxCommand segment = gfx_segment(10, palette, data_file_bytes_at(palette), GfxShows::data);
+        for (TwoEndArena* list : {opaque, translucent}) gfx_list_append(list, segment);
+    }
+    if (train_window_models.texanim != nullptr) texanim_set_segments(play, train_window_models.texanim);
+    const GfxCommand* const* lists = train_window_models.lists;
+    window_colour(opaque, ambient, kWindowLevelList3, alpha);
+    gfx_list_call(opaque, lists[2]);
+    window_colour(opaque, ambient, kWindowLevelList4, alpha);
+    gfx_list_call(opaque, lists[3]);
+    window_colour(translucent, ambient, kWindowLevelList1, alpha);
+    gfx_list_call(translucent, lists[0]);
+    if (GfxCommand* tile =
+            gfx_tile_size_list(graph, w->scroll >> 8, 0, kWindowScrollTileWidth, kWindowScrollTileHeight))
+        gfx_list_append(translucent,
+                        gfx_segment(8, tile, kGfxTileSizeListCommands * sizeof(GfxCommand), GfxShows::list));
+    // List 2 in the environment's ambient colour shifted, each channel kept to 0-255.
+    uint8_t shifted[3];
+    for (int i = 0; i < 3; i++) shifted[i] = window_byte(play->env.current.ambient[i] + kWindowList2Offset[i]);
+    window_colour(translucent, shifted, kWindowLevelList2, alpha);
+    gfx_list_call(translucent, lists[1]);
+    window_colour(translucent, ambient, window_byte(w->sun), alpha);
+    gfx_list_call(translucent, lists[4]);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "actor/structure/structure_actor.h"
+#include "game/texanim.h"
 
 inline constexpr int16_t kTrainEngineProfile = 72;
 inline constexpr int16_t kTrainCarProfile = 73;
@@ -38,24 +39,41 @@ struct TrainDoor {
     int32_t open_request; // set by the characters that board or leave
 };
 
+enum TrainWindowState : int32_t { kWindowStart, kWindowWait, kWindowScrollIn, kWindowRunning, kWindowStates };
+
 struct TrainWindow {
     Actor actor;
-    int32_t state; // 0 start, 1 wait, 2 scroll-in, 3 running
+    int32_t state; // TrainWindowState
     float layer[2];
     float fraction;
     int32_t term;
-    int32_t scroll;
+    int32_t scroll; // the scroll counter in 1/256 steps
     float sky_level;
     float sun;
 };
 static_assert(sizeof(TrainWindow) <= 512);
+
+// The view out of the window (game data): its five display lists (1-5) and the texture animation.
+struct TrainWindowModels {
+    const GfxCommand* lists[5];
+    const TexAnimEntry* texanim;
+};
+extern TrainWindowModels train_window_models;
+// The window's colours: the primitive colour level of each display list, and the offsets of list
+// 2's colour from the environment's ambient with its own level.
+inline constexpr uint8_t kWindowLevelBase = 127, kWindowLevelList3 = 43, kWindowLevelList4 = 127,
+                         kWindowLevelList1 = 127, kWindowLevelList2 = 27;
+inline constexpr int32_t kWindowList2Offset[3] = {-80, -70, -160};
+// The window's tiles: the layers (segments 11 and 12) and the scroll tile (segment 8).
+inline constexpr int32_t kWindowLayerTile[2][2] = {{64, 32}, {64, 8}};
+inline constexpr int32_t kWindowScrollTileWidth = 128, kWindowScrollTileHeight = 32;
 
 extern const ActorProfile train_engine_profile, train_car_profile, train_door_profile, train_window_profile;
 // The 15 terms of the window's palettes: (month, day) of each term's last day.
 extern const uint8_t train_window_terms[15][2];
 // The window's palettes (game data, 16 colours each; null until loaded).
 extern const uint16_t* train_window_palettes[15];
-// Declares the window's palettes as game data.
+// Declares the window's palettes and models as game data.
 void train_data_tables(void);
 
 // Links the engine and the car made by the train control (nothing unless both are train actors).
@@ -69,6 +87,9 @@ float train_coupler_push(float v, float speed);
 void train_car_set_state(TrainActor* car, int32_t state);
 int32_t train_window_term_index(int32_t month, int32_t day);
 float train_window_sky_level(int32_t seconds);
+// The window's states, run by its draw: each steps the state and builds the layer tiles.
+using TrainWindowStateProc = void (*)(TrainWindow* window, PlayState* play);
+extern const TrainWindowStateProc train_window_states[kWindowStates];
 
 void train_engine_ct(Actor* actor, PlayState* play);
 void train_engine_dt(Actor* actor, PlayState* play);

@@ -630,3 +630,191 @@ end
 }
 
 } // namespace
+
+namespace {
+
+using namespace orv::game_test;
+
+// The window made by the actor manager in the ride scene (scene 15, where it starts at its first
+// state), or null.
+TrainWindow* make_window(StructureWorld& world, int32_t scene = 15) {
+    PlayState* play = world.play();
+    play->scene = scene;
+    return reinterpret_cast<TrainWindow*>(m_actor_spawn(&play->actors, play, kTrainWindowProfile, 0.0f, 0.0f, 0.0f, 0,
+                                                        0, 0, 0, 0, -1, kTrainWindowItem, 0, 255, -1));
+}
+
+// The tile a tile list's first command gives: its x (13 bits), y, width and height.
+struct Tile {
+    int32_t x, y, width, height;
+};
+Tile tile_of(const void* at) {
+    const auto* c = static_cast<const GfxCommand*>(at);
+    return {static_cast<int32_t>(c->w0 >> 11 & 0x1FFF), static_cast<int32_t>(c->w1 >> 11 & 0x1FFF),
+            static_cast<int32_t>((c->w0 & 0x3FF) + 1), static_cast<int32_t>((c->w1 & 0x3FF) + 1)};
+}
+
+// The scroll counter starts at 500 and the window's move adds 5 a frame, scaled by the frame
+// factor; the draw gives the counter to the scroll tile (128 x 32) of segment 8 in the
+// translucent list.
+TEST_F(StationTrain, TheWindowsMoveScrollsTheTileItsDrawGives) {
+    TrainWindow* window = make_window(world);
+    ASSERT_NE(window, nullptr);
+    struct Step {
+        double factor;
+        int frames;
+        int32_t x;
+    } const steps[] = {{1.0, 0, 500}, {1.0, 1, 505}, {1.0, 10, 555}, {2.0, 3, 585}, {0.5, 2, 590}};
+    for (const Step& s : steps) {
+        world.set_frame_factor(s.factor);
+        world.frames(s.frames);
+        world.draw(&window->actor);
+        const std::vector<const void*> tiles =
+            segment_addresses(graph_list(world.play()->state.graph, kListTranslucent), 8);
+        ASSERT_EQ(tiles.size(), 1u) << s.x;
+        const Tile t = tile_of(tiles[0]);
+        EXPECT_EQ(t.x, s.x);
+        EXPECT_EQ(t.y, 0);
+        EXPECT_EQ(t.width, 128);
+        EXPECT_EQ(t.height, 32);
+        EXPECT_TRUE(segment_addresses(graph_list(world.play()->state.graph, kListOpaque), 8).empty());
+    }
+    world.set_frame_factor(1.0);
+}
+
+// The layer tiles (segments 11 and 12, 64 x 32 and 64 x 8) in both lists follow the states the
+// draw runs: in the ride scene from layer position 0 through the wait to the scroll-in, 15 a draw
+// up to 1000; in scene 16 at 1000 from the first draw.
+TEST_F(StationTrain, TheWindowsDrawRunsItsStatesAndGivesTheLayerTiles) {
+    struct Case {
+        int32_t scene;
+        std::vector<int32_t> positions; // the layers' x over the first draws
+    } const cases[] = {
+        {15, {0, 0, 15, 30, 45}},
+        {16, {1000, 1000, 1000}},
+    };
+    for (const Case& c : cases) {
+        TrainWindow* window = make_window(world, c.scene);
+        ASSERT_NE(window, nullptr);
+        for (size_t d = 0; d < c.positions.size(); d++) {
+            world.draw(&window->actor);
+            for (GraphList l : {kListOpaque, kListTranslucent}) {
+                const TwoEndArena* list = graph_list(world.play()->state.graph, l);
+                for (uint32_t segment : {11u, 12u}) {
+                    const std::vector<const void*> tiles = segment_addresses(list, segment);
+                    ASSERT_EQ(tiles.size(), 1u) << c.scene << " draw " << d << " segment " << segment;
+                    const Tile t = tile_of(tiles[0]);
+                    EXPECT_EQ(t.x, c.positions[d]) << c.scene << " draw " << d << " segment " << segment;
+                    EXPECT_EQ(t.width, 64);
+                    EXPECT_EQ(t.height, segment == 11 ? 32 : 8);
+                }
+            }
+        }
+        m_actor_delete(&world.play()->actors, &window->actor, world.play());
+    }
+    // The scroll-in ends at 1000 and the layers stay there.
+    TrainWindow* window = make_window(world);
+    for (int d = 0; d < 80; d++) world.draw(&window->actor);
+    EXPECT_EQ(tile_of(segment_addresses(graph_list(world.play()->state.graph, kListOpaque), 11)[0]).x, 1000);
+    EXPECT_EQ(window->state, kWindowRunning);
+}
+
+// The view of a game data file: lists 3 and 4 in the opaque list at levels 43 and 127, lists 1,
+// 2 and 5 in the translucent one at 127, the environment's ambient shifted by (-80, -70, -160) at
+// 27, and the sun level; each in the scene's ambient light with the sky level as alpha. List 2
+// comes after the scroll tile; the file's texture animation sets its segment (9) first.
+TEST_F(StationTrain, TheWindowDrawsTheViewOfTheGameDataInItsColours) {
+    GameDataFile file(R"(orvelan-game-data 1
+record list1 GfxCommand 1
+  0xDF000000 1 -
+end
+record list2 GfxCommand 1
+  0xDF000000 2 -
+end
+record list3 GfxCommand 1
+  0xDF000000 3 -
+end
+record list4 GfxCommand 1
+  0xDF000000 4 -
+end
+record list5 GfxCommand 1
+  0xDF000000 5 -
+end
+record scroll TexAnimScroll2 1
+  1 2 32 32  3 4 16 16
+end
+record anim TexAnimEntry 1
+  -2 1 @scroll
+end
+table train_window_models
+  @list1 @list2 @list3 @list4 @list5 @anim
+end
+)");
+    ASSERT_TRUE(file.applied());
+    PlayState* play = world.play();
+    // 06:00: the sky level (6:00 - 4:00) / 8 h x 255 = 63.75, the sun 160 x 2 h / 8 h = 40.
+    world.set_time(6, 0, 0);
+    TrainWindow* window = make_window(world, 16);
+    ASSERT_NE(window, nullptr);
+    world.frames(120);
+    const uint8_t ambient[3] = {100, 90, 200};
+    std::copy(std::begin(ambient), std::end(ambient), play->lights.ambient);
+    const uint8_t environment[3] = {100, 200, 150};
+    std::copy(std::begin(environment), std::end(environment), play->env.current.ambient);
+    world.draw(&window->actor);
+
+    struct Drawn {
+        uint32_t mark;
+        uint32_t level;
+        uint32_t rgb;
+        uint32_t alpha;
+    };
+    // Each marked list called with the last primitive colour before it.
+    const auto drawn = [](const TwoEndArena* list) {
+        std::vector<Drawn> out;
+        uint32_t w0 = 0, w1 = 0;
+        for (const GfxCommand& c : written_commands(list)) {
+            if ((c.w0 & 0xFF000000u) == kGfxPrimColour) w0 = c.w0, w1 = c.w1;
+            const auto* called = reinterpret_cast<const GfxCommand*>(c.ptr);
+            if (c.w0 == kGfxCallList && called != nullptr && called->w1 != 0)
+                out.push_back({called->w1, w0 & 0xFF, w1 >> 8, w1 & 0xFF});
+        }
+        return out;
+    };
+    const uint32_t lit = 100u << 16 | 90u << 8 | 200u;
+    const uint32_t shifted = 20u << 16 | 130u << 8 | 0u;
+    const std::vector<Drawn> opaque = drawn(graph_list(play->state.graph, kListOpaque));
+    const std::vector<Drawn> translucent = drawn(graph_list(play->state.graph, kListTranslucent));
+    struct Expect {
+        const std::vector<Drawn>* in;
+        size_t at;
+        uint32_t mark, level, rgb;
+    } const expected[] = {
+        {&opaque, 0, 3, 43, lit},          {&opaque, 1, 4, 127, lit},     {&translucent, 0, 1, 127, lit},
+        {&translucent, 1, 2, 27, shifted}, {&translucent, 2, 5, 40, lit},
+    };
+    ASSERT_EQ(opaque.size(), 2u);
+    ASSERT_EQ(translucent.size(), 3u);
+    for (const Expect& e : expected) {
+        const Drawn& d = (*e.in)[e.at];
+        EXPECT_EQ(d.mark, e.mark);
+        EXPECT_NEAR(static_cast<double>(d.level), e.level, 1.0) << e.mark;
+        EXPECT_EQ(d.rgb, e.rgb) << e.mark;
+        EXPECT_NEAR(static_cast<double>(d.alpha), 63.0, 1.0) << e.mark;
+    }
+    // The scroll tile is given before list 2 is called; the animation's segment before the lists.
+    const std::vector<GfxCommand> commands = written_commands(graph_list(play->state.graph, kListTranslucent));
+    const auto position = [&](auto&& is) {
+        return std::find_if(commands.begin(), commands.end(), is) - commands.begin();
+    };
+    const auto tile = position([](const GfxCommand& c) { return c.w0 == (kSegmentCommand | 8 * 4); });
+    const auto list2 = position([](const GfxCommand& c) {
+        const auto* called = reinterpret_cast<const GfxCommand*>(c.ptr);
+        return c.w0 == kGfxCallList && called != nullptr && called->w1 == 2;
+    });
+    EXPECT_LT(tile, list2);
+    for (GraphList l : {kListOpaque, kListTranslucent})
+        EXPECT_EQ(segment_addresses(graph_list(play->state.graph, l), 9).size(), 1u) << l;
+}
+
+} // namespace

@@ -4,9 +4,10 @@
 // frame's picture at chosen points: the title demo, the start-up host's room with his talk, the
 // town after a few steps, the pockets open over the town (with the player's picture), and the
 // shop's inside; and, without a save, a new player's first start: the first-start host's room,
-// the train, its name window and the founded town. The town and the founded town are kept on a
-// 16:9 window too. Each picture is kept in the test's output folder and probed where the synthetic
-// world's layout and the game's camera put what stands there.
+// the train with the view out of its window, its name window and the founded town. The town and
+// the founded town are kept on a 16:9 window too. Each picture is kept in the test's output
+// folder and probed where the synthetic world's layout and the game's camera put what stands
+// there.
 #include "fixtures/new_player_script.h"
 #include "fixtures/town_world.h"
 #include "fixtures/world_models.h"
@@ -535,6 +536,9 @@ TEST_F(GamePicture, ANewPlayersFirstStartOnScreen) {
     EXPECT_GT(share(train, screen, {floor}), 0.05) << "the car's floor";
     EXPECT_GT(share(train, screen, character), 0.01) << "the companion";
     EXPECT_LT(share(train, {0, 230, 640, 480}, {black}, 2), 0.01) << "the clear colour only above the walls";
+    // The view out of the window on the back wall: its sky and its fields.
+    EXPECT_GT(share(train, screen, {rgb(fx::kWorldWindowSky)}), 0.005) << "the window's sky";
+    EXPECT_GT(share(train, screen, {rgb(fx::kWorldWindowFields)}), 0.002) << "the window's fields";
 
     // The name window open: behind it the car as captured, over the whole screen (no placeholder
     // texture, no quarter of it), within the steps of the capture's RGB565; the name entry's panel
