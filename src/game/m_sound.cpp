@@ -227,6 +227,10 @@ void sound_set_float_f(float value) { vx().Vx_SetFloatF(value); }
 GameMusicPosition sound_music_position(void) { return vx().Vx_MusicPosition(); }
 GameMusicPosition sound_music_position_b(void) { return vx().Vx_MusicPositionB(); }
 void sound_music_status(GameMusicStatus* out) { vx().Vx_MusicStatus(out); }
+void sound_beat_state(GameMusicStatus* out) {
+    *out = GameMusicStatus{4, 0};
+    sound_music_status(out);
+}
 void sound_train_mode(int32_t event) { vx().Vx_TrainSoundMode(event); }
 void sound_set_flag_commands(int32_t flag) { vx().Vx_SetSong43Layer(flag); }
 

@@ -120,6 +120,8 @@ void sound_set_float_f(float value);
 GameMusicPosition sound_music_position(void);
 GameMusicPosition sound_music_position_b(void);
 void sound_music_status(GameMusicStatus* out);
+// The beat state of the playing piece: state 4 when none plays, else its state and beat count.
+void sound_beat_state(GameMusicStatus* out);
 void sound_train_mode(int32_t event);
 void sound_set_flag_commands(int32_t flag);
 

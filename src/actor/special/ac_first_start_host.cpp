@@ -121,16 +121,16 @@ int32_t talk_start(Actor* actor, PlayState*) {
 void host_move(Actor* actor, PlayState* play) {
     first_start_host* h = first_start_host_of(actor);
     if (h->npc.animation == kTalkAnimation) {
-        uint8_t beat[2] = {4, 0};
-        sound_music_beat(beat);
+        GameMusicStatus beat{};
+        sound_beat_state(&beat);
         h->npc.has_fixed_play_speed = 1;
-        if (beat[0] != 4) {
-            h->npc.anime[0].frame.current = static_cast<float>(beat[1] * 64 + 1);
+        if (beat.state != 4) {
+            h->npc.anime[0].frame.current = static_cast<float>(beat.beats * 64 + 1);
             h->npc.fixed_play_speed = 0.0f;
         } else {
             h->npc.fixed_play_speed = 0.5f;
         }
-        sound_three_channel_switch(beat[0] != 4 ? 1 : 0);
+        sound_three_channel_switch(beat.state != 4 ? 1 : 0);
     }
     if (npc_service_table* t = service_table_pointers().npc) t->main_move(actor, play);
     event_talk_player_wait(play);

@@ -822,16 +822,15 @@ TEST(FirstStartHost, IdleTimerWritesTheBoard) {
     }
 }
 
-uint8_t g_beat[2] = {4, 0};
+GameMusicStatus g_beat{4, 0};
 
+// The talk animation holds the frame of the music's beat while a piece plays (any state but 4)
+// and runs at half speed when none does; the three channels follow.
 TEST(FirstStartHost, TheTalkAnimationFollowsTheMusicBeat) {
     HostRig r(0);
     AudioServices saved = audio_services();
     AudioServices audio = saved;
-    audio.Vx_MusicBeat = [](uint8_t* out) {
-        out[0] = g_beat[0];
-        out[1] = g_beat[1];
-    };
+    audio.Vx_MusicStatus = [](GameMusicStatus* out) { *out = g_beat; };
     install_audio_services(audio);
     PlayState* p = r.play();
     Actor* a = r.first_start_host();
@@ -839,24 +838,33 @@ TEST(FirstStartHost, TheTalkAnimationFollowsTheMusicBeat) {
     first_start_host* h = first_start_host_of(a);
     EXPECT_EQ(a->collision.weight, 255);
     struct Case {
-        uint8_t state, beat;
+        uint8_t state, beats;
         float frame, speed;
     };
-    for (const Case c : {Case{1, 0, 1.0f, 0.0f}, Case{0, 0, 1.0f, 0.0f}}) {
+    for (const Case c : {Case{1, 0, 1.0f, 0.0f}, Case{0, 0, 1.0f, 0.0f}, Case{3, 0, 1.0f, 0.0f}}) {
         h->npc.anime[0].frame.current = 20.0f;
-        g_beat[0] = c.state;
-        g_beat[1] = c.beat;
+        g_beat = {c.state, c.beats};
         for (int i = 0; i < 2; i++) {
             h->npc.animation = 118;
             a->move(a, p);
         }
-        EXPECT_EQ(h->npc.fixed_play_speed, c.speed) << int(c.beat);
+        EXPECT_EQ(h->npc.fixed_play_speed, c.speed) << int(c.state);
         EXPECT_EQ(sound_three_channel_switch_value(), 1);
-        EXPECT_EQ(h->npc.anime[0].frame.speed, 0.0f) << int(c.beat);
-        EXPECT_EQ(h->npc.anime[0].frame.current, c.frame) << int(c.beat);
+        EXPECT_EQ(h->npc.anime[0].frame.speed, 0.0f) << int(c.state);
+        EXPECT_EQ(h->npc.anime[0].frame.current, c.frame) << int(c.state);
     }
-    g_beat[0] = 4; // no beat
+    g_beat = {4, 3}; // no piece plays
     h->npc.animation = 118;
+    a->move(a, p);
+    EXPECT_EQ(h->npc.fixed_play_speed, 0.5f);
+    EXPECT_EQ(sound_three_channel_switch_value(), 0);
+
+    // The program's own audio side, with nothing playing, reports no beat: the host talks at
+    // half speed with the three channels on.
+    install_audio_services(sound_interface_services());
+    sound_three_channel_switch(1);
+    h->npc.animation = 118;
+    h->npc.anime[0].frame.current = 20.0f;
     a->move(a, p);
     EXPECT_EQ(h->npc.fixed_play_speed, 0.5f);
     EXPECT_EQ(sound_three_channel_switch_value(), 0);
