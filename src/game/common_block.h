@@ -38,6 +38,12 @@ inline constexpr uint32_t kPlayerRecordBytes = 0x2440;
 inline constexpr uint32_t kHouseRecordBytes = 0x26B0;
 inline constexpr uint32_t kVillagerRecordBytes = 0x988;
 inline constexpr uint32_t kSaveAreaBytes = 0x26000;
+// The spawn sets' saved calendar bytes in spawn_markers: the fish set's pending half-month period
+// and its lead (0-5 days), the insect set's pending month index and its lead.
+inline constexpr int kFishPeriodMarker = 0;
+inline constexpr int kFishPeriodLead = 1;
+inline constexpr int kInsectMonthMarker = 2;
+inline constexpr int kInsectMonthLead = 3;
 
 struct TownRecord {
     uint8_t name[8];

@@ -55,12 +55,16 @@ void score_play_npc_melody(const Actor* actor) {
     if (voice != 0) score_play_town_tune(static_cast<uint16_t>(voice));
 }
 
-const uint8_t* score_play_notes_npc(const uint8_t* notes, const Actor* actor) {
+intptr_t score_play_notes_npc(const uint8_t* notes, const Actor* actor) {
     const int16_t voice = npc_voice(actor);
-    return voice != 0 ? sound_melody_start(static_cast<uint16_t>(voice), notes) : notes;
+    return voice != 0 ? sound_melody_start(static_cast<uint16_t>(voice), notes) : reinterpret_cast<intptr_t>(notes);
 }
 
 MelodySound& melody_sound() { return service_table<MelodySound, melody_sound_program_table>(); }
 void install_melody_sound(const MelodySound& table) { melody_sound() = table; }
-const uint8_t* sound_melody_start(uint16_t voice, const uint8_t* notes) { return melody_sound().start(voice, notes); }
+int32_t sound_melody_start(uint16_t voice, const uint8_t* notes) {
+    // The sound system never turns its special voices on: they answer 0 and 1 at once.
+    if (voice == 254 || voice == 255) return voice - 254;
+    return melody_sound().start(voice, notes);
+}
 int32_t sound_melody_status(void) { return melody_sound().status(); }

@@ -25,18 +25,21 @@ uint8_t* score_default_melody(void);
 void score_play_town_tune(uint16_t voice);
 // The town tune in the voice of a villager or special character (nothing for other actors).
 void score_play_npc_melody(const Actor* actor);
-// The notes in the voice of a villager or special character: the sound system's answer, or the
-// notes unchanged for other actors.
-const uint8_t* score_play_notes_npc(const uint8_t* notes, const Actor* actor);
+// The notes in the voice of a villager or special character: the answer of sound_melody_start, or
+// the notes' address unchanged for other actors.
+intptr_t score_play_notes_npc(const uint8_t* notes, const Actor* actor);
 
-// The sound system's melody player: starting 16 notes in a voice (its answer is the notes it
-// plays) and the note now playing (-1 while no melody plays). The program's table holds the
+// The sound system's melody player: starting 16 notes in a voice (its answer is its command's
+// result) and the note now playing (-1 while no melody plays). The program's table holds the
 // sound module's least forms: it never plays.
 struct MelodySound {
-    const uint8_t* (*start)(uint16_t voice, const uint8_t* notes);
+    int32_t (*start)(uint16_t voice, const uint8_t* notes);
     int32_t (*status)();
 };
 MelodySound& melody_sound();
 void install_melody_sound(const MelodySound& table);
-const uint8_t* sound_melody_start(uint16_t voice, const uint8_t* notes);
+// Starts 16 notes (0-15) in a voice: 0 the town tune's own sound, 254 and 255 the special voices,
+// any other a villager's. A special voice answers at once with voice - 254 while the sound system
+// has its special voices off (always, here); otherwise the melody player's answer.
+int32_t sound_melody_start(uint16_t voice, const uint8_t* notes);
 int32_t sound_melody_status(void);

@@ -276,12 +276,12 @@ RoomSoundRecord g_room_sound{};
 RoomSoundRecord* room_sound_record(void) { return &g_room_sound; }
 void room_sound_record_init(void) { g_room_sound = RoomSoundRecord{}; }
 
-// The sound system's melody player plays nothing: starting a melody answers the notes unchanged
-// and no note is ever playing.
+// The sound system's melody player plays nothing: a melody started in a voice answers 0 and no
+// note is ever playing.
 namespace least {
-const uint8_t* sound_melody_start(uint16_t, const uint8_t* notes) {
+int32_t sound_melody_start(uint16_t, const uint8_t*) {
     LEAST_FORM_REACHED();
-    return notes;
+    return 0;
 }
 int32_t sound_melody_status(void) {
     LEAST_FORM_REACHED();

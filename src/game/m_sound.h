@@ -157,9 +157,9 @@ int32_t sound_voice_mode(void);
 void sound_set_speech_tone(int32_t tone);
 int32_t sound_speech_tone(void);
 
-// Least forms of the sound system's melody player (no melody plays): the notes answered unchanged,
-// and no note playing (-1).
+// Least forms of the sound system's melody player (no melody plays): a start answers 0, and no
+// note is playing (-1).
 namespace least {
-const uint8_t* sound_melody_start(uint16_t voice, const uint8_t* notes);
+int32_t sound_melody_start(uint16_t voice, const uint8_t* notes);
 int32_t sound_melody_status(void);
 } // namespace least

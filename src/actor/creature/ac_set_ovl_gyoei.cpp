@@ -98,8 +98,8 @@ FishPickRequest fish_request;
 
 void request_reset() { fish_request = {0, 255, 255, 0, -1}; }
 
-uint8_t& marker() { return common_data.save.spawn_markers[0]; }
-uint8_t& lead() { return common_data.save.spawn_markers[1]; }
+uint8_t& marker() { return common_data.save.spawn_markers[kFishPeriodMarker]; }
+uint8_t& lead() { return common_data.save.spawn_markers[kFishPeriodLead]; }
 
 void append(SpawnSetControl* c, const FishSetList* list, float factor) {
     if (list == nullptr) return;

@@ -105,8 +105,8 @@ void request_reset() {
     insect_request.extra = -1;
 }
 
-uint8_t& marker() { return common_data.save.spawn_markers[2]; }
-uint8_t& lead() { return common_data.save.spawn_markers[3]; }
+uint8_t& marker() { return common_data.save.spawn_markers[kInsectMonthMarker]; }
+uint8_t& lead() { return common_data.save.spawn_markers[kInsectMonthLead]; }
 
 bool in_tree_set(uint16_t item) {
     for (uint16_t t : kTreeSet)

@@ -39,21 +39,30 @@
 #include "static/gamemath/gamemath.h"
 
 // The arrivals' routines that no town or event module names: the founder's other two first-day
-// routines, the keeping of its four drawn values and its further set-up (shop, museum, notices,
-// events); the guide's routine before the looks rule and its two after; the traveller's two event
-// routines. Each counts its call and does nothing.
+// routines and its further set-up (shop, museum, notices, events); the guide's routine before the
+// looks rule and its two after; the traveller's two event routines. Each counts its call and does
+// nothing.
 namespace least {
 void train_first_day_setup() { LEAST_FORM_REACHED(); }
-void train_first_day_values(const uint8_t*) { LEAST_FORM_REACHED(); }
 void train_further_setup() { LEAST_FORM_REACHED(); }
 void train_guide_setup() { LEAST_FORM_REACHED(); }
 void train_traveller_events() { LEAST_FORM_REACHED(); }
 } // namespace least
 LEAST_FORM_SLOT(14, train_first_day_setup);
-LEAST_FORM_SLOT(14, train_first_day_values);
 LEAST_FORM_SLOT(14, train_further_setup);
 LEAST_FORM_SLOT(14, train_guide_setup);
 LEAST_FORM_SLOT(15, train_traveller_events);
+
+// The founder's four drawn values start the spawn sets' calendars of the new town: the month and
+// a lead are the insect set's pending month, month x 2 + (day > 15) and a lead the fish set's
+// pending period.
+void train_start_spawn_calendars(const uint8_t values[4]) {
+    uint8_t* markers = common_data.save.spawn_markers;
+    markers[kInsectMonthMarker] = values[0];
+    markers[kInsectMonthLead] = values[1];
+    markers[kFishPeriodMarker] = values[2];
+    markers[kFishPeriodLead] = values[3];
+}
 
 TrainTownRoutines train_town_routines_program_table(void) {
     TrainTownRoutines r{};
@@ -62,7 +71,7 @@ TrainTownRoutines train_town_routines_program_table(void) {
     r.first_day[2] = &town_eval_reset_streak;
     r.first_day[3] = &growth_last_date_clear;
     r.first_day[4] = r.first_day[5] = &least::train_first_day_setup;
-    r.first_day_values = &least::train_first_day_values;
+    r.first_day_values = &train_start_spawn_calendars;
     for (auto& routine : r.further) routine = &least::train_further_setup;
     // The events' set-up: the new player is to move in (and work at the shop).
     r.further[3] = &event_player_move_in_begin;

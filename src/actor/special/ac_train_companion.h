@@ -86,9 +86,13 @@ struct TrainTownRoutines {
 };
 extern TrainTownRoutines train_town_routines;
 // The program's routines: the founder starts the new town's first day with a new turnip week, the
-// day's weather decided and kept, the top-rank streak reset and the last growth date cleared; the
+// day's weather decided and kept, the top-rank streak reset and the last growth date cleared, and
+// keeps its four drawn values as the spawn sets' calendar bytes (train_start_spawn_calendars); the
 // routines no town or event module names keep their least forms.
 TrainTownRoutines train_town_routines_program_table(void);
+// The four drawn values into the saved spawn calendars: the insect month marker and its lead, the
+// fish period marker and its lead.
+void train_start_spawn_calendars(const uint8_t values[4]);
 
 // The traveller's per-frame partner step (from process 19 on): while it holds no partner the
 // countdown runs; at its end a partner is made with the toggle as its argument, the toggle flips

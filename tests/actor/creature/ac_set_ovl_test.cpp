@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 
 #include "actor/creature/ac_insect.h"
 #include "actor/creature/ac_set_ovl.h"
+#include "actor/special/ac_train_companion.h"
 #include "game/common_block.h"
 #include "game/m_clock.h"
 #include "game/m_event.h"
@@ -228,6 +230,55 @@ TEST(InsectSpawnSet, TheListIsKeptUntilTheMonthOrHourClassChanges) {
     s.random.queue({0.999f, 0.5f});
     insect_spawn_set_run(&s.control, s.rig.play());
     EXPECT_EQ(s.control.insects[0].weight, 5.0f); // hour class 4 rebuilt: kind 10 weighs 5
+}
+
+// The founder's arrival starts both calendars of the new town: the month is the insect set's
+// pending month, month x 2 + (day > 15) the fish set's pending period, each with a lead of 0-5 days
+// (every draw 0.99 here: lead 5). Days later the spawn sets read them. Arriving on 10 May marks
+// period 10 (1 June) and month index 5 (June), both blends starting five days early, on 27 May:
+// on 28 May, a day in, the current period and May's list weigh 0.6667 and the marked ones the
+// rest. Arriving on 20 May marks period 11 (15 June, blend from 10 June): on 12 June, two days in,
+// 0.5; June's month blend (27 May to 1 June) is over by then, so June's list stands alone and the
+// marker moves on to July.
+TEST(SpawnSetCalendars, TheFoundersArrivalMarksThePendingPeriodAndMonth) {
+    struct Case {
+        int arrive_day, look_month, look_day;
+        float fish_weight;
+        int32_t fish_other;
+        int insects;         // candidates built (the list of the month, the marked month's, the three always-added)
+        float first_weight;  // the first candidate: kind 0 of the current month's list
+        float marked_weight; // kind 0 of the marked month's list after the current month's 12 (0: no blend)
+        uint8_t insect_marker_after;
+    } cases[] = {
+        {10, 5, 28, 0.6667f, 10, 12 + 15 + 3, 20.0f * 0.6667f, 15.0f * 0.3333f, 5},
+        {20, 6, 12, 0.5f, 11, 15 + 3, 15.0f, 0.0f, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arrive_day);
+        SetRig s;
+        std::memset(common_data.save.spawn_markers, 0, 4); // a new save's bytes
+        s.at(5, c.arrive_day, 10);
+        s.random.queue_repeat(0.99f, 256);
+        auto founder = std::make_unique<train_companion>();
+        founder->npc.head.actor.profile_id = kTrainFounderProfile;
+        train_arrival(founder.get(), s.rig.play());
+
+        s.at(c.look_month, c.look_day, 10); // hour class 2
+        int32_t other = -1;
+        EXPECT_NEAR(fish_period_blend(&other), c.fish_weight, 1e-4f);
+        EXPECT_EQ(other, c.fish_other);
+        EXPECT_EQ(common_data.save.spawn_markers[kFishPeriodMarker], c.fish_other); // kept while it blends
+
+        insect_spawn_set_run(&s.control, s.rig.play());
+        ASSERT_EQ(s.control.insect_count, c.insects);
+        EXPECT_EQ(s.control.insects[0].kind, 0);
+        EXPECT_NEAR(s.control.insects[0].weight, c.first_weight, 1e-3f);
+        if (c.marked_weight > 0.0f) {
+            EXPECT_EQ(s.control.insects[12].kind, 0);
+            EXPECT_NEAR(s.control.insects[12].weight, c.marked_weight, 1e-3f);
+        }
+        EXPECT_EQ(common_data.save.spawn_markers[kInsectMonthMarker], c.insect_marker_after);
+    }
 }
 
 // The insect service as the spawn set reaches it over the event town: no insect in any block,

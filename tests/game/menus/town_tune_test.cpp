@@ -63,6 +63,7 @@ TEST(TownTuneMelody, ResetStoresTheDefaultMelodyAndTheStartDataCallsIt) {
 
 TEST(TownTuneMelody, OnlyVillagersWithAVoiceSoundTheTune) {
     MelodySoundFake sound;
+    sound.answer = 7;
     store_tune(0x0123456789ABCDEFull);
     struct Case {
         uint8_t part;
@@ -78,8 +79,9 @@ TEST(TownTuneMelody, OnlyVillagersWithAVoiceSoundTheTune) {
         sound.voices.clear();
         score_play_npc_melody(&a->head.actor);
         const uint8_t notes[kMelodyNotes] = {1};
-        const uint8_t* answer = score_play_notes_npc(notes, &a->head.actor);
-        EXPECT_EQ(answer, notes);
+        const intptr_t answer = score_play_notes_npc(notes, &a->head.actor);
+        // A voice gets the melody player's answer; any other actor its notes back.
+        EXPECT_EQ(answer, c.plays ? intptr_t{7} : reinterpret_cast<intptr_t>(notes));
         if (c.plays) {
             ASSERT_EQ(sound.started.size(), 2u);
             EXPECT_EQ(sound.voices, (std::vector<uint16_t>{3, 3}));
@@ -92,6 +94,38 @@ TEST(TownTuneMelody, OnlyVillagersWithAVoiceSoundTheTune) {
     }
     score_play_npc_melody(nullptr);
     EXPECT_TRUE(sound.started.empty());
+}
+
+// Voices 254 and 255 are the special voices, which the sound system keeps off: a villager's
+// request for either answers 0 or 1 at once and the melody player is never reached; the voices
+// next to them are villagers' voices like any other.
+TEST(TownTuneMelody, TheSpecialVoicesAnswerAtOnce) {
+    MelodySoundFake sound;
+    sound.answer = 7;
+    store_tune(0x0123456789ABCDEFull);
+    struct Case {
+        int16_t voice;
+        intptr_t answer;
+        bool plays;
+    };
+    const Case cases[] = {{254, 0, false}, {255, 1, false}, {253, 7, true}, {256, 7, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.voice);
+        auto a = std::make_unique<npc_actor>();
+        a->head.actor.part = 4;
+        a->voice[0] = c.voice;
+        sound.started.clear();
+        sound.voices.clear();
+        const uint8_t notes[kMelodyNotes] = {2};
+        EXPECT_EQ(score_play_notes_npc(notes, &a->head.actor), c.answer);
+        score_play_npc_melody(&a->head.actor);
+        if (c.plays) {
+            EXPECT_EQ(sound.voices,
+                      (std::vector<uint16_t>{static_cast<uint16_t>(c.voice), static_cast<uint16_t>(c.voice)}));
+        } else {
+            EXPECT_TRUE(sound.started.empty());
+        }
+    }
 }
 
 class TownTuneWindowTest : public MenuWindowTest {

@@ -316,7 +316,7 @@ MelodySoundFake::MelodySoundFake() : saved_(melody_sound()) {
     t.start = [](uint16_t voice, const uint8_t* notes) {
         g_melody->voices.push_back(voice);
         g_melody->started.emplace_back(notes, notes + kMelodyNotes);
-        return notes;
+        return g_melody->answer;
     };
     t.status = [] { return g_melody->playing; };
     install_melody_sound(t);

@@ -129,7 +129,7 @@ private:
 };
 
 // The sound system's melody player while it lives: every start is logged ("melody_start(voice)")
-// with its notes kept, and the status answers `playing` (-1 none).
+// with its notes kept and answers `answer`, and the status answers `playing` (-1 none).
 class MelodySoundFake {
 public:
     MelodySoundFake();
@@ -138,6 +138,7 @@ public:
     MelodySoundFake& operator=(const MelodySoundFake&) = delete;
 
     int32_t playing = -1;
+    int32_t answer = 0;
     std::vector<std::vector<uint8_t>> started;
     std::vector<uint16_t> voices;
 
