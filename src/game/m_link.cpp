@@ -276,7 +276,7 @@ int32_t link_ident_exchange(void) {
     return reset_port() ? 9 : -1;
 }
 
-int32_t link_probe_step(const uint8_t* image) {
+int32_t link_probe_step(const uint8_t* image, uint32_t size) {
     if (g_port < 0) return -1;
     if (g_retry >= kRetryLimit) return -1;
     g_retry++;
@@ -292,8 +292,7 @@ int32_t link_probe_step(const uint8_t* image) {
     }
     if (g_probe[g_port] == 0) return 1;
     uint8_t status = 0;
-    if (link_platform().boot(g_port, 0, 0, image, static_cast<int32_t>(g_image_size), &status) != 0)
-        g_probe[g_port] = 9;
+    if (link_platform().boot(g_port, 0, 0, image, static_cast<int32_t>(size), &status) != 0) g_probe[g_port] = 9;
     return 9;
 }
 

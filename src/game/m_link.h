@@ -42,7 +42,8 @@ uint32_t link_image_size(void);
 uint32_t link_crc32(const uint8_t* data, uint32_t length);
 
 int32_t link_ident_exchange(void);
-int32_t link_probe_step(const uint8_t* image);
+// Boots the hand-held with the program of size bytes: 9 in progress, 1 it runs, -1 failed.
+int32_t link_probe_step(const uint8_t* image, uint32_t size);
 int32_t link_transfer_step(const uint8_t* image, uint32_t size);
 int32_t link_read_step(uint8_t* buffer, uint32_t length, int32_t variant);
 int32_t link_scan_step(void);

@@ -10,6 +10,9 @@
 
 namespace {
 
+// The link image load's mode word: the furniture asks for no other.
+constexpr int32_t kLinkImageMode = 0;
+
 const TovarinGameCore kGameCore = {
     [](GameState* state, void (*main)(GameState*)) { state->main = main; },
     [](GameState* state) { state->skip_draw = 1; },
@@ -46,5 +49,9 @@ FurnitureConsoleSide furniture_console_program_side(void) {
     s.write_builtin_save = [] { return tovarin_cart_save_write_block(); };
     s.card_ready = [] { return (tovarin_card_ready() & 1) != 0; };
     s.go_to_console = [](PlayState* play, int32_t game) { return scene_remember_return(play, game) == 1; };
+    s.load_link_image = [](int32_t index, uint32_t* size) {
+        return tovarin_link_image_load(index, size, 0, kLinkImageMode);
+    };
+    s.free_link_image = [](void* image) { tovarin_link_image_free(image); };
     return s;
 }

@@ -317,7 +317,7 @@ void play_transition_run(PlayState* play) {
         sound_set_mute_flag(2);
     } else if (request != 1) {
         play_wait_timer_step(&play->mute_timer, play);
-        if (sound_all_players_idle() == 0 && play->mute_timer > 0.0f) return;
+        if (sound_all_slots_idle() == 0 && play->mute_timer > 0.0f) return;
         sound_set_mute_flag(1);
     }
     switch (request) {

@@ -101,7 +101,7 @@ int32_t receive_long() { return link_receive_step(g_buffer.data(), 300 * 4); }
 
 TEST_F(Link, WithoutAPortEveryStepFails) {
     uint8_t buffer[8] = {};
-    EXPECT_EQ(link_probe_step(buffer), -1);
+    EXPECT_EQ(link_probe_step(buffer, 8), -1);
     EXPECT_EQ(link_transfer_step(buffer, 8), 2);
     EXPECT_EQ(link_read_step(buffer, 8, 0), -1);
     EXPECT_EQ(link_scan_step(), -1);
@@ -116,9 +116,9 @@ TEST_F(Link, PlatformWithoutADeviceEndsTheTransferAndTheProbe) {
     uint8_t image[8] = {};
     EXPECT_EQ(link_transfer_step(image, 8), 2);
     link_state_clear();
-    for (int i = 1; i <= 120; i++) ASSERT_EQ(link_probe_step(image), 9) << i;
-    EXPECT_EQ(link_probe_step(image), -1);
-    EXPECT_EQ(link_probe_step(image), -1);
+    for (int i = 1; i <= 120; i++) ASSERT_EQ(link_probe_step(image, 8), 9) << i;
+    EXPECT_EQ(link_probe_step(image, 8), -1);
+    EXPECT_EQ(link_probe_step(image, 8), -1);
     link_state_clear();
     EXPECT_EQ(link_scan_step(), -1); // the status cannot be read
 }
@@ -213,6 +213,33 @@ TEST_F(Link, ScanAnswersBySuccessOrOtherWord) {
         peer.inbox = {word};
         EXPECT_EQ(link_scan_step(), answer);
     }
+}
+
+// The boot sends the program the caller names with the caller's length, whatever transfer image
+// the play state holds; the hand-held answering the probe with 0 ends the probe as running.
+TEST_F(Link, TheProbeBootsTheGivenProgramWithItsOwnLength) {
+    static std::vector<std::pair<const uint8_t*, int32_t>> boots;
+    static uint32_t probe_answer;
+    boots.clear();
+    probe_answer = 1;
+    LinkPlatform p = peer_platform();
+    p.boot = [](int32_t, int32_t, int32_t, const uint8_t* program, int32_t length, uint8_t*) -> int32_t {
+        boots.emplace_back(program, length);
+        return 0;
+    };
+    p.probe = [](int32_t, uint32_t*) -> int32_t { return static_cast<int32_t>(probe_answer); };
+    link_platform() = p;
+    link_port_reset();
+    uint8_t program[36] = {};
+    EXPECT_EQ(link_probe_step(program, sizeof program), 9); // phase 0: the probe bytes are set
+    EXPECT_TRUE(boots.empty());
+    EXPECT_EQ(link_probe_step(program, sizeof program), 9); // the boot starts
+    ASSERT_EQ(boots.size(), 1u);
+    EXPECT_EQ(boots[0].first, program);
+    EXPECT_EQ(boots[0].second, 36);
+    probe_answer = 2; // still booting: no second boot
+    EXPECT_EQ(link_probe_step(program, sizeof program), 9);
+    EXPECT_EQ(boots.size(), 1u);
 }
 
 TEST_F(Link, TransferImageIsPreparedOnceWithItsSizeAndCrc) {

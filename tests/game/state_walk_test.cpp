@@ -153,7 +153,7 @@ TEST_F(StateWalk, TitleAndDemosAlternate) {
     for (auto& d : title_demo_data) d = &demo;
     g_demo_walk.clear();
     fakes.walk_submitted = false;
-    fakes.all_players_idle = fakes.music_players_idle = 1;
+    fakes.all_slots_idle = fakes.music_players_idle = 1;
     fakes.on_frame = [](GameState* state) {
         if (g_framed.empty() || g_framed.back() != state->cleanup)
             g_demo_walk.emplace_back(state->cleanup, g_fakes_demo_no());

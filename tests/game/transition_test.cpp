@@ -230,7 +230,8 @@ TEST_F(TransitionControlTest, MuteAndEndingTimersWaitForSound) {
     } cases[] = {{1, 1, 32}, {0, 1, 32 + 119}, {1, 0, 32 + 119}, {0, 0, 32 + 119 + 119}};
     for (const auto& c : cases) {
         SetUp();
-        fakes.all_players_idle = c.quiet;
+        fakes.all_slots_idle = c.quiet;
+        fakes.all_players_idle = 0; // busy sequence players hold nothing back
         fakes.music_players_idle = c.music_idle;
         sound_set_mute_flag(0);
         play()->transition_request = 2;
@@ -242,7 +243,7 @@ TEST_F(TransitionControlTest, MuteAndEndingTimersWaitForSound) {
 }
 
 TEST_F(TransitionControlTest, RequestsChooseSuccessor) {
-    fakes.all_players_idle = fakes.music_players_idle = 1;
+    fakes.all_slots_idle = fakes.music_players_idle = 1;
     const struct {
         uint8_t request;
         GameStateProc next;
@@ -251,7 +252,7 @@ TEST_F(TransitionControlTest, RequestsChooseSuccessor) {
                  {11, play_init, 2},     {12, play_init, 1},      {9, play_init, 1}};
     for (const auto& c : cases) {
         SetUp();
-        fakes.all_players_idle = fakes.music_players_idle = 1;
+        fakes.all_slots_idle = fakes.music_players_idle = 1;
         play()->transition_request = c.request;
         play()->transition_type = 2;
         EXPECT_GT(frames_until_end(100), 0) << int(c.request);
@@ -298,7 +299,7 @@ int g_exit_calls = 0;
 title_end_record g_count_exit{[](PlayState*) { g_exit_calls++; }};
 
 TEST_F(TransitionControlTest, SceneExitRequestWithAndWithoutProcedure) {
-    fakes.all_players_idle = 1;
+    fakes.all_slots_idle = 1;
     fakes.music_players_idle = 0;
     // Without a title-end procedure the request is dropped, then the last row's action follows once the
     // ending timer has run out.

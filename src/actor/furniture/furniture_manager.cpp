@@ -720,6 +720,8 @@ void manager_ct(Actor* actor, PlayState* play) {
     m->console_ready = 0;
     m->console_link = 255;
     m->game_names = nullptr;
+    m->link_image = nullptr;
+    m->link_size = 0;
     // No piece is touched until the contact search names one (slot 0 is a real slot).
     m->touched_slot = -1;
 }

@@ -216,6 +216,8 @@ struct FurnitureManager {
     int16_t save_wait;
     uint8_t save_kind;
     float save_step;
+    uint32_t link_size; // the loaded link image: size and image
+    void* link_image;
     int32_t link_polls;
     FurnitureCycle cycle;
     void (*first_frame_proc)(FurnitureManager* manager, PlayState* play);
@@ -351,6 +353,9 @@ struct FurnitureConsoleSide {
     int32_t (*write_builtin_save)();
     bool (*card_ready)();
     bool (*go_to_console)(PlayState* play, int32_t game);
+    // The hand-held link image of an index with its size, or null; its release.
+    void* (*load_link_image)(int32_t index, uint32_t* size);
+    void (*free_link_image)(void* image);
 };
 void furniture_console_side_install(const FurnitureConsoleSide& side);
 const FurnitureConsoleSide& furniture_console_side(void);

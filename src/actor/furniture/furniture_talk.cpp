@@ -6,7 +6,6 @@
 #include "game/common_block.h"
 #include "game/game_arena.h"
 #include "game/graph.h"
-#include "game/m_bgm.h"
 #include "game/m_demo.h"
 #include "game/m_link.h"
 #include "game/m_message.h"
@@ -103,6 +102,14 @@ constexpr TalkState kTalk[kStates] = {
 static_assert(sizeof kTalk / sizeof kTalk[0] == kStates);
 
 FurnitureConsoleSide g_console{};
+
+constexpr uint16_t kLinkMusic = 71; // played while an image goes to the hand-held
+
+void release_link_image(FurnitureManager* m) {
+    if (m->link_image != nullptr && g_console.free_link_image != nullptr) g_console.free_link_image(m->link_image);
+    m->link_image = nullptr;
+    m->link_size = 0;
+}
 
 FurnitureManager* g_talker = nullptr;
 
@@ -277,10 +284,13 @@ void enter(FurnitureManager* m, int32_t state) {
         m->link_polls = 0;
         break;
     case 63:
-        link_image_prepare();
+        release_link_image(m);
+        if (g_console.load_link_image != nullptr)
+            m->link_image = g_console.load_link_image(m->console_link, &m->link_size);
+        if (m->link_image == nullptr) m->link_size = 0;
         link_state_clear();
         if (message_window* w = window()) mMsg_lock_advance(w);
-        bgm_start_kind0(71, 0); // the transfer's sub-music
+        sound_sub_music_start(kLinkMusic);
         break;
     case 64:
         link_port_clear();
@@ -469,11 +479,13 @@ void link_search(FurnitureManager* m, int32_t on_message) {
     }
 }
 
+// Boots the hand-held with the loaded image; without one the transfer ends as failed.
 void link_transfer(FurnitureManager* m) {
-    const int32_t r = link_transfer_step(link_image_data(), link_image_size());
+    const int32_t r =
+        m->link_image != nullptr ? link_probe_step(static_cast<const uint8_t*>(m->link_image), m->link_size) : -1;
     if (r == 9) return;
-    bgm_stop_kind0(71);
-    link_image_free();
+    sound_sub_music_stop(kLinkMusic);
+    release_link_image(m);
     link_state_clear();
     say(r == 1 ? 15827 : 15828);
     m->next_talk_state = 60;
@@ -872,6 +884,7 @@ void furniture_console_start(FurnitureSlot* slot, FurnitureManager* m, int32_t k
 void furniture_talk_release(FurnitureManager* m) {
     if (m->game_names != nullptr) game_arena_free(m->game_names);
     m->game_names = nullptr;
+    release_link_image(m);
     if (g_talker == m) g_talker = nullptr;
     if (console_flags & 0x18) {
         console_flags = (console_flags & 0x08) ? 0x08 : 0x10;

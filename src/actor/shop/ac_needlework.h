@@ -119,7 +119,7 @@ void link_client_load_assets(void);
 struct NeedleworkLinkCalls {
     int32_t (*port_reset)();
     int32_t (*scan)();
-    int32_t (*probe)(const uint8_t* image);
+    int32_t (*probe)(const uint8_t* image, uint32_t size);
     int32_t (*send)(const uint8_t* data, uint32_t length);
     int32_t (*receive)(uint8_t* buffer, uint32_t length);
     int32_t (*read)(uint8_t* buffer, uint32_t length, int32_t variant);

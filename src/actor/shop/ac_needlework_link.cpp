@@ -91,7 +91,7 @@ Result scan(NeedleworkClerk* n) {
     });
 }
 Result boot(NeedleworkClerk* n) {
-    return link_step(n, [] { return step_result(calls().probe(g_loader)); });
+    return link_step(n, [] { return step_result(calls().probe(g_loader, kNeedleworkLoaderBytes)); });
 }
 Result send_client(NeedleworkClerk* n) {
     return link_step(n, [] { return step_result(calls().send(g_client, kNeedleworkClientBytes)); });

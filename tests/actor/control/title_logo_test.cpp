@@ -247,7 +247,7 @@ TEST_F(TitleLogoTest, TheClosingWipeRunsThePublishedTitleEnd) {
     common_data.rt.player_no = 2;
     common_data.rt.start_kind = 3;
     common_data.rt.submenu_block_request = 0;
-    fakes.all_players_idle = 1;
+    fakes.all_slots_idle = 1;
     fakes.music_players_idle = 1;
     game_set_frame_divisor(1);
     play()->state.running = 1;

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "game/common_block.h"
+#include "game/least_forms.h"
+#include "game/m_link.h"
 #include "game/m_demo.h"
 #include "game/m_house.h"
 #include "game/m_message.h"
@@ -33,7 +37,13 @@ struct FakeConsole {
     int32_t save_result = 0;
     int32_t saves = 0;
     int32_t import_result = 0;
+    std::vector<int32_t> images_loaded; // the link indexes asked for
+    std::vector<void*> images_freed;
+    bool has_image = true;
 } g_side;
+
+// The hand-held image the fake console side hands out.
+uint8_t g_link_image[16];
 
 FurnitureConsoleSide fake_side() {
     FurnitureConsoleSide s{};
@@ -55,6 +65,12 @@ FurnitureConsoleSide fake_side() {
         g_side.started_with = game;
         return true;
     };
+    s.load_link_image = [](int32_t index, uint32_t* size) -> void* {
+        g_side.images_loaded.push_back(index);
+        *size = g_side.has_image ? sizeof g_link_image : 0;
+        return g_side.has_image ? g_link_image : nullptr;
+    };
+    s.free_link_image = [](void* image) { g_side.images_freed.push_back(image); };
     return s;
 }
 
@@ -352,6 +368,134 @@ TEST(FurnitureTalk, TheHandHeldSearchGivesUpAfterSixtyTries) {
     message_load_watch = nullptr;
     EXPECT_EQ(r.m()->next_talk_state, 60);
     EXPECT_EQ(said(), std::vector<int32_t>{15823});
+}
+
+// A hand-held on the link: it sends its code at once and takes every word; its probe reports
+// no boot in progress and every boot it is asked for is kept.
+struct HandHeld {
+    static inline std::vector<std::pair<const uint8_t*, int32_t>> boots;
+    static inline bool code_sent = false;
+    HandHeld() {
+        boots.clear();
+        code_sent = false;
+        LinkPlatform p{};
+        p.probe = [](int32_t, uint32_t*) -> int32_t { return 0; };
+        p.boot = [](int32_t, int32_t, int32_t, const uint8_t* program, int32_t length, uint8_t*) -> int32_t {
+            boots.emplace_back(program, length);
+            return -1;
+        };
+        p.get_status = [](int32_t, uint8_t* status) -> int32_t {
+            *status = code_sent ? 0x30 : 0x38;
+            return 0;
+        };
+        p.read = [](int32_t, uint8_t* buffer, uint8_t* status) -> int32_t {
+            const uint32_t w = kLinkPeerCode;
+            for (int i = 0; i < 4; i++) buffer[i] = static_cast<uint8_t>(w >> (24 - 8 * i));
+            code_sent = true;
+            *status = 0x30;
+            return 0;
+        };
+        p.reset = [](int32_t, uint8_t*) -> int32_t { return 0; };
+        p.write = [](int32_t, const uint8_t*, uint8_t*) -> int32_t { return 0; };
+        link_platform() = p;
+    }
+    ~HandHeld() {
+        link_platform() = link_platform_defaults();
+        link_port_clear();
+        link_state_clear();
+    }
+};
+
+// A built-in game with link image 5: the search finds the hand-held, and the talk is left in
+// the state that sends the image (its entry made).
+void reach_the_image_send(TalkRoom& r) {
+    r.room.put(0, 5, 6, code(kLamp));
+    r.room.construct();
+    furniture_console_start(r.room.slot_at(5, 6), r.m(), 3, 5);
+    r.room.move();
+    ASSERT_EQ(r.m()->talk_state, 40);
+    r.talk_runs();
+    r.choose(1);
+    r.room.move(2);
+    ASSERT_EQ(r.m()->talk_state, 59);
+    r.messages.waits_at(15822);
+    r.room.move(2); // the hand-held's code comes in, then ours goes out
+    ASSERT_EQ(r.m()->next_talk_state, 63);
+    said().clear();
+    message_load_watch = [](int32_t n) { said().push_back(n); };
+    r.room.move();
+    ASSERT_EQ(r.m()->talk_state, 63);
+}
+
+// The image of the link index goes to the hand-held with its size while the link piece plays;
+// the boot is never confirmed, so after the probe's 120 tries the send ends as failed, the
+// image goes back and the play state's own transfer image stays.
+TEST(FurnitureTalk, TheLinkImageIsBootedUnderTheLinkPieceThenReturned) {
+    TalkRoom r;
+    HandHeld handheld;
+    std::vector<uint8_t> resource(2048 + 64, 0x5A);
+    r.fakes.data_resources[27] = resource;
+    link_image_prepare();
+    const uint8_t* play_image = link_image_data();
+    ASSERT_NE(play_image, nullptr);
+    reach_the_image_send(r);
+    EXPECT_EQ(g_side.images_loaded, std::vector<int32_t>{5});
+    EXPECT_TRUE(r.fakes.log.has("Vx_SubMusicStart(71)"));
+    r.room.move(119); // the entry frame made the first try: 120 in all
+    EXPECT_EQ(r.m()->next_talk_state, 63);
+    EXPECT_TRUE(g_side.images_freed.empty());
+    EXPECT_FALSE(r.fakes.log.has("Vx_SubMusicStop(71)"));
+    r.room.move();
+    message_load_watch = nullptr;
+    EXPECT_EQ(r.m()->next_talk_state, 60);
+    EXPECT_EQ(said(), std::vector<int32_t>{15828});
+    EXPECT_TRUE(r.fakes.log.has("Vx_SubMusicStop(71)"));
+    EXPECT_EQ(g_side.images_freed, std::vector<void*>{g_link_image});
+    EXPECT_EQ(link_image_data(), play_image);
+    EXPECT_EQ(link_image_size(), 64u);
+    link_image_free();
+    EXPECT_FALSE(HandHeld::boots.empty());
+    for (const auto& boot : HandHeld::boots) {
+        EXPECT_EQ(boot.first, g_link_image);
+        EXPECT_EQ(boot.second, 16);
+    }
+}
+
+// No image for the link index: nothing is booted, the send ends at once as failed, and the
+// piece that started with it stops again.
+TEST(FurnitureTalk, WithoutALinkImageTheSendEndsAsFailed) {
+    TalkRoom r;
+    HandHeld handheld;
+    g_side.has_image = false;
+    reach_the_image_send(r);
+    message_load_watch = nullptr;
+    EXPECT_EQ(g_side.images_loaded, std::vector<int32_t>{5});
+    EXPECT_EQ(r.m()->next_talk_state, 60);
+    EXPECT_EQ(said(), std::vector<int32_t>{15828});
+    EXPECT_TRUE(HandHeld::boots.empty());
+    EXPECT_TRUE(g_side.images_freed.empty());
+    EXPECT_EQ(r.fakes.log.starting("Vx_SubMusic"),
+              (std::vector<std::string>{"Vx_SubMusicStart(71)", "Vx_SubMusicStop(71)"}));
+}
+
+// The program's side asks the 8-bit console for the image, which has none in this build.
+TEST(FurnitureTalk, TheProgramSideAsksTheConsoleForTheLinkImage) {
+    TalkRoom r;
+    HandHeld handheld;
+    FurnitureConsoleSide side = fake_side();
+    const FurnitureConsoleSide program = furniture_console_program_side();
+    side.load_link_image = program.load_link_image;
+    side.free_link_image = program.free_link_image;
+    furniture_console_side_install(side);
+    const LeastForm* load = least_form_named("tovarin_link_image_load");
+    ASSERT_NE(load, nullptr);
+    const uint32_t before = load->reached;
+    reach_the_image_send(r);
+    message_load_watch = nullptr;
+    EXPECT_EQ(load->reached, before + 1);
+    EXPECT_EQ(r.m()->link_image, nullptr);
+    EXPECT_EQ(r.m()->next_talk_state, 60);
+    EXPECT_EQ(said(), std::vector<int32_t>{15828});
 }
 
 TEST(FurnitureTalk, DestructionKeepsOnlyTheStartedGamesBit) {

@@ -722,10 +722,10 @@ TEST(Needlework, SwappingAMannequinsDesignUndressesTheVillagersShowingIt) {
 namespace {
 
 // The link layer's calls as scripted answers (a call with none left answers "in progress"), with
-// the lengths of the sends logged.
+// the lengths of the sends and of the booted programs logged.
 struct ScriptedLink {
     static inline std::deque<int32_t> finds, scans, probes, sends, receives, reads, transfers;
-    static inline std::vector<uint32_t> sent;
+    static inline std::vector<uint32_t> sent, booted;
     NeedleworkLinkCalls saved = needlework_link_calls();
     static int32_t pop(std::deque<int32_t>& q, int32_t idle) {
         if (q.empty()) return idle;
@@ -736,10 +736,14 @@ struct ScriptedLink {
     ScriptedLink() {
         for (auto* q : {&finds, &scans, &probes, &sends, &receives, &reads, &transfers}) q->clear();
         sent.clear();
+        booted.clear();
         needlework_link_calls() = {
             []() { return pop(finds, 9); },
             []() { return pop(scans, 2); },
-            [](const uint8_t*) { return pop(probes, 9); },
+            [](const uint8_t*, uint32_t length) {
+                booted.push_back(length);
+                return pop(probes, 9);
+            },
             [](const uint8_t*, uint32_t length) {
                 sent.push_back(length);
                 return pop(sends, 9);
@@ -821,6 +825,7 @@ TEST(NeedleworkLink, DesignsGoWithoutTheLoaderToAHandHeldThatRunsTheClient) {
     EXPECT_EQ(shop.c()->talk_state, 1);
     EXPECT_EQ(next_message(), 12299);
     EXPECT_EQ(ScriptedLink::sent, (std::vector<uint32_t>{kNeedleworkClientBytes, kNeedleworkExchangeBytes}));
+    EXPECT_EQ(ScriptedLink::booted, std::vector<uint32_t>{36128}); // the whole loader
     // A failed boot ends with 12298.
     shop.state(37);
     ScriptedLink::probes = {0};

@@ -197,6 +197,7 @@ AudioServices fake_audio() {
         return v;
     };
     s.Vx_AllPlayersIdle = [] { return g_fakes->all_players_idle; };
+    s.Vx_AllSlotsIdle = [] { return g_fakes->all_slots_idle; };
     s.Vx_MusicPlayersIdle = [] { return g_fakes->music_players_idle; };
     s.Vx_ClearScene = [] { rec("Vx_ClearScene"); };
     s.Vx_Stop = [] { rec("Vx_Stop"); };

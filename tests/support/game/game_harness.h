@@ -90,8 +90,9 @@ public:
     std::vector<uint8_t> sound_work_bytes;
     // Vx_StartupDone's answers, front first; 1 once empty.
     std::deque<int32_t> startup_done;
-    // Answers of Vx_AllPlayersIdle (the object sounds are quiet) and Vx_MusicPlayersIdle.
-    int32_t all_players_idle = 0, music_players_idle = 0;
+    // Answers of Vx_AllPlayersIdle, Vx_AllSlotsIdle (the object sounds are quiet) and
+    // Vx_MusicPlayersIdle.
+    int32_t all_players_idle = 0, all_slots_idle = 0, music_players_idle = 0;
     // bootscreen_frame's answers, front first; 0 once empty.
     std::deque<int32_t> bootscreen_frames;
     // The exception pad's reads {pressed, held}, front first; -1 (no report) once empty.
