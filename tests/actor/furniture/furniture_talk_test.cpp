@@ -347,11 +347,12 @@ TEST(FurnitureTalk, TheSaveAfterAGameWaitsTwoHundredFortyStepsThenSays) {
     }
 }
 
-TEST(FurnitureTalk, TheHandHeldSearchGivesUpAfterSixtyTries) {
-    TalkRoom r;
+// A built-in game with link image `link`, the hand-held chosen: the talk waits in the search
+// state at its continue code.
+void reach_the_hand_held_search(TalkRoom& r, int32_t link) {
     r.room.put(0, 5, 6, code(kLamp));
     r.room.construct();
-    furniture_console_start(r.room.slot_at(5, 6), r.m(), 3, 0); // a built-in game with link image 0
+    furniture_console_start(r.room.slot_at(5, 6), r.m(), 3, link);
     r.room.move();
     ASSERT_EQ(r.m()->talk_state, 40);
     r.talk_runs();
@@ -359,6 +360,11 @@ TEST(FurnitureTalk, TheHandHeldSearchGivesUpAfterSixtyTries) {
     r.room.move(2);
     ASSERT_EQ(r.m()->talk_state, 59);
     r.messages.waits_at(15822);
+}
+
+TEST(FurnitureTalk, TheHandHeldSearchGivesUpAfterSixtyTries) {
+    TalkRoom r;
+    reach_the_hand_held_search(r, 0);
     ASSERT_EQ(mMsg_current_message_no(mMsg_get_window()), 15822);
     said().clear();
     message_load_watch = [](int32_t n) { said().push_back(n); };
@@ -409,16 +415,8 @@ struct HandHeld {
 // A built-in game with link image 5: the search finds the hand-held, and the talk is left in
 // the state that sends the image (its entry made).
 void reach_the_image_send(TalkRoom& r) {
-    r.room.put(0, 5, 6, code(kLamp));
-    r.room.construct();
-    furniture_console_start(r.room.slot_at(5, 6), r.m(), 3, 5);
-    r.room.move();
-    ASSERT_EQ(r.m()->talk_state, 40);
-    r.talk_runs();
-    r.choose(1);
-    r.room.move(2);
-    ASSERT_EQ(r.m()->talk_state, 59);
-    r.messages.waits_at(15822);
+    reach_the_hand_held_search(r, 5);
+    if (testing::Test::HasFatalFailure()) return;
     r.room.move(2); // the hand-held's code comes in, then ours goes out
     ASSERT_EQ(r.m()->next_talk_state, 63);
     said().clear();
