@@ -273,6 +273,17 @@ std::vector<std::pair<float, float>> SubmenuRig::placed(const GfxCommand* list) 
 
 void SubmenuRig::use_program_tag_menus() { install_item_tag_parts(item_tag_parts_program_table()); }
 
+bool SubmenuRig::tags_rest(int limit) {
+    for (int i = 0; i <= limit; ++i) {
+        const item_tag_work* work = item_tag_record(&manager());
+        if (work != nullptr && work->top >= 0 && work->top == work->target &&
+            work->tags[work->top].open_scale >= 1.0f && work->label_delay == 0)
+            return true;
+        if (i < limit) frame();
+    }
+    return false;
+}
+
 std::vector<DrawnText> SubmenuRig::texts_of(const std::string& text) const {
     std::vector<DrawnText> out;
     for (const DrawnText& t : texts)

@@ -118,6 +118,9 @@ public:
     CallLog log;
     // The program's own choosers, menus, labels and mark operations instead of the ones above.
     void use_program_tag_menus();
+    // Frames until the item tags wait for input: the top tag fully open, nothing closing, no label
+    // delay (false past the limit).
+    bool tags_rest(int limit = 60);
 
     // What the last frame drew: the windows' texts and letter icons.
     std::vector<DrawnText> texts;
