@@ -8,6 +8,7 @@
 #include "game/game_arena.h"
 #include "game/m_design_storage.h"
 #include "game/m_design_window.h"
+#include "game/m_hand_window.h"
 #include "game/m_item_tag.h"
 #include "game/m_tag_marks.h"
 #include "game/m_tag_menu.h"
@@ -724,6 +725,22 @@ TEST_F(StorageOverlayTest, MarkedDesignsOfferTheSwapAndExchangeThemselves) {
     // Position 1 showed design 6 (0xA6); it now holds the stored slot 0's design and the slot 0xA6.
     EXPECT_EQ(submenu_design_record(&manager(), 1)[32], 0x10);
     EXPECT_EQ(design_storage_design(0, 0)[32], 0xA6);
+    EXPECT_FALSE(design_storage_slot_marked(0));
+    EXPECT_FALSE(design_window_is_marked(&manager(), 1));
+}
+
+// A design taken up with the hand clears the marks of both sides.
+TEST_F(StorageOverlayTest, AGrabClearsTheMarksOfBothSides) {
+    ASSERT_TRUE(open_storage());
+    ASSERT_TRUE(rig->tags_rest());
+    rig->frame(kPadX);
+    rig->frame(kPadLeft);
+    ASSERT_TRUE(rig->tags_rest());
+    rig->frame(kPadX);
+    ASSERT_TRUE(design_storage_slot_marked(0));
+    ASSERT_TRUE(design_window_is_marked(&manager(), 1));
+    rig->frame(kPadL);
+    EXPECT_EQ(hand_record(&manager())->held_item, kDesignCodeBase + 1);
     EXPECT_FALSE(design_storage_slot_marked(0));
     EXPECT_FALSE(design_window_is_marked(&manager(), 1));
 }
