@@ -423,13 +423,19 @@ void design_storage_draw(submenu_manager* manager, PlayState* play) {
                    window->position_y + 52.0f - static_cast<float>(29 * d / 2));
         menu_call_asset(menu_list(play), "assets/sav_sentaku_v.bin");
     }
-    if (play != nullptr && submenu_keyboard(manager) == nullptr) {
+    // The top drawer's name; while the keyboard edits it, the keyboard's text with its cursor.
+    const keyboard_state* k = submenu_keyboard(manager);
+    const bool renaming =
+        window->state == 2 && window->child_kind == kSubmenuKeyboard && k != nullptr && k->text != nullptr;
+    const uint8_t* name = renaming ? k->text : design_storage_drawer_name(w->drawer_order[0]);
+    if (play != nullptr && name != nullptr) {
         submenu_ovl_font_setup(manager, play);
-        const uint8_t* name = design_storage_drawer_name(w->drawer_order[0]);
         float left = 0.0f;
         const int32_t length = design_storage_name_layout(name, window->position_x, &left);
-        font_draw_text(play, name, length, left, 120.0f - window->position_y - 96.0f, 80, 50, 50, 255, 0, 1, 0.875f,
-                       0.875f, 1);
+        const float y = 120.0f - window->position_y - 96.0f;
+        menu_text_scaled(play, name, length, left, y, 80, 50, 50, 0.875f, 0.875f);
+        if (renaming && k->draw_cursor != nullptr)
+            k->draw_cursor(play, menu_list(play), left + 0.875f * static_cast<float>(k->cursor_x) - 7.0f, y);
     }
     menu_runtime().item_tag_list_draw(manager, play);
 }

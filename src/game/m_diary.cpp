@@ -67,6 +67,19 @@ void adapt_speed(float* speed, float distance, float top) {
         *speed = std::max(*speed * 0.5f, 1.0f);
 }
 
+// A window returning to its parent (state 4) makes the parent current again in this frame's move,
+// which drops a request the parent makes before it; the diary asks for its next window only while
+// the window above still slides out or once it has gone.
+bool returning(submenu_manager* m, int32_t kind) {
+    const submenu_window_state* c = submenu_window(m, kind);
+    return c != nullptr && c->state == 4;
+}
+// Sliding out or returning.
+bool closing(submenu_manager* m, int32_t kind) {
+    const submenu_window_state* c = submenu_window(m, kind);
+    return c != nullptr && c->next_state == 4;
+}
+
 void close_diary(submenu_window_state* w, uint16_t sound) {
     sound_system_se_start(sound);
     submenu_ovl_slide_start(w, kSlideNegative);
@@ -199,7 +212,7 @@ void open_keyboard(submenu_manager* m, diary_record* d, submenu_window_state* w)
     if (!stopped) adapt_speed(&d->speed, std::fabs(target - w->position_y), 8.0f);
     if (!stopped || d->drop > -100.0f) return;
     if (d->reentry) {
-        if (submenu_window_closed(m, kSubmenuConfirm)) return;
+        if (closing(m, kSubmenuConfirm)) return;
         submenu_set_request(m, kSubmenuKeyboard, 5, 0, d->page, 192);
     } else {
         submenu_set_request(m, kSubmenuKeyboard, 5, 32, d->page, 192);
@@ -246,11 +259,15 @@ void keyboard_running(submenu_manager* m, diary_record* d, submenu_window_state*
     view_toward(&w->position_y, target, speed);
 }
 
+// The keyboard reached its closing state when this mode began and may have gone while the view
+// still moved, so the view is waited for, and the frame in which the keyboard returns: a
+// confirmation asked for while it slides out opens over it and takes the diary as its parent once
+// it has gone.
 void keyboard_done(submenu_manager* m, diary_record* d, submenu_window_state* w) {
     const float target = std::max(0.0f, 16.0f * static_cast<float>(d->top_line) - 96.0f);
     const bool stopped = view_toward(&w->position_y, target, d->speed);
     if (!stopped) adapt_speed(&d->speed, std::fabs(target - w->position_y), 8.0f);
-    if (!stopped || !submenu_window_closed(m, kSubmenuKeyboard)) return;
+    if (!stopped || returning(m, kSubmenuKeyboard)) return;
     w->state = 3;
     d->mode = kDiaryConfirmWait;
     submenu_request_window(m, kSubmenuConfirm, 0, 0);
@@ -338,6 +355,18 @@ void draw_lines(submenu_manager* m, PlayState* play, const submenu_window_state*
         if (n > 0 && !typing && d->page[starts[i] + n - 1] == kLineBreak) n--;
         if (n > 0) menu_text(play, d->page + starts[i], n, w->position_x + 64.0f, y, 60, 60, 85, 1.0f);
     }
+    // While typing, the keyboard's end mark after the text's last character (on a line the page
+    // shows) and its cursor at the typed position, which also places the text-input area.
+    const keyboard_state* k = typing ? submenu_keyboard(m) : nullptr;
+    if (k == nullptr) return;
+    const float left = w->position_x + 64.0f;
+    const float end_y = 64.0f - w->position_y + 16.0f * static_cast<float>(last);
+    if (k->draw_end_mark != nullptr && end_y - 36.0f >= -48.0f && end_y - 36.0f < 192.0f)
+        k->draw_end_mark(play, menu_list(play),
+                         left + static_cast<float>(font_text_width(d->page + starts[last], last_chars, 1)), end_y);
+    if (k->draw_cursor != nullptr)
+        k->draw_cursor(play, menu_list(play), left + static_cast<float>(k->cursor_x) - 7.0f,
+                       64.0f - w->position_y + 16.0f * static_cast<float>(k->cursor_line));
 }
 
 void draw_hint(PlayState* play, TwoEndArena* list, const submenu_window_state* w, const diary_record* d) {

@@ -124,9 +124,8 @@ struct item_tag_work {
     // The letters and designs in flight of a swap.
     item_tag_letter_swap letter_swap;
     item_tag_design_swap design_swap;
-    // The mailbox's move state (1 marked letters go at the timer's end, 2 moving all) with its step
-    // counter; the letter storage page's marks and transfer state (1 marked letters go, 2 swap).
-    int32_t mailbox_move;
+    // The step counter of the mailbox's moves (its move state is the mailbox record's); the letter
+    // storage page's marks and transfer state (1 marked letters go, 2 swap).
     float move_fraction;
     uint32_t storage_marks;
     int32_t storage_transfer;

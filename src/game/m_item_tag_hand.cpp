@@ -65,7 +65,11 @@ int32_t item_attachable_to_letter(uint16_t item, uint32_t condition) {
 
 void item_tag_clear_marks(submenu_manager* m, submenu_window_state* w) {
     if (pocket_window* p = pocket_record(m)) p->item_marks = p->letter_marks = 0;
-    if (w != nullptr && w->kind == kSubmenuDesignStorage) design_storage_clear_marked();
+    // The design storage's marks are its stored designs' and the player's designs' beside them.
+    if (w != nullptr && w->kind == kSubmenuDesignStorage) {
+        design_storage_clear_marked();
+        design_window_clear_marks(m);
+    }
     item_tag_clear_window_marks(m, w);
 }
 

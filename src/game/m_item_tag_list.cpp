@@ -46,7 +46,7 @@ const item_tag_letter_view* item_tag_letter_state_real(submenu_manager* m) {
         if (work->storage_transfer == 1)
             view.highlight_mask = work->storage_marks;
         else if (work->top >= 0 && work->tags[0].grid == kGridStorageLetters && p != nullptr && p->letter_action == 0 &&
-                 work->mailbox_move != 1) {
+                 item_tag_mailbox_state(m) != 1) {
             const int32_t cell = item_tag_cell_index(&work->tags[0]);
             if (cell >= 0 && cell < kLettersPerFolder) view.highlight_mask = 1u << cell;
         }

@@ -20,7 +20,9 @@ struct mailbox_record {
     uint8_t spare1[4];
     // Letters marked by the item tag (bit n slot n).
     uint16_t marked_slots;
-    // 1: the marked letters are being moved; 0: they are highlighted.
+    // The move state the item tag keeps: 0 none (the marked letters are highlighted), 1 the marked
+    // letters go at the pocket's action timer's end (they shrink with it), 2 they are being moved
+    // into the pockets.
     int32_t mark_mode;
     int32_t (*last_letter_proc)(void);
 };

@@ -89,6 +89,12 @@ MarkBits mark_bits(submenu_manager* m, int32_t set, int32_t grid) {
     case 10:
         if (uint32_t* marks = item_tag_parts().music_list_marks(m)) return {marks, 32, 55};
         break;
+    case 11:
+        if (design_storage_work* d = design_storage_record()) return {&d->marked_slots, 32, kStorageSlots};
+        break;
+    case 12:
+        if (design_window* own = design_window_record(m)) return {&own->mark_bits, 16, 8};
+        break;
     default: break;
     }
     return {};
@@ -137,11 +143,19 @@ bool markable(submenu_manager* m, int32_t set, int32_t grid, int32_t cell) {
         return letter_received(item_tag_cell_letter(m, kGridMailbox, cell, 0));
     case 9: return letter_received(item_tag_cell_letter(m, kGridStorageLetters, cell, 0));
     case 10: return tag_music_owned(cell);
+    // Every design slot holds a design (a stored one may be blank): any may be swapped.
+    case 11:
+    case 12: return true;
     default: return false;
     }
 }
 
 } // namespace
+
+int32_t item_tag_mailbox_state(submenu_manager* m) {
+    const mailbox_record* r = mailbox_window_record(m);
+    return r != nullptr ? r->mark_mode : 0;
+}
 
 int32_t item_tag_mark_set(int32_t kind, int32_t arg_a, int32_t grid, int32_t place_kind) {
     switch (kind) {
@@ -155,6 +169,8 @@ int32_t item_tag_mark_set(int32_t kind, int32_t arg_a, int32_t grid, int32_t pla
     case kSubmenuMailbox: return 8;
     case kSubmenuLetterStorage: return grid == kGridLetters ? 7 : grid == kGridStorageLetters ? 9 : 0;
     case kSubmenuMusicList: return 10;
+    // The design storage's two grids: the top drawer's stored designs and the player's designs.
+    case kSubmenuDesignStorage: return grid == kGridStoredDesigns ? 11 : grid == kGridOwnDesigns ? 12 : 0;
     default: return 0;
     }
 }
@@ -247,11 +263,12 @@ void tag_act_throw_marked(submenu_manager* m, submenu_window_state* w, int32_t) 
     if (work == nullptr) return;
     bool batch = false;
     if (w->kind == kSubmenuMailbox) {
-        if (uint16_t* marks = item_tag_parts().mailbox_marks(m)) {
+        uint16_t* marks = item_tag_parts().mailbox_marks(m);
+        if (mailbox_record* r = mailbox_window_record(m); r != nullptr && marks != nullptr) {
             uint32_t bits = *marks;
             unmark_unfit(m, kGridMailbox, &bits, 10, 0);
             *marks = static_cast<uint16_t>(bits);
-            if (bits != 0) work->mailbox_move = 1;
+            if (bits != 0) r->mark_mode = 1;
             batch = bits != 0;
         }
     } else if (w->kind == kSubmenuLetterStorage) {
@@ -287,7 +304,8 @@ int32_t item_tag_action_step_real(submenu_manager* m, submenu_window_state* w) {
     item_tag* label = &work->tags[0];
     const int32_t cell = item_tag_cell_index(label);
     if (label->grid == kGridLetters || label->grid == kGridMailbox || label->grid == kGridStorageLetters) {
-        const bool pending = work->mailbox_move == 1 || work->storage_transfer == 1;
+        mailbox_record* mailbox = mailbox_window_record(m);
+        const bool pending = (mailbox != nullptr && mailbox->mark_mode == 1) || work->storage_transfer == 1;
         if (p->letter_action == 1) {
             for (int32_t i = 0; i < 10; ++i)
                 if (((p->letter_marks >> i) & 1) != 0) {
@@ -299,14 +317,14 @@ int32_t item_tag_action_step_real(submenu_manager* m, submenu_window_state* w) {
         } else if (p->letter_action == 0 && !pending) {
             if (uint8_t* letter = item_tag_cell_letter(m, label->grid, cell, 0)) mail_clear(letter);
         }
-        if (work->mailbox_move == 1) {
+        if (mailbox != nullptr && mailbox->mark_mode == 1) {
             if (uint16_t* marks = item_tag_parts().mailbox_marks(m)) {
                 for (int32_t i = 0; i < 10; ++i)
                     if (((*marks >> i) & 1) != 0)
                         if (uint8_t* letter = item_tag_cell_letter(m, kGridMailbox, i, 0)) mail_clear(letter);
                 *marks = 0;
             }
-            work->mailbox_move = 0;
+            mailbox->mark_mode = 0;
         }
         if (work->storage_transfer == 1) {
             for (int32_t i = 0; i < kLettersPerFolder; ++i)
@@ -334,16 +352,16 @@ int32_t item_tag_action_step_real(submenu_manager* m, submenu_window_state* w) {
 }
 
 void tag_act_copy_all(submenu_manager* m, submenu_window_state*, int32_t) {
-    item_tag_work* work = item_tag_record(m);
+    mailbox_record* r = mailbox_window_record(m);
     pocket_window* p = pocket_record(m);
     if (p != nullptr) p->letter_marks = 0;
     bool free_letter = false;
     for (int32_t i = 0; i < 10 && !free_letter; ++i) free_letter = letter_empty(menu_letter(i));
-    if (!free_letter || work == nullptr) {
+    if (!free_letter || r == nullptr) {
         if (uint16_t* marks = item_tag_parts().mailbox_marks(m)) *marks = 0;
         sound_system_se_start(4106);
     } else {
-        work->mailbox_move = 2;
+        r->mark_mode = 2;
         sound_system_se_start(2);
     }
     item_tag_close_to(m, 0, 0);
@@ -403,17 +421,17 @@ int32_t mailbox_auto_step(submenu_manager* m, item_tag_work* work, mailbox_recor
 int32_t item_tag_mailbox_move_step(submenu_manager* m) {
     item_tag_work* work = item_tag_record(m);
     mailbox_record* r = mailbox_window_record(m);
-    if (work == nullptr) return 0;
-    if (work->mailbox_move != 2) return r != nullptr && r->auto_move ? mailbox_auto_step(m, work, r) : 0;
+    if (work == nullptr || r == nullptr) return 0;
+    if (r->mark_mode != 2) return r->auto_move ? mailbox_auto_step(m, work, r) : 0;
     uint16_t* marks = item_tag_parts().mailbox_marks(m);
     const int32_t free = first_free_pocket_letter();
     if (marks == nullptr || *marks == 0 || free < 0) {
         if (marks != nullptr) *marks = 0;
-        work->mailbox_move = 0;
-        if (r != nullptr) r->auto_move = r->busy = 0;
+        r->mark_mode = 0;
+        r->auto_move = r->busy = 0;
         return 0;
     }
-    if (r != nullptr) r->busy = 1;
+    r->busy = 1;
     if (!move_step_due(work)) return 1;
     int32_t from = 9;
     while (from >= 0 && ((*marks >> from) & 1) == 0) --from;

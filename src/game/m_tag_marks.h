@@ -15,6 +15,9 @@ enum : int32_t {
     kMarkAnyZeroByte = 5,
 };
 
+// The mailbox's move state (0 none, 1 its marked letters go at the pocket's action timer's end,
+// 2 they are being moved into the pockets): its record's mark mode, 0 without the mailbox.
+int32_t item_tag_mailbox_state(submenu_manager* manager);
 // The mark set of a window kind, first argument, grid and place kind (0 no marks).
 int32_t item_tag_mark_set(int32_t kind, int32_t arg_a, int32_t grid, int32_t place_kind);
 // A mark operation on a cell of the serving window; false when the cell may not carry the mark

@@ -8,6 +8,7 @@
 #include "game/game_arena.h"
 #include "game/m_design_storage.h"
 #include "game/m_design_window.h"
+#include "game/m_hand_window.h"
 #include "game/m_item_tag.h"
 #include "game/m_tag_marks.h"
 #include "game/m_tag_menu.h"
@@ -16,6 +17,7 @@
 #include "game/two_end_arena.h"
 #include "game/m_font.h"
 #include "game/original_design.h"
+#include "game/padmgr.h"
 #include "game/player_records.h"
 #include "port/save/home_town.h"
 #include "support/log_capture.h"
@@ -599,6 +601,148 @@ TEST_F(SubmenuTest, ADrawerTurnDrawsTheDrawerGoingOutAndTheOneComingIn) {
     submenu_pre_init();
     game_arena_cleanup();
     hmts::save::reset_save_layer();
+}
+
+// The storage over the program's overlay, item tags, hand and keyboard: drawer 0 named "Summer",
+// its slot s holding picture bytes 0x10 + s; the player's design i holds picture bytes 0xA0 + i
+// and position k of the player's list shows design 7 - k.
+class StorageOverlayTest : public SubmenuTest {
+protected:
+    void SetUp() override {
+        SubmenuTest::SetUp();
+        region_.assign(256 * 1024, 0);
+        game_arena_init(region_.data(), static_cast<uint32_t>(region_.size()));
+        pc_keep_blocks_alloc();
+        uint8_t* kept = hmts::save::keep_block(0);
+        std::memcpy(kept + 4, "Summer      ", 12);
+        for (int s = 0; s < 12; s++) std::memset(kept + 128 + 544 * s + 32, 0x10 + s, 512);
+        for (int i = 0; i < 8; i++) {
+            std::memset(player_current() + kPrDesigns + 544 * i + 32, 0xA0 + i, 512);
+            player_current()[kPrDesignOrder + i] = static_cast<uint8_t>(7 - i);
+        }
+        rig->use_program_tag_menus();
+    }
+    void TearDown() override {
+        SubmenuTest::TearDown();
+        game_arena_cleanup();
+        hmts::save::reset_save_layer();
+    }
+    // The design window as the needlework shop opens it (first argument 2), which asks for the
+    // storage over itself, until the storage runs.
+    bool open_storage() {
+        submenu_set_request(&manager(), kSubmenuDesignChoice, 2, 0, nullptr, 0);
+        for (int i = 0; i < 60 && (manager().current_kind != kSubmenuDesignStorage ||
+                                   rig->window(kSubmenuDesignStorage)->state != 1);
+             ++i)
+            rig->frame();
+        return manager().current_kind == kSubmenuDesignStorage && rig->window(kSubmenuDesignStorage)->state == 1;
+    }
+    // The name's left edge: centred on 194 at scale 0.875 without trailing spaces.
+    static float name_left(const char* name) {
+        const auto* text = reinterpret_cast<const uint8_t*>(name);
+        return 194.0f -
+               0.875f * static_cast<float>(font_text_width(text, static_cast<int32_t>(std::strlen(name)), 1)) / 2.0f;
+    }
+
+private:
+    std::vector<uint8_t> region_;
+};
+
+// Up from the stored designs to the drawer's name and A rename it on the keyboard. While typing,
+// the name shows the keyboard's text in (80, 50, 50) at scale 0.875 at font y 120 - 96, with the
+// keyboard's cursor after the typed characters (its text-input area 7 units to the cursor's right,
+// at 0.875 of the keyboard's text x); after the rename the new name shows for the rest of the menu.
+TEST_F(StorageOverlayTest, RenamingADrawerShowsTheNameBeingTypedAndTheNewNameAfter) {
+    TypingBridgeFake typed;
+    ASSERT_TRUE(open_storage());
+    ASSERT_TRUE(rig->tags_rest());
+    ASSERT_EQ(rig->texts_of("Summer").size(), 1u);
+    EXPECT_FLOAT_EQ(rig->texts_of("Summer")[0].x, name_left("Summer"));
+    rig->frame(kPadUp);
+    ASSERT_TRUE(rig->tags_rest());
+    ASSERT_EQ(item_tag_record(&manager())->tags[0].grid, kGridDesignPageName);
+    rig->frame(kPadA);
+    for (int i = 0; i < 60 && manager().current_kind != kSubmenuKeyboard; ++i) rig->frame();
+    ASSERT_EQ(manager().current_kind, kSubmenuKeyboard);
+    ASSERT_TRUE(rig->settle());
+    typed.type("Hot ");
+    rig->frames(6);
+    typed.areas.clear();
+    rig->frame();
+    const std::vector<DrawnText> typing = rig->texts_of("Hot Summer");
+    ASSERT_EQ(typing.size(), 1u);
+    EXPECT_FLOAT_EQ(typing[0].x, name_left("Hot Summer"));
+    EXPECT_FLOAT_EQ(typing[0].y, 24.0f);
+    EXPECT_EQ(typing[0].r, 80);
+    EXPECT_EQ(typing[0].g, 50);
+    EXPECT_EQ(typing[0].b, 50);
+    EXPECT_FLOAT_EQ(typing[0].scale, 0.875f);
+    ASSERT_FALSE(typed.areas.empty());
+    const float typed_width = static_cast<float>(font_text_width(reinterpret_cast<const uint8_t*>("Hot "), 4, 1));
+    EXPECT_FLOAT_EQ(typed.areas.back().x, name_left("Hot Summer") + 0.875f * typed_width);
+    EXPECT_FLOAT_EQ(typed.areas.back().y, 24.0f);
+    // The rename ends; the storage goes on with the new name.
+    rig->frame(kPadStart);
+    for (int i = 0; i < 60 && manager().current_kind != kSubmenuDesignStorage; ++i) rig->frame();
+    ASSERT_EQ(manager().current_kind, kSubmenuDesignStorage);
+    rig->frames(30);
+    ASSERT_EQ(rig->texts_of("Hot Summer").size(), 1u);
+    EXPECT_FLOAT_EQ(rig->texts_of("Hot Summer")[0].x, name_left("Hot Summer"));
+    EXPECT_EQ(std::memcmp(design_storage_drawer_name(0), "Hot Summer  ", 12), 0);
+}
+
+// X marks a stored design and one of the player's designs (sound 1118 each, both drawn with the
+// mark); A on a marked design offers menu 69 "Swap", whose swap exchanges the two designs.
+TEST_F(StorageOverlayTest, MarkedDesignsOfferTheSwapAndExchangeThemselves) {
+    static GfxCommand mark[1] = {{kGfxEndList, 2, 0}};
+    menu_asset_register("assets/sav_mark_v.bin", mark);
+    ASSERT_TRUE(open_storage());
+    ASSERT_TRUE(rig->tags_rest());
+    const item_tag_work* work = item_tag_record(&manager());
+    ASSERT_EQ(work->tags[0].grid, kGridStoredDesigns);
+    ASSERT_EQ(item_tag_cell_index(&work->tags[0]), 0);
+    rig->frame(kPadX);
+    EXPECT_TRUE(design_storage_slot_marked(0));
+    rig->frame(kPadLeft);
+    ASSERT_TRUE(rig->tags_rest());
+    ASSERT_EQ(work->tags[0].grid, kGridOwnDesigns);
+    ASSERT_EQ(item_tag_cell_index(&work->tags[0]), 1);
+    rig->frame(kPadX);
+    EXPECT_TRUE(design_window_is_marked(&manager(), 1));
+    EXPECT_EQ(sounds(1118), 2);
+    EXPECT_EQ(sounds(4106), 0);
+    EXPECT_EQ(rig->placed(mark).size(), 2u);
+    rig->frame(kPadA);
+    ASSERT_TRUE(rig->tags_rest());
+    ASSERT_EQ(work->top, 1);
+    ASSERT_EQ(work->tags[1].menu, 69);
+    const tag_menu* menu = tag_menu_get_real(69);
+    ASSERT_GT(menu->count, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(menu->entries[0]->label), 4), "Swap");
+    rig->frame(kPadA);
+    for (int i = 0; i < 200 && work->design_swap.state != 0; ++i) rig->frame();
+    EXPECT_EQ(work->design_swap.state, 0);
+    // Position 1 showed design 6 (0xA6); it now holds the stored slot 0's design and the slot 0xA6.
+    EXPECT_EQ(submenu_design_record(&manager(), 1)[32], 0x10);
+    EXPECT_EQ(design_storage_design(0, 0)[32], 0xA6);
+    EXPECT_FALSE(design_storage_slot_marked(0));
+    EXPECT_FALSE(design_window_is_marked(&manager(), 1));
+}
+
+// A design taken up with the hand clears the marks of both sides.
+TEST_F(StorageOverlayTest, AGrabClearsTheMarksOfBothSides) {
+    ASSERT_TRUE(open_storage());
+    ASSERT_TRUE(rig->tags_rest());
+    rig->frame(kPadX);
+    rig->frame(kPadLeft);
+    ASSERT_TRUE(rig->tags_rest());
+    rig->frame(kPadX);
+    ASSERT_TRUE(design_storage_slot_marked(0));
+    ASSERT_TRUE(design_window_is_marked(&manager(), 1));
+    rig->frame(kPadL);
+    EXPECT_EQ(hand_record(&manager())->held_item, kDesignCodeBase + 1);
+    EXPECT_FALSE(design_storage_slot_marked(0));
+    EXPECT_FALSE(design_window_is_marked(&manager(), 1));
 }
 
 } // namespace

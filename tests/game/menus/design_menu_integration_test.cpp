@@ -19,17 +19,6 @@ namespace {
 
 using namespace orv::game_test;
 
-// Frames until the item tags wait for input: the top tag fully open.
-void until_tags_rest(SubmenuRig& rig) {
-    for (int i = 0; i < 60; ++i) {
-        const item_tag_work* work = item_tag_record(&rig.manager());
-        if (work != nullptr && work->top >= 0 && work->target < 0 && work->tags[work->top].open_scale >= 1.0f &&
-            work->label_delay == 0)
-            return;
-        rig.frame();
-    }
-}
-
 TEST_F(SubmenuPlayerTest, DesignTabUseOnClothesDressesThePlayerInTheDesign) {
     std::vector<uint8_t> arena(512 * 1024);
     game_arena_init(arena.data(), static_cast<uint32_t>(arena.size()));
@@ -42,21 +31,21 @@ TEST_F(SubmenuPlayerTest, DesignTabUseOnClothesDressesThePlayerInTheDesign) {
     ASSERT_EQ(manager().current_kind, kSubmenuPocket);
     // The design tab: A opens the design window over the pockets.
     ASSERT_TRUE(item_tag_set_cursor(&manager(), kGridDesignTab, 0, 0));
-    until_tags_rest(*rig);
+    rig->tags_rest();
     rig->frame(kPadA);
     for (int i = 0; i < 60 && manager().current_kind != kSubmenuDesignChoice; ++i) rig->frame();
     ASSERT_EQ(manager().current_kind, kSubmenuDesignChoice);
     EXPECT_EQ(rig->window(kSubmenuDesignChoice)->arg_a, 1);
     ASSERT_TRUE(rig->settle());
     // Slot 0 shows design 7: A opens menu 56 outdoors, Down, A "Use", A "Use on Clothes".
-    until_tags_rest(*rig);
+    rig->tags_rest();
     rig->frame(kPadA);
-    until_tags_rest(*rig);
+    rig->tags_rest();
     ASSERT_EQ(item_tag_record(&manager())->tags[1].menu, 56);
     rig->frame(kPadDown);
-    until_tags_rest(*rig);
+    rig->tags_rest();
     rig->frame(kPadA);
-    until_tags_rest(*rig);
+    rig->tags_rest();
     ASSERT_EQ(item_tag_record(&manager())->tags[2].menu, 59);
     rig->frame(kPadA);
     const hand_window* hand = hand_record(&manager());

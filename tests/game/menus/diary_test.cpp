@@ -2,7 +2,9 @@
 #include "assets/data_file.h"
 #include "support/game/game_data_file.h"
 #include "game/m_diary.h"
+#include "game/gfx_list.h"
 #include "game/m_font.h"
+#include "game/padmgr.h"
 #include "menu_window_fixture.h"
 #include "support/log_capture.h"
 
@@ -29,6 +31,21 @@ std::string page_of_lines(int lines) {
     }
     s.resize(kDiaryPageBytes, ' ');
     return s;
+}
+
+// Puts a page into the kept block for the player and month.
+void keep_diary_page(int player, int month, std::string text) {
+    text.resize(kDiaryPageBytes, ' ');
+    std::vector<uint8_t> block(kDiaryBlockBytes);
+    pc_keep_block_read(block.data(), kDiaryBlockBytes, 2);
+    std::memcpy(block.data() + 2 + player * 11904 + month * 992, text.data(), std::min<size_t>(text.size(), 992));
+    pc_keep_block_write(block.data(), kDiaryBlockBytes, 2);
+}
+
+std::vector<uint8_t> kept_diary_block() {
+    std::vector<uint8_t> block(kDiaryBlockBytes);
+    pc_keep_block_read(block.data(), kDiaryBlockBytes, 2);
+    return block;
 }
 
 TEST(DiaryLayout, LinesOfAPage) {
@@ -79,19 +96,8 @@ protected:
         MenuWindowTest::SetUp();
         with_arena();
     }
-    // Puts a page into the kept block for the player and month.
-    void keep_page(int player, int month, std::string text) {
-        text.resize(kDiaryPageBytes, ' ');
-        std::vector<uint8_t> block(kDiaryBlockBytes);
-        pc_keep_block_read(block.data(), kDiaryBlockBytes, 2);
-        std::memcpy(block.data() + 2 + player * 11904 + month * 992, text.data(), std::min<size_t>(text.size(), 992));
-        pc_keep_block_write(block.data(), kDiaryBlockBytes, 2);
-    }
-    std::vector<uint8_t> kept() {
-        std::vector<uint8_t> block(kDiaryBlockBytes);
-        pc_keep_block_read(block.data(), kDiaryBlockBytes, 2);
-        return block;
-    }
+    void keep_page(int player, int month, const std::string& text) { keep_diary_page(player, month, text); }
+    std::vector<uint8_t> kept() { return kept_diary_block(); }
     void open(int read_only, int player, int month) {
         menu.open(kSubmenuDiary, read_only, player, nullptr, month);
         diary_window_construct(&menu.manager);
@@ -407,6 +413,168 @@ TEST_F(DiaryTest, WithoutABlockTheWindowClosesAtOnce) {
     diary_window_destruct(&menu.manager);
     const std::vector<uint8_t> block = kept();
     EXPECT_EQ(std::memcmp(block.data() + 2, "text", 4), 0);
+}
+
+// The diary over the program's overlay with the real keyboard, confirmation and question windows.
+class DiaryOverlayTest : public SubmenuTest {
+protected:
+    void SetUp() override {
+        SubmenuTest::SetUp();
+        arena_.assign(256 * 1024, 0);
+        game_arena_init(arena_.data(), static_cast<uint32_t>(arena_.size()));
+        pc_keep_blocks_alloc();
+        for (int32_t i = 0; i < 3; ++i) pc_keep_block_reset(i);
+    }
+    void TearDown() override {
+        SubmenuTest::TearDown();
+        game_arena_cleanup();
+        shell.set_frame_factor(1.0);
+    }
+    // Opens the writable page of player 0 for the month, presses A to rewrite it, and waits until
+    // the keyboard types.
+    ::testing::AssertionResult typing(int month) {
+        if (!rig->open(kSubmenuDiary, 0, 0, nullptr, month)) return ::testing::AssertionFailure() << "no diary";
+        if (!rig->settle()) return ::testing::AssertionFailure() << "the diary never reads";
+        rig->frame(kPadA);
+        for (int i = 0; i < 200 && manager().current_kind != kSubmenuKeyboard; ++i) rig->frame();
+        if (manager().current_kind != kSubmenuKeyboard) return ::testing::AssertionFailure() << "no keyboard";
+        if (!rig->settle()) return ::testing::AssertionFailure() << "the keyboard never types";
+        return ::testing::AssertionSuccess();
+    }
+    // Frames until the kind's window is current and runs (false past the limit).
+    bool until_current(int32_t kind, int limit = 300) {
+        for (int i = 0; i < limit && manager().current_kind != kind; ++i) rig->frame();
+        return manager().current_kind == kind && rig->settle();
+    }
+    // The menu ends and a new overlay starts.
+    void restart() {
+        rig.reset();
+        rig = std::make_unique<SubmenuRig>(play());
+    }
+
+private:
+    std::vector<uint8_t> arena_;
+};
+
+// A, one character typed (A on the keyboard's first key, "!"), START: the keyboard slides out in
+// 13 frames while the view moves toward max(0, 16 x last line - 96), which takes 16 frames and more
+// from six lines on. Whatever the page and the frame rate, the confirmation comes and "Yes" keeps
+// the page with the new character, then the sharing question follows.
+TEST_F(DiaryOverlayTest, RewritingAnyPageAsksToKeepItAndKeepsIt) {
+    for (const int lines : {1, 5, 6, 7, 8, 12, 31}) {
+        for (const double factor : {1.0, 2.0}) {
+            SCOPED_TRACE(std::to_string(lines) + " lines at frame factor " + std::to_string(factor));
+            shell.set_frame_factor(factor);
+            const std::string page = page_of_lines(lines);
+            keep_diary_page(0, 3, page);
+            ASSERT_TRUE(typing(3));
+            rig->frame(kPadA);
+            rig->frame(kPadStart);
+            if (!until_current(kSubmenuConfirm)) {
+                ADD_FAILURE() << "no confirmation";
+                restart();
+                continue;
+            }
+            rig->frame(kPadA); // the choices
+            rig->frames(6);
+            rig->frame(kPadA); // "Yes"
+            EXPECT_TRUE(until_current(kSubmenuDiaryQuestion, 120));
+            std::string want = page.substr(0, diary_trimmed_length(reinterpret_cast<const uint8_t*>(page.data()),
+                                                                   kDiaryPageBytes, ' ')) +
+                               "!";
+            want.resize(kDiaryPageBytes, ' ');
+            const std::vector<uint8_t> block = kept_diary_block();
+            EXPECT_EQ(std::string(block.begin() + 2 + 3 * 992, block.begin() + 2 + 4 * 992), want);
+            restart();
+        }
+    }
+}
+
+// "Rewrite" reopens the keyboard once the confirmation has gone, on the same text with the cursor
+// where it was; a second "!" and "Yes" keep both.
+TEST_F(DiaryOverlayTest, RewriteReopensTheKeyboardOnTheSameText) {
+    for (const int lines : {1, 12}) {
+        for (const double factor : {1.0, 2.0}) {
+            SCOPED_TRACE(std::to_string(lines) + " lines at frame factor " + std::to_string(factor));
+            shell.set_frame_factor(factor);
+            const std::string page = page_of_lines(lines);
+            keep_diary_page(0, 7, page);
+            ASSERT_TRUE(typing(7));
+            rig->frame(kPadA);
+            rig->frame(kPadStart);
+            ASSERT_TRUE(until_current(kSubmenuConfirm));
+            rig->frame(kPadA); // the choices
+            rig->frames(6);
+            rig->frame(kPadDown, kPadDown);
+            rig->frame(kPadA); // "Rewrite"
+            ASSERT_TRUE(until_current(kSubmenuKeyboard));
+            rig->frame(kPadA);
+            rig->frame(kPadStart);
+            ASSERT_TRUE(until_current(kSubmenuConfirm));
+            rig->frame(kPadA);
+            rig->frames(6);
+            rig->frame(kPadA); // "Yes"
+            EXPECT_TRUE(until_current(kSubmenuDiaryQuestion, 120));
+            std::string want = page.substr(0, diary_trimmed_length(reinterpret_cast<const uint8_t*>(page.data()),
+                                                                   kDiaryPageBytes, ' ')) +
+                               "!!";
+            want.resize(kDiaryPageBytes, ' ');
+            const std::vector<uint8_t> block = kept_diary_block();
+            EXPECT_EQ(std::string(block.begin() + 2 + 7 * 992, block.begin() + 2 + 8 * 992), want);
+            restart();
+        }
+    }
+}
+
+// While typing, the page shows the keyboard's cursor at the typed position, which also places the
+// computer's text-input area 7 units to its right (16 high), and the end mark after the text's last
+// character: line i of the page at font position (64, 64 - view + 16 i), the view following the
+// keyboard's line (16 x line), so the typed line stands at y 64.
+TEST_F(DiaryOverlayTest, TypingShowsTheCursorAndTheEndMark) {
+    TypingBridgeFake typed;
+    static GfxCommand end_mark[1] = {{kGfxEndList, 1, 0}};
+    menu_asset_register("assets/lat_tegami_end_tex.bin", end_mark);
+    keep_diary_page(0, 0, std::string("Dear") + static_cast<char>(kBreak) + "diary");
+    ASSERT_TRUE(rig->open(kSubmenuDiary, 0, 0, nullptr, 0));
+    ASSERT_TRUE(rig->settle());
+    rig->frame();
+    EXPECT_TRUE(typed.areas.empty()); // reading: neither
+    EXPECT_TRUE(rig->placed(end_mark).empty());
+    ASSERT_TRUE(typing(0));
+    const auto width = [](const char* text) {
+        return static_cast<float>(
+            font_text_width(reinterpret_cast<const uint8_t*>(text), static_cast<int32_t>(std::strlen(text)), 1));
+    };
+    typed.type("ab");
+    rig->frames(20);
+    typed.areas.clear();
+    rig->frame();
+    // At the end of the text both stand after "diaryab"; the end mark's piece is placed at
+    // (x - 160, 120 - y).
+    ASSERT_FALSE(typed.areas.empty());
+    EXPECT_FLOAT_EQ(typed.areas.back().x, 64.0f + width("diaryab"));
+    EXPECT_FLOAT_EQ(typed.areas.back().y, 64.0f);
+    EXPECT_FLOAT_EQ(typed.areas.back().height, 16.0f);
+    ASSERT_EQ(rig->placed(end_mark).size(), 1u);
+    EXPECT_NEAR(rig->placed(end_mark)[0].first, 64.0f + width("diaryab") - 160.0f, 0.1f);
+    EXPECT_NEAR(rig->placed(end_mark)[0].second, 120.0f - 64.0f, 0.1f);
+    // Two characters back: the cursor follows, the end mark stays.
+    typed.events.push_back({2, 0});
+    typed.events.push_back({2, 0});
+    rig->frames(4);
+    typed.areas.clear();
+    rig->frame();
+    ASSERT_FALSE(typed.areas.empty());
+    EXPECT_FLOAT_EQ(typed.areas.back().x, 64.0f + width("diary"));
+    ASSERT_EQ(rig->placed(end_mark).size(), 1u);
+    EXPECT_NEAR(rig->placed(end_mark)[0].first, 64.0f + width("diaryab") - 160.0f, 0.1f);
+    // Typing ends: neither is drawn any more.
+    rig->frame(kPadStart);
+    rig->frame();
+    typed.areas.clear();
+    rig->frame();
+    EXPECT_TRUE(typed.areas.empty());
+    EXPECT_TRUE(rig->placed(end_mark).empty());
 }
 
 } // namespace

@@ -3,12 +3,15 @@
 #include "game/common_block.h"
 #include "game/m_house.h"
 #include "game/m_item_tag.h"
+#include "game/m_pocket_window.h"
 #include "game/m_mailbox_window.h"
 #include "game/m_submenu_ovl.h"
 #include "game/mail_letter.h"
+#include "game/padmgr.h"
 #include "menu_window_fixture.h"
 
 #include <cstring>
+#include <map>
 
 namespace orv::game_test {
 namespace {
@@ -104,6 +107,66 @@ TEST_F(MailboxTest, MarkedLettersAreHighlightedUnlessBeingMoved) {
         EXPECT_EQ(menu.letter_icons[1].highlight, mode == 0 ? 1 : 0);
         EXPECT_EQ(menu.letter_icons[1].letter, mailbox_letter(4));
     }
+}
+
+// "Throw All Away" over two marked mailbox letters through the program's overlay, pocket, item
+// tags and menus: X on letters 7 and 5, A on 5 offers menu 46, "Throw All Away" asks (menu 45) and
+// "Yes" starts the pocket's action timer (24). While it runs both marked letters shrink with it
+// (scale timer / 24) without their highlight, and the unmarked letter keeps its size; at its end
+// both are gone and the mailbox is back to no move.
+TEST_F(SubmenuTest, ThrowingMarkedMailboxLettersAwayShrinksThemTogether) {
+    rig->use_program_tag_menus();
+    for (int32_t n = 0; n < kHouseMailboxLetters; ++n) {
+        uint8_t* letter = mailbox_letter(n);
+        std::memset(letter, 0, kMailLetterBytes);
+        letter[kMailStatus] = n == 2 || n == 5 || n == 7 ? kMailStatusRead : kMailStatusEmpty;
+    }
+    submenu_set_request(&manager(), kSubmenuPocket, 1, 0, nullptr, 0);
+    for (int i = 0; i < 60 && (manager().current_kind != kSubmenuMailbox || rig->window(kSubmenuMailbox)->state != 1);
+         ++i)
+        rig->frame();
+    ASSERT_EQ(manager().current_kind, kSubmenuMailbox);
+    ASSERT_TRUE(rig->tags_rest());
+    const item_tag_work* work = item_tag_record(&manager());
+    ASSERT_EQ(item_tag_cell_index(&work->tags[0]), 7);
+    rig->frame(kPadX);
+    rig->frame(kPadUp);
+    ASSERT_TRUE(rig->tags_rest());
+    ASSERT_EQ(item_tag_cell_index(&work->tags[0]), 5);
+    rig->frame(kPadX);
+    const mailbox_record* r = mailbox_window_record(&manager());
+    ASSERT_EQ(r->marked_slots, (1u << 5) | (1u << 7));
+    rig->frame(kPadA);
+    ASSERT_TRUE(rig->tags_rest());
+    ASSERT_EQ(work->tags[work->top].menu, 46);
+    rig->frame(kPadDown);
+    rig->frame(kPadA); // "Throw All Away"
+    ASSERT_TRUE(rig->tags_rest());
+    ASSERT_EQ(work->tags[work->top].menu, 45);
+    rig->frame(kPadA); // "Yes"
+    EXPECT_EQ(r->mark_mode, 1);
+    const pocket_window* pocket = pocket_record(&manager());
+    for (int i = 0; i < 30 && pocket->action_timer > 20; ++i) rig->frame(); // the menus close first
+    ASSERT_GT(pocket->action_timer, 0);
+    ASSERT_LT(pocket->action_timer, 24);
+    const float scale = static_cast<float>(pocket->action_timer) / 24.0f;
+    std::map<int32_t, DrawnLetterIcon> icons;
+    for (const DrawnLetterIcon& icon : rig->letter_icons)
+        for (int32_t n : {2, 5, 7})
+            if (icon.letter == mailbox_letter(n) && icon.shadow == 0) icons[n] = icon;
+    ASSERT_EQ(icons.size(), 3u);
+    EXPECT_FLOAT_EQ(icons[5].scale, scale);
+    EXPECT_FLOAT_EQ(icons[7].scale, scale);
+    EXPECT_FLOAT_EQ(icons[2].scale, 1.0f);
+    EXPECT_EQ(icons[5].highlight, 0);
+    EXPECT_EQ(icons[7].highlight, 0);
+    for (int i = 0; i < 40 && pocket->action_timer > 0; ++i) rig->frame();
+    rig->frame();
+    EXPECT_EQ(mailbox_letter(5)[kMailStatus], kMailStatusEmpty);
+    EXPECT_EQ(mailbox_letter(7)[kMailStatus], kMailStatusEmpty);
+    EXPECT_EQ(mailbox_letter(2)[kMailStatus], kMailStatusRead);
+    EXPECT_EQ(r->mark_mode, 0);
+    EXPECT_EQ(r->marked_slots, 0);
 }
 
 class MusicListTest : public MenuWindowTest {

@@ -67,16 +67,29 @@ TEST_F(TagMarksTest, MarkSetsByWindowGridAndPlace) {
     struct Case {
         int32_t kind, arg_a, grid, place, set;
     };
-    for (const Case c :
-         {Case{kSubmenuPocket, 0, kGridPocketItems, 0, 1}, Case{kSubmenuPocket, 0, kGridPocketItems, 1, 2},
-          Case{kSubmenuPocket, 0, kGridPocketItems, 2, 3}, Case{kSubmenuPocket, 0, kGridPocketItems, 3, 3},
-          Case{kSubmenuPocket, 0, kGridLetters, 0, 5}, Case{kSubmenuPocket, 0, kGridWallet, 0, 0},
-          Case{kSubmenuPocket, 1, kGridLetters, 1, 6}, Case{kSubmenuPocket, 5, kGridPocketItems, 3, 4},
-          Case{kSubmenuPocket, 5, kGridLetters, 0, 0}, Case{kSubmenuPocket, 8, kGridPocketItems, 0, 0},
-          Case{kSubmenuMailbox, 0, kGridMailbox, 0, 8}, Case{kSubmenuMailbox, 0, kGridLetters, 0, 8},
-          Case{kSubmenuLetterStorage, 0, kGridLetters, 0, 7}, Case{kSubmenuLetterStorage, 0, kGridStorageLetters, 0, 9},
-          Case{kSubmenuLetterStorage, 0, kGridStorageTabs, 0, 0}, Case{kSubmenuMusicList, 0, kGridMusic, 0, 10},
-          Case{kSubmenuCatalogue, 0, kGridCatalogueList, 0, 0}})
+    for (const Case c : {Case{kSubmenuPocket, 0, kGridPocketItems, 0, 1},
+                         Case{kSubmenuPocket, 0, kGridPocketItems, 1, 2},
+                         Case{kSubmenuPocket, 0, kGridPocketItems, 2, 3},
+                         Case{kSubmenuPocket, 0, kGridPocketItems, 3, 3},
+                         Case{kSubmenuPocket, 0, kGridLetters, 0, 5},
+                         Case{kSubmenuPocket, 0, kGridWallet, 0, 0},
+                         Case{kSubmenuPocket, 1, kGridLetters, 1, 6},
+                         Case{kSubmenuPocket, 5, kGridPocketItems, 3, 4},
+                         Case{kSubmenuPocket, 5, kGridLetters, 0, 0},
+                         Case{kSubmenuPocket, 8, kGridPocketItems, 0, 0},
+                         Case{kSubmenuMailbox, 0, kGridMailbox, 0, 8},
+                         Case{kSubmenuMailbox, 0, kGridLetters, 0, 8},
+                         Case{kSubmenuLetterStorage, 0, kGridLetters, 0, 7},
+                         Case{kSubmenuLetterStorage, 0, kGridStorageLetters, 0, 9},
+                         Case{kSubmenuLetterStorage, 0, kGridStorageTabs, 0, 0},
+                         Case{kSubmenuMusicList, 0, kGridMusic, 0, 10},
+                         Case{kSubmenuCatalogue, 0, kGridCatalogueList, 0, 0},
+                         Case{kSubmenuDesignStorage, 2, kGridStoredDesigns, 0, 11},
+                         Case{kSubmenuDesignStorage, 2, kGridOwnDesigns, 0, 12},
+                         Case{kSubmenuDesignStorage, 2, kGridDesignTabs, 0, 0},
+                         Case{kSubmenuDesignStorage, 2, kGridDesignPageName, 0, 0},
+                         Case{kSubmenuDesignChoice, 1, kGridDesigns, 0, 0},
+                         Case{kSubmenuLink, 3, kGridLinkReceived, 0, 0}})
         EXPECT_EQ(set_of(c.kind, c.arg_a, c.grid, c.place), c.set) << c.kind << "/" << c.arg_a << "/" << c.grid;
 }
 
@@ -256,14 +269,16 @@ TEST_F(TagMarksTest, CopyAllMovesTheHighestMarkedMailboxLettersWhilePocketLetter
     submenu_window_state* w = pocket(kGridMailbox, 0, 0, 46);
     w->kind = kSubmenuMailbox;
     menu.manager.current_kind = kSubmenuMailbox;
+    mailbox_record record{};
+    menu.overlay.window_data[kSubmenuMailbox] = &record;
     g_mailbox_marks = (1u << 1) | (1u << 4) | (1u << 8);
     pocket_->letter_marks = 1;
     tag_act_copy_all(&menu.manager, w, 0);
-    EXPECT_EQ(tags_->mailbox_move, 2);
+    EXPECT_EQ(record.mark_mode, 2);
     EXPECT_EQ(pocket_->letter_marks, 0);
     tags_->top = tags_->target = 0;
     int steps = 0;
-    while (tags_->mailbox_move == 2 && steps < 30) {
+    while (record.mark_mode == 2 && steps < 30) {
         item_tag_mailbox_move_step(&menu.manager);
         ++steps;
     }
@@ -284,6 +299,8 @@ TEST_F(TagMarksTest, CopyAllMovesTheHighestMarkedMailboxLettersWhilePocketLetter
     tag_act_copy_all(&menu.manager, w, 0);
     EXPECT_EQ(g_mailbox_marks, 0);
     EXPECT_EQ(sounds(4106), 1);
+    EXPECT_EQ(record.mark_mode, 0);
+    menu.overlay.window_data[kSubmenuMailbox] = nullptr;
 }
 
 TEST_F(TagMarksTest, SwapTrimsThePocketMarksToWhatThePageCanTake) {

@@ -1,9 +1,12 @@
 #include "support/game/menu_harness.h"
 
+#include "game/gfx_list.h"
 #include "game/graph.h"
+#include "game/keyframe.h"
 #include "game/m_submenu.h"
 #include "game/menu_draw.h"
 #include "game/play.h"
+#include "static/gamemath/gamemath.h"
 
 #include <algorithm>
 #include <cassert>
@@ -212,7 +215,19 @@ SubmenuRig::SubmenuRig(PlayState* play) : play_(play) {
     s.submenu_draw = real.submenu_draw;
     s.submenu_release_overlay = real.submenu_release_overlay;
     install_menu_services(s);
-    install_menu_runtime(menu_runtime_program_table());
+    MenuRuntime runtime = menu_runtime_program_table();
+    runtime.submenu_ovl_draw_letter_icon = [](TwoEndArena* list, float x, float y, float scale, const uint8_t* letter,
+                                              int32_t selectable, int32_t shadow, int32_t highlight) {
+        g_rig->letter_icons.push_back({x, y, scale, letter, selectable, shadow, highlight});
+        menu_runtime_program_table().submenu_ovl_draw_letter_icon(list, x, y, scale, letter, selectable, shadow,
+                                                                  highlight);
+    };
+    install_menu_runtime(runtime);
+    saved_observer_ = menu_text_observer;
+    menu_text_observer = [](const uint8_t* text, int32_t n, float x, float y, const uint8_t colour[3], float scale) {
+        g_rig->texts.push_back({std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(n)), x, y,
+                                colour[0], colour[1], colour[2], scale});
+    };
     ItemTagParts parts = item_tag_parts_program_table();
     parts.tag_menu_choose = [](submenu_manager*, submenu_window_state*, item_tag* t) -> int32_t {
         rig_rec("choose(" + number_text(t->grid) + "," + number_text(item_tag_cell_index(t)) + ")");
@@ -236,8 +251,44 @@ SubmenuRig::~SubmenuRig() {
     install_menu_services(saved_services_);
     install_menu_runtime(saved_runtime_);
     install_item_tag_parts(saved_parts_);
+    menu_text_observer = saved_observer_;
     game_current_state = saved_state_;
     g_rig = nullptr;
+}
+
+std::vector<std::pair<float, float>> SubmenuRig::placed(const GfxCommand* list) const {
+    const GraphContext* graph = play_->state.graph;
+    const auto* end = reinterpret_cast<const GfxCommand*>(graph->lists[kListFont].head);
+    std::vector<std::pair<float, float>> out;
+    const GfxCommand* load = nullptr;
+    for (const GfxCommand* c = graph->list_start[kListFont]; c < end; ++c) {
+        if (c->w0 == kGfxLoadModelMatrix) load = c;
+        if (c->w0 != kGfxCallList || reinterpret_cast<const GfxCommand*>(c->ptr) != list || load == nullptr) continue;
+        Matrix4f m{};
+        mtx_fixed_to_float(reinterpret_cast<const Q64Mtx*>(load->ptr), &m);
+        out.emplace_back(m.m[3][0] / 16.0f, m.m[3][1] / 16.0f);
+    }
+    return out;
+}
+
+void SubmenuRig::use_program_tag_menus() { install_item_tag_parts(item_tag_parts_program_table()); }
+
+bool SubmenuRig::tags_rest(int limit) {
+    for (int i = 0; i <= limit; ++i) {
+        const item_tag_work* work = item_tag_record(&manager());
+        if (work != nullptr && work->top >= 0 && work->top == work->target &&
+            work->tags[work->top].open_scale >= 1.0f && work->label_delay == 0)
+            return true;
+        if (i < limit) frame();
+    }
+    return false;
+}
+
+std::vector<DrawnText> SubmenuRig::texts_of(const std::string& text) const {
+    std::vector<DrawnText> out;
+    for (const DrawnText& t : texts)
+        if (t.text == text) out.push_back(t);
+    return out;
 }
 
 void SubmenuRig::set_menu(int32_t menu, const std::vector<std::string>& labels) {
@@ -270,6 +321,8 @@ void SubmenuRig::frame(uint16_t pressed, uint16_t held) {
     else if (m.capture_state >= 5)
         m.capture_state = 0;
     if (m.capture_state == 1) m.capture_state = 2;
+    texts.clear();
+    letter_icons.clear();
     submenu_draw(&m, play_);
     ++play_->state.frame_counter;
     pad(0, held);
@@ -304,6 +357,33 @@ bool SubmenuRig::settle(int limit) {
         if (main) return true;
     }
     return false;
+}
+
+namespace {
+TypingBridgeFake* g_typing = nullptr;
+}
+
+TypingBridgeFake::TypingBridgeFake() : saved_(keyboard_editor_bridge) {
+    assert(g_typing == nullptr);
+    g_typing = this;
+    keyboard_editor_bridge.notify = [](int, int) {};
+    keyboard_editor_bridge.take_events = [](uint32_t* out, int n) -> int {
+        if (n < 1 || g_typing->events.empty()) return 0;
+        out[0] = g_typing->events.front().first;
+        out[1] = g_typing->events.front().second;
+        g_typing->events.pop_front();
+        return 1;
+    };
+    keyboard_editor_bridge.set_area = [](float x, float y, float height) { g_typing->areas.push_back({x, y, height}); };
+}
+
+TypingBridgeFake::~TypingBridgeFake() {
+    keyboard_editor_bridge = saved_;
+    g_typing = nullptr;
+}
+
+void TypingBridgeFake::type(const std::string& text) {
+    for (const char c : text) events.push_back({0, static_cast<uint8_t>(c)});
 }
 
 namespace {

@@ -5,17 +5,34 @@
 #pragma once
 
 #include "game/m_item_tag.h"
+#include "game/m_keyboard.h"
 #include "game/m_melody.h"
+#include "game/menu_draw.h"
 #include "game/menu_runtime.h"
 #include "game/svc_menus.h"
 #include "support/game/game_harness.h"
 
+#include <deque>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace orv::game_test {
+
+// A letter icon drawn: {x, y, scale, letter, selectable, shadow, highlight}.
+struct DrawnLetterIcon {
+    float x, y, scale;
+    const uint8_t* letter;
+    int32_t selectable, shadow, highlight;
+};
+// A text drawn by the windows: the text, its font position, colour and scale.
+struct DrawnText {
+    std::string text;
+    float x, y;
+    uint8_t r, g, b;
+    float scale;
+};
 
 class MenuRuntimeFake {
 public:
@@ -35,20 +52,9 @@ public:
     item_tag_letter_view letter_view{};
     std::map<int32_t, std::pair<float, float>> slot_places;
     std::map<int32_t, uint8_t> design_bytes;
-    // Letter icons drawn: {x, y, scale, letter, selectable, shadow, highlight}.
-    struct LetterIcon {
-        float x, y, scale;
-        const uint8_t* letter;
-        int32_t selectable, shadow, highlight;
-    };
+    using LetterIcon = DrawnLetterIcon;
     std::vector<LetterIcon> letter_icons;
-    // Texts drawn by the windows: the text, its font position, colour and scale.
-    struct DrawnText {
-        std::string text;
-        float x, y;
-        uint8_t r, g, b;
-        float scale;
-    };
+    using DrawnText = game_test::DrawnText;
     std::vector<DrawnText> texts;
     // The texts drawn that equal the given one.
     std::vector<DrawnText> texts_of(const std::string& text) const;
@@ -110,6 +116,19 @@ public:
     std::map<int32_t, int32_t> menu_of_grid;
     void set_menu(int32_t menu, const std::vector<std::string>& labels);
     CallLog log;
+    // The program's own choosers, menus, labels and mark operations instead of the ones above.
+    void use_program_tag_menus();
+    // Frames until the item tags wait for input: the top tag fully open, nothing closing, no label
+    // delay (false past the limit).
+    bool tags_rest(int limit = 60);
+
+    // What the last frame drew: the windows' texts and letter icons.
+    std::vector<DrawnText> texts;
+    std::vector<DrawnText> texts_of(const std::string& text) const;
+    std::vector<DrawnLetterIcon> letter_icons;
+    // Where the last frame's menu list called the list: each call's piece position (the model
+    // matrix loaded before it, over the pieces' scale 16).
+    std::vector<std::pair<float, float>> placed(const GfxCommand* list) const;
 
     static SubmenuRig* active();
 
@@ -119,6 +138,7 @@ private:
     MenuRuntime saved_runtime_{};
     ItemTagParts saved_parts_{};
     GameState* saved_state_ = nullptr;
+    decltype(menu_text_observer) saved_observer_ = nullptr;
     struct Menu {
         std::vector<tag_action> actions;
         std::vector<const tag_action*> entries;
@@ -126,6 +146,28 @@ private:
     };
     std::map<int32_t, Menu> menus_;
     friend const tag_menu* rig_menu(int32_t);
+};
+
+// The keyboard's bridge to the computer's typing while it lives: characters and keys typed are
+// queued for the keyboard window ({kind, value}: 0 a character, 1 Backspace, 2 an arrow 0-3 left,
+// right, up, down, 3 Enter), and every text-input area the keyboard's cursor places is kept
+// ({x, y, height}).
+class TypingBridgeFake {
+public:
+    TypingBridgeFake();
+    ~TypingBridgeFake();
+    TypingBridgeFake(const TypingBridgeFake&) = delete;
+    TypingBridgeFake& operator=(const TypingBridgeFake&) = delete;
+
+    void type(const std::string& text);
+    std::deque<std::pair<uint32_t, uint32_t>> events;
+    struct Area {
+        float x, y, height;
+    };
+    std::vector<Area> areas;
+
+private:
+    KeyboardEditorBridge saved_{};
 };
 
 // The sound system's melody player while it lives: every start is logged ("melody_start(voice)")
