@@ -108,7 +108,6 @@ int32_t fieldgen_exit_unit(int32_t* unit_x, int32_t* unit_z, int32_t column, int
 int32_t player_lib_free_for_event(PlayState* play);
 int32_t player_lib_action_keeps_place(PlayState* play);
 void player_lib_mark_event_scene(void);
-void player_lib_set_event_flag(int32_t value);
 int32_t town_dated_condition(void);
 int32_t event_guest_day(void);
 int32_t event_guest_due(void);

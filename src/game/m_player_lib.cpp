@@ -239,6 +239,10 @@ void player_lib_event_flag_set(void) { common_data.rt.player.player_event_flag =
 void player_lib_event_flag_clear(void) { common_data.rt.player.player_event_flag = 0; }
 int32_t player_lib_demo_mode(void) { return common_data.rt.player.player_demo_mode; }
 void player_lib_set_demo_mode(int32_t value) { common_data.rt.player.player_demo_mode = static_cast<uint8_t>(value); }
+void player_lib_set_event_flag(int32_t value) {
+    common_data.rt.player.player_event_flag = static_cast<uint8_t>(value);
+    player_lib_set_demo_mode(value);
+}
 
 // ---- Request wrappers ------------------------------------------------------------------------
 #define PLAYER_OR_ZERO(play)                                                                                           \

@@ -96,6 +96,9 @@ void player_lib_event_flag_set(void);
 void player_lib_event_flag_clear(void);
 int32_t player_lib_demo_mode(void);
 void player_lib_set_demo_mode(int32_t value);
+// The hold of a scripted scene on the player (1 on, 0 off): the event flag, and with it the
+// library's demo mode, in which the player's walks out of the area raise its one-frame signal.
+void player_lib_set_event_flag(int32_t value);
 
 // ---- Request wrappers (fixed priorities; 0 without a player) ---------------------------------
 int32_t player_lib_request_hold(PlayState* play);

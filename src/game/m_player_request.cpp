@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 
+#include "actor/npc/npc_actor.h"
 #include "game/common_block.h"
 #include "game/m_player_check.h"
 #include "game/m_player_lib.h"
@@ -82,9 +83,11 @@ int32_t with_return(PlayState* play, int32_t action, int32_t priority) {
     return 1;
 }
 
+// A villager within the radius of the point that is not hidden by its own flag (the draw's hide
+// byte is no guide: the camera resets it every frame).
 bool npc_near(PlayState* play, float x, float z, float radius_sq) {
     for (Actor* a = play->actors.lists[kPartVillagers].head; a != nullptr; a = a->next) {
-        if (a->hide_a != 0) continue;
+        if (npc_of(a)->hidden != 0) continue;
         const float dx = a->world.pos.x - x, dz = a->world.pos.z - z;
         if (dx * dx + dz * dz < radius_sq) return true;
     }

@@ -3,6 +3,7 @@
 // refusals, the deferred record and the place override.
 #include "support/game/game_harness.h"
 
+#include "actor/npc/npc_actor.h"
 #include "game/common_block.h"
 #include "game/debug_registers.h"
 #include "game/m_player.h"
@@ -15,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -595,24 +597,21 @@ TEST_F(PlayerChange, StandUpIsRefusedWithAVillagerWithinThirtyUnitsAhead) {
     go_to(35);
     p->actor.world.pos = {100.0f, 0.0f, 100.0f};
     p->actor.shape_angle.y = 0; // ahead is +z: the test point is (100, 135)
-    Actor villager{};
-    villager.part = kPartVillagers;
-    shell->play()->actors.lists[kPartVillagers].head = &villager;
+    // A villager's record, shown (hidden villagers: the villager tests).
+    auto villager = std::make_unique<npc_actor>();
+    Actor* v = npc_base(villager.get());
+    v->part = kPartVillagers;
+    shell->play()->actors.lists[kPartVillagers].head = v;
     struct Case {
         float z;
         int32_t accepted;
     };
     for (const Case c : {Case{135.0f + 29.0f, 0}, Case{135.0f + 30.0f, 1}}) {
-        villager.world.pos = {100.0f, 0.0f, c.z};
+        v->world.pos = {100.0f, 0.0f, c.z};
         p->request_pending = 0;
         p->request_priority = 21;
         EXPECT_EQ(m_player_request_stand_up(shell->play(), 0, 22), c.accepted) << c.z;
     }
-    villager.world.pos = {100.0f, 0.0f, 140.0f};
-    villager.hide_a = 1; // hidden villagers do not count
-    p->request_pending = 0;
-    p->request_priority = 21;
-    EXPECT_EQ(m_player_request_stand_up(shell->play(), 0, 22), 1);
     shell->play()->actors.lists[kPartVillagers].head = nullptr;
 }
 

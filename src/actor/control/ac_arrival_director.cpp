@@ -201,7 +201,7 @@ void move_8(ArrivalDirector* d, PlayState* play) {
 }
 
 void enter_10(ArrivalDirector*, PlayState*) {
-    player_lib_event_flag_set();
+    player_lib_set_event_flag(1);
     m_collision_bg_set_inner_area(1);
 }
 void move_10(ArrivalDirector* d, PlayState* play) {
@@ -318,7 +318,7 @@ void move_in_hand_over(ArrivalDirector* d, PlayState* play) {
     player_catalog_mark(static_cast<uint16_t>(0x2600 + room[2208]));
     player_catalog_mark(static_cast<uint16_t>(0x2700 + room[2209]));
     house_select_current();
-    player_lib_event_flag_clear();
+    player_lib_set_event_flag(0);
     m_collision_bg_set_inner_area(0);
     event_player_moved_in();
     if (player >= 0 && player < 4) {

@@ -9,6 +9,7 @@
 #include "game/m_field_item.h"
 #include "game/m_fieldgen.h"
 #include "game/m_npc_pop.h"
+#include "game/m_player_lib.h"
 #include "game/player_records.h"
 #include "game/svc_messages.h"
 #include "port/core/globals.h"

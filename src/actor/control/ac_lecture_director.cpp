@@ -53,7 +53,7 @@ void move_0(LectureDirector* d, PlayState* play) {
     lecture_director_set_step(d, play, 1);
 }
 
-void enter_1(LectureDirector*, PlayState*) { player_lib_event_flag_set(); }
+void enter_1(LectureDirector*, PlayState*) { player_lib_set_event_flag(1); }
 void move_1(LectureDirector* d, PlayState* play) {
     if (d->visitor != nullptr && m_actor_find_name(&play->actors, d->name_id, kPartVillagers) == d->visitor) {
         lecture_light_update(d, play);
@@ -62,7 +62,7 @@ void move_1(LectureDirector* d, PlayState* play) {
     d->visitor = nullptr;
     remove_light(d, play);
     end(d, play);
-    player_lib_event_flag_clear();
+    player_lib_set_event_flag(0);
     common_data.rt.player.unsaved_quit_visit_due = 0;
 }
 

@@ -249,7 +249,8 @@ struct npc_actor {
     int16_t lean;
     uint8_t has_fixed_lean;
     int16_t fixed_lean;
-    uint8_t root_frozen;
+    // The body is drawn under the matrix the draw's caller loaded instead of at the world position.
+    uint8_t keep_draw_matrix;
     // Clothing: worn, saved, the design index and the clothing-bank index (0 none, 1-10, 11 own design).
     uint16_t clothing, saved_clothing;
     uint8_t design_index;

@@ -102,9 +102,13 @@ int32_t before_joint(PlayState* play, SkeletonAnime*, int32_t joint, const GfxCo
     npc_actor* npc = d->npc;
     Actor* a = npc_base(npc);
     if (d->translucent) *flags |= 1;
-    if (joint == 0 && !npc->root_frozen) {
-        const Vec3f& p = a->world.pos;
-        mtxstk_set_translate_rotate_yxz(&a->shape_angle, p.x, p.y + a->shape_y_offset * a->scale.y, p.z);
+    if (joint == 0) {
+        // Placed at the world position, or under the caller's matrix (a rider on what carries it);
+        // either way at the body's own scale.
+        if (!npc->keep_draw_matrix) {
+            const Vec3f& p = a->world.pos;
+            mtxstk_set_translate_rotate_yxz(&a->shape_angle, p.x, p.y + a->shape_y_offset * a->scale.y, p.z);
+        }
         mtxstk_scale(0.01f, a->scale.y, 0.01f, kMtxCompose);
         mtxstk_translate(translation->x, translation->y, translation->z, kMtxCompose);
         mtxstk_scale(a->scale.x * 100.0f, 1.0f, a->scale.z * 100.0f, kMtxCompose);

@@ -389,7 +389,7 @@ void own_mode(Actor* actor, PlayState* play, int32_t phase) {
         b->npc.ground_check_mode = 1;
         actor->shadow_on = 0; // he sits in the boat: no shadow of his own
         actor->collision.weight = 254;
-        b->keep_draw_matrix = 1;
+        b->npc.keep_draw_matrix = 1; // drawn under the ride matrix
     }
     special_own_talk(actor, play, phase, reinterpret_cast<void*>(&boatman_think), 9);
 }

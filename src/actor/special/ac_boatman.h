@@ -27,7 +27,6 @@ struct boatman_actor {
     SpecialProc talk_proc;
     // Villager-record settings the port's record does not carry.
     RotAngles base_angle;
-    uint8_t keep_draw_matrix;
 };
 static_assert(sizeof(boatman_actor) <= kNpcSlotSize, "the boatman must fit a villager instance slot");
 

@@ -236,7 +236,7 @@ bool mailbox_player_at(const MailboxActor* m, PlayState* play) {
     const auto off = static_cast<int16_t>(to_player - m->actor.shape_angle.y + 0x2000);
     if (std::abs(static_cast<int32_t>(off)) > kMailboxAngleWindow) return false;
     if (!player_lib_in_free_action(play)) return false;
-    return mailbox_owner_is_current(m->house) && player->front_item == 0xF001 + m->house;
+    return mailbox_owner_is_current(m->house) && player->front_item == kMailboxMarker + m->house;
 }
 
 void mailbox_ct(Actor* actor, PlayState*) {
@@ -264,7 +264,7 @@ void mailbox_first_move(Actor* actor, PlayState* play) {
     MailboxActor* m = mailbox_of(actor);
     actor->move = &mailbox_move;
     actor->draw = &mailbox_draw;
-    field_set_item_at_pos(static_cast<uint16_t>(0x9001 + m->house), &actor->home.pos, 0);
+    field_set_item_at_pos(static_cast<uint16_t>(kMailboxMarker + m->house), &actor->home.pos, 0);
     mailbox_set_action(m, 0);
     mailbox_update_flag(m);
     mailbox_move(actor, play);

@@ -14,6 +14,8 @@ struct MailboxActor;
 
 inline constexpr int16_t kMailboxProfile = 39;
 inline constexpr uint16_t kMailboxItem = 0xA000;
+// The code mailbox n puts on its ground unit: what the player faces there and what stands in its way.
+inline constexpr uint16_t kMailboxMarker = 0xF001;
 inline constexpr uint32_t kMailboxInstanceBytes = 944;
 inline constexpr int kMailboxJoints = 8;
 inline constexpr int32_t kMailboxLetterSlots = 10;

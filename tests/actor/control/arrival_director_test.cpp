@@ -8,6 +8,7 @@
 #include "game/common_block.h"
 #include "game/m_bgm.h"
 #include "game/m_collision_bg.h"
+#include "game/m_player_lib.h"
 #include "game/m_errand.h"
 #include "game/m_event.h"
 #include "game/m_house.h"
@@ -209,6 +210,7 @@ TEST_F(ArrivalDirectors, ThePlayerMovesInByTrain) {
     move();
     EXPECT_EQ(d.step, 10);
     EXPECT_EQ(common_data.rt.player.player_event_flag, 1);
+    EXPECT_EQ(player_lib_demo_mode(), 1) << "the player's walks out of the area only signal";
     EXPECT_EQ(m_collision_bg_inner_area(), 1) << "flagged blocks keep 40 inside their edges";
     // The player picked house 1; the character reaches it.
     d.house_number = 1;
@@ -227,6 +229,7 @@ TEST_F(ArrivalDirectors, ThePlayerMovesInByTrain) {
     std::memcpy(&loan, ::player_record(0) + kPrLoan, sizeof loan);
     EXPECT_EQ(loan, kMoveInLoan);
     EXPECT_EQ(common_data.rt.player.player_event_flag, 0);
+    EXPECT_EQ(player_lib_demo_mode(), 0);
     EXPECT_EQ(m_collision_bg_inner_area(), 0);
     EXPECT_EQ(player_groups(), kGroupA) << "moved in: group B cleared, the work (A) goes on";
     // The active errand waits as the shop's work: a delivery (kind 2, no villager slot) of type

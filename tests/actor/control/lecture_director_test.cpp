@@ -4,6 +4,7 @@
 #include "actor/control/ac_lecture_director.h"
 #include "game/common_block.h"
 #include "game/m_clock.h"
+#include "game/m_player_lib.h"
 #include "game/play.h"
 #include "game/player_records.h"
 #include "support/game/game_harness.h"
@@ -109,6 +110,7 @@ TEST(LectureDirector, TheLightIsOnFromSevenInTheEvening) {
     rig.move();
     ASSERT_EQ(rig.d.step, 1);
     EXPECT_EQ(common_data.rt.player.player_event_flag, 1);
+    EXPECT_EQ(player_lib_demo_mode(), 1) << "the player's walks out only signal to the visitor";
     // Not lit yet: no light even at night.
     game_clock().day_seconds = 22 * 3600;
     rig.move();
@@ -137,6 +139,7 @@ TEST(LectureDirector, TheLightIsOnFromSevenInTheEvening) {
     rig.move();
     EXPECT_EQ(rig.play()->touch_restricted, 0);
     EXPECT_EQ(common_data.rt.player.player_event_flag, 0);
+    EXPECT_EQ(player_lib_demo_mode(), 0);
     EXPECT_EQ(common_data.rt.player.unsaved_quit_visit_due, 0);
     EXPECT_EQ(rig.d.actor.move, nullptr);
     lecture_director_dt(&rig.d.actor, rig.play());

@@ -9,7 +9,10 @@
 #include "game/m_npc_record.h"
 #include "game/player_records.h"
 #include "game/villager_record.h"
+#include "game/camera.h"
+#include "game/m_player.h"
 #include "support/game/game_harness.h"
+#include "support/game/shop_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +180,41 @@ TEST(NpcStep, HiddenVillagersNeitherMoveNorDraw) {
     world.frame();
     EXPECT_EQ(v->hide_a, 0);
     EXPECT_GT(v->world.pos.z, 700.0f);
+}
+
+// The player standing up (its point 35 ahead) is refused while a villager stands within 30 units
+// of that point, unless the villager is hidden: a villager that has gone indoors stays out of the
+// count though the camera's step shows every actor's draw again each frame.
+TEST(NpcStep, AHiddenVillagerLeavesThePlayerRoomToStandUp) {
+    ShopFloorRig rig;
+    PlayState* play = rig.world.play();
+    PlayerActor* p = rig.player();
+    rig.place_player(700.0f, 600.0f);
+    p->actor.shape_angle.y = 0; // ahead is +z: the point is (700, 635)
+    npc_actor* npc = villager_at(rig.world, 700.0f, 635.0f + 29.0f);
+    npc->think_flags = 15;
+    auto stand_up = [&] {
+        p->request_pending = 0;
+        p->request_priority = 21;
+        return m_player_request_stand_up(play, 0, 22);
+    };
+    struct Case {
+        const char* what;
+        uint8_t hide;
+        int32_t accepted;
+    } cases[] = {{"gone indoors", 1, 1}, {"out again", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        npc->requested_hidden = c.hide;
+        rig.world.frame(); // the villager's own step takes the request over
+        npc_base(npc)->world.pos = {700.0f, 0.0f, 635.0f + 29.0f};
+        camera_clear_hide_flags(play);
+        EXPECT_EQ(npc->hidden, c.hide);
+        EXPECT_EQ(stand_up(), c.accepted);
+    }
+    // 30 units away it no longer counts.
+    npc_base(npc)->world.pos = {700.0f, 0.0f, 635.0f + 30.0f};
+    EXPECT_EQ(stand_up(), 1);
 }
 
 TEST(NpcWalkCircle, AVillagerIsHeldInsideItsCircleOnlyOnceItWasInside) {

@@ -4,6 +4,9 @@
 #include "actor/control/ac_island_transfer.h"
 #include "actor/npc/ac_npc_ctrl.h"
 #include "actor/special/ac_boatman.h"
+#include "actor/structure/ac_boat.h"
+#include "game/keyframe.h"
+#include "static/gamemath/matrix.h"
 #include "game/common_block.h"
 #include "game/m_clock.h"
 #include "game/m_demo.h"
@@ -17,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
@@ -130,6 +134,69 @@ TEST(Boatman, RideMatrixFromTheBoatsPlaceAndAngles) {
         EXPECT_NEAR(rig.a->world.pos.x, 123.0f, 0.5f);
         EXPECT_NEAR(rig.a->world.pos.z, 56.0f, 0.5f);
     }
+}
+
+// The boat itself (not a stand-in) rowing under the rig's director record: it rocks and turns
+// towards its first waypoint while the boatman rides it. His body is drawn under the ride matrix
+// at his own size: its up axis leans by the boat's roll as the boat rocks, its front turns with
+// the boat's heading plus his own, its axes are his scale long.
+TEST(Boatman, HisBodyRocksAndTurnsWithTheBoat) {
+    BoatmanRig rig;
+    PlayState* play = rig.world.play();
+    alignas(16) static uint8_t storage[kStructureSlotBytes];
+    std::memset(storage, 0, sizeof storage);
+    auto* boat = reinterpret_cast<boat_actor*>(storage);
+    Actor& a = boat->s.actor;
+    a.profile_id = kBoatProfile;
+    a.name_id = kBoatItem;
+    a.block_z = 6;
+    a.world.pos = {900.0f, 0.0f, 900.0f};
+    a.scale = {1.0f, 1.0f, 1.0f};
+    a.flags = boat_profile.flags; // moved every frame by the actor manager
+    a.move = &boat_move;
+    m_actor_link(&play->actors, &a, kPartStructures);
+    boat_profile.construct(&a, play);
+    rig.d.actor.profile_id = kIslandTransferProfile;
+    a.parent = &rig.d.actor;
+    rig.d.boat = &a;
+    ASSERT_TRUE(rig.make());
+    boat_set_state(boat, play, 8);
+    constexpr float kUnitsPerRadian = 65536.0f / 6.2831853f;
+    int leaning = 0, turned = 0;
+    for (int frame = 0; frame < 90; frame++) {
+        rig.world.frame(); // the boat moves, then he rides it and is drawn
+        const TwoEndArena* opaque = graph_list(play->state.graph, kListOpaque);
+        const GfxCommand* root = nullptr;
+        for (const GfxCommand* c = reinterpret_cast<const GfxCommand*>(opaque->base);
+             c < reinterpret_cast<const GfxCommand*>(opaque->head) && root == nullptr; c++)
+            if (c->w0 == kGfxLoadModelMatrix) root = c;
+        ASSERT_NE(root, nullptr) << frame;
+        Matrix4f m;
+        mtx_fixed_to_float(reinterpret_cast<const Q64Mtx*>(root->ptr), &m);
+        auto length = [&](int row) {
+            return std::sqrt(m.m[row][0] * m.m[row][0] + m.m[row][1] * m.m[row][1] + m.m[row][2] * m.m[row][2]);
+        };
+        EXPECT_NEAR(length(0), rig.a->scale.x, 1e-4f) << frame;
+        EXPECT_NEAR(length(1), rig.a->scale.y, 1e-4f) << frame;
+        EXPECT_NEAR(length(2), rig.a->scale.z, 1e-4f) << frame;
+        const float lean = std::atan2(std::hypot(m.m[1][0], m.m[1][2]), m.m[1][1]) * kUnitsPerRadian;
+        const int16_t roll = a.shape_angle.z;
+        // The drawn matrix is fixed point: at the body's scale one step of its fraction turns an
+        // axis by some 18 angle units.
+        EXPECT_NEAR(lean, std::abs(static_cast<float>(roll)), 54.0f) << frame;
+        const auto front = static_cast<int16_t>(std::atan2(m.m[2][0], m.m[2][2]) * kUnitsPerRadian);
+        const auto heading = static_cast<int16_t>(a.shape_angle.y + rig.a->shape_angle.y);
+        EXPECT_LT(std::abs(static_cast<int16_t>(front - heading)), 200) << frame;
+        EXPECT_NEAR(m.m[3][0], rig.a->world.pos.x, 0.5f) << frame;
+        EXPECT_NEAR(m.m[3][2], rig.a->world.pos.z, 0.5f) << frame;
+        if (std::abs(roll) > 200) leaning++;
+        if (a.shape_angle.y != static_cast<int16_t>(0xE000)) turned++;
+    }
+    EXPECT_GT(leaning, 10) << "the boat rocked";
+    EXPECT_GT(turned, 10) << "the boat turned";
+    rig.d.boat = nullptr;
+    boat_profile.destroy(&a, play);
+    m_actor_unlink(&play->actors, &a);
 }
 
 // Sitting in the boat he casts no shadow of his own: the shadow drawer finds it off.

@@ -9,6 +9,7 @@
 #include "game/game.h"
 #include "game/m_demo.h"
 #include "game/m_message.h"
+#include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_lib.h"
 #include "game/play.h"
@@ -88,23 +89,40 @@ TEST(HouseCharacter, SpawnedToWaitItSaysOneLine) {
     }
 }
 
-TEST(HouseCharacter, ARefusedDoorIsExplainedAndTheWaitGoesOn) {
+// While the character waits for the pick, the move-in director holds the player from its step 10
+// on: the way out of the houses' area does not open. The player walking into the block's edge
+// (here the +x edge of block (1, 1), x 1280, with the stick pushed that way) raises its one-frame
+// signal instead of walking across, and the character explains (2018) and waits on. Once the
+// house is handed over the hold ends: the same walk is queued and the character hears nothing.
+TEST(HouseCharacter, WalkingOutOfTheHousesAreaIsExplainedAndTheWaitGoesOn) {
     HouseCharacterRig rig;
     ASSERT_TRUE(rig.make(0));
-    house_character_set_state(rig.actor, rig.world.play(), 6);
+    PlayState* p = rig.world.play();
+    house_character_set_state(rig.actor, p, 6);
+    arrival_director_set_step(&rig.director, p, 10);
     rig.think();
     EXPECT_EQ(rig.c->think.state, 6);
-    // The door that does not open: the exit walk it asks for is refused in demo mode, and the
-    // player raises its one-frame signal instead.
-    const Vec3f door{2240.0f, 0.0f, 1460.0f};
-    player_lib_set_demo_mode(1);
-    EXPECT_EQ(m_player_queue_exit_walk(rig.player(), 0, &door), 0);
-    player_lib_set_demo_mode(0);
+    PlayerActor* player = rig.player();
+    auto walk_into_the_edge = [&] {
+        rig.place_player(1270.0f, 900.0f);
+        player->actor.shape_angle.y = 0x4000;
+        p->stick.x = 1.0f;
+        const int32_t queued = m_player_queue_area_edge_walk(player, p, 1);
+        p->stick.x = 0.0f;
+        return queued;
+    };
+    EXPECT_EQ(walk_into_the_edge(), 0);
     rig.think();
     EXPECT_EQ(rig.c->think.state, 7);
     EXPECT_EQ(rig.talk_message(), 2018);
-    rig.player()->signal_flag = 0;
+    player->signal_flag = 0; // the player's next frame lets it go
     EXPECT_EQ(rig.talk_step(), 1);
+    EXPECT_EQ(rig.c->think.state, 6);
+    m_player_fill_service_table(&player->service_table); // the hand-over asks the player to stand
+    move_in_hand_over(&rig.director, p);
+    EXPECT_EQ(walk_into_the_edge(), 1);
+    EXPECT_EQ(player->signal_flag, 0);
+    rig.think();
     EXPECT_EQ(rig.c->think.state, 6);
     // The house picked: empty (8) or owned (9).
     rig.director.picked_house_state = 2;

@@ -10,11 +10,14 @@
 #include "game/common_block.h"
 #include "game/m_house.h"
 #include "game/m_player.h"
+#include "game/m_player_bg.h"
+#include "game/m_player_frame.h"
 #include "game/mail_letter.h"
 #include "game/play.h"
 #include "game/m_player_neighbours.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace orv::game_test {
@@ -67,10 +70,11 @@ protected:
     static void letter(int house, int slot, bool present) {
         house_mailbox(house)[slot * kMailLetterBytes + kMailStatus] = present ? 0 : kMailStatusEmpty;
     }
-    // The owner in front of the box (the box faces +z: the window is round the angle -0x2000).
-    void owner_at(const MailboxActor* m, uint16_t faced_code) {
-        near_box(m, -20.0f, 20.0f);
-        world.player()->front_item = faced_code;
+    // The owner in front of the box (the box faces +z: the window is round the angle -0x2000),
+    // turned to it (0x6000) and looking with the player's own probe of the unit ahead.
+    void owner_at(const MailboxActor* m) {
+        world.place_player(m->actor.world.pos.x - 20.0f, m->actor.world.pos.z + 20.0f, 0x6000);
+        m_player_front_probe(world.player(), world.play());
     }
     void near_box(const MailboxActor* m, float dx, float dz) {
         world.place_player(m->actor.world.pos.x + dx, m->actor.world.pos.z + dz);
@@ -187,13 +191,47 @@ TEST_F(Mailbox, OnlyTheFacingOwnerInTheAngleWindowIsNoticed) {
     common_data.rt.player.m_player_exists = 1;
 }
 
+// Once it has stood up, the box is in the player's way (radius 15 round its unit's centre, the
+// player's own 18 outside it) and is the unit the player faces in front of it: the owner who
+// walks up to it from its front is held back, sees it ahead and gets it opened, at the boxes of
+// both players' houses.
+TEST_F(Mailbox, TheOwnerWalkingUpToItIsHeldBackAndSeesItAhead) {
+    for (int house = 0; house < 2; house++) {
+        SCOPED_TRACE(house);
+        common_data.rt.player_no = static_cast<uint8_t>(house);
+        world.player()->request_pending = 0;
+        world.player()->request_priority = 0;
+        MailboxActor* m = spawn(house);
+        ASSERT_NE(m, nullptr);
+        world.frames(30); // stood up; the idle animation has ended
+        const Vec3f centre = at_unit(8, 8);
+        // From 60 units out on the window's diagonal, 3 units a frame towards the box's centre.
+        PlayerActor* p = world.player();
+        world.place_player(centre.x - 60.0f, centre.z + 60.0f, 0x6000);
+        for (int frame = 0; frame < 30; frame++) {
+            p->actor.last_pos = p->actor.world.pos;
+            p->actor.world.pos.x += 3.0f * 0.70710677f;
+            p->actor.world.pos.z -= 3.0f * 0.70710677f;
+            m_player_bg_check_walls(p);
+        }
+        const float dx = p->actor.world.pos.x - centre.x, dz = p->actor.world.pos.z - centre.z;
+        EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), 15.0f + 18.0f, 1.0f);
+        m_player_front_probe(p, world.play());
+        world.frame();
+        EXPECT_EQ(m->request, kMailboxRequestTake);
+        world.frame();
+        EXPECT_EQ(m->body_action, 1);
+        m_actor_delete(&world.play()->actors, &m->actor, world.play());
+    }
+}
+
 TEST_F(Mailbox, OwnerOpensItAndTheMenuOpensAtTheEndOfTheOpening) {
     letter(0, 0, true);
     MailboxActor* m = spawn(0);
     ASSERT_NE(m, nullptr);
     world.frames(30); // the idle animation ends
     EXPECT_EQ(m->body_action, 0);
-    owner_at(m, 0xF001);
+    owner_at(m);
     world.frame();
     EXPECT_EQ(m->request, kMailboxRequestTake);
     world.frame();
@@ -241,7 +279,7 @@ TEST_F(Mailbox, ProgressGateOnlySetsTheSharedRequest) {
     world.frames(30);
     mailbox_progress.flag = 1;
     mailbox_progress.player_progress[0] = 2;
-    owner_at(m, 0xF001);
+    owner_at(m);
     world.frames(5);
     EXPECT_EQ(mailbox_progress.request, 5);
     EXPECT_EQ(m->request, kMailboxRequestNone);
