@@ -227,10 +227,6 @@ struct CommonRuntime {
     uint8_t play_flag;
     // Bit 2 refuses the event manager's scene changes.
     uint8_t scene_option;
-    // 1 while the game runs its own time; the time kept for it, which the title demo's clock
-    // restore hands back to the real-time clock.
-    uint8_t own_time;
-    RtcDateTime clock_now;
     EventRuntime events;
     PlayerRuntimeBytes player;
     // The town ball's stored position (all zero: none), read by the rolling objects and insects.

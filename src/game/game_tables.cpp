@@ -94,7 +94,7 @@ void game_tables_install(void) {
     event_link_hooks = event_link_program_hooks();
     event_neighbour_hooks = event_neighbour_program_hooks();
     message_neighbour_hooks = message_neighbour_program_hooks();
-    copy_slot_services.image_offset = &least::hand_overlay_image_offset;
+    copy_slot_services.image_offset = &hand_overlay_image_offset;
     install_player_actor();
     effect_control_install();
     room_light_actors_install();

@@ -339,20 +339,22 @@ void errand_hold(int16_t villager_id, int32_t slot) {
 void errand_hand_over(int16_t villager_id, int32_t slot) {
     uint8_t* target = errand_slot_errand(slot);
     if (target == nullptr) return;
+    // What the slot holds now goes into the hand, so the errand taken out of it is held for that.
+    const auto displaced = static_cast<int16_t>(player_pocket_item(current_record(), slot));
     if (held.source != 3 && villager_id == held.villager_id) {
         if (held.source == 0) {
             uint8_t carried[kErrandBytes];
             std::memcpy(carried, held.errand, kErrandBytes);
-            take_out(slot, villager_id);
+            take_out(slot, displaced);
             std::memcpy(target, carried, kErrandBytes);
         } else {
             uint8_t* d = errand_delivery(held.index);
-            take_out(slot, villager_id);
+            take_out(slot, displaced);
             if (d != nullptr) set_slot(d, slot);
         }
         return;
     }
-    take_out(slot, villager_id);
+    take_out(slot, displaced);
 }
 
 void errand_open_3(uint8_t* d, uint16_t giver) {

@@ -3,7 +3,6 @@
 #include "game/game_data_tables.h"
 
 #include "game/graph.h"
-#include "game/least_forms.h"
 #include "game/m_item_tag.h"
 #include "game/m_lib.h"
 #include "game/m_pocket_window.h"
@@ -402,10 +401,15 @@ void hand_pointer_hotspot(float* x, float* y) {
     *y = -(gy + 2.5f);
 }
 
-namespace least {
 void hand_overlay_image_offset(float* x, float* y) {
-    LEAST_FORM_REACHED();
-    *x = *y = 0.0f;
+    float gx = 16.0f, gy = 6.0f;
+    if (play_running != nullptr)
+        if (const hand_window* h = hand_record(&play_running->submenu)) {
+            gx = h->grip_x;
+            gy = h->grip_y;
+        }
+    float tx, ty;
+    turn_grip(gx, gy, &tx, &ty);
+    *x = tx;
+    *y = -ty;
 }
-} // namespace least
-LEAST_FORM_SLOT(17, hand_overlay_image_offset);

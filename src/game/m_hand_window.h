@@ -109,9 +109,8 @@ void hand_pointer_draw(GameState* state);
 // The overlay runtime's hand notice (page or drawer turn start and end).
 void hand_window_notice_real(submenu_manager* manager, int32_t notice);
 
-// Least form of the held-item overlay's image offset for the current hand pose, which the copy
-// slots ask for when they capture the held item: no pose offsets are given, so 0 (the start-up
-// installs it into the copy slots' services).
-namespace least {
+// The held-item image's offset for the current hand pose, which the copy slots ask for when they
+// capture the hand (the start-up installs it into their services): the grip offset of the menus'
+// hand (the open hand's while no hand is built) turned by the hand's fixed angles, in screen
+// axes (x to the right, y down), so the captured hand sits where the hand window draws it.
 void hand_overlay_image_offset(float* x, float* y);
-} // namespace least

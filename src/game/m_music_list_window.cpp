@@ -1,10 +1,9 @@
-#include "game/common_block.h"
 #include "game/game.h"
 #include "game/m_font.h"
 #include "game/m_hand_window.h"
-#include "game/m_house.h"
 #include "game/m_item_tag.h"
 #include "game/m_mailbox_window.h"
+#include "game/m_tag_stall.h"
 #include "game/menu_draw.h"
 #include "game/menu_runtime.h"
 #include "game/svc_messages.h"
@@ -19,14 +18,6 @@ constexpr int32_t kSongColumns = 11, kSongRows = 5;
 constexpr float kCell = 20.0f;
 
 submenu_window_state* music_window(submenu_manager* m) { return submenu_window(m, kSubmenuMusicList); }
-
-// The owned-song words: the start of the current player's house, or in scene 47 of the house used
-// there.
-const uint8_t* owner_house() {
-    if (common_data.save.header.scene == 47 && common_data.rt.house_record != nullptr)
-        return common_data.rt.house_record;
-    return house_record(house_of_player(common_data.rt.player_no));
-}
 
 bool bit_of(const uint32_t words[2], int32_t song) {
     return song >= 0 && song < 64 && ((words[song >> 5] >> (song & 31)) & 1) != 0;
@@ -49,13 +40,7 @@ music_list_record* music_list_window_record(submenu_manager* m) {
     return submenu_work<music_list_record>(m, kSubmenuMusicList);
 }
 
-int32_t music_list_owned(int32_t song) {
-    const uint8_t* house = owner_house();
-    if (house == nullptr) return 0;
-    uint32_t words[2];
-    std::memcpy(words, house, sizeof words);
-    return bit_of(words, song) ? 1 : 0;
-}
+int32_t music_list_owned(int32_t song) { return tag_music_owned(song) ? 1 : 0; }
 
 int32_t music_list_marked(submenu_manager* m, int32_t song) {
     const music_list_record* r = music_list_window_record(m);

@@ -35,7 +35,7 @@ uint8_t* stall_bytes(int32_t house, int32_t slot) {
 
 } // namespace
 
-uint8_t* player_music_words() {
+uint8_t* house_music_words() {
     if (static_cast<int32_t>(common_data.save.header.scene) == 47) return common_data.save.island + kCottageMusicSet;
     uint8_t* record = house_record(house_of_player(common_data.rt.player_no));
     return record != nullptr ? record + kHouseMusicSet : nullptr;
@@ -90,7 +90,7 @@ int32_t tag_stall_takings(int32_t house) {
 }
 
 bool tag_music_owned(int32_t song) {
-    const uint8_t* words = player_music_words();
+    const uint8_t* words = house_music_words();
     if (words == nullptr || song < 0 || song >= 64) return false;
     uint32_t word;
     std::memcpy(&word, words + 4 * (song >> 5), 4);
@@ -98,7 +98,7 @@ bool tag_music_owned(int32_t song) {
 }
 
 void tag_music_set(int32_t song, bool owned) {
-    uint8_t* words = player_music_words();
+    uint8_t* words = house_music_words();
     if (words == nullptr || song < 0 || song >= 64) return;
     uint32_t word;
     std::memcpy(&word, words + 4 * (song >> 5), 4);

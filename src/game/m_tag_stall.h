@@ -31,10 +31,9 @@ void tag_stall_put(int32_t house, int32_t slot, const tag_stall_slot& value);
 void tag_set_stall(int32_t house, int32_t slot, int32_t state, int32_t price);
 int32_t tag_stall_takings(int32_t house);
 
-// The music set of the current house (or the cottage's in scene 47): bit n for song 0x2A00 + n.
-// The current player's owned-song words (two u32, songs 0-31 and 32-63): the island cottage's in
-// scene 47, else the player's house's; null without a house.
-uint8_t* player_music_words(void);
+// The house's music storage (two u32, bit n for song 0x2A00 + n): the island cottage's in scene
+// 47, else the current player's house's; null without a house.
+uint8_t* house_music_words(void);
 bool tag_music_owned(int32_t song);
 void tag_music_set(int32_t song, bool owned);
 

@@ -48,7 +48,7 @@ enum PlayerRecordOffset : uint32_t {
     kPrCatalog7 = 0x11B4,
     kPrCatalog6 = 0x11C0,
     kPrCatalog0 = 0x11CC,
-    kPrCatalog10 = 0x11D4,
+    kPrCatalog10 = 0x11D4, // the songs the player owns (bit n for 0x2A00 + n)
     kPrTowns = 0x11DC,
     kPrDesigns = 0x1240, // 8 design records of 544 bytes, the palette number at +16
     kPrDesignOrder = 0x2340,

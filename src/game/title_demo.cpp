@@ -141,11 +141,12 @@ void title_demo_clock_restore(void) {
     if (!title_demo_restore_pending) return;
     title_demo_restore_pending = 0;
     GameClock& clock = game_clock();
+    const bool own_time = clock.stepping == 1;
     clock.source = 1;
     clock.stepping = 0;
-    // While the game runs its own time the kept time goes back into the real-time clock, so that
-    // the clock goes on from it.
-    if (common_data.rt.own_time == 1) rtc_set_now(&common_data.rt.clock_now);
+    // While the debug speed-up runs the clock, the time it reached goes back into the real-time
+    // clock, so that the clock goes on from it.
+    if (own_time) rtc_set_now(&clock.now);
     rtc_now(&clock.now);
     clock_update_term();
     clock_update();

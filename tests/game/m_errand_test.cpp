@@ -163,24 +163,33 @@ TEST_F(ErrandTest, SettersOpenDeliveryErrands) {
 }
 
 TEST_F(ErrandTest, HoldAndHandOverSwapTwoSlots) {
+    // Item 0x1111 in slot 2 and 0x2222 in slot 5, each with its errand; the hand carries 0x1111
+    // from slot 2 onto slot 5 (they swap) and 0x2222 back into the emptied slot 2.
+    uint8_t* record = common_data.save.players[0];
+    player_pocket_set(record, 2, 0x1111, 2);
+    player_pocket_set(record, 5, 0x2222, 2);
     errand_set_fields(errand_slot_errand(2), kErrandSlot, 1, 0, 2);
     errand_set_fields(errand_slot_errand(5), kErrandSlot, 3, 0, 1);
     errand_hold(0x1111, 2);
+    player_pocket_set(record, 2, 0, 0);
     EXPECT_EQ(errand_held().source, 0);
     EXPECT_EQ(errand_held().index, 2);
     EXPECT_TRUE(errand_is_empty(errand_slot_errand(2)));
     errand_hand_over(0x1111, 5);
+    player_pocket_set(record, 5, 0x1111, 2);
     EXPECT_EQ(errand_type(errand_slot_errand(5)), 1);
     EXPECT_EQ(errand_type(errand_held().errand), 3);
-    errand_hand_over(0x1111, 2);
+    EXPECT_EQ(errand_held().villager_id, 0x2222);
+    errand_hand_over(0x2222, 2);
     EXPECT_EQ(errand_type(errand_slot_errand(2)), 3);
     EXPECT_EQ(errand_step(errand_slot_errand(2)), 1);
     EXPECT_EQ(errand_type(errand_slot_errand(5)), 1);
-    // Another villager's hand-over only takes the slot's errand out.
-    errand_hold(0x1111, 2);
-    errand_hand_over(0x2222, 5);
+    // Another item's hand-over only takes the slot's errand out, held for the item the slot held.
+    errand_hold(0x2222, 2);
+    errand_hand_over(0x3333, 5);
     EXPECT_TRUE(errand_is_empty(errand_slot_errand(5)));
     EXPECT_EQ(errand_type(errand_held().errand), 1);
+    EXPECT_EQ(errand_held().villager_id, 0x1111);
     // A delivery errand is remembered by index and follows to the new slot.
     quest_reset_current();
     orv::game_test::player_record(0).u32(0x88, 2u << 6);

@@ -304,42 +304,46 @@ TEST(TitleDemo, ClockOfEachDemo) {
     EXPECT_EQ(title_demo_music[4], 87);
 }
 
-// The clock restore after a demo: the real-time clock again (source 1), or, while the game runs
-// its own time, the kept time, from which the clock then goes on; only once per mark.
-TEST(TitleDemo, ClockRestoreTakesTheRealTimeOrTheKeptTime) {
+// The clock restore after a demo: the real-time clock again (source 1), or, while the debug
+// speed-up runs the clock, the time the clock reached, from which the real-time clock then goes
+// on; only once per mark.
+TEST(TitleDemo, ClockRestoreTakesTheRealTimeOrTheSteppedTime) {
     FakeNeighbours fakes;
     FixedClock fixed;
     const RtcDateTime real = rtc_at(2026, 5, 12, 10, 0, 0, 2);
-    const RtcDateTime kept = rtc_at(2030, 12, 24, 21, 15, 0, 2);
     const struct {
-        uint8_t own_time;
-        RtcDateTime want;
+        bool stepped;
         int32_t term, season;
-    } cases[] = {{0, real, 5, 0}, {1, kept, 16, 3}};
+    } cases[] = {{false, 5, 0}, {true, 4, 0}}; // 12 May: term 5; 6 April (the demo's date): term 4
     for (const auto& c : cases) {
         common_block_clear();
         GameClock& clock = game_clock();
         clock.source = 1;
         rtc_set_now(&real);
-        common_data.rt.own_time = c.own_time;
-        common_data.rt.clock_now = kept;
         title_demo_set_clock(1);
         clock_update();
         ASSERT_EQ(clock.now.year, 2001); // frozen at the demo's date
-        title_demo_clock_restore();      // not marked: nothing
+        if (c.stepped) {
+            clock_debug_speed_up(4); // 240 sixtieths a step
+            for (int i = 0; i < 15; i++) clock_update();
+            ASSERT_EQ(clock.stepping, 1);
+        }
+        const RtcDateTime want = c.stepped ? clock.now : real;
+        title_demo_clock_restore(); // not marked: nothing
         EXPECT_EQ(clock.now.year, 2001);
         title_demo_clock_restore_mark();
         title_demo_clock_restore();
         EXPECT_EQ(clock.source, 1);
-        EXPECT_TRUE(rtc_equal_fields(&clock.now, &c.want, 0x77)) << int(c.own_time);
+        EXPECT_EQ(clock.stepping, 0);
+        EXPECT_TRUE(rtc_equal_fields(&clock.now, &want, 0x77)) << c.stepped;
         EXPECT_EQ(clock.term, c.term);
         EXPECT_EQ(clock.season, c.season);
-        EXPECT_EQ(clock.day_seconds, c.want.hour * 3600 + c.want.min * 60);
+        EXPECT_EQ(clock.day_seconds, want.hour * 3600 + want.min * 60 + want.sec);
         // A minute later the clock reads one minute on.
         fixed.advance_ns(60'000'000'000);
         clock_update();
-        EXPECT_EQ(clock.now.min, c.want.min + 1);
-        EXPECT_EQ(clock.now.hour, c.want.hour);
+        EXPECT_EQ(clock.now.min, want.min + 1);
+        EXPECT_EQ(clock.now.hour, want.hour);
         // The mark is spent.
         clock.now.year = 2001;
         title_demo_clock_restore();

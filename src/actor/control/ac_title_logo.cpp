@@ -439,7 +439,8 @@ int32_t aHL_next_scene(void) {
         no_house_visited();
         return 28;
     }
-    if (common_data.rt.own_time == 1) {
+    // The game runs its own time while the debug speed-up steps the clock.
+    if (game_clock().stepping == 1) {
         no_house_visited();
         return 28;
     }

@@ -15,8 +15,8 @@
 #include "game/m_font.h"
 #include "game/m_message.h"
 #include "game/m_sound.h"
-#include "game/m_tag_stall.h"
 #include "game/play.h"
+#include "game/player_records.h"
 #include "game/service_tables.h"
 #include "game/svc_messages.h"
 #include "actor/special/special_frame.h"
@@ -61,6 +61,12 @@ void crate_insert_stored_word() {
 }
 int32_t crate_pick_new_song();
 void crate_mark_song_owned(uint32_t song);
+
+// The current player's owned songs: two words of the player's record, bit n of word n / 32.
+uint8_t* owned_song_words() {
+    uint8_t* record = player_current();
+    return record != nullptr ? record + kPrCatalog10 : nullptr;
+}
 
 bool crate_song_owned(const uint8_t* words, int32_t song) {
     uint32_t word;
@@ -184,7 +190,7 @@ int32_t mikanbox_show_filter(Actor* actor, PlayState*) {
 }
 
 int32_t mikanbox_count_unowned(void) {
-    const uint8_t* words = player_music_words();
+    const uint8_t* words = owned_song_words();
     if (words == nullptr) return kSongCount;
     int32_t n = 0;
     for (int32_t song = 0; song < kSongCount; song++)
@@ -367,7 +373,7 @@ int32_t crate_face_front(Actor* performer) {
 }
 
 int32_t crate_pick_new_song() {
-    uint8_t* words = player_music_words();
+    uint8_t* words = owned_song_words();
     int32_t count = mikanbox_count_unowned();
     if (count == 0 && words != nullptr) {
         std::memset(words, 0, 8);
@@ -383,7 +389,7 @@ int32_t crate_pick_new_song() {
 }
 
 void crate_mark_song_owned(uint32_t song) {
-    uint8_t* words = player_music_words();
+    uint8_t* words = owned_song_words();
     if (words == nullptr || song >= kSongCount) return;
     uint32_t word;
     std::memcpy(&word, words + 4 * (song >> 5), 4);

@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "game/game_arena.h"
 #include "game/m_bgm.h"
+#include "game/m_clock.h"
 #include "game/m_land.h"
 #include "game/m_npc_fields.h"
 #include "game/m_npc_schedule.h"
@@ -204,15 +205,15 @@ TEST_F(TitleLogoTest, TheNextSceneFollowsTheLoadAndTheSave) {
     struct Case {
         int32_t load_status;
         bool valid;
-        uint8_t own_time;
+        bool speed_up; // the debug speed-up runs the clock
         int32_t scene;
         bool fresh_save;
     };
     // The load status is the common block's mark (2 for a damaged or unreadable save); the save
     // layer's own result for a missing save (1) leaves the mark at 0.
     const Case cases[] = {
-        {0, true, 0, 27, false}, {0, false, 0, 19, true}, {1, true, 0, 28, true},
-        {2, false, 0, 28, true}, {0, true, 1, 28, false}, {0, false, 1, 28, false},
+        {0, true, false, 27, false}, {0, false, false, 19, true}, {1, true, false, 28, true},
+        {2, false, false, 28, true}, {0, true, true, 28, false},  {0, false, true, 28, false},
     };
     for (const Case& c : cases) {
         fresh_town();
@@ -220,13 +221,13 @@ TEST_F(TitleLogoTest, TheNextSceneFollowsTheLoadAndTheSave) {
         common_data.save.header.town_id = 0x3001;
         common_data.save.town.town_id = 0x3001;
         common_data.save.villagers[0][0] = 0x55; // a mark the fresh save area clears
-        common_data.rt.own_time = c.own_time;
+        if (c.speed_up) clock_debug_speed_up();
         common_data.rt.damage_mark = static_cast<uint8_t>(c.load_status);
         // No save file: the save layer's result says missing while the mark stays 0.
         hmts::save::home_state().home_state = c.load_status == 0 ? 1 : c.load_status;
         npc_runtime().visited_house_id = 0x1234;
         common_data.rt.house_no = 0x1234;
-        EXPECT_EQ(aHL_next_scene(), c.scene) << c.load_status << c.valid << int(c.own_time);
+        EXPECT_EQ(aHL_next_scene(), c.scene) << c.load_status << c.valid << c.speed_up;
         EXPECT_EQ(common_data.save.villagers[0][0] == 0, c.fresh_save) << c.load_status << c.valid;
         EXPECT_EQ(npc_runtime().visited_house_id, c.scene == 27 ? 0x1234 : 0xFFFF);
         // The current house number is the same value: none after a fresh or own-time start.
@@ -234,7 +235,7 @@ TEST_F(TitleLogoTest, TheNextSceneFollowsTheLoadAndTheSave) {
     }
     hmts::save::home_state().home_state = 1;
     common_data.rt.damage_mark = 0;
-    common_data.rt.own_time = 0;
+    game_clock().stepping = 0;
 }
 
 // The end procedure the logo publishes is the one the play state's closing wipe of kind 8 runs:

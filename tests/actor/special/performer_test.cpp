@@ -11,11 +11,16 @@
 #include "game/m_clock.h"
 #include "game/m_demo.h"
 #include "game/m_event.h"
+#include "game/m_item_tag.h"
+#include "game/m_mailbox_window.h"
 #include "game/m_message.h"
+#include "game/m_submenu.h"
 #include "game/m_tag_stall.h"
+#include "game/padmgr.h"
 #include "game/player_records.h"
 #include "game/service_tables.h"
 #include "support/game/game_harness.h"
+#include "support/game/menu_harness.h"
 #include "support/game/shop_harness.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +62,8 @@ struct PerformerRig : ShopFloorRig {
         weather.resume = [] { return 1; };
         weather.set = [](Actor*, int16_t, int16_t) { return 1; };
         service_table_pointers().weather_service = &weather;
-        if (uint8_t* words = player_music_words()) std::memset(words, 0, 8);
+        std::memset(player_current() + kPrCatalog10, 0, 8);
+        if (uint8_t* words = house_music_words()) std::memset(words, 0, 8);
         game_clock().day_seconds = 19 * 3600;
     }
     ~PerformerRig() {
@@ -76,6 +82,10 @@ struct PerformerRig : ShopFloorRig {
     void publish_crate() { mikanbox_ct(nullptr, world.play()); }
     void set_flags(uint32_t flags) { std::memcpy(player_current() + kPrFlagsWord, &flags, 4); }
     int32_t next_message() { return mMsg_get_window()->next_message; }
+    // The player's owned songs, as the catalogue reads them.
+    static bool player_owns(int32_t song) {
+        return player_catalog_has(player_current(), static_cast<uint16_t>(0x2A00 + song)) != 0;
+    }
 };
 
 // On his crate he is nobody's chat partner, and he talks with his own talk animation (64).
@@ -156,7 +166,7 @@ TEST(Performer, TheTypedTitleGivesTheSongOrNone) {
     EXPECT_EQ(rig.next_message(), 7068);
     EXPECT_EQ(rig.p()->after_show, kPerformerGiven);
     EXPECT_GE(player_pocket_find(record, 0x2A1F), 0);
-    EXPECT_TRUE(tag_music_owned(31));
+    EXPECT_TRUE(rig.player_owns(31));
     EXPECT_TRUE(performer_player_bit(4));
     // A song past the 52 (53): 7067.
     performer_take_entry(rig.a, 0x2A35);
@@ -166,10 +176,64 @@ TEST(Performer, TheTypedTitleGivesTheSongOrNone) {
     performer_take_entry(rig.a, 0x2A02);
     EXPECT_EQ(rig.p()->after_show, kPerformerPocketsFull);
     EXPECT_EQ(player_pocket_find(record, 0x2A02), -1);
-    EXPECT_FALSE(tag_music_owned(2));
+    EXPECT_FALSE(rig.player_owns(2));
     performer_set_row(rig.a, rig.world.play(), rig.p()->after_show);
     performer_start_character_talk(rig.a, rig.world.play());
     EXPECT_EQ(rig.talk_message, 7070);
+}
+
+// The song he gives is the player's own (the player's record), not one stored in the house: the
+// given copy goes into the house's storage through the pockets' "Put Away", his next choice still
+// skips it, and once the player owns every song his choice starts the player's set afresh and
+// leaves the house's storage alone.
+TEST(Performer, TheGivenSongIsThePlayersAndPuttingItAwayStoresItInTheHouse) {
+    PerformerRig rig;
+    ASSERT_TRUE(rig.make());
+    rig.publish_crate();
+    uint8_t* record = player_current();
+    for (int s = 0; s < kPockets; s++) player_pocket_set(record, s, 0, 0);
+    performer_take_entry(rig.a, 0x2A1F); // song 31
+    ASSERT_EQ(player_pocket_find(record, 0x2A1F), 0);
+    EXPECT_TRUE(rig.player_owns(31));
+    EXPECT_FALSE(tag_music_owned(31));
+    EXPECT_EQ(music_list_owned(31), 0);
+    EXPECT_EQ(mikanbox_count_unowned(), 51);
+    {
+        // The music player's pockets (first argument 10): A on the song, "Put Away".
+        SubmenuRig menu(rig.world.play());
+        ItemTagParts parts = item_tag_parts();
+        const ItemTagParts program = item_tag_parts_program_table();
+        parts.tag_menu_choose = program.tag_menu_choose;
+        parts.tag_menu_get = program.tag_menu_get;
+        install_item_tag_parts(parts);
+        ASSERT_TRUE(menu.open(kSubmenuPocket, 10));
+        ASSERT_TRUE(menu.settle());
+        menu.frame(kPadA);
+        item_tag_work* work = item_tag_record(&menu.manager());
+        ASSERT_EQ(work->top, 1);
+        EXPECT_EQ(work->tags[1].menu, 35);
+        for (int i = 0; i < 40 && work->tags[1].open_scale < 1.0f; ++i) menu.frame();
+        menu.frame(kPadA);
+        EXPECT_GT(menu.run_until_idle(), 0);
+        EXPECT_EQ(menu.manager().handover_list[0].item, 0x2A1F);
+    }
+    EXPECT_EQ(player_pocket_find(record, 0x2A1F), -1);
+    EXPECT_TRUE(tag_music_owned(31));
+    EXPECT_EQ(music_list_owned(31), 1);
+    EXPECT_TRUE(rig.player_owns(31));
+    // 51 songs left to choose from; r 0.62 is the 32nd of them, song 32.
+    draws = {0.62f};
+    EXPECT_EQ(performer_pick_song(rig.a), 32);
+    // Every song owned: his choice clears the player's set and ranges over 52 (r 0.5: song 26);
+    // the house keeps what it stores.
+    for (uint32_t song = 0; song < 52; song++) service_table_pointers().mikanbox_service->mark_song_owned(song);
+    EXPECT_EQ(mikanbox_count_unowned(), 0);
+    draws = {0.5f};
+    EXPECT_EQ(performer_pick_song(rig.a), 26);
+    EXPECT_EQ(mikanbox_count_unowned(), 52);
+    EXPECT_FALSE(rig.player_owns(31));
+    EXPECT_TRUE(tag_music_owned(31));
+    for (int32_t song : {0, 26, 51}) EXPECT_FALSE(tag_music_owned(song)) << song;
 }
 
 TEST(Performer, SixteenPagesOf447FramesWithTheWeatherTimelineThenTheNotice) {
@@ -285,7 +349,8 @@ TEST(Performer, AnEveningShowFromTheRequestToTheSongInThePockets) {
     EXPECT_EQ(rig.next_message(), 7069);
     EXPECT_EQ(rig.p()->show.requested_song, 26);
     EXPECT_GE(player_pocket_find(record, 0x2A1A), 0);
-    EXPECT_TRUE(tag_music_owned(26));
+    EXPECT_TRUE(rig.player_owns(26));
+    EXPECT_FALSE(tag_music_owned(26)); // given, not stored in the house
     // The talk over: the show starts under the stage light and the weather clears.
     rig.fakes.demo_running = 0;
     rig.player()->action = 74; // seated

@@ -12,8 +12,8 @@
 #include "game/m_field_info.h"
 #include "game/m_font.h"
 #include "game/m_sound.h"
-#include "game/m_tag_stall.h"
 #include "game/play.h"
+#include "game/player_records.h"
 #include "static/gamemath/gamemath.h"
 #include "static/gamemath/matrix.h"
 #include "support/game/segment_words.h"
@@ -80,7 +80,9 @@ protected:
         service_table_pointers().weather_service = &weather;
         random_set_source([] { return scripted_random; });
         sound_song_beat_set_script([](SongBeatRecord* out) { *out = scripted_beat; });
-        std::memset(player_music_words(), 0, 8);
+        common_data.rt.player_no = 0;
+        common_data.rt.player_record = ::player_record(0);
+        std::memset(owned_words(), 0, 8);
         performer()->world.pos = {100.0f, 20.0f, 300.0f};
     }
     void TearDown() override {
@@ -94,14 +96,16 @@ protected:
     performer_show_fields& show() { return performer_of(performer())->show; }
     show_record* record() { return reinterpret_cast<show_record*>(slot); }
     mikanbox_service_table* crate() { return service_table_pointers().mikanbox_service; }
+    // The current player's owned songs in the player's record.
+    static uint8_t* owned_words() { return player_current() + kPrCatalog10; }
     uint32_t owned(int word) {
         uint32_t w;
-        std::memcpy(&w, player_music_words() + 4 * word, 4);
+        std::memcpy(&w, owned_words() + 4 * word, 4);
         return w;
     }
     void own(uint32_t first, uint32_t second) {
-        std::memcpy(player_music_words(), &first, 4);
-        std::memcpy(player_music_words() + 4, &second, 4);
+        std::memcpy(owned_words(), &first, 4);
+        std::memcpy(owned_words() + 4, &second, 4);
     }
 };
 

@@ -1,11 +1,12 @@
 // The hand: stack merges, puts into pockets, wallet and player (what the player takes off going
 // back into the letter a present came from), no present put on mailbox or stored letters, the
 // present handed in through the pocket's mode 13, the clothes change at the picture's frame 36,
-// the cursor's hot spot and click timer, the hand as the mouse cursor and the one hand drawn
-// against the tags.
+// the cursor's hot spot and click timer, the hand as the mouse cursor, the copied cursor moved by
+// the hand's grip, and the one hand drawn against the tags.
 #include "static/libbrakon/gfxemu/copy_slots.h"
 #include "assets/data_file.h"
 #include "support/game/game_data_file.h"
+#include "game/game_tables.h"
 #include "game/gfx_list.h"
 #include "game/graph.h"
 #include "game/mail_letter.h"
@@ -18,9 +19,13 @@
 #include "game/play.h"
 #include "game/player_records.h"
 #include "menu_window_fixture.h"
+#include "port/core/globals.h"
+#include "support/gx_double/gx_double.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -488,6 +493,74 @@ TEST_F(HandWindow, TheDataFileGivesTheHandModel) {
     }
     EXPECT_EQ(tags, (std::vector<uint32_t>{0xBAC0, 0xF207})); // the back half, then the front
     fakes.pointer = {};
+}
+
+// The program's tables installed before the menus' fakes go over them, so the copy slots ask the
+// hand the way the running game has them ask.
+struct ProgramTablesFirst {
+    ProgramTablesFirst() { game_tables_install(); }
+};
+
+class HandCursorCopy : private ProgramTablesFirst, public HandWindow {
+protected:
+    void SetUp() override {
+        HandWindow::SetUp();
+        saved_ = copy_slot_services;
+        copy_slot_services.pointer_shown = [](float* x, float* y) {
+            *x = 100.0f;
+            *y = 60.0f;
+            return true;
+        };
+        pc_render_width = 640;
+        pc_render_height = 480;
+        copy_slots_invalidate();
+    }
+    void TearDown() override {
+        copy_slot_services.pointer_shown = saved_.pointer_shown;
+        HandWindow::TearDown();
+    }
+    // The top-left corner of the copied hand drawn at the pointer (100, 60) after a capture into
+    // slot 3.
+    static std::array<float, 2> copied_corner() {
+        orv::test::gxd::reset();
+        copy_slot_begin();
+        copy_slot_capture(3);
+        copy_slot_draw(3);
+        const auto& drawn = orv::test::gxd::recording().primitives;
+        if (drawn.size() != 1 || drawn[0].vertices.size() != 4) return {-1.0f, -1.0f};
+        return {drawn[0].vertices[0].position[0], drawn[0].vertices[0].position[1]};
+    }
+    CopySlotServices saved_{};
+};
+
+// The copied hand sits at the pointer moved by the hand's grip offset turned by its fixed angles
+// (13.38, 9.64 open; 8.76, 4.33 closed; y up, so the picture moves up): its 64-pixel square
+// starts at ((100 + x - 16) x 2, (60 - y - 16) x 2) in the 640 x 480 frame.
+TEST_F(HandCursorCopy, TheCopiedHandMovesWithTheGripOfTheHandsPose) {
+    const std::array<float, 2> open = {194.76f, 68.72f}, closed = {185.52f, 79.34f};
+    auto near = [](const std::array<float, 2>& a, const std::array<float, 2>& b) {
+        return std::fabs(a[0] - b[0]) < 0.05f && std::fabs(a[1] - b[1]) < 0.05f;
+    };
+    // No hand built: the open hand's grip.
+    std::array<float, 2> at = copied_corner();
+    EXPECT_TRUE(near(at, open)) << at[0] << ", " << at[1];
+    // The pockets' hand, open, then closing on an item: the grip eases toward the closed one.
+    menu_pocket_write(0, 0x2000, 0);
+    open_pockets();
+    ASSERT_NE(hand(), nullptr);
+    at = copied_corner();
+    EXPECT_TRUE(near(at, open)) << at[0] << ", " << at[1];
+    rig->frame(kPadL);
+    ASSERT_EQ(hand()->held_item, 0x2000);
+    rig->frame();
+    at = copied_corner();
+    EXPECT_LT(at[0], open[0] - 0.05f);
+    EXPECT_GT(at[0], closed[0] + 0.05f);
+    EXPECT_GT(at[1], open[1] + 0.05f);
+    EXPECT_LT(at[1], closed[1] - 0.05f);
+    for (int i = 0; i < 40 && hand()->grip_x != 10.0f; ++i) rig->frame();
+    at = copied_corner();
+    EXPECT_TRUE(near(at, closed)) << at[0] << ", " << at[1];
 }
 
 } // namespace

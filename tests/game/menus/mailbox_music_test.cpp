@@ -6,6 +6,7 @@
 #include "game/m_pocket_window.h"
 #include "game/m_mailbox_window.h"
 #include "game/m_submenu_ovl.h"
+#include "game/m_tag_stall.h"
 #include "game/mail_letter.h"
 #include "game/padmgr.h"
 #include "menu_window_fixture.h"
@@ -171,10 +172,12 @@ TEST_F(SubmenuTest, ThrowingMarkedMailboxLettersAwayShrinksThemTogether) {
 
 class MusicListTest : public MenuWindowTest {
 protected:
+    // The house of the current player, owned by the player (its name at the record's start), with
+    // these songs stored (as "Put Away" stores them).
     void own(std::initializer_list<int32_t> songs) {
-        uint32_t words[2] = {0, 0};
-        for (int32_t s : songs) words[s >> 5] |= 1u << (s & 31);
-        std::memcpy(house_record(house_of_player(common_data.rt.player_no)), words, sizeof words);
+        house_set_owner(house_record(house_of_player(common_data.rt.player_no)), common_data.rt.player_no);
+        for (int32_t s = 0; s < 64; s++) tag_music_set(s, false);
+        for (int32_t s : songs) tag_music_set(s, true);
     }
     void open() {
         menu.open(kSubmenuMusicList, -1);

@@ -1,6 +1,7 @@
 // The pocket menu end to end over the real player: Start opens it over the paused play, L grabs
 // an item, the cursor carries it to another slot, L puts it down, B closes the menu, play goes on
 // and the opener reads the first hand-over entry.
+#include "game/m_errand.h"
 #include "game/m_hand_window.h"
 #include "game/m_item_tag.h"
 #include "game/m_submenu.h"
@@ -63,6 +64,46 @@ TEST_F(SubmenuPlayerTest, StartOpensThePocketsLMovesAnItemAndBGivesPlayBack) {
     player->move();
     EXPECT_EQ(manager().process_state, 0);
     EXPECT_EQ(player_lib_can_be_controlled(play()), 1);
+}
+
+// Two errand items change places through the hand and each keeps its errand: L takes X from slot
+// 0, L on slot 1 swaps it with Y, L on slot 0 puts Y into the emptied slot.
+TEST_F(SubmenuPlayerTest, ErrandItemsSwappedThroughTheHandKeepTheirErrands) {
+    constexpr uint16_t kX = 0x1000, kY = 0x1004;
+    for (int32_t n = 0; n < kPockets; ++n) menu_pocket_write(n, 0, 0);
+    menu_pocket_write(0, kX, 2);
+    menu_pocket_write(1, kY, 2);
+    errand_set_fields(errand_slot_errand(0), kErrandSlot, 1, 0, 2);
+    errand_set_fields(errand_slot_errand(1), kErrandSlot, 3, 0, 1);
+    rig->frame(kPadStart);
+    ASSERT_TRUE(rig->settle());
+    ASSERT_EQ(manager().current_kind, kSubmenuPocket);
+    rig->frame(kPadL);
+    ASSERT_EQ(hand_record(&manager())->held_item, kX);
+    until_hand_rests(*rig);
+    rig->frame(kPadRight);
+    until_hand_rests(*rig);
+    rig->frame(kPadL);
+    until_hand_rests(*rig);
+    ASSERT_EQ(menu_pocket(1), kX);
+    ASSERT_EQ(hand_record(&manager())->held_item, kY);
+    rig->frame(kPadLeft);
+    until_hand_rests(*rig);
+    rig->frame(kPadL);
+    until_hand_rests(*rig);
+    EXPECT_EQ(hand_record(&manager())->held_item, 0);
+    EXPECT_EQ(menu_pocket(0), kY);
+    EXPECT_EQ(menu_pocket_condition(0), 2u);
+    EXPECT_EQ(menu_pocket_condition(1), 2u);
+    // X's errand (type 1, step 2) is in slot 1 and Y's (type 3, step 1) in slot 0.
+    const uint8_t* at0 = errand_slot_errand(0);
+    const uint8_t* at1 = errand_slot_errand(1);
+    EXPECT_EQ(errand_state(at0), kErrandSlot);
+    EXPECT_EQ(errand_type(at0), 3);
+    EXPECT_EQ(errand_step(at0), 1);
+    EXPECT_EQ(errand_state(at1), kErrandSlot);
+    EXPECT_EQ(errand_type(at1), 1);
+    EXPECT_EQ(errand_step(at1), 2);
 }
 
 } // namespace

@@ -748,6 +748,26 @@ std::vector<GfxCommand> walk_gfx(const GfxCommand* start, size_t limit) {
     return out;
 }
 
+void clock_debug_speed_up(int presses) {
+    GameState* const running = game_current_state;
+    const int32_t level = zazivuve_flag;
+    const int16_t skip = debug_reg(1, 3);
+    GameState pads{};
+    game_current_state = &pads;
+    zazivuve_flag = 2;
+    pads.pads[1].on.buttons = kPadA;
+    clock_update();
+    for (int i = 0; i < presses && i < 4; i++) {
+        pads.pads[1].on.buttons = kPadR;
+        clock_update();
+    }
+    zazivuve_flag = level;
+    game_current_state = running;
+    clock_module_reset();
+    game_clock().debug_line_shown = 0;
+    debug_reg(1, 3) = skip;
+}
+
 StateShell::StateShell(double frame_factor) {
     state_.graph = graph_context();
     set_frame_factor(frame_factor);

@@ -282,6 +282,13 @@ public:
     void step_per_read(int64_t ns);
 };
 
+// The game clock's debug speed-up started as a tester starts it on the second pad: at debug level
+// 2, A turns the debug clock on and each of `presses` presses of R (at most 4) raises the speed,
+// one clock step per press. Afterwards the debug level, the running state, the clock module's
+// switches, the debug line and the frame-skip register are as before while the clock goes on
+// stepping at the reached speed.
+void clock_debug_speed_up(int presses = 1);
+
 // random_float01 answers from the queue, then from the generator seeded here.
 class ScriptedRandom {
 public:
