@@ -443,6 +443,8 @@ void curve_setup(PlayState* play) {
         c.work.curve.start_eye = c.eye;
     }
     c.work.curve.timer = 0.0f;
+    // A new curve runs forward: the end marker of an earlier one is no longer pending.
+    c.flags &= ~(kCameraCurveEnd | kCameraLandmarkEnd);
     camera_mode_switch(play);
     c.request_priority = 0;
 }

@@ -341,7 +341,8 @@ void bgm_list_step(void) {
     }
     // 6-7: volume and outputs.
     if (list.positional) {
-        sound_footstep_start(&list.positional_pos, list.positional_value, list.positional_song, list.positional_object);
+        // The song plays as the music; the sound system turns it by the source's kind.
+        sound_footstep_start(&list.positional_pos, list.positional_song, list.positional_value, list.positional_object);
         list.positional = false;
     }
     if (list.layer_request) {

@@ -292,8 +292,9 @@ int32_t demo_set_camera_for_type(int32_t mode) {
         center.x -= 80.0f;
         center.z -= 20.0f;
         eye.x -= 80.0f;
-        camera_request_curve(p, &p->camera.center, &p->camera.eye, &center, &eye, 0.6f, 0.3f, 0, 14.0f, 7);
-        p->camera.mode = 12;
+        // The curve is run as mode 12, which turns to the landmark at its end marker.
+        if (camera_request_curve(p, &p->camera.center, &p->camera.eye, &center, &eye, 0.6f, 0.3f, 0, 14.0f, 7))
+            p->camera.requested_mode = 12;
         break;
     }
     default: return 1;

@@ -537,6 +537,58 @@ TEST_F(DemoTest, TheMorningGatheringsEndLetsItsResumableExitLeave) {
     game_clock().day_seconds = saved_seconds;
 }
 
+// The summoned character's talk at the morning gathering frames the pair with a curve the camera
+// runs as mode 12; the first signal of the gathering then runs the curve back and turns the camera
+// to the landmark block.
+TEST_F(DemoTest, TheMorningTalkCameraTurnsToTheLandmarkAtTheFirstSignal) {
+    static npc_service_table npc{};
+    npc.make_npc = [](PlayState*, uint16_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) -> int32_t {
+        return 1;
+    };
+    service_table_pointers().npc = &npc;
+    CollisionField place(4, 3, 0x0000);
+    field_town_kind_flags[3 + 7 * 2] = 4;
+    const int32_t saved_seconds = game_clock().day_seconds;
+    game_clock().day_seconds = 9 * 3600;
+    uint8_t* slot = event_slot_b_open(7, 0);
+    ASSERT_NE(slot, nullptr);
+    const int32_t one = 1;
+    std::memcpy(slot, &one, sizeof one);
+    pend_exit(14, 7, 1);
+    demo_reset();
+    frame();
+    ASSERT_TRUE(demo_is_running(14, nullptr));
+    PlayState* play = shell.play();
+    shell.place_player(700.0f, 0.0f, 900.0f, 30.0f);
+    {
+        LoneActor control(play, morning_event_profile, {0.0f, 0.0f, 0.0f});
+        auto* c = control.as<MorningEventControl>();
+        control.move(601);
+        control.move(240);
+        ASSERT_EQ(c->state, 3) << "the gathering's music plays until the first signal";
+        talker.profile_id = 233;
+        demo_queue_request(10, &talker, set_message_3);
+        frame();
+        ASSERT_TRUE(demo_is_running(10, &talker));
+        demo_set_talker_ready();
+        ASSERT_EQ(frame(), kDemoRunning);
+        for (int n = 0; n < 20; n++) play_camera_step(play);
+        ASSERT_EQ(shell.camera().mode, 12);
+        morning_event_signal(1);
+        control.move();
+        ASSERT_EQ(c->state, 5);
+        for (int n = 0; n < 20; n++) play_camera_step(play);
+    }
+    // Block (3, 2) of the place: its corner (1920, 1280) and the look 320 and 400 into it.
+    const Camera& cam = shell.camera();
+    EXPECT_EQ(cam.mode, 8);
+    EXPECT_FLOAT_EQ(cam.center.x, 1920.0f + 320.0f);
+    EXPECT_FLOAT_EQ(cam.center.z, 1280.0f + 400.0f);
+    field_town_kind_flags[3 + 7 * 2] = 0;
+    service_table_pointers().npc = nullptr;
+    game_clock().day_seconds = saved_seconds;
+}
+
 TEST_F(DemoTest, EventPlaceMovePendsTheExitUnlessAnotherDemoRuns) {
     SceneExit exit{};
     exit.scene = 9;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "game/m_bgm.h"
 #include "game/m_house.h"
@@ -51,6 +53,27 @@ TEST(FurnitureMusic, ADiscPlayerSwitchedOnPlaysAfterThirtyFrames) {
     EXPECT_EQ(m->music_on, 0u);
     EXPECT_EQ(m->playing_song, -1);
     EXPECT_EQ(b->switch_on, 0);
+}
+
+// The playing disc player is the music's source: the music step hands the sound system its
+// direction and the player's music kind (894 is kind 2), the song itself playing as the music.
+TEST(FurnitureMusic, ThePlayingDiscPlayerIsHeardByItsMusicKind) {
+    FakeNeighbours fakes;
+    FurnishedRoom room(fakes);
+    owned_songs()[0] = 0x3F;
+    room.put(0, 3, 3, code(kDisc));
+    room.put(1, 3, 3, 0x2A05);
+    room.construct();
+    FurnitureManager* m = room.manager();
+    furniture_music_use_switch(m, room.slot_at(3, 3), true);
+    room.move(30);
+    ASSERT_EQ(m->playing_song, 133);
+    fakes.log.clear();
+    room.move();
+    bgm_list_step();
+    const std::vector<std::string> heard = fakes.log.starting("Vx_MusicFromPosition(");
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_TRUE(heard[0].ends_with(",133,2)")) << heard[0];
 }
 
 TEST(FurnitureMusic, TheMusicMakerPlaysSongTwentySeven) {

@@ -4,6 +4,7 @@
 #include "actor/shop/ac_shop_owner.h"
 #include "actor/shop/shop_counter.h"
 #include "actor/shop/shop_keeper_floor.h"
+#include "game/camera.h"
 #include "game/common_block.h"
 #include "game/m_clock.h"
 #include "game/m_demo.h"
@@ -196,6 +197,31 @@ TEST(ShopKeeper, TryOnThirdAnswerSaysItsLineAndEndsTheTalk) {
             EXPECT_EQ(keeper->state.process, kShopNoPurchase) << k.profile << " " << goods;
             EXPECT_EQ(keeper->preview_active, 0) << k.profile << " " << goods;
         }
+    }
+}
+
+// Each wallpaper or carpet he shows turns the camera to the room's wall or floor and, once the
+// preview ends, back to the player: a second preview in the same visit turns it again.
+TEST(ShopKeeper, EveryRoomPreviewTurnsTheCameraAndBack) {
+    const Keeper& k = kKeepers[0];
+    ShopFloorRig rig;
+    shop_counter_actor* keeper = spawn_keeper(rig, k);
+    ASSERT_NE(keeper, nullptr);
+    PlayState* play = rig.world.play();
+    rig.place_player(160.0f, 240.0f);
+    for (uint16_t goods : {uint16_t{0x2703}, uint16_t{0x2603}, uint16_t{0x2705}}) {
+        SCOPED_TRACE(testing::Message() << "goods " << goods);
+        keeper->goods = goods;
+        shop_set_process(keeper, play, kShopTryOn);
+        rig.window_waits(4259, 0);
+        rig.step(keeper);
+        ASSERT_EQ(keeper->preview_active, 1);
+        for (int n = 0; n < 40; n++) play_camera_step(play);
+        EXPECT_EQ(play->camera.mode, 10) << "the camera holds the preview's view";
+        EXPECT_NEAR(play->camera.center.x, 160.0f, 0.5f);
+        shop_set_process(keeper, play, kShopNoPurchase);
+        for (int n = 0; n < 60; n++) play_camera_step(play);
+        EXPECT_EQ(play->camera.mode, 1) << "the camera is back with the player";
     }
 }
 
