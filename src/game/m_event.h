@@ -192,8 +192,8 @@ void event_signup_add(void);
 int32_t event_signup_active(void);
 int32_t event_slot_c_place_taken(int32_t type, int32_t block_x, int32_t block_z);
 int32_t event_place(int32_t type, int32_t* block_x, int32_t* block_z);
-// The place of an event as the town map names its block: the column number and the row, whose
-// letter is "QABCDEF"[row]; 0 while the event holds no place.
+// The place of an event: the column number and the row of its block (town_map_block_name names
+// it); 0 while the event holds no place.
 int32_t event_place_of(int32_t type, int32_t* number, int32_t* row);
 void event_town_items_refresh(void);
 void event_slot_c_restore_items(void);

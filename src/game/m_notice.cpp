@@ -20,6 +20,7 @@
 #include "game/m_lunar.h"
 #include "game/m_time.h"
 #include "game/play.h"
+#include "game/m_town_map_window.h"
 #include "game/svc_messages.h"
 #include "static/gamemath/gamemath.h"
 
@@ -246,10 +247,9 @@ bool board_hidden_item_notice(void) {
     text_set_letter_word(1, name, 8);
     item_name_get(name, item);
     text_set_letter_word_article(2, name, 16, 0);
-    const uint8_t letter = static_cast<uint8_t>("QABCDEF"[row >= 0 && row <= 6 ? row : 0]);
-    const uint8_t digit = static_cast<uint8_t>('0' + column);
-    text_set_letter_word(3, &letter, 1);
-    text_set_letter_word(4, &digit, 1);
+    const town_block_name block = town_map_block_name(column, row);
+    text_set_letter_word(3, &block.letter, 1);
+    text_set_letter_word(4, &block.digit, 1);
     text_set_letter_word(5, common_data.save.town.name, 8);
     uint8_t n_[kNoticeBytes];
     fill_notice(n_, kHiddenTemplate + 3 * villager[kNpcKind] + random_below(3), now);

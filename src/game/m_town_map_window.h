@@ -18,6 +18,15 @@ inline constexpr uint8_t kTownMapDefaultType = 39;
 inline constexpr uint8_t kTownMapFreeGroup = 255;
 inline constexpr int32_t kTownMapTileTypes = 108;
 
+// A town block (column and row of the town's grid, 1-5 and 1-6 for the map's blocks) named as the
+// map's panel names the cursor's block: the letter of its row ("QABCDEF"[row], Q for any row
+// outside 0-6) and the digit of its column ('0' + column, '0' for any column outside 0-9). The
+// characters and the notice board that tell of a block name it so.
+struct town_block_name {
+    uint8_t letter, digit;
+};
+town_block_name town_map_block_name(int32_t column, int32_t row);
+
 // The house-position list: 12-byte entries {be16 block id; three {unit x, unit z - 1, marker
 // slot}; pad}, ended by block id 952.
 inline constexpr uint32_t kTownMapHousePosBytes = 2424;

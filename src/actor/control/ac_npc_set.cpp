@@ -30,7 +30,6 @@ const ActorProfile npc_set_profile = {
 };
 
 uint32_t npc_walk_wait[kNpcSetVillagers];
-uint8_t npc_home_flag[kNpcSetVillagers];
 
 namespace {
 
@@ -49,6 +48,15 @@ bool is_set(const NpcSetActor* s, int32_t i) { return (s->set >> i) & 1; }
 bool is_held(const NpcSetActor* s, int32_t i) { return (s->held >> i) & 1; }
 NpcHomePosition& position_of(int32_t i) { return npc_runtime().homes[i]; }
 bool outside(int32_t i) { return position_of(i).present != 0; }
+// The villager's at-home flag: its record's, which the villager sets going into its house and
+// clears coming out, and which its house (the door and the lit windows) and its day read.
+bool at_home(int32_t i) {
+    const uint8_t* record = npc_town_record(i);
+    return record != nullptr && record[kVrActorFlag] != 0;
+}
+void set_at_home(int32_t i, uint8_t value) {
+    if (uint8_t* record = npc_town_record(i)) record[kVrActorFlag] = value;
+}
 Vec3f current(int32_t i) {
     const float* c = position_of(i).current;
     return Vec3f{c[0], c[1], c[2]};
@@ -335,7 +343,7 @@ void npc_set_walk(NpcSetActor* s, PlayState* play) {
     s->walk_timer += static_cast<float>(graph_context()->frame_factor);
     for (int32_t i = 0; i < kNpcSetVillagers; i++) {
         if (!exists(s, i) || is_set(s, i) || !outside(i) || is_held(s, i)) continue;
-        if (presence_word(s, i) != 0 || npc_home_flag[i]) continue;
+        if (presence_word(s, i) != 0 || at_home(i)) continue;
         NpcWalker* w = walk_entry_of(i);
         if (w == nullptr) continue;
         int32_t column, row;
@@ -386,17 +394,16 @@ void npc_set_walk(NpcSetActor* s, PlayState* play) {
 void npc_set_return_home(NpcSetActor* s) {
     for (int32_t i = 0; i < kNpcSetVillagers; i++) {
         if (!exists(s, i) || is_set(s, i) || !outside(i) || is_held(s, i)) continue;
-        if ((presence_word(s, i) == 0 && !npc_home_flag[i]) || s->delays[i] != 0) continue;
+        if ((presence_word(s, i) == 0 && !at_home(i)) || s->delays[i] != 0) continue;
         const uint8_t* record = npc_town_record(i);
         if (!npc_has_home(record)) continue;
         int32_t column, row;
         block_of(current(i), &column, &row);
         if (column != record[kVrHomeBlockX] || row != record[kVrHomeBlockZ]) {
             npc_set_send_near_home(s, i, s->field_column, s->field_row, s->field_column, s->field_row);
-        } else if ((column != s->field_column || row != s->field_row) && npc_home_flag[i]) {
-            // Home: the walk list takes the villager again, once.
+        } else if ((column != s->field_column || row != s->field_row) && at_home(i)) {
+            // At home: its walk entry goes back to the walk list, for another villager to walk.
             if (NpcWalker* w = walk_entry_of(i)) npc_walker_restart(w);
-            npc_home_flag[i] = 0;
         }
     }
 }
@@ -457,7 +464,7 @@ void npc_set_event_place(NpcSetActor* s) {
         if (!event_npc_entry_position(index, k, &ux, &uz)) continue;
         set_unit_corner(i, column, row, ux, uz);
         s->event_positions[k] = current(i);
-        npc_home_flag[i] = 0;
+        set_at_home(i, 0);
         s->held = static_cast<uint16_t>(s->held | (1u << i));
         s->participant_count++;
     }
@@ -469,7 +476,7 @@ void npc_set_clear_event_block(NpcSetActor* s) {
     int32_t column = 0, row = 0;
     if (!field_find_block_of_kind(&column, &row, event_npc_landmark_kind(event_npc_table_index(type)))) return;
     for (int32_t i = 0; i < kNpcSetVillagers; i++) {
-        if (!exists(s, i) || is_held(s, i) || npc_home_flag[i]) continue;
+        if (!exists(s, i) || is_held(s, i) || at_home(i)) continue;
         int32_t c, r;
         block_of(current(i), &c, &r);
         const uint8_t* record = npc_town_record(i);
@@ -477,7 +484,7 @@ void npc_set_clear_event_block(NpcSetActor* s) {
         if (npc_has_home(record) && record[kVrHomeBlockX] == c && record[kVrHomeBlockZ] == r) continue;
         if (npc_set_send_near_home(s, i, column, row, s->field_column, s->field_row)) continue;
         std::memcpy(position_of(i).current, position_of(i).home, sizeof position_of(i).current);
-        npc_home_flag[i] = 1;
+        set_at_home(i, 1);
         if (NpcWalker* w = walk_entry_of(i)) {
             w->active = 3;
             w->choice = 3;

@@ -54,10 +54,10 @@ struct NpcSetActor {
 };
 
 extern const ActorProfile npc_set_profile;
-// The villagers' wait counters (frames at home) and home flags (sent home: the off-screen walk
-// leaves them to the return home).
+// The villagers' wait counters (frames at home). A villager's home flag is its record's at-home
+// flag: a villager at home is left out of the off-screen walk, and one the set sends home is at
+// home to its house.
 extern uint32_t npc_walk_wait[kNpcSetVillagers];
-extern uint8_t npc_home_flag[kNpcSetVillagers];
 
 void npc_set_ct(Actor* actor, PlayState* play);
 void npc_set_dt(Actor* actor, PlayState* play);

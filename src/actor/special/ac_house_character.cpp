@@ -17,6 +17,7 @@
 #include "game/menu_runtime.h"
 #include "game/play.h"
 #include "game/player_records.h"
+#include "game/m_town_map_window.h"
 #include "game/svc_messages.h"
 #include "game/svc_player.h"
 #include "static/gamemath/gamemath.h"
@@ -131,12 +132,10 @@ void item_talk(HouseCharacter* c, PlayState* play) {
     case 4: {
         const handover_service_table* h = service_table_pointers().handover;
         if (h != nullptr && h->giver != nullptr) return;
-        static constexpr char kColumns[] = "QABCDEF";
-        const uint8_t column =
-            static_cast<uint8_t>(kColumns[c->landmark_column >= 0 && c->landmark_column < 7 ? c->landmark_column : 0]);
-        const uint8_t row = static_cast<uint8_t>('0' + (c->landmark_row % 10));
-        mMsg_set_insert_word(1, &column, 1);
-        mMsg_set_insert_word(2, &row, 1);
+        // The landmark's block as the town map names it.
+        const town_block_name block = town_map_block_name(c->landmark_column, c->landmark_row);
+        mMsg_set_insert_word(1, &block.letter, 1);
+        mMsg_set_insert_word(2, &block.digit, 1);
         c->next_state = 14;
         mMsg_resume_from_suspend(w);
         mMsg_request_advance(w);

@@ -20,6 +20,7 @@
 #include "game/play.h"
 #include "game/player_records.h"
 #include "game/service_tables.h"
+#include "game/m_town_map_window.h"
 #include "game/svc_messages.h"
 #include "game/svc_player.h"
 #include "static/gamemath/gamemath.h"
@@ -32,7 +33,6 @@ constexpr int32_t kEventMessages[6][3] = {
     {11300, 11316, 11306}, {11299, 11315, 11305}, {11298, 11314, 11304},
     {11302, 11318, 11308}, {11297, 11313, 11303}, {11301, 11317, 11307},
 };
-constexpr char kRowLetters[] = "QABCDEF";
 constexpr int32_t kActionAAnimations[2] = {9, 127};
 constexpr float kActionABlends[2] = {-16.0f, -2.0f};
 constexpr int32_t kActionBAnimations[3] = {83, 84, 93};
@@ -269,7 +269,7 @@ int32_t police_event_message(const police_event_notice& e, bool player_event_fla
     }
     if (e.kind == 78) return 11297;
     if (!e.placed || e.place_row < 0 || e.place_row > 6) return 11319;
-    const char letter[2] = {kRowLetters[e.place_row], '\0'};
+    const char letter[2] = {static_cast<char>(town_map_block_name(e.place_number, e.place_row).letter), '\0'};
     insert_text(2, letter);
     insert_number5(3, e.place_number);
     return row[0];

@@ -29,7 +29,8 @@ inline police_officer_actor* police_officer_of(Actor* actor) { return reinterpre
 
 // The announced town event as the officer tells of it: its state (0 none, 1 coming, 2 between,
 // 3 today), type code (74-79, 0 none), date (month x 256 + day) and place (false: not placed):
-// the block's column number and its row, told by the letter "QABCDEF"[row] as the town map does.
+// the block's column number and its row, told by the row's letter as the town map names the block
+// (town_map_block_name).
 struct police_event_notice {
     int32_t state;
     int32_t kind;

@@ -27,6 +27,7 @@
 #include "game/player_records.h"
 #include "game/villager_record.h"
 #include "game/m_goods.h"
+#include "game/m_town_map_window.h"
 #include "game/svc_messages.h"
 #include "game/svc_player.h"
 #include "static/gamemath/gamemath.h"
@@ -197,11 +198,10 @@ void fill_insert_words(int32_t t) {
         column = v->home_block_x;
         row = v->home_block_z;
     }
-    static constexpr char kColumns[] = "QABCDEF";
-    const uint8_t letter = static_cast<uint8_t>(kColumns[column >= 0 && column < 7 ? column : 0]);
-    const uint8_t digit = static_cast<uint8_t>('0' + (row % 10));
-    mMsg_set_insert_word(3, &letter, 1);
-    mMsg_set_insert_word(4, &digit, 1);
+    // The villager's home block as the town map names it.
+    const town_block_name block = town_map_block_name(column, row);
+    mMsg_set_insert_word(3, &block.letter, 1);
+    mMsg_set_insert_word(4, &block.digit, 1);
     uint8_t name[8];
     npc_name_of(name, d + kErrandIdA);
     mMsg_set_insert_word_value(mMsg_get_window(), 5, name, 8, 1);

@@ -44,7 +44,6 @@ protected:
             w.slot = -1;
         }
         std::fill(std::begin(npc_walk_wait), std::end(npc_walk_wait), 0u);
-        std::fill(std::begin(npc_home_flag), std::end(npc_home_flag), 0);
     }
     void TearDown() override {
         if (set != nullptr) m_actor_delete(&town.play()->actors, &set->actor, town.play());
@@ -66,9 +65,10 @@ protected:
         const uint8_t chosen[5] = {2, 0, 5, 1, 255};
         std::memcpy(list, chosen, 5);
     }
-    // Villager in slot i, out in the town at a unit of a block, home at (5,6).
+    // Villager in slot i, out in the town at a unit of a block (its record's at-home flag clear),
+    // home at (5,6).
     void villager(int i, int column, int row, int ux, int uz) {
-        villagers.put(i, 10 + i, 5, 6, 3, 3);
+        villagers.put(i, 10 + i, 5, 6, 3, 3)[kVrActorFlag] = 0;
         NpcHomePosition& h = npc_runtime().homes[i];
         h.current[0] = static_cast<float>(column * 640 + ux * 40 + 20);
         h.current[2] = static_cast<float>(row * 640 + uz * 40 + 20);
@@ -231,10 +231,15 @@ TEST_F(NpcSetTest, AWalkerNeverStepsIntoThePlayersBlockAndArrivesAtItsTarget) {
     EXPECT_EQ(w1.active, 3);
 }
 
-TEST_F(NpcSetTest, AVillagerSentHomeGoesToItsHomeBlockAndThenWalksAgain) {
+// A villager whose record says it is at home but that stands away from its home block is sent
+// next to home; in its home block, away from the player, it stays at home and its walk entry goes
+// back to the walk list, which gives it to another villager (the only other one, in slot 1).
+TEST_F(NpcSetTest, AVillagerAtHomeIsSentToItsHomeBlockAndGivesUpItsWalk) {
     villager(0, 1, 2, 8, 8); // home (5,6)
+    villager(1, 1, 5, 8, 8);
     NpcWalker& w = walker(0, 0, 1, 1, 3);
-    npc_home_flag[0] = 1;
+    npc_runtime().walker_used = 1;
+    npc_town_record(0)[kVrActorFlag] = 1;
     make_set();
     set->state = 0;
     frame();
@@ -243,9 +248,12 @@ TEST_F(NpcSetTest, AVillagerSentHomeGoesToItsHomeBlockAndThenWalksAgain) {
     EXPECT_EQ(w.active, 3);
     EXPECT_EQ(w.choice, 3);
     EXPECT_EQ(npc_walk_wait[0], kNpcSetHomeWait + 1);
-    // At home, away from the player: the walk list takes it again, once.
+    const std::pair<int, int> at = unit(0);
     frame();
-    EXPECT_EQ(npc_home_flag[0], 0);
+    EXPECT_EQ(w.slot, 1);
+    EXPECT_EQ(npc_town_record(0)[kVrActorFlag], 1);
+    for (int n = 0; n < 2 * 420; n++) frame();
+    EXPECT_EQ(unit(0), at);
 }
 
 TEST_F(NpcSetTest, AnEventSceneSetsTheParticipantsOnTheirUnitsAndClearsTheLandmarkBlock) {

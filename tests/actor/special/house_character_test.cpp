@@ -12,12 +12,15 @@
 #include "game/m_player.h"
 #include "game/m_player_act.h"
 #include "game/m_player_lib.h"
+#include "game/m_town_map_window.h"
+#include "game/service_tables.h"
 #include "game/play.h"
 #include "support/game/shop_harness.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -161,6 +164,55 @@ TEST(HouseCharacter, ThePocketClosedWithoutTheItemAsksAgain) {
     ASSERT_NE(w->text, nullptr);
     EXPECT_EQ(w->text->message_no, 2027);
     EXPECT_EQ(w->advance_locked, 0u);
+}
+
+// Once the item is handed over, the character tells where the landmark stands (the block whose
+// kind flags hold 2, found when it was made) as the town map's panel names that block: the letter
+// of its row in word 1, the digit of its column in word 2. The landmark in column 2, row 3 is C-2
+// on the map (the panel's letter c, digit 2).
+TEST(HouseCharacter, TheLandmarksBlockIsNamedAsTheTownMapNamesIt) {
+    uint32_t flags[70];
+    std::memcpy(flags, field_town_kind_flags, sizeof flags);
+    std::memset(field_town_kind_flags, 0, sizeof field_town_kind_flags);
+    field_town_kind_flags[2 + 7 * 3] = 2;
+    HouseCharacterRig rig;
+    ASSERT_TRUE(rig.make(1));
+    std::memcpy(field_town_kind_flags, flags, sizeof flags);
+    rig.player()->action = 74;
+    rig.think();
+    ASSERT_EQ(rig.talk_message(), 2022);
+    message_window* w = mMsg_get_window();
+    mMsg_request_open(w, rig.actor, 0, nullptr, 2022, 5);
+    demo_board_set(4, 9, 1);
+    rig.talk_step();
+    w->state = kMsgSuspended;
+    rig.talk_step();
+    ASSERT_EQ(house_character_item_step(rig.c), 2);
+    // The pocket window closed with the item chosen, the hand-over under way, then ended.
+    PlayState* p = rig.world.play();
+    p->submenu.requested_kind = 0;
+    p->submenu.process_state = 0;
+    p->submenu.menu_open = 0;
+    p->submenu.handover_count = 1;
+    p->submenu.handover_list[0].item = 0x2100;
+    rig.talk_step();
+    ASSERT_EQ(house_character_item_step(rig.c), 3);
+    handover_service_table handover{};
+    handover.state = 2;
+    handover.giver = rig.actor;
+    service_table_pointers().handover = &handover;
+    rig.talk_step();
+    ASSERT_EQ(house_character_item_step(rig.c), 4);
+    std::memset(w->insert_words, 0, sizeof w->insert_words);
+    handover.giver = nullptr;
+    rig.talk_step();
+    service_table_pointers().handover = nullptr;
+    EXPECT_EQ(house_character_item_step(rig.c), -1);
+    const town_block_name name = town_map_block_name(2, 3);
+    EXPECT_EQ(w->insert_words[1][0], name.letter);
+    EXPECT_EQ(w->insert_words[2][0], name.digit);
+    EXPECT_EQ(w->insert_words[1][0], 'C');
+    EXPECT_EQ(w->insert_words[2][0], '2');
 }
 
 TEST(HouseCharacter, TheWalkOutEndsTheRestrictedByte) {

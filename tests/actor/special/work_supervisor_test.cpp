@@ -10,6 +10,7 @@
 #include "game/m_field_info.h"
 #include "game/m_message.h"
 #include "game/m_shop.h"
+#include "game/m_town_map_window.h"
 #include "game/menu_player.h"
 #include "game/native_fields.h"
 #include "game/play.h"
@@ -235,13 +236,14 @@ TEST(WorkSupervisor, GoodsExaminedWhileWorking) {
     EXPECT_EQ(rig.talk_message(), 2046);
 }
 
-// A job for a villager names it in word 5 in the first highlight colour; words 3 and 4 hold its
-// block's column letter and row digit, uncoloured.
+// A job for a villager names it in word 5 in the first highlight colour; words 3 and 4 name its
+// home block as the town map's panel does, uncoloured: the letter of its row, the digit of its
+// column (column 2, row 3 is C-2).
 TEST(WorkSupervisor, TheVillagerOfTheJobIsNamedInColour) {
     SupervisorRig rig;
     common_data.rt.job_visited = 1;
     rig.set_job(5, 2);
-    // The job's villager lives in block B-3.
+    // The job's villager lives in block C-2.
     set_u16(common_data.save.villagers[0] + kVidId, 0xE005);
     set_u16(rig.job() + kErrandIdA, 0xE005);
     villager_record* v = reinterpret_cast<villager_record*>(common_data.save.villagers[0]);
@@ -256,8 +258,11 @@ TEST(WorkSupervisor, TheVillagerOfTheJobIsNamedInColour) {
     npc_name_of(name, common_data.save.villagers[0]);
     EXPECT_EQ(std::memcmp(w->insert_words[5], name, 8), 0);
     EXPECT_EQ(w->colour_indices[2], 1); // word 5
-    EXPECT_EQ(w->insert_words[3][0], 'B');
-    EXPECT_EQ(w->insert_words[4][0], '3');
+    const town_block_name block = town_map_block_name(2, 3);
+    EXPECT_EQ(w->insert_words[3][0], block.letter);
+    EXPECT_EQ(w->insert_words[4][0], block.digit);
+    EXPECT_EQ(w->insert_words[3][0], 'C');
+    EXPECT_EQ(w->insert_words[4][0], '2');
     EXPECT_EQ(w->colour_indices[0], 0); // words 1 and 2 untouched
     EXPECT_EQ(w->colour_indices[1], 0);
 }

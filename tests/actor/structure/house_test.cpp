@@ -3,8 +3,10 @@
 // and the door a villager asks to open.
 #include "structure_test_support.h"
 
+#include "actor/control/ac_npc_set.h"
 #include "actor/structure/ac_house.h"
 #include "game/common_block.h"
+#include "game/m_actor.h"
 #include "game/m_demo.h"
 #include "game/m_field_info.h"
 #include "game/m_npc_record.h"
@@ -204,6 +206,84 @@ TEST_F(VillagerHouses, ThePlayerGoesInAndTheVillagersRoomIsAskedFor) {
     EXPECT_EQ(scene_return_record.argument, 2);
     EXPECT_EQ(scene_return_record.z, static_cast<int16_t>(home.z + 60.0f));
     EXPECT_EQ(h->s.door_state, 0);
+}
+
+// The villager set, entering an event scene, sends the house's villager home from the event's
+// landmark block when no block by its home has a free unit: the villager's record is at home, so
+// the house is not locked though the villager stands nowhere the player is, the player's knock
+// takes him into the villager's room, and at night, its schedule at home, the windows are lit.
+TEST_F(VillagerHouses, AVillagerTheSetSendsHomeIsAtHomeToItsHouse) {
+    HouseActor* h = make_house(); // on unit (8, 8) of block (0, 0), the villager's home
+    ASSERT_NE(h, nullptr);
+    const Vec3f home = h->s.actor.home.pos;
+    uint8_t* v = record();
+    v[kVrHomeBlockX] = v[kVrHomeBlockZ] = 0;
+    v[kVrHomeUnitX] = v[kVrHomeUnitZ] = 8;
+    v[kVrActorFlag] = 0; // out in the town
+    NpcHomePosition& at = npc_runtime().homes[2];
+    at.villager_id = kVillager;
+    at.home[0] = home.x;
+    at.home[2] = home.z;
+    at.current[0] = 640.0f + 300.0f; // in the event's landmark block (1, 0)
+    at.current[2] = 300.0f;
+    at.present = 1;
+    // Event 32 runs at its landmark block (1, 0) with four other villagers in its places; no unit
+    // of the home block is free and the block below it is the player's.
+    for (const int i : {0, 1, 3, 4})
+        npc_record_fill(common_data.save.villagers[i], static_cast<uint16_t>(kVillagerIdBase + 16 + i));
+    const uint8_t places[8] = {0, 1, 3, 4, 255, 255, 255, 255};
+    std::memcpy(participants, places, sizeof places);
+    fakes.event_flags[32] = 1;
+    fakes.event_slots[{32, 15}] = participants;
+    uint32_t kinds[70];
+    std::memcpy(kinds, field_town_kind_flags, sizeof kinds);
+    std::memset(field_town_kind_flags, 0, sizeof field_town_kind_flags);
+    field_town_kind_flags[1] = 0x8000;
+    for (int uz = 1; uz <= 14; uz++)
+        for (int ux = 1; ux <= 14; ux++)
+            if (uint16_t* item = field_item_ptr_at_unit(ux, uz); item != nullptr && *item == 0) *item = 0x9010;
+    world.place_player(300.0f, 640.0f + 300.0f);
+    m_actor_register_profile(kNpcSetProfile, &npc_set_profile);
+    world.play()->transition_type = 6;
+    Actor* set = m_actor_spawn(&world.play()->actors, world.play(), kNpcSetProfile, 0, 0, 0, 0, 0, 0, 255, 255, -1, 0,
+                               -1, 255, -1);
+    world.play()->transition_type = 0;
+    std::memcpy(field_town_kind_flags, kinds, sizeof kinds);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(v[kVrActorFlag], 1);
+    EXPECT_FLOAT_EQ(at.current[0], home.x);
+    EXPECT_FLOAT_EQ(at.current[2], home.z);
+    m_actor_delete(&world.play()->actors, set, world.play());
+    fakes.event_flags.clear();
+    fakes.event_slots.erase({32, 15});
+
+    // At home to its house: open, and at night lit while its schedule says home.
+    EXPECT_FALSE(house_is_locked(h, world.play()));
+    NpcScheduleSlot& slot = npc_runtime().schedule[0];
+    slot = {};
+    slot.record = v;
+    slot.state = 1;
+    world.set_time(22);
+    EXPECT_TRUE(house_lights_on(h));
+    world.set_time(12);
+    // The knock at its door takes the player in.
+    game_current_state = &world.play()->state;
+    world.frame();
+    world.place_player(home.x, home.z + 24.0f, static_cast<int16_t>(0x8000));
+    world.player()->front_item = 0xF005 + 5;
+    fakes.log.clear();
+    world.play()->state.pads[0].on.buttons = 0x8000;
+    world.frame();
+    world.play()->state.pads[0].on.buttons = 0;
+    ASSERT_TRUE(fakes.log.has("demo_queue_request(3)"));
+    fakes.demo_running_types.insert(3);
+    player_fakes.door_actor = &h->s.actor;
+    for (int frames = 0; world.play()->next_scene != 6 && frames < 300; frames++) world.frame();
+    player_fakes.door_actor = nullptr;
+    fakes.demo_running_types.clear();
+    game_current_state = nullptr;
+    EXPECT_EQ(world.play()->next_scene, 6);
+    EXPECT_EQ(npc_runtime().visited_house_id, kVillager);
 }
 
 TEST_F(VillagerHouses, ThePlayerPressingAAtALockedDoorHearsWhy) {

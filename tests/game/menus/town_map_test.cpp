@@ -9,12 +9,14 @@
 #include "game/m_scene.h"
 #include "game/m_npc_schedule.h"
 #include "game/m_town_map_window.h"
+#include "static/gamemath/game_core_services.h"
 #include "game/player_records.h"
 #include "game/villager_record.h"
 #include "menu_window_fixture.h"
 
 #include "framework/bytes/byte_order.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -317,6 +319,39 @@ TEST_F(TownMapTest, ABlockKeepsAtMostFourLabelsAndThePlayersBlockStaysThePlayers
     map()->cursor_row = 1;
     const auto assets = called_assets(drawn());
     EXPECT_EQ(std::count(assets.begin(), assets.end(), "kan_win_yane_tex.bin"), 4); // the crowded block's markers
+}
+
+// The panel names the cursor's block by the letter of its row and the digit of its column (the
+// label textures a to f and 1 to 5); town_map_block_name, which the characters and the notice
+// board name blocks with, names every block of the map as the panel does.
+TEST_F(TownMapTest, ThePanelNamesEachBlockAsTheBlockNameDoes) {
+    const std::string letters = "abcdef";
+    std::vector<std::string> labels;
+    for (const char l : letters) labels.push_back(std::string("kan_win_") + l + "_tex_rgb_ia8.bin");
+    for (int d = 1; d <= 5; ++d) labels.push_back("kan_win_suuji" + std::to_string(d) + "_tex_rgb_ia8.bin");
+    register_assets(labels);
+    open();
+    // Each draw's commands and matrices are taken back before the next, as a new frame's lists.
+    TwoEndArena* list = menu_list(play());
+    TwoEndArena* matrices = graph_context_matrix_list(play()->state.graph);
+    uint8_t *const head = list->head, *const tail = matrices->tail;
+    for (int row = 0; row < kTownMapRows; ++row)
+        for (int column = 0; column < kTownMapColumns; ++column) {
+            map()->cursor_column = static_cast<uint8_t>(column);
+            map()->cursor_row = static_cast<uint8_t>(row);
+            std::vector<std::string> shown;
+            for (const std::string& a : called_assets(drawn()))
+                if (std::find(labels.begin(), labels.end(), a) != labels.end()) shown.push_back(a);
+            list->head = head;
+            matrices->tail = tail;
+            const town_block_name name = town_map_block_name(column + 1, row + 1);
+            const std::string letter(1, static_cast<char>(name.letter - 'A' + 'a')),
+                digit(1, static_cast<char>(name.digit));
+            std::sort(shown.begin(), shown.end());
+            EXPECT_EQ(shown, (std::vector<std::string>{"kan_win_" + letter + "_tex_rgb_ia8.bin",
+                                                       "kan_win_suuji" + digit + "_tex_rgb_ia8.bin"}))
+                << column << ", " << row;
+        }
 }
 
 TEST_F(TownMapTest, ButtonsMoveTheCursorWithoutWrappingAndCloseByArgument) {

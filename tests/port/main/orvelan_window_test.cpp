@@ -1097,6 +1097,81 @@ TEST_F(ProgramWindow, ANewPlayersStartPlayedWithTheKeyboard) {
     EXPECT_FALSE(has(others, "[ERROR")) << all;
 }
 
+// The notice over the game of a town save that cannot be loaded names the save's file. In a data
+// folder whose path is one word far wider than the notice (no space in it to break at), the path
+// is broken across the lines of the notice's text, which stays inside the notice's panel: no
+// letter reaches into the panel's padding at either side. The run goes from the title
+// to the start-of-play room and on to the first-start host, whose save is refused; the notice is
+// looked at once two pictures in a row show it alike (its opening fade is over), then closed with
+// Space.
+TEST_F(ProgramWindow, ALongSavePathIsBrokenInsideTheNotice) {
+    auto [disc, digest] = fixture_disc(home_.path(), true);
+    ASSERT_FALSE(disc.empty()) << "orv-fixture failed";
+    auto env = game_run(home_.path(), digest);
+    ASSERT_FALSE(env.empty()) << "orv-fixture failed";
+    env["ORVELAN_ALLOW_SOFTWARE_ADAPTER"] = "1";
+    const stdfs::path data = home_ / ("data-folder-" + std::string(120, 'x') + "-of-the-town");
+    const stdfs::path save = data / "save" / "card_a" / "Hollowmeresave_RIZA.tsi";
+    stdfs::create_directories(save.parent_path());
+    // A town save that cannot be read, without a backup.
+    std::ofstream(save, std::ios::binary) << std::string(64 * 1024, '\x5A');
+    std::ofstream(data / "config.json") << R"({"$version": 2, "video.windowWidth": 960, "video.windowHeight": 540})";
+    const stdfs::path pad = home_ / "pad.txt";
+    std::ofstream(pad) << R"(wait scene 33 within 3000
+repeat press START every 30 until scene 28 within 1500
+repeat press A every 30 until menu 1 within 3000
+wait frames 30
+press START
+wait menu 0 within 600
+repeat press A every 30 until scene 19 within 4000
+repeat press A every 30 until interface 1 within 4000
+log notice
+wait interface 0
+log notice read
+quit
+)";
+    env["ORVELAN_PAD_SCRIPT"] = pad.string();
+    std::vector<std::string> args = {"--user-dir",   data.string(),  "--cvar",    "video.theme=day",
+                                     "--fixed-step", "--framelimit", "0",         "--time",
+                                     "10:00",        "--date",       "6/10/2003", disc.string()};
+    orv::test::WindowPixels last, notice;
+    bool closed = false;
+    line_buffered_ = true;
+    limit_ = std::chrono::seconds(900);
+    on_shot_ = [&](const orv::test::WindowPixels& shot) {
+        if (notice.width != 0 || !has(read_file(home_ / "long-path-notice.out"), "[PC] pad script: notice (")) return;
+        if (pixels_near(shot, kDayPanel, 3) > 20000 && shot.rgb == last.rgb) notice = shot;
+        last = shot;
+    };
+    stop_when_ = [&] {
+        if (notice.width != 0 && !closed) {
+            press_key(XK_space);
+            closed = true;
+        }
+        return false;
+    };
+    Outcome o = run(args, env, "long-path-notice");
+    on_shot_ = nullptr;
+    stop_when_ = nullptr;
+    if (notice.width != 0) save_ppm(notice, output_ / "long-path-notice-shown.ppm");
+    const std::string all = o.out + o.err;
+    EXPECT_EQ(o.signal, 0) << all;
+    EXPECT_EQ(o.exit_code, 0) << all;
+    EXPECT_TRUE(has(all, "Notice shown: Town Save Cannot Be Loaded: Your town's save, " + save.string())) << all;
+    EXPECT_TRUE(has(all, "[PC] pad script: notice read (")) << all;
+    ASSERT_GT(notice.width, 0u) << "the notice was never seen\n" << all;
+    // The panel's padding (24 density-independent pixels) keeps the text off its sides: a line that
+    // ran on past the panel would cross its right padding. The strips looked at stay clear of the
+    // panel's rounded corners.
+    const auto [x0, y0, x1, y1] = box_of(notice, kDayPanel, 3);
+    ASSERT_GT(x1, x0 + 200) << "the notice's panel";
+    ASSERT_GT(y1, y0 + 100) << "the notice's panel";
+    EXPECT_GT(box_pixels_near(notice, kDayText, x0, y0, x1, y1, 40), 2000) << "the notice's text";
+    EXPECT_EQ(box_pixels_near(notice, kDayText, x1 - 12, y0 + 20, x1, y1 - 20, 40), 0)
+        << "letters in the right padding";
+    EXPECT_EQ(box_pixels_near(notice, kDayText, x0, y0 + 20, x0 + 12, y1 - 20, 40), 0) << "letters in the left padding";
+}
+
 // A rectangle of the game's 320 x 240 screen (origin at its centre, y up) and the share of a
 // picture's pixels in it that are near one colour. The game's screen is the largest 4:3
 // rectangle centred in the window.

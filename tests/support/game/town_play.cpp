@@ -25,6 +25,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace orv::game_test {
 
@@ -38,6 +39,14 @@ constexpr uint8_t kTownLandmarkKind = 66;
 const fx::TownWorld& world() {
     static const fx::TownWorld w = fx::town_world();
     return w;
+}
+
+// The generator's layouts are read into one buffer of the harness's (the play state's arena is not
+// made yet).
+void* layout_buffer(uint32_t size) {
+    static std::vector<uint8_t> buffer;
+    buffer.assign(size, 0);
+    return buffer.data();
 }
 
 } // namespace
@@ -145,9 +154,18 @@ bool TownPlay::start_from_game_data(const std::string& text, std::span<const Tow
     from_game_data_ = true;
     fakes_.data_resources.erase(24);
     for (const auto& [resource, bytes] : fx::world_resources(world())) fakes_.data_resources[resource] = bytes;
-    fieldmake_decode_town_blocks();
+    if (new_town_)
+        field_make_new_town(layout_buffer);
+    else
+        fieldmake_decode_town_blocks();
     begin(placers);
     return true;
+}
+
+void TownPlay::start_new_town_from_game_data(std::span<const TownPlacer> placers) {
+    new_town_ = true;
+    start_from_game_data(placers);
+    new_town_ = false;
 }
 
 void use_program_interpreter(EngineServices& engine) {

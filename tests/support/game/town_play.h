@@ -52,6 +52,10 @@ public:
     // refused, with the refusal in `error` when given.
     bool start_from_game_data(const std::string& text, std::span<const TownPlacer> placers,
                               std::string* error = nullptr);
+    // A new town started as start_from_game_data does, its blocks laid out first by the town
+    // generator (field_make_new_town) over the file's block type rows, with the random numbers the
+    // test's generator gives.
+    void start_new_town_from_game_data(std::span<const TownPlacer> placers);
     // One frame of the frame loop: a video retrace (the pads are read once per retrace), then
     // the graph task over the play state. A play state that ended for the next scene is ended and
     // started again in it, as the frame loop does.
@@ -99,6 +103,7 @@ private:
     std::unique_ptr<PlayState, Free> play_;
     bool started_ = false;
     bool from_game_data_ = false;
+    bool new_town_ = false;
     void begin(std::span<const TownPlacer> placers);
 };
 

@@ -131,14 +131,12 @@ struct InlineRun {
         const Property* ls_prop = style_source->GetProperty(P::LetterSpacing);
         const float ls = ls_prop->unit == Unit::KEYWORD ? 0.f : style_source->ResolveLength(ls_prop->GetNumericValue());
         const float space = font::GetStringWidth(font, " ") + ls;
+        // break-word: a word wider than a whole line is broken between its characters.
+        const bool break_words =
+            wrap && style_source->GetProperty(P::WordBreak)->Get<int>() == int(Style::WordBreak::BreakWord);
         if (order.empty() || order.back() != t) order.push_back(t);
-        auto place = [&](const String& word, bool leading_space) {
-            float w = font::GetStringWidth(font, word, ls);
-            float sp = leading_space && !lines.back().empty() ? space : 0;
-            if (wrap && cursor > 0 && cursor + sp + w > width + 0.01f) {
-                NewLine();
-                sp = 0;
-            }
+        // A word (or its head) onto the current line, after a space when it follows one.
+        auto put = [&](const String& word, float sp, float w) {
             auto& line = lines.back();
             if (!line.empty() && line.back().owner == t && !line.back().atomic) {
                 line.back().text += (sp > 0 ? " " : "") + word;
@@ -147,6 +145,30 @@ struct InlineRun {
                 line.push_back({t, cursor + sp, w, ascent, descent, word, false});
             }
             cursor += sp + w;
+        };
+        auto place = [&](String word, bool leading_space) {
+            for (;;) {
+                const float w = font::GetStringWidth(font, word, ls);
+                float sp = leading_space && !lines.back().empty() ? space : 0;
+                if (wrap && cursor > 0 && cursor + sp + w > width + 0.01f) {
+                    NewLine();
+                    sp = 0;
+                }
+                if (!break_words || cursor + sp + w <= width + 0.01f) return put(word, sp, w);
+                // The longest head that fits (at least one character), the rest on the next line.
+                size_t cut = 0;
+                for (size_t i = 1; i < word.size(); ++i) {
+                    if ((static_cast<unsigned char>(word[i]) & 0xC0) == 0x80) continue;
+                    if (cut > 0 && cursor + sp + font::GetStringWidth(font, word.substr(0, i), ls) > width + 0.01f)
+                        break;
+                    cut = i;
+                }
+                if (cut == 0) return put(word, sp, w);
+                put(word.substr(0, cut), sp, font::GetStringWidth(font, word.substr(0, cut), ls));
+                NewLine();
+                word.erase(0, cut);
+                leading_space = false;
+            }
         };
         const String text = SU::TransformCase(t->GetText(), style_source->GetProperty(P::TextTransform)->Get<int>());
         if (collapse) {

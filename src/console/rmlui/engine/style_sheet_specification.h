@@ -12,6 +12,7 @@ enum class Overflow : uint8_t { Visible, Hidden, Auto, Scroll };
 enum class Visibility : uint8_t { Visible, Hidden };
 enum class TextAlign : uint8_t { Left, Right, Center, Justify };
 enum class WhiteSpace : uint8_t { Normal, Pre, Nowrap, Prewrap, Preline };
+enum class WordBreak : uint8_t { Normal, BreakAll, BreakWord };
 enum class FontStyle : uint8_t { Normal, Italic };
 enum class FontWeight : uint16_t { Auto = 0, Normal = 400, Bold = 700 };
 enum class BoxSizing : uint8_t { ContentBox, BorderBox };

@@ -65,6 +65,41 @@ TEST_F(LayoutTest, InlineTextWrapsAndAligns) {
                 200.f, 0.01);
 }
 
+// A word wider than its line (a path without spaces) runs past the box by default; with
+// word-break: break-word (inherited) it is broken between its letters so that every line fits,
+// each line as full as the next letter allows, and the words around it still break at spaces.
+TEST_F(LayoutTest, BreakWordBreaksAWordWiderThanItsLine) {
+    const std::string path = "/home/someone/a-folder-whose-name-runs-on/save/card_a/Hollowmeresave_RIZA.tsi";
+    auto* doc = Doc("div { width: 120px; line-height: 20px; } #broken { word-break: break-word; }",
+                    "<div id='whole'>at " + path + " here</div><div id='broken'><div id='inner'>at " + path +
+                        " here</div></div>");
+    const auto lines_of = [&](const char* id) {
+        return dynamic_cast<Rml::ElementText*>(doc->GetElementById(id)->GetFirstChild())->Lines();
+    };
+    const Rml::FontFaceHandle font = doc->GetElementById("whole")->GetFontFaceHandle();
+    ASSERT_GT(Rml::font::GetStringWidth(font, path), 240.f);
+    const auto kept = lines_of("whole");
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[1].text, path);
+    EXPECT_GT(kept[1].width, 120.f);
+
+    const auto broken = lines_of("inner");
+    ASSERT_GE(broken.size(), 4u);
+    EXPECT_EQ(broken[0].text, "at");
+    std::string letters;
+    for (size_t i = 0; i < broken.size(); ++i) {
+        const std::string& text = broken[i].text;
+        EXPECT_LE(broken[i].width, 120.f) << text;
+        for (const char c : text)
+            if (c != ' ') letters += c;
+        // A line the path goes on from holds as much of it as fits.
+        if (i > 0 && text.find("RIZA") == std::string::npos && i + 1 < broken.size())
+            EXPECT_GT(Rml::font::GetStringWidth(font, text + broken[i + 1].text.substr(0, 1)), 120.f) << text;
+    }
+    EXPECT_EQ(letters, "at" + path + "here");
+    EXPECT_FLOAT_EQ(Size(doc->GetElementById("inner")).y, 20.f * float(broken.size()));
+}
+
 // A row that may not wrap keeps its boxes on one line past its width, as a tiled background's
 // rows do; a normal one breaks before the box that does not fit.
 TEST_F(LayoutTest, InlineBlocksWrapOnlyWhereWhiteSpaceAllows) {
