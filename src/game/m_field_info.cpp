@@ -552,8 +552,9 @@ void camera_extent(float* x, float* z) {
             return;
         }
         static constexpr float kX[] = {240, 320, 400, 400}, kZ[] = {280, 360, 440, 440};
-        const uint8_t* house = common_data.rt.house_record;
-        const uint8_t size = house != nullptr ? house[0x2A] : 0;
+        // The room shown is that of house id & 3, whoever plays: a visited house is framed by
+        // its own size.
+        const uint8_t size = common_data.save.houses[id & 3][0x2A];
         int32_t i = (size & 4) ? 3 : (size & 7);
         if (i > 3) i = 3;
         *x = kX[i];

@@ -114,6 +114,7 @@ void morning_item_place(int32_t n, int32_t column, int32_t row) {
         }
     for (int32_t c = 0; c < 5; c++) k += (marked >> c) & 1;
     if (k == 0) return;
+    bool placed = false;
     for (int32_t i = 0; i < n; i++) {
         int32_t pick = random_below(k), c = 0;
         for (; c < 5; c++)
@@ -131,8 +132,13 @@ void morning_item_place(int32_t n, int32_t column, int32_t row) {
         if (tree < 0) continue;
         int32_t spots[5];
         const int32_t m = empty_neighbours(items, tree, spots);
-        if (m > 0) items[spots[random_below(m)]] = kMorningItem;
+        if (m > 0) {
+            items[spots[random_below(m)]] = kMorningItem;
+            placed = true;
+        }
     }
+    // The built town field shows the stored blocks: its item layers redraw the near blocks.
+    if (placed) field_mark_changed();
 }
 
 void morning_item_decay(int32_t n, int32_t column, int32_t row) {

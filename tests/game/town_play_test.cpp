@@ -741,3 +741,63 @@ TEST_F(DrawnTown, TheTrainRideDrawsTheWindowsViewOfTheGameData) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace orv::game_test;
+
+// Whether the layer's record of the block at (column, row) holds an entry for unit u.
+bool layer_draws_unit(const field_item_data& d, int column, int row, int u) {
+    for (int s = 0; s < 4; s++) {
+        if (d.near.views[s].column != column || d.near.views[s].row != row) continue;
+        const field_item_block_draw& b = d.blocks[d.draw_of_slot[s]];
+        for (int kind = 0; kind < b.kind_count; kind++)
+            for (int e = b.heads[kind]; e > 0; e += b.entries[e].next)
+                if (e == 1 + u) return true;
+    }
+    return false;
+}
+
+// The morning items of the town's seasonal event are put down at the player's first look of the
+// day, away from the player's block column and row: one that lands in the diagonal near block is
+// drawn by the field item layer at once, like every other item of the near blocks.
+TEST(TownPlay, MorningItemsPutDownBesideTreesInANearBlockAreDrawn) {
+    FakeNeighbours fakes;
+    FixedClock clock;
+    install_world_profiles();
+    TownPlay town(fakes);
+    store_town_layouts();
+    set_game_now(rtc_at(2026, 11, 20, 8, 5));
+    town.start_from_game_data({});
+    town.frames(clock, 2);
+    // The player stands near the upper-left corner of block (2, 2): the near blocks are (2, 2),
+    // (1, 2), (2, 1) and the diagonal (1, 1).
+    Actor* player = player_lib_get_actor(town.play());
+    ASSERT_NE(player, nullptr);
+    player->world.pos = TownPlay::unit_centre(2 * 16 + 2, 2 * 16 + 2);
+    town.frames(clock, 6);
+    Actor* layer = m_actor_find_profile(&town.play()->actors, game_clock().field_layer_profile, 1);
+    ASSERT_NE(layer, nullptr);
+    const field_item_data& d = reinterpret_cast<const field_item_layer*>(layer)->data;
+    bool diagonal = false;
+    for (int s = 0; s < 4; s++) diagonal |= d.near.views[s].column == 1 && d.near.views[s].row == 1;
+    ASSERT_TRUE(diagonal);
+
+    // The event starts: the first look (random draws 0) puts the batch beside the first tree of
+    // the first marked column, column 1, in its first row with trees, row 1.
+    fakes.event_flags[47] = 1;
+    ScriptedRandom random;
+    random.queue_repeat(0.0f, 40);
+    town.frames(clock, 1);
+    const uint16_t* items = field_block_items(1, 1);
+    ASSERT_NE(items, nullptr);
+    int placed = 0;
+    for (int u = 0; u < 256; u++) {
+        if (items[u] != 0x2805) continue;
+        placed++;
+        EXPECT_TRUE(layer_draws_unit(d, 1, 1, u)) << "the item at unit " << u << " of block (1, 1) is not drawn";
+    }
+    EXPECT_GT(placed, 0);
+}
+
+} // namespace

@@ -11,6 +11,7 @@
 #include "actor/structure/ac_structure.h"
 #include "actor/structure/structure_actors.h"
 #include "actor/structure/ac_my_house.h"
+#include "game/camera_field.h"
 #include "game/common_block.h"
 #include "game/m_collision_bg.h"
 #include "game/m_demo.h"
@@ -572,6 +573,51 @@ TEST(MyHouseDoor, TheHouseOfTheGameDataStopsThePlayerAtItsWalls) {
             EXPECT_NEAR(at.z, 1458.0f, 0.01f);
         }
     }
+}
+
+// Player 0 visits player 1's house: house 1, ordered to size 2 the day before and grown by the
+// day's update, is entered through its door with the A button (house 1 stands on unit (10, 3) of
+// block (3, 2), home (2340, 1420), its door point (2300, 1460) on its left); the room shown is
+// house 1's, and the camera is bounded by that room's size (400 by 440), not by the size of the
+// player's own house 0 (the smallest, 240 by 280).
+TEST(MyHouseDoor, AVisitedHousesRoomIsFramedByThatHousesSize) {
+    FakeNeighbours fakes;
+    RealDemoAndEvents demos;
+    FixedClock clock;
+    TownPlay town(fakes);
+    install_structure_actors();
+    town.controls = {kStructureControlProfile, kBlockSpawnerProfile};
+    make_town_player(1, "BRAM    ");
+    uint8_t* house1 = house_record(1);
+    house1[kHouseSize] = 2 << 3; // size 0, size 2 on order since May 9
+    house1[kHouseOrderDate] = 9;
+    house1[kHouseOrderDate + 1] = 5;
+    const uint16_t year = 2003;
+    std::memcpy(house1 + kHouseOrderDate + 2, &year, 2);
+    set_game_now(rtc_at(2003, 5, 10, 12));
+    houses_daily_update();
+    ASSERT_EQ(house1[kHouseSize] & 7, 2);
+    ASSERT_EQ(house_record(0)[kHouseSize] & 7, 0);
+    house_select_current();
+    town_unit(3, 2, 10, 3) = kMyHouseFirstItem + 1;
+    town.field.model(242, 0);
+    town.add_scene(22, town.field.row(242, 1, 0), 200, 380);
+    town.player_entry.x = 2300;
+    town.player_entry.z = 1474;
+    town.player_entry.angle_y = static_cast<int16_t>(0x8000);
+    town.start({});
+    const auto wiping = [&] { return town.play()->transition_request != 0 || town.play()->transition_state != 0; };
+    int frames = 0;
+    for (; frames < 120 && wiping(); frames++) town.frames(clock, 1);
+    ASSERT_FALSE(wiping()) << "the town shows after its wipe";
+    fakes.set_pad(0, 0x0100); // A
+    town.frames(clock, 1);
+    fakes.set_pad(0, 0);
+    for (frames = 0; frames < 600 && town.play()->scene != 22; frames++) town.frames(clock, 1);
+    ASSERT_EQ(town.play()->scene, 22) << "in house 1's room after " << frames << " frames";
+    EXPECT_EQ(field_current_id(), 0x6001);
+    EXPECT_FLOAT_EQ(camera_field_calls.extent_x(), 400.0f);
+    EXPECT_FLOAT_EQ(camera_field_calls.extent_z(), 440.0f);
 }
 
 } // namespace
