@@ -20,6 +20,8 @@
 #include "game/svc_player.h"
 #include "static/gamemath/gamemath.h"
 
+#include <cstring>
+
 namespace {
 
 // A random unit of the block whose ground kind is 11, 25, 26 or 36.
@@ -108,6 +110,7 @@ EventNoticeRecord& event_notice_record(void) {
     return *reinterpret_cast<EventNoticeRecord*>(common_data.save.control_events);
 }
 uint8_t* event_notice_tail(void) { return common_data.save.control_events + kEventNoticeTail; }
+void event_visitor_record_clear(void) { std::memset(event_notice_tail(), 0, sizeof EventNoticeRecord::data); }
 
 int32_t event_keep_test(int32_t type) {
     if (type < 0 || type >= 128) return 0;

@@ -68,6 +68,8 @@ EventManagerWords& event_manager_words(void);
 EventNoticeRecord& event_notice_record(void);
 // The notice's tail: the day's visitor's own record.
 uint8_t* event_notice_tail(void);
+// Clears the tail for a new visit period, so that no visitor finds the last one's record.
+void event_visitor_record_clear(void);
 
 // The calendar's group word: the last grouped landmark event placed (types 12-16), -1 none. The
 // ceremony word the calendar reads is this word.
