@@ -157,6 +157,7 @@ int32_t fieldgen_exit_unit(int32_t* unit_x, int32_t* unit_z, int32_t column, int
 int32_t player_lib_free_for_event(PlayState* play) { return event_link_hooks.player_lib_free_for_event(play); }
 int32_t player_lib_action_keeps_place(PlayState* play) { return event_link_hooks.player_lib_action_keeps_place(play); }
 void player_lib_mark_event_scene(void) { common_data.rt.event_scene = 1; }
+void player_lib_mark_event_scene_left(void) { common_data.rt.event_scene = 2; }
 
 int32_t town_dated_condition(void) { return event_link_hooks.town_dated_condition(); }
 int32_t event_guest_day(void) { return event_link_hooks.event_guest_day(); }

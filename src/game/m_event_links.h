@@ -110,6 +110,9 @@ int32_t fieldgen_exit_unit(int32_t* unit_x, int32_t* unit_z, int32_t column, int
 int32_t player_lib_free_for_event(PlayState* play);
 int32_t player_lib_action_keeps_place(PlayState* play);
 void player_lib_mark_event_scene(void);
+// Leaving the event scene: the event-scene byte becomes 2, which the next scene's init releases
+// together with the growth hold.
+void player_lib_mark_event_scene_left(void);
 int32_t town_dated_condition(void);
 int32_t event_guest_day(void);
 int32_t event_guest_due(void);
