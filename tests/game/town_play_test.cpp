@@ -230,7 +230,12 @@ TEST(TownPlay, AfterAnEventSceneTheNextMorningsTownGrowsAgain) {
     // Into the event scene once the town is shown (the player taken as free to be moved).
     const auto settled = [&] { return town.play()->transition_request == 0 && town.play()->transition_state == 0; };
     ASSERT_TRUE(frames_until(town, fakes, clock, messages, 300, settled));
-    event_link_hooks.player_lib_free_for_event = [](PlayState*) -> int32_t { return 1; };
+    struct FreePlayer {
+        FreePlayer() {
+            event_link_hooks.player_lib_free_for_event = [](PlayState*) -> int32_t { return 1; };
+        }
+        ~FreePlayer() { event_link_hooks = event_link_program_hooks(); }
+    } free_player;
     ASSERT_EQ(events->goto_event_scene(events->owner, 0x1D, 1, 0x8000), 1);
     EXPECT_EQ(common_data.rt.event_scene, 1);
     ASSERT_TRUE(frames_until(town, fakes, clock, messages, 200, [&] { return demo_is_running(13, nullptr); }))
@@ -260,7 +265,6 @@ TEST(TownPlay, AfterAnEventSceneTheNextMorningsTownGrowsAgain) {
     EXPECT_TRUE(rtc_equal_fields(&common_data.save.last_growth, &morning, kRtcSameDay))
         << "the morning's town had no growth pass";
     EXPECT_EQ(common_data.rt.growth_hold, 0);
-    event_link_hooks = event_link_program_hooks();
     scene_return_record = {};
 }
 
