@@ -49,7 +49,9 @@ bool before_harvest_moon(int32_t year, int32_t month, int32_t day) {
 // The special bits that a roll to (year, month, day) clears in that month.
 uint16_t special_cleared_by_day(int32_t year, int32_t month, int32_t day) {
     switch (month) {
-    case 6: return day - rtc_weekday(year, 6, day) + 1 <= 13 ? 0x01 : 0;
+    // Before the June special day, the Saturday before the third Sunday: the Saturday on or
+    // before the day, d minus the weekday of d + 1, is at most the 13th.
+    case 6: return day - (rtc_weekday(year, 6, day) + 1) % 7 <= 13 ? 0x01 : 0;
     case 7: return day < calendar_town_july_day() ? 0x02 : 0;
     case 8: return (day < 12 ? 0x04 : 0) | (day <= 20 ? 0x08 : 0);
     case 9: return before_harvest_moon(year, 9, day) ? 0x10 : 0;

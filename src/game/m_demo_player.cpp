@@ -1,7 +1,7 @@
 #include "game/m_demo_player.h"
 
-#include "actor/special/special_frame.h"
 #include "game/module_entry_points.h"
+#include "game/m_event_links.h"
 #include "game/m_land.h"
 #include "game/m_player.h"
 #include "game/m_player_lib.h"
@@ -33,7 +33,7 @@ EventNeighbourHooks event_neighbour_program_hooks(void) {
     h.player_lib_holds_pointer = &holds_pointer;
     h.player_lib_can_be_controlled = &player_lib_can_be_controlled;
     h.town_in_exception_state = &least::town_in_exception_state;
-    h.visitor_data_clear = &least::visitor_data_clear;
+    h.visitor_data_clear = &event_visitor_record_clear;
     h.play_scene_entry_flag = &least::play_scene_entry_flag;
     return h;
 }

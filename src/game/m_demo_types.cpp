@@ -9,6 +9,7 @@
 #include "game/m_bgm.h"
 #include "game/m_clock.h"
 #include "game/m_event.h"
+#include "game/m_event_links.h"
 #include "game/m_event_local.h"
 #include "game/m_field_info.h"
 #include "game/m_message.h"
@@ -144,10 +145,12 @@ int32_t start_14() {
     return 1;
 }
 
+// The scene change out of the event scene, back to the return record's place.
 bool request_exit_scene() {
     SceneExit exit{};
     std::memcpy(&exit, demo_record.params.exit, sizeof exit);
     if (play_running == nullptr || scene_request_change(play_running, &exit, 1) != 1) return false;
+    player_lib_mark_event_scene_left();
     const uint8_t wipe = demo_record.params.exit[16];
     play_running->transition_request = 11;
     play_running->transition_type = wipe;

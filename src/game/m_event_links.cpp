@@ -20,6 +20,8 @@
 #include "game/svc_player.h"
 #include "static/gamemath/gamemath.h"
 
+#include <cstring>
+
 namespace {
 
 // A random unit of the block whose ground kind is 11, 25, 26 or 36.
@@ -108,6 +110,7 @@ EventNoticeRecord& event_notice_record(void) {
     return *reinterpret_cast<EventNoticeRecord*>(common_data.save.control_events);
 }
 uint8_t* event_notice_tail(void) { return common_data.save.control_events + kEventNoticeTail; }
+void event_visitor_record_clear(void) { std::memset(event_notice_tail(), 0, sizeof EventNoticeRecord::data); }
 
 int32_t event_keep_test(int32_t type) {
     if (type < 0 || type >= 128) return 0;
@@ -154,6 +157,7 @@ int32_t fieldgen_exit_unit(int32_t* unit_x, int32_t* unit_z, int32_t column, int
 int32_t player_lib_free_for_event(PlayState* play) { return event_link_hooks.player_lib_free_for_event(play); }
 int32_t player_lib_action_keeps_place(PlayState* play) { return event_link_hooks.player_lib_action_keeps_place(play); }
 void player_lib_mark_event_scene(void) { common_data.rt.event_scene = 1; }
+void player_lib_mark_event_scene_left(void) { common_data.rt.event_scene = 2; }
 
 int32_t town_dated_condition(void) { return event_link_hooks.town_dated_condition(); }
 int32_t event_guest_day(void) { return event_link_hooks.event_guest_day(); }

@@ -68,6 +68,8 @@ EventManagerWords& event_manager_words(void);
 EventNoticeRecord& event_notice_record(void);
 // The notice's tail: the day's visitor's own record.
 uint8_t* event_notice_tail(void);
+// Clears the tail for a new visit period, so that no visitor finds the last one's record.
+void event_visitor_record_clear(void);
 
 // The calendar's group word: the last grouped landmark event placed (types 12-16), -1 none. The
 // ceremony word the calendar reads is this word.
@@ -108,6 +110,9 @@ int32_t fieldgen_exit_unit(int32_t* unit_x, int32_t* unit_z, int32_t column, int
 int32_t player_lib_free_for_event(PlayState* play);
 int32_t player_lib_action_keeps_place(PlayState* play);
 void player_lib_mark_event_scene(void);
+// Leaving the event scene: the event-scene byte becomes 2, which the next scene's init releases
+// together with the growth hold.
+void player_lib_mark_event_scene_left(void);
 int32_t town_dated_condition(void);
 int32_t event_guest_day(void);
 int32_t event_guest_due(void);

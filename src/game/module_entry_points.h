@@ -59,7 +59,8 @@ int32_t town_in_exception_state(void);
 void visitor_data_clear(void);
 int32_t play_scene_entry_flag(void);
 // Each of the calls above and the player's procedures of m_demo_player.h forward to their slot here:
-// the program's table holds the player's calls and the owning modules' least forms.
+// the program's table holds the player's calls, the event data's clear of the visitor's record
+// and the owning modules' least forms.
 struct Vec3f;
 struct EventNeighbourHooks {
     int32_t (*player_lib_can_request_for)(PlayState* play, int32_t type);

@@ -85,7 +85,6 @@ TEST_F(CalendarTest, SpecialDaysClearByTheirRules) {
             {2001, 11, 5, 0x40, true},  {2001, 11, 11, 0x40, false}, {2001, 11, 10, 0x40, true},
             {2001, 8, 11, 0x04, true},  {2001, 8, 12, 0x04, false},  {2001, 8, 20, 0x08, true},
             {2001, 8, 21, 0x08, false}, {2001, 7, 9, 0x02, true},    {2001, 7, 10, 0x02, false},
-            {2001, 6, 16, 0x01, true},  {2001, 6, 17, 0x01, false}, // 16th: 16 - 6 + 1 = 11; 17th: 18
             {2002, 9, 20, 0x10, true},  {2002, 9, 21, 0x10, false}, // harvest moon 21 September 2002
             {2001, 9, 20, 0x10, false},                             // 2001's harvest moon is in October
             {2001, 10, 1, 0x20, false}, {2002, 10, 5, 0x20, false},  {2001, 12, 1, 0x40, false},

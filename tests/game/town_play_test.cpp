@@ -10,6 +10,8 @@
 #include "actor/npc/npc_actor.h"
 #include "actor/npc/npc_procs.h"
 #include "actor/shop/ac_shop_owner.h"
+#include "actor/control/ac_event_manager.h"
+#include "game/m_event_links.h"
 #include "actor/control/ac_weather.h"
 #include "actor/control/control_actors.h"
 #include "actor/structure/ac_block_spawner.h"
@@ -30,7 +32,11 @@
 #include "game/m_field_make.h"
 #include "game/m_player.h"
 #include "game/m_player_lib.h"
+#include "game/m_demo.h"
+#include "game/m_field_near.h"
+#include "game/m_message.h"
 #include "game/m_scene.h"
+#include "game/m_time.h"
 #include "game/m_npc_record.h"
 #include "game/m_shop.h"
 #include "game/service_tables.h"
@@ -182,6 +188,83 @@ TEST(TownPlay, ThePlayerGoesIntoTheShopByItsDoorAndComesBackOutByTheExit) {
     town.stick(0, 0);
     ASSERT_TRUE(run_out_wipe(town, clock)) << "the shop shows after its wipe";
     ASSERT_NO_FATAL_FAILURE(leave_shop_by_exit(town, clock));
+    scene_return_record = {};
+}
+
+// Frames run until `done` holds, at most `limit` of them, A pressed whenever the window waits;
+// true once it holds.
+template <typename Done>
+bool frames_until(TownPlay& town, FakeNeighbours& fakes, FixedClock& clock, ScriptedMessages& messages, int limit,
+                  Done done) {
+    for (int f = 0; f < limit && !done(); f++) {
+        fakes.set_pad(0, mMsg_is_waiting(messages.window()) && (f & 1) == 0 ? 0x0100 : 0);
+        town.frames(clock, 1);
+    }
+    fakes.set_pad(0, 0);
+    return done();
+}
+
+// An event scene holds the town's growth only until it is left: the event manager's scene change
+// for a pool event's start (0x1D) leads into the event scene, whose exit demo shows the event's
+// message (5955 + 11) and leaves for the town; once that town is built the hold is released, so
+// the town of the next morning, entered in the same session, has its growth pass again.
+TEST(TownPlay, AfterAnEventSceneTheNextMorningsTownGrowsAgain) {
+    FakeNeighbours fakes;
+    RealDemoAndEvents demos;
+    ScriptedMessages messages(fakes);
+    messages.messages[5955 + 11] = "The pool event begins." + kMsgEnd;
+    messages.install();
+    FixedClock clock;
+    TownPlay town(fakes);
+    scene_return_record = {};
+    install_control_actors();
+    town.controls = {kEventManagerProfile};
+    const RtcDateTime noon = rtc_at(2003, 5, 10, 12, 0, 0, 6);
+    set_game_now(noon);
+    town.start({});
+    town.frames(clock, 10);
+    event_manager_service_table* events = service_table_pointers().event_manager_service;
+    ASSERT_NE(events, nullptr);
+    EXPECT_TRUE(rtc_equal_fields(&common_data.save.last_growth, &noon, kRtcSameDay));
+
+    // Into the event scene once the town is shown (the player taken as free to be moved).
+    const auto settled = [&] { return town.play()->transition_request == 0 && town.play()->transition_state == 0; };
+    ASSERT_TRUE(frames_until(town, fakes, clock, messages, 300, settled));
+    struct FreePlayer {
+        FreePlayer() {
+            event_link_hooks.player_lib_free_for_event = [](PlayState*) -> int32_t { return 1; };
+        }
+        ~FreePlayer() { event_link_hooks = event_link_program_hooks(); }
+    } free_player;
+    ASSERT_EQ(events->goto_event_scene(events->owner, 0x1D, 1, 0x8000), 1);
+    EXPECT_EQ(common_data.rt.event_scene, 1);
+    ASSERT_TRUE(frames_until(town, fakes, clock, messages, 200, [&] { return demo_is_running(13, nullptr); }))
+        << "the event scene's exit demo";
+    EXPECT_EQ(demo_record.params.message, 5955 + 11);
+    EXPECT_EQ(common_data.rt.growth_hold, 1);
+    // Out of it, back to the town.
+    ASSERT_TRUE(frames_until(town, fakes, clock, messages, 1200, [&] {
+        return !demo_is_running(13, nullptr) && settled();
+    })) << "back in the town";
+    EXPECT_EQ(town.play()->scene, kFieldTownScene);
+    EXPECT_EQ(common_data.rt.event_scene, 0);
+    EXPECT_EQ(common_data.rt.growth_hold, 0);
+
+    // The next morning the player goes out into the town again: it grows.
+    RtcDateTime morning = rtc_at(2003, 5, 11, 7, 0, 0, 0);
+    set_game_now(morning);
+    SceneExit exit{};
+    exit.scene = kFieldTownScene;
+    exit.x = 1562;
+    exit.z = 1522;
+    exit.transition = 1;
+    ASSERT_EQ(scene_request_change(town.play(), &exit, 0), 1);
+    town.play()->transition_request = 11;
+    town.play()->transition_type = 1;
+    ASSERT_TRUE(frames_until(town, fakes, clock, messages, 300, settled));
+    EXPECT_TRUE(rtc_equal_fields(&common_data.save.last_growth, &morning, kRtcSameDay))
+        << "the morning's town had no growth pass";
+    EXPECT_EQ(common_data.rt.growth_hold, 0);
     scene_return_record = {};
 }
 

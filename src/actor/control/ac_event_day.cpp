@@ -55,9 +55,17 @@ RtcDateTime date_at(int32_t year, int32_t month, int32_t day, int32_t hour) {
     return t;
 }
 
+// The shop's event day begins at the visit's start hour, taken within the shop's opening hours
+// (from its opening otherwise), and lasts until the shop closes.
+int32_t shop_day_start_hour(void) {
+    const int32_t hour = event_save_area().dates[7] & 0xFF;
+    return hour >= shop_opening_hour() && hour < shop_closing_hour() ? hour : shop_opening_hour();
+}
+
 // Kind 0: the shop's items on the special day, named in the notice letter; the shop's event
-// day keeps them with its dates and, as its floor's variant, the list they come from.
-void notice_items(const RtcDateTime& now, int32_t special_month, int32_t special_day) {
+// day keeps them with its start and end and, as its floor's variant, the list they come from.
+void notice_items(const RtcDateTime& now, int32_t year, int32_t special_month, int32_t special_day,
+                  int32_t start_hour) {
     const int32_t level = std::clamp(shop_level(), 0, 3);
     constexpr int32_t kLimits[4] = {1, 2, 3, 5};
     constexpr int32_t kLists[4] = {0, 3, 4, 2};
@@ -75,8 +83,8 @@ void notice_items(const RtcDateTime& now, int32_t special_month, int32_t special
     } else {
         for (int32_t i = 0; i < count; i++) items[i] = pick_one(list, 2, 0, items, i);
     }
-    tail.start = date_at(now.year, special_month, special_day, kStartHours[0]);
-    tail.end = tail.start;
+    tail.start = date_at(year, special_month, special_day, start_hour);
+    tail.end = date_at(year, special_month, special_day, shop_closing_hour());
     tail.variant = list;
     std::memcpy(event_notice_tail(), &tail, sizeof tail);
     const uint8_t digit = static_cast<uint8_t>('0' + count);
@@ -88,7 +96,7 @@ void notice_items(const RtcDateTime& now, int32_t special_month, int32_t special
     }
     word_string(17, 1644 + special_month);
     word_string(18, 1613 + special_day);
-    word_hour(19, kStartHours[0]);
+    word_hour(19, start_hour);
     event_mail_notice(2 + 4 * level + (special_day & 3), 55, 2);
 }
 
@@ -206,15 +214,18 @@ void event_special_day_prepare(void) {
     default: kind = 0; break;
     }
     const int32_t month = calendar.dates[4] >> 8, day = calendar.dates[4] & 0xFF;
+    const int32_t year = now.year + (month < now.month ? 1 : 0);
+    // The shop's event day has no fixed hour: it starts at the hour its visit was given.
+    const int32_t start_hour = kind == 0 ? shop_day_start_hour() : kStartHours[kind];
     EventNoticeRecord& notice = event_notice_record();
     notice.zero = 0;
-    notice.start_hour = static_cast<uint8_t>(kStartHours[kind]);
+    notice.start_hour = static_cast<uint8_t>(start_hour);
     notice.day = static_cast<uint8_t>(day);
     notice.month = static_cast<uint8_t>(month);
-    notice.year = static_cast<uint16_t>(now.year + (month < now.month ? 1 : 0));
+    notice.year = static_cast<uint16_t>(year);
     notice.kind = static_cast<uint32_t>(kind);
     switch (kind) {
-    case 0: notice_items(now, month, day); break;
+    case 0: notice_items(now, year, month, day, start_hour); break;
     case 2: notice_prizes(now, month, day); break;
     case 3: notice_trades(); break;
     case 4: std::memset(notice.data, 0, 6); break;

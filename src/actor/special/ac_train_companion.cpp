@@ -12,6 +12,7 @@
 #include "game/keyframe.h"
 #include "game/m_bgm.h"
 #include "game/m_calendar.h"
+#include "game/m_clock.h"
 #include "game/m_demo.h"
 #include "game/m_event_talk.h"
 #include "game/m_growth.h"
@@ -826,7 +827,10 @@ void t21(Actor* a, PlayState* play) {
     if (!play->submenu.menu_open) train_set_process(train_of(a), play, 22);
 }
 void t22_init(Actor*, PlayState*) {
-    if (const uint8_t* record = player_current()) std::memcpy(train_design_record().player, record, 20);
+    TrainDesignRecord& train = train_design_record();
+    if (const uint8_t* record = player_current()) std::memcpy(train.player, record, 20);
+    // Dated as it is made: the design's commenter comes for seven days from now.
+    train.date = game_clock().now;
     mMsg_resume_from_suspend(window());
 }
 void t22(Actor* a, PlayState* play) {

@@ -153,8 +153,3 @@ void special_main_draw(Actor* actor, PlayState* play) {
     if (npc_service_table* t = npc_table()) t->main_draw(actor, play);
 }
 void special_draw_nothing(Actor*, PlayState*) {}
-
-namespace least {
-void visitor_data_clear(void) { LEAST_FORM_REACHED(); }
-} // namespace least
-LEAST_FORM_SLOT(19, visitor_data_clear);

@@ -99,9 +99,3 @@ void special_main_move(Actor* actor, PlayState* play);
 void special_main_draw(Actor* actor, PlayState* play);
 // The profile's save of files that only keep their place.
 void special_store_position_save(Actor* actor, PlayState* play);
-
-// Least form of clearing the travelling visitor's data record, a record no character keeps:
-// nothing to clear.
-namespace least {
-void visitor_data_clear(void);
-} // namespace least

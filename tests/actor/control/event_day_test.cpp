@@ -22,6 +22,7 @@
 #include "game/m_npc_record.h"
 #include "game/m_post_office.h"
 #include "game/m_shop.h"
+#include "game/m_time.h"
 #include "game/mail_letter.h"
 #include "game/player_records.h"
 #include "port/save/record_bswap.h"
@@ -336,23 +337,112 @@ TEST_F(EventDayTest, TheShopDaysNoticeKeepsItsDatesGoodsAndFloorVariant) {
     shop_record()->shop_flags = static_cast<uint16_t>((shop_record()->shop_flags & ~3u) | 3u);
     town.set_time(2003, 11, 10, 9, 0, 2);
     chosen(78, 11, 13);
+    calendar.dates[7] = 15; // the visit's start hour
     std::memset(&notice, 0xAA, sizeof notice);
     post_office_record()->broadcast_b_done = 1;
     event_special_day_prepare();
     EXPECT_EQ(notice.kind, 0u);
-    EXPECT_EQ(notice.start_hour, 0);
+    EXPECT_EQ(notice.start_hour, 15);
     EXPECT_EQ(event_special_day(), 11 << 8 | 13);
     EXPECT_EQ(post_office_record()->broadcast_b_done, 0);
     EXPECT_EQ(post_office_record()->broadcast_b[kMailSenderKind], 55);
     EXPECT_EQ(post_office_record()->broadcast_b[kMailType], 2);
     const std::vector<uint8_t> stored = stored_event_area();
-    EXPECT_EQ(bytes(stored, 0x00, 12), (Bytes{0, 0, 0, 13, 0xAA, 11, 0x07, 0xD3, 0, 0, 0, 0}));
-    // Event start and end: 13 November 2003.
-    EXPECT_EQ(bytes(stored, 0x0C, 8), (Bytes{0, 0, 0, 13, 0, 11, 0x07, 0xD3}));
-    EXPECT_EQ(bytes(stored, 0x14, 8), (Bytes{0, 0, 0, 13, 0, 11, 0x07, 0xD3}));
+    EXPECT_EQ(bytes(stored, 0x00, 12), (Bytes{0, 0, 15, 13, 0xAA, 11, 0x07, 0xD3, 0, 0, 0, 0}));
+    // Event start and end: 13 November 2003 from 15:00 to the closing of a shop of level 3 (22:00).
+    EXPECT_EQ(bytes(stored, 0x0C, 8), (Bytes{0, 0, 15, 13, 0, 11, 0x07, 0xD3}));
+    EXPECT_EQ(bytes(stored, 0x14, 8), (Bytes{0, 0, 22, 13, 0, 11, 0x07, 0xD3}));
     EXPECT_EQ(bytes(stored, 0x1C, 10), (Bytes{0x26, 0x05, 0x26, 0x05, 0x26, 0x05, 0, 0, 0, 0}));
     EXPECT_EQ(bytes(stored, 0x28, 4), (Bytes{0, 0, 0, 3}));
     shop_record()->shop_flags = static_cast<uint16_t>(shop_record()->shop_flags & ~3u);
+}
+
+// The shop's event day runs from the hour its visit was given to the shop's closing hour (22, or
+// 23 at level 1); a start hour outside the shop's hours gives its opening (9, or 7 at level 1).
+// A day in January prepared in December lies in the next year.
+TEST_F(EventDayTest, TheShopsEventDayTakesItsVisitsStartHourAndTheShopsClosing) {
+    OneItemGoods goods{{0, 0x1100}, {2, 0x2410}, {3, 0x2605}, {4, 0x2705}};
+    struct Case {
+        int level, month, day; // today, in 2003
+        int visit_month, visit_day, visit_hour;
+        int start, end, year;
+    };
+    const Case cases[] = {
+        {0, 5, 11, 5, 16, 16, 16, 22, 2003}, {1, 5, 11, 5, 16, 19, 19, 23, 2003}, {3, 5, 11, 5, 16, 12, 12, 22, 2003},
+        {0, 5, 11, 5, 16, 0, 9, 22, 2003},   {1, 5, 11, 5, 16, 3, 7, 23, 2003},   {0, 12, 29, 1, 1, 14, 14, 22, 2004},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.level) + " " + std::to_string(c.visit_hour));
+        shop_record()->shop_flags = static_cast<uint16_t>((shop_record()->shop_flags & ~3u) | c.level);
+        town.set_time(2003, c.month, c.day, 9);
+        chosen(78, c.visit_month, c.visit_day);
+        calendar.dates[7] = static_cast<uint16_t>(c.visit_hour);
+        event_special_day_prepare();
+        EventShopDayTail day;
+        std::memcpy(&day, event_notice_tail(), sizeof day);
+        expect_notice(0, c.start, c.year, c.visit_month, c.visit_day);
+        for (const RtcDateTime& t : {day.start, day.end}) {
+            EXPECT_EQ(t.year, c.year);
+            EXPECT_EQ(t.month, c.visit_month);
+            EXPECT_EQ(t.day, c.visit_day);
+        }
+        EXPECT_EQ(day.start.hour, c.start);
+        EXPECT_EQ(day.end.hour, c.end);
+    }
+    shop_record()->shop_flags = static_cast<uint16_t>(shop_record()->shop_flags & ~3u);
+}
+
+// The shop's event day as the shop plays it: the scene start of Sunday 11 May 2003 chooses the
+// shop's event day for 16 May (the visit after 79), its start hour 12 + floor(0.5 x 8) = 16, and
+// the manager prepares it. On that day the manager starts the event (flag 0) and the shop of
+// level 0 (9:00 to 22:00) is open until an hour before the event, closed for it from 15:00,
+// open for the event from 16:00 until it closes at 22:00. The next day is an ordinary day.
+TEST_F(EventDayTest, TheShopPlaysTheEventDayThatTheManagerPrepared) {
+    OneItemGoods goods{{0, 0x1100}, {2, 0x2410}, {3, 0x2605}, {4, 0x2705}};
+    ScriptedRandom random;
+    town.make_manager();
+    calendar.visitor = 79;
+    calendar.dates[3] = 5 << 8 | 5;
+    calendar.dates[4] = 5 << 8 | 8;
+    calendar.dates[5] = 5 << 8 | 9;
+    event_visit_year() = 2003;
+    calendar.new_period = 0;
+    town.set_time(2003, 5, 11, 9);
+    random.queue({0.5f});
+    event_init_play(&town.record());
+    ASSERT_EQ(calendar.visitor, 78);
+    ASSERT_EQ(calendar.dates[4], 5 << 8 | 16);
+    ASSERT_EQ(calendar.dates[7] & 0xFF, 16);
+    town.frame();
+    expect_notice(0, 16, 2003, 5, 16);
+
+    // The day itself.
+    town.set_time(2003, 5, 16, 5);
+    game_clock().now.weekday = 5;
+    event_init_play(&town.record());
+    town.record().change_count++;
+    town.frame();
+    ASSERT_TRUE(event_flag_test(0)) << "the shop's event day is on";
+    struct Hour {
+        int hour, minute;
+        int32_t state, day_kind;
+    };
+    const Hour hours[] = {
+        {5, 30, kShopEnd, kShopDayOrdinary},       {6, 0, kShopPre, kShopDayOrdinary},
+        {8, 59, kShopPre, kShopDayOrdinary},       {9, 0, kShopOpen, kShopDayOrdinary},
+        {14, 59, kShopOpen, kShopDayOrdinary},     {15, 0, kShopPreEvent, kShopDayOrdinary},
+        {15, 59, kShopPreEvent, kShopDayOrdinary}, {16, 0, kShopOpenEvent, kShopDayEvent},
+        {21, 59, kShopOpenEvent, kShopDayEvent},   {22, 0, kShopEnd, kShopDayOrdinary},
+        {23, 30, kShopEnd, kShopDayOrdinary},
+    };
+    for (const Hour& h : hours) {
+        town.set_time(2003, 5, 16, h.hour, h.minute);
+        EXPECT_EQ(shop_open_state(), h.state) << h.hour << ":" << h.minute;
+        shop_update_state();
+        EXPECT_EQ(shop_day_kind, h.day_kind) << h.hour << ":" << h.minute;
+    }
+    town.set_time(2003, 5, 17, 12);
+    EXPECT_EQ(shop_open_state(), kShopOpen);
 }
 
 // Each visitor keeps its record after the notice's date and kind, as the save layer converts it:

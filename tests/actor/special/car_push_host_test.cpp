@@ -1,13 +1,19 @@
 // The car-push game's host: the game's presses against the timer (a win with exactly 360 frames
 // left is late, with 361 fast, a time-out ends it), the push power, the invitation by pockets,
 // played game and recorded reward, the reward drawn unlike the earlier ones and recorded for
-// three players, and the time-out's relocation flag with no item.
+// three players, the time-out's relocation flag with no item, and each visit of the car push
+// starting with no player rewarded whatever the visits before it left in the event data.
+#include "actor/control/ac_event_day.h"
 #include "actor/special/ac_car_push_host.h"
+#include "actor/special/ac_tent_shop.h"
 #include "actor/special/car_push_record.h"
+#include "actor/special/tent_shop_record.h"
 #include "game/common_block.h"
 #include "game/m_demo.h"
 #include "game/m_event.h"
+#include "game/m_field_make.h"
 #include "game/m_message.h"
+#include "game/m_time.h"
 #include "game/play.h"
 #include "game/player_records.h"
 #include "game/service_tables.h"
@@ -299,6 +305,123 @@ TEST(CarPushHost, RewardsDifferAndThreePlayersAreRecorded) {
     }
     random_set_source(nullptr);
     EXPECT_EQ(rewards.size(), 3u);
+}
+
+// The calendar over the days: each morning a scene start in the town asks for the next visit, and
+// the manager prepares the day of a new one; false when no visit of `visitor` comes in 60 days.
+bool days_until_visit(RtcDateTime& today, uint8_t visitor) {
+    EventSaveArea& calendar = event_save_area();
+    PlayState* play = play_running;
+    const int16_t scene = play->scene;
+    play->scene = kFieldTownScene;
+    bool came = false;
+    for (int n = 0; n < 60 && !came; n++) {
+        rtc_add_days(&today, 1);
+        today.weekday = static_cast<uint8_t>(rtc_weekday(today.year, today.month, today.day));
+        set_game_now(today);
+        event_next_visit(0);
+        if (calendar.new_period != 1) continue;
+        calendar.new_period = 0;
+        event_special_day_prepare();
+        came = calendar.visitor == visitor;
+    }
+    play->scene = scene;
+    return came;
+}
+
+// A fast win of the current player at the host: the reward drawn, handed over and recorded.
+void win_and_record(HostRig& rig) {
+    car_push_game_store({100, kCarPushFastWin});
+    car_push_host_set_talk(rig.a, kHostTalkReward);
+    rig.window_waits(1850);
+    rig.run();
+    demo_board_set(4, 1, 2);
+    rig.run();
+    mMsg_get_window()->state = kMsgSuspended;
+    rig.run();
+    EXPECT_TRUE(rig.in(kHostTalkTurn));
+    demo_board_clear();
+}
+
+// The host invites the player to play (1825-1833, the answer's talk) instead of telling of a
+// reward recorded (1842 or 1843).
+bool invited_to_play(HostRig& rig) {
+    const int32_t message = rig.invite();
+    return message >= 1825 && message <= 1833 && rig.in(kHostTalkAnswer);
+}
+
+// The rewards are the tail of the event data, which each visitor keeps as its own record: a new
+// visit period clears it, so a car push after another car push, or after a travelling sale that
+// filled the tail with its buyers and goods, invites last time's winner anew and records the win.
+TEST(CarPushHost, EachVisitOfTheCarPushStartsWithNoPlayerRewarded) {
+    ScriptedRandom random;
+    struct Case {
+        const char* name;
+        RtcDateTime start;
+        bool sale_first; // the day after the fourth Thursday of November brings the sale
+    };
+    // From 21 April 2003 the calendar chooses the car push (24 April), the item trader (30 April),
+    // then the car push again (3 May); in 2004 the sale of 26 November is followed by the car
+    // push (1 December).
+    const Case cases[] = {
+        {"a car push before", rtc_at(2003, 4, 20, 9), false},
+        {"a sale before", rtc_at(2004, 11, 25, 9), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostRig rig;
+        uint8_t* me = make_town_player(0, "Pat", 0x3001, true);
+        common_data.rt.player_no = 0;
+        common_data.rt.player_record = me;
+        HostRig::wear(0x24F0);
+        for (int s = 0; s < 15; s++) player_pocket_set(me, s, 0, 0);
+        EventSaveArea& calendar = event_save_area();
+        calendar = EventSaveArea{};
+        RtcDateTime today = c.start;
+        set_game_now(today);
+        if (c.sale_first) {
+            // A visit of 79 has run out: the next morning's scene start chooses the sale.
+            calendar.visitor = 79;
+            calendar.dates[3] = 11 << 8 | 20;
+            calendar.dates[4] = 11 << 8 | 23;
+            calendar.dates[5] = 11 << 8 | 24;
+            event_visit_year() = 2004;
+            ASSERT_TRUE(days_until_visit(today, 75));
+            ASSERT_EQ(calendar.dates[4], 11 << 8 | 26);
+            // The player buys the sale's first good.
+            ASSERT_NE(tent_shop()->goods[0], 0);
+            tent_shop_record_sale(tent_shop()->goods[0]);
+            ASSERT_NE(player_id_equal_bool(tent_shop()->buyer[0], me), 0);
+            ASSERT_NE(tent_shop()->goods[2], 0);
+        } else {
+            // The first car push: the player wins and is recorded.
+            ASSERT_TRUE(days_until_visit(today, 76));
+            ASSERT_EQ(calendar.dates[4], 4 << 8 | 24);
+            ASSERT_TRUE(rig.make());
+            random.queue({0.3f});
+            EXPECT_TRUE(invited_to_play(rig));
+            win_and_record(rig);
+            ASSERT_EQ(car_push_rewards_load().count, 1);
+        }
+        // The host leaves with his day; other visits come and go; then the car push again, with
+        // a host of its own.
+        if (rig.a != nullptr) {
+            m_actor_delete_request(rig.a);
+            rig.world.frame();
+        }
+        ASSERT_TRUE(days_until_visit(today, 76));
+        ASSERT_EQ(calendar.dates[4], c.sale_first ? 12 << 8 | 1 : 5 << 8 | 3);
+        ASSERT_TRUE(rig.make());
+        random.queue({0.3f});
+        EXPECT_TRUE(invited_to_play(rig)) << "told of an earlier reward: " << rig.talk_message;
+        EXPECT_EQ(car_push_host_recorded(), -1);
+        win_and_record(rig);
+        const car_push_rewards r = car_push_rewards_load();
+        EXPECT_EQ(r.count, 1);
+        EXPECT_NE(player_id_equal_bool(r.player[0], me), 0);
+        EXPECT_EQ(r.reward[0], rig.h->reward);
+        common_data.rt.player_record = nullptr;
+    }
 }
 
 } // namespace

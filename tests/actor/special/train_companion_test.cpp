@@ -11,6 +11,9 @@
 #include "game/m_calendar.h"
 #include "game/m_clock.h"
 #include "game/m_demo.h"
+#include "game/m_event.h"
+#include "game/m_event_links.h"
+#include "game/m_event_local.h"
 #include "game/m_house.h"
 #include "game/m_mail.h"
 #include "game/m_message.h"
@@ -556,6 +559,37 @@ TEST(TrainTraveller, WithoutItsSlotItSkipsTheDesignAndTheDesignIsAskedForAgainWh
     r.step(0);
     EXPECT_EQ(mMsg_get_window()->next_message, 12771);
     EXPECT_EQ(r.tc->state.process, 23);
+}
+
+// The design record the traveller makes (the player's identity remembered after the design is
+// drawn) is dated then: its commenter comes while it is fewer than seven days old, and the scene
+// start seven days on clears it, so the commenter stops although he was never spoken to ten times.
+TEST(TrainTraveller, TheDesignRecordItMakesIsDatedAndClearedSevenDaysOn) {
+    TrainRig r(kTrainTravellerProfile);
+    ASSERT_NE(r.tc, nullptr);
+    make_town_player(0, "BEN", 0xF001, true);
+    event_records_clear_real(); // no record yet
+    EXPECT_EQ(event_guest_present(), 0);
+    set_game_now(rtc_at(2003, 5, 10, 15, 20, 0, 6));
+    (reinterpret_cast<uint8_t*>(&common_data.save) + kEventDesignOffset)[32 + 300] = 3; // drawn
+    r.process(22);
+    const RtcDateTime& date = train_design_record().date;
+    EXPECT_EQ(date.year, 2003);
+    EXPECT_EQ(date.month, 5);
+    EXPECT_EQ(date.day, 10);
+    EXPECT_EQ(std::memcmp(train_design_record().player, player_current(), 20), 0);
+    EXPECT_EQ(event_timer_running(), 1);
+    struct Day {
+        int day, hour;
+        bool comes;
+    };
+    for (const Day d : {Day{11, 9, true}, Day{16, 23, true}, Day{17, 6, false}}) {
+        set_game_now(rtc_at(2003, 5, d.day, d.hour));
+        event_timer_expire(); // the scene start's expiry
+        EXPECT_EQ(event_guest_present(), d.comes ? 1 : 0) << d.day;
+        EXPECT_EQ(event_timer_running(), d.comes ? 1 : 0) << d.day;
+        EXPECT_EQ(train_design_record().talk_count, 0) << d.day;
+    }
 }
 
 TEST(TrainTraveller, APartnerIsMadeAfter3600Frames) {

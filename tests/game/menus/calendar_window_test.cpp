@@ -2,6 +2,7 @@
 // day panel and the way to the diary.
 #include "assets/data_file.h"
 #include "support/game/game_data_file.h"
+#include "game/m_calendar.h"
 #include "game/m_calendar_window.h"
 #include "game/m_diary_question.h"
 #include "game/m_lunar.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace orv::game_test {
 namespace {
@@ -138,6 +140,51 @@ TEST_F(CalendarTest, LeapDayBirthdayShowsOnlyInLeapYears) {
     for (int page : {1, 13})
         for (int i = 0; i < c()->months[page].event_count; ++i)
             EXPECT_NE(c()->months[page].events[i][1] & 0x7F, kCalendarBirthdayEvent) << page;
+}
+
+// The June special day is the Saturday before the third Sunday of June. Worked out from the
+// calendar: 1 June falls on a Friday (2001, 2007), Saturday (2002), Sunday (2003, 2008), Monday
+// (2009), Tuesday (2004, 2010), Wednesday (2005) or Thursday (2006), so the third Sundays are 17,
+// 16, 15, 20, 19, 18, 17, 15, 21 and 20 June of 2001-2010. Having seen it, the player's window
+// shows that day taken part in; the player's own days go on from it, but setting the clock back
+// to the day before it forgets it again.
+TEST_F(CalendarTest, TheJuneSpecialDayIsForgottenOnlyBeforeTheSaturdayBeforeTheThirdSunday) {
+    struct Year {
+        int year, saturday;
+    };
+    const Year years[] = {{2001, 16}, {2002, 15}, {2003, 14}, {2004, 19}, {2005, 18},
+                          {2006, 17}, {2007, 16}, {2008, 14}, {2009, 20}, {2010, 19}};
+    auto window = std::make_unique<mCL_window>();
+    const uint16_t& special = *reinterpret_cast<const uint16_t*>(::player_record(0) + 0x23AC);
+    // The window's June of the year: whether the day shows taken part in.
+    const auto shown = [&](int year, int day) {
+        mCL_build_year(window.get(), 0, year, 0);
+        return window->months[5].marks[rtc_weekday(year, 6, 1) + day - 1] == 2;
+    };
+    for (const Year& y : years) {
+        SCOPED_TRACE(y.year);
+        const int s = y.saturday;
+        ASSERT_EQ(rtc_weekday(y.year, 6, s), 6);
+        set_game_now(rtc_at(y.year, 6, s, 18, 0, 0, 6));
+        calendar_mark_today();
+        calendar_mark(y.year, 6, s, 11); // the special day seen
+        ASSERT_NE(special & 0x01, 0);
+        EXPECT_TRUE(shown(y.year, s));
+        EXPECT_FALSE(shown(y.year, s - 1));
+        // Later that day and the next day the calendar rolls to them and keeps the day.
+        set_game_now(rtc_at(y.year, 6, s, 23, 0, 0, 6));
+        calendar_mark_today();
+        EXPECT_NE(special & 0x01, 0) << "on the day";
+        set_game_now(rtc_at(y.year, 6, s + 1, 9, 0, 0, 0));
+        calendar_mark_today();
+        EXPECT_NE(special & 0x01, 0) << "the day after";
+        EXPECT_TRUE(shown(y.year, s));
+        // The clock set back to the Friday before: the day has not come yet.
+        set_game_now(rtc_at(y.year, 6, s - 1, 9, 0, 0, 5));
+        calendar_mark_today();
+        EXPECT_EQ(special & 0x01, 0) << "the day before";
+        EXPECT_FALSE(shown(y.year, s));
+    }
 }
 
 TEST_F(CalendarTest, ScrollsElevenPagesEachWay) {
