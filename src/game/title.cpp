@@ -16,6 +16,7 @@
 #include "game/m_clock.h"
 #include "game/m_errand.h"
 #include "game/m_house.h"
+#include "game/m_notice.h"
 #include "game/mail_letter.h"
 #include "game/padmgr.h"
 #include "game/play.h"
@@ -169,6 +170,8 @@ void trademark_init(GameState* state) {
     npc_event_slots_clear();
     npc_special_slots_clear();
     quest_reset_current();
+    // The board's session words (its position, run time and updated flag) start a new session.
+    board_runtime_reset();
     pc_save_transfer_reset();
     island_backup_clear();
     bgm_reset();

@@ -6,6 +6,7 @@
 #include "game/m_notice.h"
 #include "game/m_time.h"
 #include "game/player_records.h"
+#include "game/title.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,17 @@ protected:
         board_catch_up();
         fakes.log.clear();
         board_update(nullptr);
+    }
+    // A villager of the town who remembers a player of ELMWOOD (the riddle's teller).
+    static void villager_remembers_the_town() {
+        common_data.save.header.scene = 7;
+        uint8_t* v = common_data.save.villagers[3];
+        v[0] = 0x21;
+        v[1] = 0xE0;
+        v[13] = 4;
+        std::memcpy(v + 0x10 + 0x138 * 2 + 8, "ELMWOOD ", 8);
+        const uint16_t town = 0x3001;
+        std::memcpy(v + 0x10 + 0x138 * 2 + 18, &town, 2);
     }
     std::vector<std::string> posted() { return fakes.log.starting("text_fill_letter("); }
     RtcDateTime date_of(int i) {
@@ -164,14 +176,7 @@ TEST_F(NoticeTest, TwoYearsAwayPostsTheFiveNewest) {
 }
 
 TEST_F(NoticeTest, HiddenItemNoticeWordsAndBlock) {
-    common_data.save.header.scene = 7;
-    uint8_t* v = common_data.save.villagers[3];
-    v[0] = 0x21;
-    v[1] = 0xE0;
-    v[13] = 4;
-    std::memcpy(v + 0x10 + 0x138 * 2 + 8, "ELMWOOD ", 8);
-    const uint16_t town = 0x3001;
-    std::memcpy(v + 0x10 + 0x138 * 2 + 18, &town, 2);
+    villager_remembers_the_town();
     // Chance 0.1, a furniture item (0.5), the last block (0.99), its first unit, the villager, template 2.
     random.queue({0.1f, 0.5f, 0.99f, 0.0f, 0.0f, 0.7f});
     play_after(rtc_at(2003, 4, 5, 7), rtc_at(2003, 4, 5, 9));
@@ -196,6 +201,36 @@ TEST_F(NoticeTest, HiddenItemNoticeWordsAndBlock) {
     EXPECT_EQ(posted(), (std::vector<std::string>{"text_fill_letter(508)"}));
     EXPECT_TRUE(fakes.log.has("text_set_letter_word(3,A)"));
     EXPECT_TRUE(fakes.log.has("text_set_letter_word(4,1)"));
+}
+
+// The board's session words live with the common block's runtime part: the title clears them.
+// A player who goes back to the title without saving and plays the same save again starts a new
+// session: the riddle may be posted again (only a session's first update tries it).
+TEST_F(NoticeTest, BackAtTheTitleTheBoardStartsANewSession) {
+    const auto load_the_save = [this] {
+        std::memcpy(common_data.save.town.name, "ELMWOOD ", 8);
+        common_data.save.town.town_id = 0x3001;
+        board_day() = kRtcEmpty;
+        hidden_item_day() = kRtcEmpty;
+        for (int i = 0; i < kNotices; i++) std::memset(common_data.save.notice_board[i] + 192, 0xFF, 8);
+        villager_remembers_the_town();
+    };
+    load_the_save();
+    random.queue({0.9f}); // the riddle's chance fails
+    play_after(rtc_at(2003, 4, 5, 7), rtc_at(2003, 4, 5, 9));
+    EXPECT_TRUE(posted().empty());
+
+    reset_game_core();
+    alignas(16) TitleState title{};
+    StateRunner runner;
+    runner.start(&title.state, trademark_init);
+    runner.stop();
+    fakes.demo_play_no = 0; // START at the title: no demo plays
+    texts.install();
+    load_the_save();
+    random.queue({0.1f, 0.5f, 0.99f, 0.0f, 0.0f, 0.7f});
+    play_after(rtc_at(2003, 4, 5, 7), rtc_at(2003, 4, 5, 11));
+    EXPECT_EQ(posted(), (std::vector<std::string>{"text_fill_letter(510)"}));
 }
 
 } // namespace
