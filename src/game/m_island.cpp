@@ -14,6 +14,7 @@
 #include "game/m_fieldgen.h"
 #include "game/m_environment.h"
 #include "game/m_land.h"
+#include "game/m_npc_record.h"
 #include "game/player_records.h"
 #include "game/svc_engine.h"
 #include "game/svc_messages.h"
@@ -272,6 +273,11 @@ void island_init(uint8_t* record) {
     cottage_room_init(record + kIslCottage);
     villager_setup_island(record + kIslVillager);
     common_data.save.island[kIslSelector] = reinterpret_cast<const uint8_t*>(&common_data.save)[0x24184];
+}
+
+void island_owner_from_town(uint8_t* record) {
+    std::memcpy(record + kIslTown, &common_data.save.town, sizeof(TownRecord));
+    npc_stamp_town(record + kIslVillager, 1);
 }
 
 void island_backup_clear(void) { std::memset(g_backup, 0, sizeof g_backup); }

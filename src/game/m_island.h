@@ -42,6 +42,9 @@ uint16_t* island_block_items(int32_t block);
 uint16_t* island_block_flags(int32_t block);
 
 void island_init(uint8_t* record);
+// The island's owner town record and its villager's town (id and name) taken again from the town
+// record, as the town was named after its island was set up.
+void island_owner_from_town(uint8_t* record);
 void island_backup_clear(void);
 void island_backup_store(const uint8_t* record);
 void island_sync(void);

@@ -163,7 +163,6 @@ int32_t start_data_select_player(PlayState*, int32_t n, int32_t flag) {
     choose_villager_slot();
     start_data_house_texts();
     police_new_town();
-    board_new_town();
     post_office_reset();
     snowman_records_clear();
     house_reset_map();

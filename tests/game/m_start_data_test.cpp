@@ -99,18 +99,14 @@ TEST_F(StartDataTest, ANewTownStartsWithABlankEventDesign) {
     EXPECT_EQ(not_ff, 0) << "picture bytes other than 0xFF";
 }
 
-// A new town founded over an old town's save, at 10:00 on Tuesday 12 May 2026. The board shows
-// the new town's four notices (templates 30-33) dated now and eleven free slots. The post office
+// A new town founded over an old town's save, at 10:00 on Tuesday 12 May 2026. The post office
 // starts empty: no stored or broadcast letter left, both broadcasts done for the four houses, and
-// the catch-up's delivery at 10:00 puts the next one at 17:00 the same day.
-TEST_F(StartDataTest, ANewTownStartsWithItsOwnNoticesAndAnEmptyPostOffice) {
+// the catch-up's delivery at 10:00 puts the next one at 17:00 the same day. The board is left to
+// the founder's arrival, which posts the new town's notices on its first day.
+TEST_F(StartDataTest, ANewTownStartsWithAnEmptyPostOffice) {
     const RtcDateTime now = rtc_at(2026, 5, 12, 10, 0, 0, 2);
     orv::game_test::set_game_now(now);
     const RtcDateTime old_day = rtc_at(2025, 12, 24, 17);
-    for (auto& n : common_data.save.notice_board) {
-        std::memset(n, 'x', kNoticeText);
-        std::memcpy(n + kNoticeText, &old_day, 8);
-    }
     PostOfficeRecord* po = post_office_record();
     po->player_letter_count = 1;
     po->general_store[2][kMailStatus] = kMailStatusDelivered;
@@ -122,15 +118,7 @@ TEST_F(StartDataTest, ANewTownStartsWithItsOwnNoticesAndAnEmptyPostOffice) {
 
     ASSERT_EQ(start_data_start(nullptr, 0, 0), 1);
 
-    EXPECT_EQ(board_first_free(), 4);
-    for (int i = 0; i < kNotices; i++) {
-        RtcDateTime date;
-        std::memcpy(&date, common_data.save.notice_board[i] + kNoticeText, 8);
-        const RtcDateTime& want = i < 4 ? now : kRtcEmpty;
-        EXPECT_EQ(std::memcmp(&date, &want, 8), 0) << "notice " << i;
-    }
-    for (int t = 30; t <= 33; t++) EXPECT_EQ(fakes.log.count("text_fill_letter(" + std::to_string(t) + ")"), 1) << t;
-
+    for (int t = 30; t <= 33; t++) EXPECT_EQ(fakes.log.count("text_fill_letter(" + std::to_string(t) + ")"), 0) << t;
     for (int s = 0; s < kPostOfficeSlots; s++) EXPECT_EQ(po->general_store[s][kMailStatus], kMailStatusEmpty) << s;
     EXPECT_EQ(po->broadcast_a[kMailStatus], kMailStatusEmpty);
     EXPECT_EQ(po->broadcast_b[kMailStatus], kMailStatusEmpty);

@@ -16,13 +16,16 @@
 #include "game/m_demo.h"
 #include "game/m_event_talk.h"
 #include "game/m_growth.h"
+#include "game/m_island.h"
 #include "game/m_land.h"
 #include "game/m_lib.h"
 #include "game/m_message.h"
 #include "game/m_npc_record.h"
 #include "game/m_npc_schedule.h"
 #include "game/m_player_lib.h"
+#include "game/m_notice.h"
 #include "game/m_room.h"
+#include "game/m_shop.h"
 #include "game/m_scene.h"
 #include "game/m_sound.h"
 #include "game/m_time.h"
@@ -40,9 +43,8 @@
 #include "static/gamemath/gamemath.h"
 
 // The arrivals' routines that no town or event module names: the founder's other two first-day
-// routines and its further set-up (shop, museum, notices, events); the guide's routine before the
-// looks rule and its two after; the traveller's two event routines. Each counts its call and does
-// nothing.
+// routines and the museum's part of its further set-up; the guide's routine before the looks rule
+// and its two after; the traveller's two event routines. Each counts its call and does nothing.
 namespace least {
 void train_first_day_setup() { LEAST_FORM_REACHED(); }
 void train_further_setup() { LEAST_FORM_REACHED(); }
@@ -73,8 +75,12 @@ TrainTownRoutines train_town_routines_program_table(void) {
     r.first_day[3] = &growth_last_date_clear;
     r.first_day[4] = r.first_day[5] = &least::train_first_day_setup;
     r.first_day_values = &train_start_spawn_calendars;
-    for (auto& routine : r.further) routine = &least::train_further_setup;
-    // The events' set-up: the new player is to move in (and work at the shop).
+    // The further set-up: the shop starts over with the town's own rarity maps and stock, the
+    // museum's part, the new town's notices dated on its first day, and the events' (the new
+    // player is to move in and work at the shop).
+    r.further[0] = &shop_start_over;
+    r.further[1] = &least::train_further_setup;
+    r.further[2] = &board_new_town;
     r.further[3] = &event_player_move_in_begin;
     r.guide_before = &least::train_guide_setup;
     for (auto& routine : r.guide_after) routine = &least::train_guide_setup;
@@ -1081,11 +1087,13 @@ void train_arrival(train_companion* tc, PlayState* play) {
     uint8_t* record = player_current();
     const TrainTownRoutines& r = train_town_routines;
     if (!is_guide(tc)) {
+        // The name typed on the train is the town's: the player's record and the island take it.
         if (record != nullptr) {
             const uint16_t none = 0xFFFF;
             std::memcpy(record + kPrPendingLetter, &none, 2);
-            mLd_copy_town_name(common_data.save.town.name, record + kPrTownName);
+            mLd_copy_town_name(record + kPrTownName, common_data.save.town.name);
         }
+        island_owner_from_town(common_data.save.island);
         RtcDateTime now;
         rtc_now(&now);
         common_data.save.header.save_time = now;

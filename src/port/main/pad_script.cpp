@@ -186,6 +186,13 @@ bool PadScript::parse(std::string_view text, PadScript& out, std::string& error)
             out.steps_.push_back(s);
             s = Step{Step::Kind::wait_frames, line_number};
             s.frames = 2;
+        } else if (w[0] == "type") {
+            if (w.size() < 2) return bad("expected \"type TEXT\"");
+            s.kind = Step::Kind::type;
+            s.text = std::string(line.substr(line.find("type") + 5));
+            out.steps_.push_back(s);
+            s = Step{Step::Kind::wait_frames, line_number};
+            s.frames = static_cast<uint32_t>(out.steps_.back().text.size() + 2);
         } else if (w[0] == "log" && w.size() >= 2) {
             s.kind = Step::Kind::log;
             s.text = std::string(line.substr(line.find("log") + 4));
@@ -253,6 +260,15 @@ PADStatusRecord PadScript::frame(const Game& game) {
         case Step::Kind::key:
             if (!game.key || !game.key(s.text, s.value != 0)) {
                 game.report("line " + std::to_string(s.line) + ": no key is named \"" + s.text + "\"");
+                at_ = steps_.size();
+                game.quit(true);
+                return {};
+            }
+            next();
+            continue;
+        case Step::Kind::type:
+            if (!game.type || !game.type(s.text)) {
+                game.report("line " + std::to_string(s.line) + ": the text could not be typed");
                 at_ = steps_.size();
                 game.quit(true);
                 return {};

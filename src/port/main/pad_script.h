@@ -16,6 +16,9 @@
 //   key NAME                       a key of the keyboard (SDL's name: Return, Escape, F1, ...)
 //                                  held for 2 frames, released for 2, as the window system
 //                                  brings it: it reaches the interface when that is open
+//   type TEXT                      the rest of the line typed on the keyboard as the window system
+//                                  brings typed text, then one frame per character and 2 more
+//                                  (a game text window with typing on takes one a frame)
 //   walk to X Z [within F]         the stick steered (by the game) toward the place (X, Z) until
 //                                  the player stands there or the scene changes (at most F
 //                                  frames, default 36000)
@@ -57,6 +60,7 @@ public:
             walk_to,
             walk_to_villager,
             key,
+            type,
             log,
             capture,
             window,
@@ -70,7 +74,7 @@ public:
         Condition condition = Condition::scene;
         int32_t value = 0;
         float x = 0.0f, z = 0.0f; // walk_to: the place
-        std::string text;         // log: the text; capture: the name; key: the key's name
+        std::string text;         // log, type: the text; capture: the name; key: the key's name
     };
     // What the script asks of the game each frame.
     struct Game {
@@ -91,6 +95,8 @@ public:
         std::function<int32_t()> scene;
         // A key of the keyboard goes down (or up); false when no key has that name.
         std::function<bool(const std::string& name, bool down)> key;
+        // Text typed on the keyboard; false when it could not be given.
+        std::function<bool(const std::string& text)> type;
     };
 
     // Parses a script; false with `error` ("line N: reason") for a bad one.

@@ -95,6 +95,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -220,6 +221,17 @@ std::function<void()> pad_script_hook(const char* path) {
         e.key.scancode = code;
         e.key.key = SDL_GetKeyFromScancode(code, SDL_KMOD_NONE, false);
         e.key.down = down;
+        return SDL_PushEvent(&e);
+    };
+    // Typed text as the window system brings it; SDL keeps only the pointer, so every text typed
+    // is kept for the run.
+    auto typed = std::make_shared<std::deque<std::string>>();
+    game.type = [typed](const std::string& text) {
+        const std::string& kept = typed->emplace_back(text);
+        SDL_Event e{};
+        e.type = SDL_EVENT_TEXT_INPUT;
+        e.text.timestamp = SDL_GetTicksNS();
+        e.text.text = kept.c_str();
         return SDL_PushEvent(&e);
     };
     // The stick toward a place under the play camera: a stick angle a faces the player

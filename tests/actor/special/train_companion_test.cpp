@@ -14,13 +14,19 @@
 #include "game/m_event.h"
 #include "game/m_event_links.h"
 #include "game/m_event_local.h"
+#include "game/m_goods.h"
 #include "game/m_house.h"
+#include "game/m_island.h"
+#include "game/m_land.h"
 #include "game/m_mail.h"
 #include "game/m_message.h"
 #include "game/m_npc_record.h"
+#include "game/m_notice.h"
 #include "game/m_npc_schedule.h"
 #include "game/m_scene.h"
+#include "game/m_shop.h"
 #include "game/m_sound.h"
+#include "game/m_time.h"
 #include "game/menu_runtime.h"
 #include "game/player_records.h"
 #include "game/villager_record.h"
@@ -452,6 +458,130 @@ TEST(TrainCompanion, FounderLeavingStampsTheTownIntoTheVillagersRecordsOnly) {
         EXPECT_EQ(town_id, c.town_id);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(c.record + kVidTownName), 8), c.town);
     }
+}
+
+// A town as its founding leaves it before the train: the town record's name not yet given (all
+// zero), the player's record made from it (`player_new`), a villager and the island (its owner
+// record and its villager) set up with it. On the train the name window writes "Fernhold" into the
+// town record. The founder's arrival gives that name to the player's record and to the island, whose
+// owner record is the town record again; its leaving stamps it into the villager's record. The next
+// start's island step (the title having cleared the island's backup) finds the island the town's
+// and keeps it.
+TEST(TrainCompanion, TheTownsTypedNameGoesToThePlayerTheIslandAndTheVillagers) {
+    FixedClock clock;
+    TrainRig r(kTrainFounderProfile);
+    ASSERT_NE(r.tc, nullptr);
+    set_game_now(rtc_at(2026, 5, 20, 10));
+    std::memset(common_data.save.town.name, 0, 8);
+    common_data.save.town.present = 1;
+    common_data.save.town.town_id = 0x3012;
+    uint8_t* player = player_current();
+    ASSERT_NE(player, nullptr);
+    player_new(player);
+    uint8_t* villager = common_data.save.villagers[0];
+    npc_record_fill(villager, 0xE005);
+    uint8_t* island = common_data.save.island;
+    island_init(island);
+    npc_record_fill(island + kIslVillager, 0xE0E2);
+    island_block_items(1)[34] = 0x1100;
+    std::vector<uint8_t> kept(island, island + kIslandRecordBytes);
+    // The name window's use 1 edits the town's name in place.
+    std::memcpy(mLd_town_name(), "Fernhold", 8);
+    train_town_routines = {};
+    r.process(33);
+    PlayState* p = r.play();
+    m_actor_delete(&p->actors, npc_base(&r.tc->npc), p);
+
+    auto town_of = [](const uint8_t* name, const uint8_t* id) {
+        uint16_t town_id;
+        std::memcpy(&town_id, id, 2);
+        return std::string(reinterpret_cast<const char*>(name), 8) + "/" + std::to_string(town_id);
+    };
+    const std::string fernhold = "Fernhold/" + std::to_string(0x3012);
+    EXPECT_EQ(town_of(common_data.save.town.name, reinterpret_cast<const uint8_t*>(&common_data.save.town.town_id)),
+              fernhold);
+    EXPECT_EQ(town_of(player + kPrTownName, player + kPrTownId), fernhold) << "the player's record";
+    EXPECT_EQ(std::memcmp(island + kIslTown, &common_data.save.town, 12), 0) << "the island's owner record";
+    EXPECT_EQ(town_of(island + kIslVillager + kVidTownName, island + kIslVillager + kVidTownId), fernhold)
+        << "the island's villager";
+    EXPECT_EQ(town_of(villager + kVidTownName, villager + kVidTownId), fernhold) << "the town's villager";
+
+    island_backup_clear();
+    island_sync();
+    std::memcpy(kept.data() + kIslTown, island + kIslTown, 12);
+    std::memcpy(kept.data() + kIslVillager, island + kIslVillager, 14);
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), island)) << "the island after the next start's island step";
+    EXPECT_EQ(island_block_items(1)[34], 0x1100);
+}
+
+// The founder's further set-up on the new town's first day, 10:00 on Wednesday 20 May 2026 as the
+// clock was set on the train, over the cleared shop record of a new town and an old town's board.
+// The shop starts over: every kind takes a rarity map of its own, one of the six permutation bytes,
+// and the shop's first stock is drawn by them. Every draw lies from 0.4 on, so every random rarity
+// (a draw of 40 to 99 of 100 against a luck bonus of 0) is rarity 0, and no map is the cleared
+// record's order (36, the first of the six): each kind's goods come from the list its map names for
+// rarity 0, and the shop sells them as its rarity-0 goods. The board shows the new town's four
+// notices (templates 30-33) dated now and eleven free slots.
+TEST(TrainCompanion, FounderArrivalStartsTheShopOverAndPostsTheNewTownsNotices) {
+    FixedClock clock;
+    TrainRig r(kTrainFounderProfile);
+    ASSERT_NE(r.tc, nullptr);
+    const RtcDateTime now = rtc_at(2026, 5, 20, 10, 0, 0, 3);
+    set_game_now(now);
+    town_luck_a = 0;
+    player_current()[kPrFortune] = 0;
+    // Kind 0's lists: 8 furniture codes from 0x1100, 0x1200 and 0x1300; the other kinds' lists
+    // 4 codes each, one run after the other from the kind's first code.
+    GoodsFixture goods;
+    const uint16_t kind_base[6] = {0x1100, 0x20C0, 0x2400, 0x2600, 0x2700, 0x2B00};
+    const auto list_of = [&](int kind, uint16_t item) {
+        const int size = kind == 0 ? 0x100 : 4;
+        return item >= kind_base[kind] && item < kind_base[kind] + 3 * size ? (item - kind_base[kind]) / size : -1;
+    };
+    for (int list = 0; list < 3; list++) {
+        goods.list(0, list, GoodsFixture::run(static_cast<uint16_t>(0x1100 + 0x100 * list), 8));
+        for (int k = 1; k < 6; k++)
+            goods.list(k, list, GoodsFixture::run(static_cast<uint16_t>(kind_base[k] + 4 * list), 4));
+    }
+    goods.list(0, 5, GoodsFixture::run(0x1400, 8, 4));
+    std::memset(shop_record(), 0, sizeof(ShopRecord));
+    const RtcDateTime old_day = rtc_at(2025, 12, 24, 17);
+    for (auto& n : common_data.save.notice_board) {
+        std::memset(n, 'x', kNoticeText);
+        std::memcpy(n + kNoticeText, &old_day, 8);
+    }
+    ScriptedRandom random;
+    for (int i = 0; i < 400; i++) random.queue({0.41f, 0.93f, 0.57f, 0.75f, 0.49f, 0.86f, 0.62f});
+    r.tc->answer_bits = 0;
+    r.process(33);
+
+    int of_kind[5] = {};
+    for (int k = 0; k < 5; k++) {
+        const uint8_t map = shop_record()->rarity_map[k];
+        EXPECT_TRUE(map == 24 || map == 33 || map == 18 || map == 6 || map == 9) << "kind " << k << ": " << +map;
+    }
+    for (const uint16_t item : shop_record()->stock) {
+        const int32_t kind = shop_goods_kind(item);
+        if (item == 0 || kind < 0 || kind > 4) continue;
+        of_kind[kind]++;
+        // List k serves the rarity in bits 2k and 2k + 1 of the kind's map.
+        const int list = list_of(kind, item);
+        ASSERT_GE(list, 0) << std::hex << item;
+        EXPECT_EQ((shop_record()->rarity_map[kind] >> (2 * list)) & 3, 0) << std::hex << item << " of list " << list;
+        EXPECT_TRUE(shop_sells_item(item, kind, 0)) << std::hex << item << " as rarity-0 goods";
+    }
+    for (int k = 0; k < 5; k++) EXPECT_GT(of_kind[k], 0) << "goods of kind " << k;
+    EXPECT_NE(shop_record()->featured[0], 0);
+
+    EXPECT_EQ(board_first_free(), 4);
+    for (int i = 0; i < kNotices; i++) {
+        RtcDateTime date;
+        std::memcpy(&date, common_data.save.notice_board[i] + kNoticeText, 8);
+        const RtcDateTime& want = i < 4 ? now : kRtcEmpty;
+        EXPECT_EQ(std::memcmp(&date, &want, 8), 0) << "notice " << i;
+    }
+    for (int t = 30; t <= 33; t++)
+        EXPECT_EQ(r.rig.fakes.log.count("text_fill_letter(" + std::to_string(t) + ")"), 1) << t;
 }
 
 TEST(TrainCompanion, GuideRefusesANameAnotherPlayerHas) {

@@ -17,6 +17,9 @@ struct FakeGame {
     bool interface = false; // the port's interface open over the game
     // The keys sent (name, down), of those that exist.
     std::vector<std::pair<std::string, bool>> keys;
+    // The texts typed; a text is refused while typing is off.
+    std::vector<std::string> typed;
+    bool typing = true;
     std::vector<std::string> reports;
     std::vector<std::string> captures;
     std::vector<std::pair<int32_t, int32_t>> windows;
@@ -45,6 +48,11 @@ struct FakeGame {
         g.key = [this](const std::string& name, bool down) {
             if (name != "Space" && name != "Return") return false;
             keys.emplace_back(name, down);
+            return true;
+        };
+        g.type = [this](const std::string& text) {
+            if (!typing) return false;
+            typed.push_back(text);
             return true;
         };
         // The player arrives on a place; a wider reach stops it that much before.
@@ -159,6 +167,29 @@ TEST(PadScript, ARepeatedPressStopsWhenAMenuOpensAndAWaitEndsWhenItCloses) {
     EXPECT_EQ(g.reports.back(), "line 1 timed out: menu 0 did not come in 1 frames");
     EXPECT_TRUE(g.quit);
     EXPECT_TRUE(g.failed);
+}
+
+// Text typed on the keyboard: the rest of the line at once, then a frame per character and two
+// more for the game's text window to take them, the pad released. Text that cannot be given ends
+// the script as a failure.
+TEST(PadScript, TextIsTypedAndTheGameIsGivenAFrameForEachCharacter) {
+    PadScript s = parsed("type Juno Lee\nlog typed\npress START\ntype Alder\n");
+    FakeGame g;
+    const PadScript::Game game = g.game();
+    std::vector<uint16_t> buttons;
+    for (int i = 0; i < 10; i++) buttons.push_back(s.frame(game).buttons);
+    EXPECT_EQ(g.typed, (std::vector<std::string>{"Juno Lee"}));
+    EXPECT_TRUE(g.reports.empty());
+    EXPECT_EQ(buttons, std::vector<uint16_t>(10, 0)); // "Juno Lee": 8 characters and 2 more frames
+    EXPECT_EQ(s.frame(game).buttons, 0x1000);
+    EXPECT_EQ(g.reports, (std::vector<std::string>{"typed"}));
+    g.typing = false;
+    for (int i = 0; i < 4; i++) s.frame(game);
+    EXPECT_EQ(g.typed.size(), 1u);
+    EXPECT_EQ(g.reports.back(), "line 4: the text could not be typed");
+    EXPECT_TRUE(g.quit);
+    EXPECT_TRUE(g.failed);
+    EXPECT_TRUE(s.done());
 }
 
 // A notice over the game: pressed on until the interface opens, a key of the keyboard held two
@@ -318,6 +349,7 @@ TEST(PadScript, BadLinesAreRefusedWithTheirLine) {
          "line 1: expected \"wait scene|state|menu|action|interface N [within F]\" or \"wait frames N\""},
         {"key\n", "line 1: expected \"key NAME\""},
         {"key Space Return\n", "line 1: expected \"key NAME\""},
+        {"type\n", "line 1: expected \"type TEXT\""},
         {"jump\n", "line 1: unknown step \"jump\""},
         {"walk to 3\n", "line 1: unknown step \"walk to 3\""},
         {"walk to 3 4 in 5\n", "line 1: expected \"walk to X Z [within F]\""},

@@ -79,19 +79,33 @@ void build_town_save(void) {
     }
 }
 
-bool write_town_save(const std::string& data_folder) {
+bool write_town_save(const std::string& data_folder, void (*adjust)(void)) {
     FolderHost host(data_folder);
     hmts::save::reset_save_layer();
     hmts::save::set_save_host(&host);
     install_save_bridge();
     pc_keep_blocks_alloc();
     build_town_save();
+    if (adjust != nullptr) adjust();
     hmts::save::home_state().save_allowed = true;
     const bool saved = pc_save_home_town();
     hmts::save::reset_save_layer();
     hmts::save::set_save_host(nullptr);
     hmts::save::set_game_services(nullptr);
     return saved;
+}
+
+bool load_town_save(const std::string& data_folder, const std::string& from) {
+    FolderHost host(data_folder);
+    hmts::save::reset_save_layer();
+    hmts::save::set_save_host(&host);
+    install_save_bridge();
+    pc_keep_blocks_alloc();
+    const bool loaded = pc_load_town_into_game(from.c_str()) == 0;
+    hmts::save::reset_save_layer();
+    hmts::save::set_save_host(nullptr);
+    hmts::save::set_game_services(nullptr);
+    return loaded;
 }
 
 bool resave_town(const std::string& data_folder, const std::string& from, const std::string& to) {

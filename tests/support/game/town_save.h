@@ -23,8 +23,12 @@ inline constexpr uint16_t kTownSaveTownId = 0x3017;
 // Fills the common block with the town (the block left as the save holds it).
 void build_town_save(void);
 // Builds the town and writes it under `data_folder` as the program's save layer does; false when
-// the save layer refuses. The save layer is returned to its start afterwards.
-bool write_town_save(const std::string& data_folder);
+// the save layer refuses. `adjust`, when given, changes the built town before it is written. The
+// save layer is returned to its start afterwards.
+bool write_town_save(const std::string& data_folder, void (*adjust)(void) = nullptr);
+// Loads the town save at `from` through the save layer into the game's common block (left there
+// for the caller to read); false when the save layer refuses it.
+bool load_town_save(const std::string& data_folder, const std::string& from);
 // Loads the town save at `from` through the save layer into the game and writes it again to
 // `to`, as a save of play does at the time the save holds; false when either is refused.
 bool resave_town(const std::string& data_folder, const std::string& from, const std::string& to);
