@@ -55,7 +55,7 @@ void answer_kind1(Answer& a, const uint8_t* record, const PasswordFields& f, boo
         a.template_no = (npc_id_is_island_class(named) ? 610 : 604) + named_kind;
 }
 
-void answer_kind2(Answer& a, const uint8_t* record, const PasswordFields& f, bool valid) {
+void answer_kind2(Answer& a, const uint8_t* record, const PasswordFields& f, bool valid, const uint8_t* sender) {
     const int32_t kind = record[kVidKind];
     if (!valid) {
         a.template_no = kind + 958;
@@ -77,9 +77,8 @@ void answer_kind2(Answer& a, const uint8_t* record, const PasswordFields& f, boo
     if (home != nullptr) std::memcpy(catchphrase, home + kVrCatchphrase, kCatchphraseChars);
     text_set_letter_word(5, catchphrase, kCatchphraseChars);
     static constexpr int32_t kChance[4] = {80, 60, 40, 20};
-    const uint8_t* player = player_current();
-    const bool remembers = home != nullptr && player != nullptr &&
-                           npc_find_player_memory(player, home + kVrMemories, kVillagerMemories) >= 0;
+    const bool remembers = home != nullptr && sender != nullptr &&
+                           npc_find_player_memory(sender, home + kVrMemories, kVillagerMemories) >= 0;
     if (remembers && f.sub_kind < 4 && chance(kChance[f.sub_kind])) {
         a.template_no = (island ? 970 : 964) + npc_kind_of_id(named);
         a.present = npc_code_furniture[static_cast<int32_t>(random_float01() * 8.0f)];
@@ -89,14 +88,15 @@ void answer_kind2(Answer& a, const uint8_t* record, const PasswordFields& f, boo
     }
 }
 
-// The answer to a code by its kind; the raw block's flag bit stands for the kind-0 flag.
-Answer answer_of(const uint8_t* record, const uint8_t* raw, const PasswordFields& f) {
+// The answer to a code by its kind; the raw block's flag bit stands for the kind-0 flag. The code
+// is judged for the player who sent it, whoever's start answers it.
+Answer answer_of(const uint8_t* record, const uint8_t* raw, const PasswordFields& f, const uint8_t* sender) {
     Answer a{};
     const int32_t kind = record[kVidKind];
     const bool sum = password_check_sum(&f) == 0;
     const bool item = password_item_allowed(&f) != 0;
     const bool fields = password_fields_valid(&f) != 0;
-    const bool addressee = password_for_current_player(&f) != 0;
+    const bool addressee = password_for_player(&f, sender) != 0;
     switch (f.kind) {
     case 0:
         if (sum && item && addressee && (raw[0] & 1) == 1) {
@@ -107,7 +107,7 @@ Answer answer_of(const uint8_t* record, const uint8_t* raw, const PasswordFields
         }
         break;
     case 1: answer_kind1(a, record, f, sum && fields && item && addressee); break;
-    case 2: answer_kind2(a, record, f, sum && item && fields); break;
+    case 2: answer_kind2(a, record, f, sum && item && fields, sender); break;
     case 3: {
         static constexpr int32_t kChance[5] = {80, 60, 30, 0, 100};
         if (f.sub_kind < 8 && sum && item) {
@@ -162,7 +162,7 @@ void npc_send_code_replies(void) {
             std::memcpy(raw, entry + kCodeEntryCode, kCodeBytes);
             PasswordFields f{};
             password_unpack(raw, &f);
-            const Answer a = answer_of(r, raw, f);
+            const Answer a = answer_of(r, raw, f, player);
             uint8_t name[8], item[16];
             npc_name_of(name, r + kVrId);
             text_set_letter_word(0, player + kPrName, 8);

@@ -73,6 +73,13 @@ void npc_runtime_clear(void) {
     npc_request_counter_clear_all();
 }
 
+void npc_town_runtime_clear(void) {
+    npc_clear_home_slots(npc_runtime().homes, kNpcHomePositions);
+    for (NpcScheduleSlot& slot : npc_runtime().schedule) slot = NpcScheduleSlot{};
+    npc_event_slots_clear_all();
+    npc_guest_slots_clear();
+}
+
 const NpcScheduleEntry* npc_daily_schedule(int32_t kind) { return kind_ok(kind) ? kDaily[kind] : nullptr; }
 const NpcWalkEntry* npc_walk_schedule(int32_t kind) { return kind_ok(kind) ? kWalk[kind] : nullptr; }
 

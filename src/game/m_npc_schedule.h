@@ -110,6 +110,10 @@ struct NpcRuntime {
 };
 NpcRuntime& npc_runtime(void);
 void npc_runtime_clear(void);
+// The town's villager records of the common runtime: the home positions, the schedule slots (they
+// point at the town's villager records), the event villagers and the guests. Cleared with the rest
+// of the runtime of a town the player leaves.
+void npc_town_runtime_clear(void);
 
 // Schedule tables by kind 0-5.
 const NpcScheduleEntry* npc_daily_schedule(int32_t kind);

@@ -399,8 +399,9 @@ int32_t password_item_allowed(const PasswordFields* f) {
     return f->kind == 4 ? kind4_item_allowed(f->item) : general_item_allowed(f->item);
 }
 
-int32_t password_for_current_player(const PasswordFields* f) {
-    const uint8_t* player = player_current();
+int32_t password_for_current_player(const PasswordFields* f) { return password_for_player(f, player_current()); }
+
+int32_t password_for_player(const PasswordFields* f, const uint8_t* player) {
     if (f == nullptr || player == nullptr) return 0;
     return std::memcmp(f->name, player + kPrName, 8) == 0 && mLd_same_town_name(f->town, player + kPrTownName);
 }

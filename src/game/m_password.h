@@ -38,6 +38,8 @@ int32_t password_check_sum(const PasswordFields* fields);
 int32_t password_fields_valid(const PasswordFields* fields);
 int32_t password_item_allowed(const PasswordFields* fields);
 int32_t password_for_current_player(const PasswordFields* fields);
+// The same for a given player record: the code names that player and the player's town.
+int32_t password_for_player(const PasswordFields* fields, const uint8_t* player);
 uint16_t password_kind1_value(int32_t number);
 // Game data the item rules read: the fixed gift list of kind-0 codes (none until the data file gives
 // one). A piece of furniture's group is its class in the furniture class table.

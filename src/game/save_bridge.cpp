@@ -16,6 +16,7 @@
 #include "game/m_save_check.h"
 #include "game/m_house.h"
 #include "game/m_npc_pop.h"
+#include "game/m_npc_schedule.h"
 #include "game/m_start_data.h"
 #include "game/m_time.h"
 #include "game/original_design.h"
@@ -49,7 +50,11 @@ public:
     void set_reset_marker(bool set) override { common_data.rt.player.unsaved_quit_visit_due = set ? 1 : 0; }
     void set_reload_word(int32_t value) override { common_data.rt.reload_word = value; }
     // The town left behind keeps no ball: the next town's is placed afresh.
-    void clear_town_runtime() override { ball_clear_stored_position(); }
+    // The town left behind keeps nothing of its own: no stored ball, no villager runtime records.
+    void clear_town_runtime() override {
+        ball_clear_stored_position();
+        npc_town_runtime_clear();
+    }
     void common_block_header_reset(Save_t* save) override {
         ::common_block_header_reset(reinterpret_cast<SaveArea*>(save));
     }

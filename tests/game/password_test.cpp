@@ -381,6 +381,55 @@ TEST_F(CodeLetters, AnswersByKind) {
     password_item_data = PasswordItemData{};
 }
 
+// A code is judged for the player who sent it: Maren posts her kind-0 and kind-1 codes, and on
+// the next day Ilka is the one whose start answers them; Maren still gets her gifts.
+TEST_F(CodeLetters, ACodeIsJudgedForItsSenderWhoeverStartsTheNextDay) {
+    const uint16_t gifts[] = {0x2100};
+    password_item_data = PasswordItemData{gifts, 1};
+    letter_town(2);
+    npc_record_fill(common_data.save.villagers[0], 0xE00A); // kind 5
+    // Villager 10 (kind 5) remembers Maren, not Ilka: a kind-2 code naming it is answered with its
+    // own letter (its furniture list holds nothing, so no present) when the chance of value 0 comes.
+    npc_memory_start(common_data.save.villagers[0], 0, ::player_record(0));
+    struct {
+        int kind, flag, number;
+        uint16_t item;
+        int template_no;
+        uint16_t present;
+    } cases[] = {
+        {0, 1, 0, 0x2100, 5 + 586, 0x2100},
+        {1, 0, 10, 0x2500, 598 + 5, 0x2500},
+        {2, 0, 10, 0x2500, 964 + 5, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        random.queue({0.0f, 0.0f});
+        post_office_reset();
+        common_data.rt.player_record = ::player_record(0);
+        common_data.rt.player_no = 0;
+        set_game_now(rtc_at(2003, 4, 10, 9));
+        uint8_t code[kPasswordChars];
+        password_make(code, c.kind, 0, bytes("Maren   "), bytes("Harbour "), c.item, c.flag, c.number);
+        std::vector<uint8_t> l(kMailLetterBytes);
+        mail_build_own(l.data(), ::player_record(0));
+        mail_set_person_npc(l.data() + kMailAddressee, common_data.save.villagers[0] + kVrId);
+        password_letter_body(l.data() + kMailBody, code);
+        ASSERT_TRUE(post_office_store(l.data(), 0));
+        post_office_reset();
+
+        common_data.rt.player_record = ::player_record(1);
+        common_data.rt.player_no = 1;
+        set_game_now(rtc_at(2003, 4, 11, 9));
+        npc_send_code_replies();
+        const uint8_t* answer = post_office_record()->general_store[0];
+        ASSERT_NE(answer[kMailStatus], 255);
+        EXPECT_TRUE(player_id_equal(answer + kMailAddressee, ::player_record(0))) << "the answer is Maren's";
+        EXPECT_EQ(field_text(answer + kMailBody, 4), "T" + std::to_string(c.template_no));
+        EXPECT_EQ(u16_at(answer + kMailPresent), c.present);
+    }
+    password_item_data = PasswordItemData{};
+}
+
 // Kind 4: furniture of the special index ranges is allowed by the price of its catalogue code
 // (a tool), whichever furniture class holds it: indexes 1020-1023 are class 1, 1024 and up class 3.
 TEST_F(CodeLetters, Kind4FurnitureOfTheSpecialIndexesIsThankedWhenItsCatalogueCodeHasAPrice) {

@@ -23,6 +23,8 @@
 #include "game/m_land.h"
 #include "game/m_npc_pop.h"
 #include "game/m_npc_record.h"
+#include "game/m_npc_schedule.h"
+#include "game/native_fields.h"
 #include "game/m_save_check.h"
 #include "game/m_start_data.h"
 #include "game/m_time.h"
@@ -798,6 +800,48 @@ TEST_F(SaveBridge, TownChangeResetsThePerVisitRecordsOfTheGame) {
     EXPECT_EQ(bytes_of(common_data.rt.ball_position), bytes_of(Vec3f{0.0f, 0.0f, 0.0f}))
         << "the town left behind keeps no ball";
     EXPECT_EQ(least_form_named("npc_visit_state_reset")->reached, visit_resets + 1);
+}
+
+// The villagers of the visited town live by their own days: the schedule slots, home positions,
+// walkers and event and guest slots of the villagers left behind do not come along on the train.
+// Villager 0 of the home town is of kind 0 (up at 20,000 seconds), villager 4 of the visited town,
+// in the same record, of kind 4 (still asleep then).
+TEST_F(SaveBridge, TheVisitedTownsVillagersKeepTheirOwnDayAfterTheTownChange) {
+    SaveFolder folder("visit_days");
+    install_save_bridge();
+    pc_keep_blocks_alloc();
+    hmts::save::home_state().save_allowed = true;
+
+    town();
+    make_town_player(0, "ALICE   ", "FARAWAY ", 0x3052);
+    common_data.save.header.town_id = 0x3052;
+    villagers_->put(0, 4, 2, 2, 8, 9);
+    const std::string visited = folder.data("save/card_b/QHW-far.tsi");
+    ASSERT_TRUE(pc_save_town_to(visited.c_str()));
+
+    town();
+    villagers_->put(0, 0, 3, 3, 8, 9);
+    game_clock().day_seconds = 20000;
+    npc_schedule_attach_all();
+    npc_fill_home_positions();
+    ASSERT_EQ(npc_event_slot_set(0xD011, 1, 0xE000, 0), 1);
+    ASSERT_EQ(npc_guest_register_in(0xD020, 0xE000, 0), 1);
+    const NpcScheduleSlot* home_slot = npc_schedule_slot_of(common_data.save.villagers[0]);
+    ASSERT_NE(home_slot, nullptr);
+    ASSERT_EQ(home_slot->state, 1);
+
+    ASSERT_TRUE(pc_load_visit_town(visited.c_str()));
+    toNextLand();
+    ASSERT_EQ(u16_at(common_data.save.villagers[0] + kVidId), kVillagerIdBase + 4);
+
+    // The visited town's day starts: its villagers take their schedules.
+    npc_schedule_attach_all();
+    const NpcScheduleSlot* slot = npc_schedule_slot_of(common_data.save.villagers[0]);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->state, 2) << "the visited villager sleeps by its own kind's day";
+    EXPECT_EQ(npc_runtime().homes[0].villager_id, 0) << "no home position of the town left behind";
+    EXPECT_EQ(npc_event_slot_by_id(0xD011), -1) << "no event villager of the town left behind";
+    EXPECT_EQ(npc_guest_slot_by_id(0xD020), -1) << "no guest of the town left behind";
 }
 
 // A new town's first save request (kind 0, no home town loaded) is accepted once the game has
