@@ -290,5 +290,92 @@ TEST_F(LetterWindowTest, TopLineFollowsTheKeyboardWithADeadBand) {
     EXPECT_FLOAT_EQ(w()->position_y, 80.0f);
 }
 
+// Letters written through the overlay's own windows: the letter window asks for the address book,
+// which for a new letter shows its columns on A and takes the other player under the cursor on A
+// (for a kept letter it opens the keyboard at once); a key typed (A) and START end the typing and
+// the confirmation answers "Yes" (or first "Rewrite", which types on). Keeping the letter closes
+// the menu: the address book that waited over the letter goes with it.
+class LetterOverlayTest : public SubmenuTest {
+protected:
+    void SetUp() override {
+        SubmenuTest::SetUp();
+        arena_.assign(256 * 1024, 0);
+        game_arena_init(arena_.data(), static_cast<uint32_t>(arena_.size()));
+        rig.reset();
+        town_with_players(2);
+        for (int p = 2; p < 4; ++p) player_record_init(::player_record(p));
+        const uint16_t unset = 255;
+        std::memcpy(player_current() + kPrLetterHeading, &unset, 2);
+        rig = std::make_unique<SubmenuRig>(play());
+    }
+    void TearDown() override {
+        SubmenuTest::TearDown();
+        game_arena_cleanup();
+    }
+    bool until_current(int32_t kind, int limit = 300) {
+        for (int i = 0; i < limit && manager().current_kind != kind; ++i) rig->frame();
+        return manager().current_kind == kind && rig->settle();
+    }
+    // One key typed, START, and the confirmation's choice `downs` rows below "Yes".
+    ::testing::AssertionResult type_and_confirm(int downs) {
+        if (!until_current(kSubmenuKeyboard)) return ::testing::AssertionFailure() << "no keyboard";
+        rig->frame(0x8000);
+        rig->frame();
+        rig->frame(0x1000);
+        if (!until_current(kSubmenuConfirm)) return ::testing::AssertionFailure() << "no confirmation";
+        rig->frame(0x8000); // the choices
+        rig->frames(6);
+        for (int i = 0; i < downs; ++i) {
+            rig->frame(0x0400);
+            rig->frame();
+        }
+        rig->frame(0x8000);
+        return ::testing::AssertionSuccess();
+    }
+    uint8_t destination[kMailLetterBytes] = {};
+
+private:
+    std::vector<uint8_t> arena_;
+};
+
+TEST_F(LetterOverlayTest, ANewLetterKeptClosesTheMenu) {
+    for (const int rewrites : {0, 1}) {
+        SCOPED_TRACE(rewrites);
+        std::memset(destination, 0, sizeof destination);
+        player_pocket_set(player_current(), 4, 0x2045, 0);
+        submenu_set_request(&manager(), kSubmenuLetterView, kLetterNew, 4, destination, 0);
+        ASSERT_TRUE(until_current(kSubmenuLetterAddress));
+        rig->frame(0x8000); // the columns
+        rig->frame();
+        rig->frame(0x8000); // the first entry: Ilka
+        for (int i = 0; i < rewrites; ++i) ASSERT_TRUE(type_and_confirm(1));
+        ASSERT_TRUE(type_and_confirm(0));
+        EXPECT_GT(rig->run_until_idle(), 0);
+        EXPECT_EQ(field(destination + kMailAddressee, 8), "Ilka    ");
+        for (int i = 0; i <= rewrites; ++i) EXPECT_NE(destination[kMailBody + i], ' ');
+        EXPECT_EQ(field(destination + kMailBody + rewrites + 1, 4), "    ");
+        EXPECT_EQ(field(destination + kMailFooter, 32), std::string(22, ' ') + "from Maren");
+        EXPECT_EQ(player_pocket_item(player_current(), 4), 0x2005);
+        uint16_t marker;
+        std::memcpy(&marker, player_current() + kPrLetterHeading, 2);
+        EXPECT_EQ(marker, 3);
+        rig.reset();
+        rig = std::make_unique<SubmenuRig>(play());
+    }
+}
+
+TEST_F(LetterOverlayTest, AKeptLetterRewrittenClosesTheMenu) {
+    std::memset(destination, ' ', sizeof destination);
+    std::memcpy(destination + kMailAddressee, "Ilka    ", 8);
+    destination[kMailHeaderPosition] = 3;
+    destination[kMailStatus] = 1;
+    std::memcpy(destination + kMailHeader, "To ", 3);
+    submenu_set_request(&manager(), kSubmenuLetterView, kLetterEdit, -1, destination, 0);
+    ASSERT_TRUE(type_and_confirm(0));
+    EXPECT_GT(rig->run_until_idle(), 0);
+    EXPECT_EQ(field(destination + kMailAddressee, 8), "Ilka    ");
+    EXPECT_NE(destination[kMailBody], ' ');
+}
+
 } // namespace
 } // namespace orv::game_test
