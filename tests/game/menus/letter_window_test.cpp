@@ -1,5 +1,6 @@
 // The letter writing and view window.
 #include "game/m_font.h"
+#include "game/m_letter_address.h"
 #include "game/m_letter_window.h"
 #include "game/player_records.h"
 #include "menu_window_fixture.h"
@@ -362,6 +363,47 @@ TEST_F(LetterOverlayTest, ANewLetterKeptClosesTheMenu) {
         rig.reset();
         rig = std::make_unique<SubmenuRig>(play());
     }
+}
+
+// Back in the header after the addressee, the text cursor stepping right onto the name slot brings
+// the address book back: another person is chosen there and typing goes on; the kept letter names
+// the person chosen last.
+TEST_F(LetterOverlayTest, TheNameSlotBringsTheAddressBookBackForAnotherAddressee) {
+    rig.reset();
+    town_with_players(3);
+    player_record_init(::player_record(3));
+    const uint16_t unset = 255;
+    std::memcpy(player_current() + kPrLetterHeading, &unset, 2);
+    rig = std::make_unique<SubmenuRig>(play());
+    TypingBridgeFake typed;
+    submenu_set_request(&manager(), kSubmenuLetterView, kLetterNew, -1, destination, 0);
+    ASSERT_TRUE(until_current(kSubmenuLetterAddress));
+    rig->frame(0x8000); // the columns
+    rig->frame();
+    rig->frame(0x8000); // Ilka
+    ASSERT_TRUE(until_current(kSubmenuKeyboard));
+    const auto* book =
+        static_cast<const letter_addressing_record*>(manager().overlay->window_data[kSubmenuLetterAddress]);
+    ASSERT_NE(book, nullptr);
+    typed.events.push_back({2, 2}); // up into the header
+    rig->frames(4);
+    for (int i = 0; i < 4; ++i) typed.events.push_back({2, 1}); // right along "To " onto the name slot
+    for (int i = 0; i < 20 && rig->window(kSubmenuLetterAddress)->state != 1; ++i) rig->frame();
+    ASSERT_EQ(book->mode, kAddressChoosing);
+    ASSERT_EQ(rig->window(kSubmenuLetterAddress)->state, 1);
+    rig->frame(0x0400); // down: Cy
+    rig->frame();
+    rig->frame(0x8000);
+    rig->frames(4);
+    EXPECT_EQ(rig->window(kSubmenuLetterAddress)->state, 2);
+    EXPECT_EQ(manager().current_kind, kSubmenuKeyboard);
+    rig->frame(0x1000);
+    ASSERT_TRUE(until_current(kSubmenuConfirm));
+    rig->frame(0x8000); // the choices
+    rig->frames(6);
+    rig->frame(0x8000); // "Yes"
+    EXPECT_GT(rig->run_until_idle(), 0);
+    EXPECT_EQ(field(destination + kMailAddressee, 8), "Cy      ");
 }
 
 TEST_F(LetterOverlayTest, AKeptLetterRewrittenClosesTheMenu) {
