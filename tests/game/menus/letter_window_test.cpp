@@ -406,17 +406,24 @@ TEST_F(LetterOverlayTest, TheNameSlotBringsTheAddressBookBackForAnotherAddressee
     EXPECT_EQ(field(destination + kMailAddressee, 8), "Cy      ");
 }
 
+// Editing a kept letter (mode 2, from the pockets) and a villager's letter with its header as
+// stored (mode 3).
 TEST_F(LetterOverlayTest, AKeptLetterRewrittenClosesTheMenu) {
-    std::memset(destination, ' ', sizeof destination);
-    std::memcpy(destination + kMailAddressee, "Ilka    ", 8);
-    destination[kMailHeaderPosition] = 3;
-    destination[kMailStatus] = 1;
-    std::memcpy(destination + kMailHeader, "To ", 3);
-    submenu_set_request(&manager(), kSubmenuLetterView, kLetterEdit, -1, destination, 0);
-    ASSERT_TRUE(type_and_confirm(0));
-    EXPECT_GT(rig->run_until_idle(), 0);
-    EXPECT_EQ(field(destination + kMailAddressee, 8), "Ilka    ");
-    EXPECT_NE(destination[kMailBody], ' ');
+    for (const int mode : {kLetterEdit, kLetterEditPlain}) {
+        SCOPED_TRACE(mode);
+        std::memset(destination, ' ', sizeof destination);
+        std::memcpy(destination + kMailAddressee, "Ilka    ", 8);
+        destination[kMailHeaderPosition] = 3;
+        destination[kMailStatus] = 1;
+        std::memcpy(destination + kMailHeader, "To ", 3);
+        submenu_set_request(&manager(), kSubmenuLetterView, mode, -1, destination, 0);
+        ASSERT_TRUE(type_and_confirm(0));
+        EXPECT_GT(rig->run_until_idle(), 0);
+        EXPECT_EQ(field(destination + kMailAddressee, 8), "Ilka    ");
+        EXPECT_NE(destination[kMailBody], ' ');
+        rig.reset();
+        rig = std::make_unique<SubmenuRig>(play());
+    }
 }
 
 } // namespace
