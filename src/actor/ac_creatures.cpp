@@ -66,10 +66,10 @@ void creature_insect_set_disturbance(int32_t kind, int32_t unit_x, int32_t unit_
     if (t != nullptr && t->set_disturbance != nullptr) t->set_disturbance(kind, unit_x, unit_z);
 }
 
-Actor* creature_insect_make_at(PlayState* play, uint16_t item, const Vec3f* point) {
+Actor* creature_insect_make_at(PlayState* play, int32_t kind, const Vec3f* point) {
     insect_service_table* t = service_table_pointers().insect;
     if (t == nullptr || t->make_insect_at == nullptr) return nullptr;
-    InsectRecord* r = t->make_insect_at(play, static_cast<int32_t>(item) - kInsectItemBase, point);
+    InsectRecord* r = t->make_insect_at(play, kind, point);
     return r != nullptr ? &r->actor : nullptr;
 }
 

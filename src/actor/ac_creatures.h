@@ -20,5 +20,5 @@ void creature_player_act_neighbours(PlayerActNeighbours& n);
 // The player's calls through the insect service (nothing while no manager lives).
 int32_t creature_insect_disturbance_offered(void);
 void creature_insect_set_disturbance(int32_t kind, int32_t unit_x, int32_t unit_z);
-Actor* creature_insect_make_at(PlayState* play, uint16_t item, const Vec3f* point);
+Actor* creature_insect_make_at(PlayState* play, int32_t kind, const Vec3f* point);
 void creature_insect_release(Actor* insect, PlayState* play, PlayerActor* player);

@@ -112,6 +112,13 @@ void open_letter(submenu_manager* m, letter_writing_record* r, submenu_window_st
 
 void close_letter(submenu_window_state* w) { submenu_ovl_slide_start(w, kSlideAlongY); }
 
+// Typing is over: the address book, which waits over the letter while the keyboard and the
+// confirmation run, closes first, so that the letter's own close returns to the window below it.
+void close_letter_and_book(submenu_manager* m, submenu_window_state* w) {
+    if (w->child_kind == kSubmenuLetterAddress) submenu_ovl_open_window(m, submenu_window(m, kSubmenuLetterAddress));
+    close_letter(w);
+}
+
 void typing_follow(submenu_manager* m, submenu_window_state* w, letter_writing_record* r) {
     const keyboard_state* k = submenu_keyboard(m);
     const submenu_window_state* kw = submenu_window(m, kSubmenuKeyboard);
@@ -203,7 +210,7 @@ void after_confirmation(submenu_manager* m, submenu_window_state* w, letter_writ
         return;
     }
     if (answer == 0) save_letter(m, w, r);
-    close_letter(w);
+    close_letter_and_book(m, w);
 }
 
 // Draws n characters of text in the paper's colour.

@@ -45,7 +45,7 @@ void setup_item_show(PlayerActor* p, PlayState* play) {
             if (shown != nullptr) player_neighbours.balloon_show(shown, act_get<int32_t>(d, 8), &at, &angles);
         } else if (form == 0) {
             const Vec3f at = act_get<Vec3f>(d, 8);
-            shown = player_neighbours.insect_make_at(play, static_cast<uint16_t>(act_get<uint32_t>(d, 20)), &at);
+            shown = player_neighbours.insect_make_at(play, act_get<int32_t>(d, 20), &at);
             owns = shown != nullptr ? 1 : 0;
         }
     }

@@ -93,9 +93,10 @@ struct PlayerNeighbours {
     void (*tree_effect_request)(PlayState* play, int32_t mode, int32_t kind, const Vec3f* point);
     int32_t (*insect_disturbance_offered)();
     void (*insect_set_disturbance)(int32_t kind, int32_t ux, int32_t uz);
-    // The shown actors of the show-item action: a creature made at a point, a display actor of an
-    // item, the balloon handed to the balloon actor, and whether a shown actor of a form is done.
-    Actor* (*insect_make_at)(PlayState* play, uint16_t item, const Vec3f* point);
+    // The shown actors of the show-item action: a creature of an insect number (0-40, as the
+    // pockets let it go) made at a point, a display actor of an item, the balloon handed to the
+    // balloon actor, and whether a shown actor of a form is done.
+    Actor* (*insect_make_at)(PlayState* play, int32_t kind, const Vec3f* point);
     Actor* (*display_actor_spawn)(PlayState* play, uint16_t item, uint16_t value, const Vec3f* point);
     void (*balloon_show)(Actor* balloon, int32_t index, const Vec3f* point, const RotAngles* angles);
     int32_t (*shown_actor_done)(Actor* actor, int32_t form);

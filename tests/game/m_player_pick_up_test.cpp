@@ -929,6 +929,56 @@ TEST_F(PlayerCatchEndToEnd, ACaughtInsectIsTalkedAboutPocketedAndThePlayerStands
     EXPECT_EQ(player_pocket_item(common_data.rt.player_record, 0), 0x2D05);
 }
 
+// With full pockets the catch asks whether to make room (2637): "Yes" leads through the catch
+// message (48) to the pocket menu opened to take the insect; "No" lets it go and the player
+// watches it (83) before standing.
+TEST_F(PlayerCatchEndToEnd, WithFullPocketsTheAnswerMakesRoomOrLetsTheInsectGo) {
+    msgs.messages[2604 + 5] = "Caught a bug!" + msg_code(1);
+    msgs.answers[1] = "Yes";
+    msgs.answers[2] = "No";
+    msgs.messages[2637] = "No room." + msg_code(22, {0, 1, 0, 2}) + msg_code(13) + msg_code(15, {0, 101}) +
+                          msg_code(16, {0, 102}) + msg_code(1);
+    msgs.messages[101] = "Room." + kMsgEnd;
+    msgs.messages[102] = "Bye." + kMsgEnd;
+    msgs.install();
+    for (const int answer : {0, 1}) {
+        SCOPED_TRACE(answer);
+        uint8_t* record = common_data.rt.player_record;
+        for (int32_t slot = 0; slot < kPockets; ++slot) player_pocket_set(record, slot, 0x2100, 0);
+        play->submenu.requested_kind = 0;
+        msgs.choices = {answer};
+        p->net_target = &bug;
+        p->net_target_kind = 0;
+        p->net_target_id = 5;
+        ASSERT_EQ(m_player_request_action(play, 45, 45), p);
+        std::vector<int32_t> actions;
+        int frames = 0;
+        for (; frames < 2000; ++frames) {
+            demo_move();
+            demo_queue_clear();
+            m_player_move(&p->actor, play);
+            if (actions.empty() || actions.back() != p->action) actions.push_back(p->action);
+            msgs.frame(play, mMsg_is_waiting(msgs.window()) ? 0x8000 : 0);
+            if (p->action == 7 || play->submenu.requested_kind == kSubmenuPocket) break;
+        }
+        ASSERT_LT(frames, 2000);
+        if (answer == 0) {
+            EXPECT_EQ(actions, (std::vector<int32_t>{45, 47, 48}));
+            EXPECT_EQ(play->submenu.requested_kind, kSubmenuPocket);
+            EXPECT_EQ(play->submenu.arg_a, 13);
+            EXPECT_EQ(play->submenu.arg_b, 0x2D05);
+        } else {
+            EXPECT_EQ(actions, (std::vector<int32_t>{45, 47, 83, 7}));
+        }
+        EXPECT_EQ(last_message_no, answer == 0 ? 101 : 102);
+        EXPECT_EQ(player_pocket_item(record, 0), 0x2100);
+        m_player_request_action(play, 7, 45);
+        m_player_move(&p->actor, play);
+        mMsg_play_init();
+        demo_reset();
+    }
+}
+
 } // namespace
 
 namespace {

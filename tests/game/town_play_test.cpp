@@ -884,3 +884,51 @@ TEST(TownPlay, MorningItemsPutDownBesideTreesInANearBlockAreDrawn) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace orv::game_test;
+
+// Walking into the edge of the start block (the blocks east, north and south lie at its height):
+// the player's own walk queues the area-edge walk with the real demo manager, whose start asks for
+// 15, which glides the player over the edge into the next block, makes that block the player's and
+// gives the walk back; the block change's pending mark is taken back.
+TEST(TownPlay, WalkingIntoABlockEdgeGlidesThePlayerIntoTheNextBlockAndWalksOn) {
+    const struct { int8_t x, y; } sticks[] = {{100, 0}, {0, 100}, {0, -100}};
+    for (const auto& s : sticks) {
+        SCOPED_TRACE(std::to_string(s.x) + "," + std::to_string(s.y));
+        FakeNeighbours fakes;
+        RealDemoAndEvents demo;
+        FixedClock clock;
+        TownPlay town(fakes);
+        town.start({});
+        auto* p = reinterpret_cast<PlayerActor*>(player_lib_get_actor(town.play()));
+        ASSERT_NE(p, nullptr);
+        town.frames(clock, 2);
+        int32_t column0, row0;
+        ASSERT_TRUE(field_pos_to_block(&column0, &row0, &p->actor.world.pos));
+        town.stick(s.x, s.y);
+        bool glided = false;
+        int frames = 0;
+        for (; frames < 600; ++frames) {
+            town.frames(clock, 1);
+            if (p->action == 15) glided = true;
+            if (glided && p->action != 15) break;
+        }
+        ASSERT_TRUE(glided) << "no edge walk in " << frames << " frames";
+        EXPECT_EQ(p->action, 8);
+        int32_t column, row, player_column, player_row;
+        ASSERT_TRUE(field_pos_to_block(&column, &row, &p->actor.world.pos));
+        EXPECT_EQ(std::abs(column - column0) + std::abs(row - row0), 1);
+        ASSERT_TRUE(field_player_block(&player_column, &player_row));
+        EXPECT_EQ(player_column, column);
+        EXPECT_EQ(player_row, row);
+        EXPECT_EQ(town.play()->scene_change_request[0], 0);
+        // The walk goes on in the new block.
+        const Vec3f from = p->actor.world.pos;
+        town.frames(clock, 20);
+        EXPECT_GT(std::hypot(p->actor.world.pos.x - from.x, p->actor.world.pos.z - from.z), 20.0f);
+    }
+}
+
+} // namespace

@@ -57,7 +57,7 @@ TEST(CreatureFlow, ThePlayersSlotsReachTheInsectsAndTheFloat) {
     n.insect_set_disturbance(2, 9, 10);
     EXPECT_EQ(service_table_pointers().insect->disturbance_unit_x, 9);
     const Vec3f at = {200.0f, 0.0f, 200.0f};
-    Actor* let_go = n.insect_make_at(f.rig.play(), 0x2D05, &at);
+    Actor* let_go = n.insect_make_at(f.rig.play(), 5, &at); // the number the pockets let go
     ASSERT_EQ(let_go, &f.rig.insects->records[8].actor);
     f.rig.insect_frame();
     EXPECT_EQ(act.insect_number(let_go), 5);

@@ -1,5 +1,6 @@
 // The letter writing and view window.
 #include "game/m_font.h"
+#include "game/m_letter_address.h"
 #include "game/m_letter_window.h"
 #include "game/player_records.h"
 #include "menu_window_fixture.h"
@@ -288,6 +289,141 @@ TEST_F(LetterWindowTest, TopLineFollowsTheKeyboardWithADeadBand) {
     for (int i = 0; i < 60; ++i) frame();
     EXPECT_EQ(r()->top_line, 7);
     EXPECT_FLOAT_EQ(w()->position_y, 80.0f);
+}
+
+// Letters written through the overlay's own windows: the letter window asks for the address book,
+// which for a new letter shows its columns on A and takes the other player under the cursor on A
+// (for a kept letter it opens the keyboard at once); a key typed (A) and START end the typing and
+// the confirmation answers "Yes" (or first "Rewrite", which types on). Keeping the letter closes
+// the menu: the address book that waited over the letter goes with it.
+class LetterOverlayTest : public SubmenuTest {
+protected:
+    void SetUp() override {
+        SubmenuTest::SetUp();
+        arena_.assign(256 * 1024, 0);
+        game_arena_init(arena_.data(), static_cast<uint32_t>(arena_.size()));
+        rig.reset();
+        town_with_players(2);
+        for (int p = 2; p < 4; ++p) player_record_init(::player_record(p));
+        const uint16_t unset = 255;
+        std::memcpy(player_current() + kPrLetterHeading, &unset, 2);
+        rig = std::make_unique<SubmenuRig>(play());
+    }
+    void TearDown() override {
+        SubmenuTest::TearDown();
+        game_arena_cleanup();
+    }
+    bool until_current(int32_t kind, int limit = 300) {
+        for (int i = 0; i < limit && manager().current_kind != kind; ++i) rig->frame();
+        return manager().current_kind == kind && rig->settle();
+    }
+    // One key typed, START, and the confirmation's choice `downs` rows below "Yes".
+    ::testing::AssertionResult type_and_confirm(int downs) {
+        if (!until_current(kSubmenuKeyboard)) return ::testing::AssertionFailure() << "no keyboard";
+        rig->frame(0x8000);
+        rig->frame();
+        rig->frame(0x1000);
+        if (!until_current(kSubmenuConfirm)) return ::testing::AssertionFailure() << "no confirmation";
+        rig->frame(0x8000); // the choices
+        rig->frames(6);
+        for (int i = 0; i < downs; ++i) {
+            rig->frame(0x0400);
+            rig->frame();
+        }
+        rig->frame(0x8000);
+        return ::testing::AssertionSuccess();
+    }
+    uint8_t destination[kMailLetterBytes] = {};
+
+private:
+    std::vector<uint8_t> arena_;
+};
+
+TEST_F(LetterOverlayTest, ANewLetterKeptClosesTheMenu) {
+    for (const int rewrites : {0, 1}) {
+        SCOPED_TRACE(rewrites);
+        std::memset(destination, 0, sizeof destination);
+        player_pocket_set(player_current(), 4, 0x2045, 0);
+        submenu_set_request(&manager(), kSubmenuLetterView, kLetterNew, 4, destination, 0);
+        ASSERT_TRUE(until_current(kSubmenuLetterAddress));
+        rig->frame(0x8000); // the columns
+        rig->frame();
+        rig->frame(0x8000); // the first entry: Ilka
+        for (int i = 0; i < rewrites; ++i) ASSERT_TRUE(type_and_confirm(1));
+        ASSERT_TRUE(type_and_confirm(0));
+        EXPECT_GT(rig->run_until_idle(), 0);
+        EXPECT_EQ(field(destination + kMailAddressee, 8), "Ilka    ");
+        for (int i = 0; i <= rewrites; ++i) EXPECT_NE(destination[kMailBody + i], ' ');
+        EXPECT_EQ(field(destination + kMailBody + rewrites + 1, 4), "    ");
+        EXPECT_EQ(field(destination + kMailFooter, 32), std::string(22, ' ') + "from Maren");
+        EXPECT_EQ(player_pocket_item(player_current(), 4), 0x2005);
+        uint16_t marker;
+        std::memcpy(&marker, player_current() + kPrLetterHeading, 2);
+        EXPECT_EQ(marker, 3);
+        rig.reset();
+        rig = std::make_unique<SubmenuRig>(play());
+    }
+}
+
+// Back in the header after the addressee, the text cursor stepping right onto the name slot brings
+// the address book back: another person is chosen there and typing goes on; the kept letter names
+// the person chosen last.
+TEST_F(LetterOverlayTest, TheNameSlotBringsTheAddressBookBackForAnotherAddressee) {
+    rig.reset();
+    town_with_players(3);
+    player_record_init(::player_record(3));
+    const uint16_t unset = 255;
+    std::memcpy(player_current() + kPrLetterHeading, &unset, 2);
+    rig = std::make_unique<SubmenuRig>(play());
+    TypingBridgeFake typed;
+    submenu_set_request(&manager(), kSubmenuLetterView, kLetterNew, -1, destination, 0);
+    ASSERT_TRUE(until_current(kSubmenuLetterAddress));
+    rig->frame(0x8000); // the columns
+    rig->frame();
+    rig->frame(0x8000); // Ilka
+    ASSERT_TRUE(until_current(kSubmenuKeyboard));
+    const auto* book =
+        static_cast<const letter_addressing_record*>(manager().overlay->window_data[kSubmenuLetterAddress]);
+    ASSERT_NE(book, nullptr);
+    typed.events.push_back({2, 2}); // up into the header
+    rig->frames(4);
+    for (int i = 0; i < 4; ++i) typed.events.push_back({2, 1}); // right along "To " onto the name slot
+    for (int i = 0; i < 20 && rig->window(kSubmenuLetterAddress)->state != 1; ++i) rig->frame();
+    ASSERT_EQ(book->mode, kAddressChoosing);
+    ASSERT_EQ(rig->window(kSubmenuLetterAddress)->state, 1);
+    rig->frame(0x0400); // down: Cy
+    rig->frame();
+    rig->frame(0x8000);
+    rig->frames(4);
+    EXPECT_EQ(rig->window(kSubmenuLetterAddress)->state, 2);
+    EXPECT_EQ(manager().current_kind, kSubmenuKeyboard);
+    rig->frame(0x1000);
+    ASSERT_TRUE(until_current(kSubmenuConfirm));
+    rig->frame(0x8000); // the choices
+    rig->frames(6);
+    rig->frame(0x8000); // "Yes"
+    EXPECT_GT(rig->run_until_idle(), 0);
+    EXPECT_EQ(field(destination + kMailAddressee, 8), "Cy      ");
+}
+
+// Editing a kept letter (mode 2, from the pockets) and a villager's letter with its header as
+// stored (mode 3).
+TEST_F(LetterOverlayTest, AKeptLetterRewrittenClosesTheMenu) {
+    for (const int mode : {kLetterEdit, kLetterEditPlain}) {
+        SCOPED_TRACE(mode);
+        std::memset(destination, ' ', sizeof destination);
+        std::memcpy(destination + kMailAddressee, "Ilka    ", 8);
+        destination[kMailHeaderPosition] = 3;
+        destination[kMailStatus] = 1;
+        std::memcpy(destination + kMailHeader, "To ", 3);
+        submenu_set_request(&manager(), kSubmenuLetterView, mode, -1, destination, 0);
+        ASSERT_TRUE(type_and_confirm(0));
+        EXPECT_GT(rig->run_until_idle(), 0);
+        EXPECT_EQ(field(destination + kMailAddressee, 8), "Ilka    ");
+        EXPECT_NE(destination[kMailBody], ' ');
+        rig.reset();
+        rig = std::make_unique<SubmenuRig>(play());
+    }
 }
 
 } // namespace

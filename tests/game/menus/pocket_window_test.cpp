@@ -1,6 +1,7 @@
 // The pocket window: its modes, the first label, the page jump, the debug keys and the picture.
 #include "support/game/segment_words.h"
 #include "actor/creature/ac_gyo_kage.h"
+#include "actor/creature/ac_insect.h"
 #include "game/game_arena.h"
 #include "game/graph.h"
 #include "game/m_player_anime.h"
@@ -163,6 +164,48 @@ TEST_F(SubmenuPlayerTest, AFishReleasedFromThePocketsFliesToTheWaterAhead) {
     EXPECT_NEAR(fish.actor.velocity.z, 80.0f / 60.0f * 2.0f, 0.001f);
     submenu_release_overlay(&manager());
     submenu_pre_init();
+}
+
+// An insect let go from the pockets flies off in front of the player: the release posts the show
+// (83) for the insect's number, and the player's show makes that insect where the release put it,
+// 7 units ahead and 13 up (the insect record kept for the player, record 8).
+TEST_F(SubmenuPlayerTest, AnInsectReleasedFromThePocketsIsMadeAsThatInsect) {
+    std::vector<uint8_t> arena(1 << 20);
+    game_arena_init(arena.data(), static_cast<uint32_t>(arena.size()));
+    auto* insects = static_cast<InsectManager*>(::operator new(sizeof(InsectManager)));
+    std::memset(static_cast<void*>(insects), 0, sizeof(InsectManager));
+    insect_manager_ct(&insects->actor, play());
+    const struct {
+        uint16_t item;
+        int32_t kind;
+    } cases[] = {{0x2D05, 5}, {0x2D27, 39}, {0x2D29, 40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        insects->records[kInsectPool].in_use = 0;
+        for (int32_t n = 0; n < kPockets; ++n) menu_pocket_write(n, 0, 0);
+        menu_pocket_write(0, c.item, 0);
+        actor()->actor.world.pos = {60.0f, 0.0f, 60.0f};
+        actor()->actor.shape_angle.y = 0;
+        submenu_manager_clear(&manager());
+        submenu_set_request(&manager(), kSubmenuPocket, 0, 0, nullptr, 0);
+        for (int i = 0; i < 8 && item_tag_record(&manager()) == nullptr; ++i) rig->frame();
+        ASSERT_NE(item_tag_record(&manager()), nullptr);
+        ASSERT_EQ(tag_label_cell(&manager()), 0);
+        tag_act_release(&manager(), submenu_window(&manager(), kSubmenuPocket), 1);
+        ASSERT_GT(rig->run_until_idle(), 0);
+        for (int i = 0; i < 3 && actor()->action != 83; ++i) player->move();
+        ASSERT_EQ(actor()->action, 83);
+        const InsectRecord& made = insects->records[kInsectPool];
+        ASSERT_EQ(made.in_use, 1);
+        EXPECT_EQ(made.kind, c.kind);
+        EXPECT_FLOAT_EQ(made.actor.world.pos.z, 67.0f);
+        EXPECT_FLOAT_EQ(made.actor.world.pos.y, 13.0f);
+        m_player_request_action(play(), 7, 45);
+        player->move();
+    }
+    insect_manager_dt(&insects->actor, play());
+    ::operator delete(insects);
+    game_arena_cleanup();
 }
 
 TEST_F(SubmenuTest, WithEveryPocketEmptyTheLabelOpensOnTheFirstSlot) {
