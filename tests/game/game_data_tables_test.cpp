@@ -1269,7 +1269,22 @@ TEST(GameDataRules, ATextureAnimationOfTheWorldsFileSetsNoSegmentItsListsCallToA
         }
         return text + table;
     };
-    const std::string window = "@gfx_list_24 @gfx_list_25 @gfx_list_26 @gfx_list_27 @gfx_list_28 @train_window_anim";
+    // The world's line after `heading`, and that line with some of its values replaced.
+    const auto line_after = [&](const std::string& heading) {
+        const size_t at = world.find("\n" + heading);
+        EXPECT_NE(at, std::string::npos) << heading;
+        const size_t from = world.find('\n', at + 1) + 1;
+        return world.substr(from, world.find('\n', from) - from);
+    };
+    const auto with_values = [](const std::string& line, const std::map<size_t, std::string>& values) {
+        std::istringstream in(line);
+        std::string out, value;
+        for (size_t i = 0; in >> value; i++) out += (i > 0 ? " " : "") + (values.count(i) ? values.at(i) : value);
+        return out;
+    };
+    // The window's five lists and its animation; the field's first model: number, lists, animation.
+    const std::string window = line_after("table train_window_models");
+    const std::string model = line_after("record field_models FieldModelRecord");
     struct Case {
         const char* name;
         std::string text;
@@ -1279,18 +1294,16 @@ TEST(GameDataRules, ATextureAnimationOfTheWorldsFileSetsNoSegmentItsListsCallToA
     const std::string calls_texture = "a display list calls segment 9, which its texture animation sets to a texture";
     const Case cases[] = {
         {"the world's file", world, nullptr, ""},
-        {"a field model", edited(hostile, "\n1 @gfx_list_2 - -  0 0 0\n", "\n1 @calls9 - @anim  0 0 0\n"),
+        {"a field model",
+         edited(hostile, "\n" + model + "\n", "\n" + with_values(model, {{1, "@calls9"}, {3, "@anim"}}) + "\n"),
          "record field_models", "record \"field_models\" record 0: a display list calls segment 9"},
-        {"the train window",
-         edited(hostile, window, "@calls9 @gfx_list_25 @gfx_list_26 @gfx_list_27 @gfx_list_28 @anim"),
+        {"the train window", edited(hostile, window, with_values(window, {{0, "@calls9"}, {5, "@anim"}})),
          "table train_window_models", calls_texture.c_str()},
         // The window's view animated by a texture switch on segment 9 that its lists do not call.
-        {"the train window, segment 9 not called",
-         edited(hostile, window, "@gfx_list_24 @gfx_list_25 @gfx_list_26 @gfx_list_27 @gfx_list_28 @anim"), nullptr,
-         ""},
+        {"the train window, segment 9 not called", edited(hostile, window, with_values(window, {{5, "@anim"}})),
+         nullptr, ""},
         {"the train window, a list for a texture",
-         edited(loop, window, "@calls9 @gfx_list_25 @gfx_list_26 @gfx_list_27 @gfx_list_28 @anim"),
-         "record loop_switch",
+         edited(loop, window, with_values(window, {{0, "@calls9"}, {5, "@anim"}})), "record loop_switch",
          "record \"loop_switch\" record 0: texture 0 of a texture animation is a GfxCommand record, not a "
          "texture's bytes (u8)"},
         {"the museum's fish",
