@@ -98,6 +98,11 @@ static int32_t bank_index_of(PlayState* play, int16_t bank_id) {
 
 static float cull_scale() { return pc_wide_view ? 1.5f : 1.0f; }
 
+// The culling box an actor starts with (the side margin and the forward reach).
+constexpr float kCullWidth = 350.0f;
+constexpr float kCullForward = 1000.0f;
+constexpr float kConsoleAspect = 4.0f / 3.0f;
+
 void m_actor_init_common(Actor* a, ActorProfileSlot* slot, PlayState* play, float x, float y, float z, int16_t ax,
                          int16_t ay, int16_t az, uint8_t block_x, uint8_t block_z, int16_t spawn_word, uint16_t name_id,
                          int16_t argument, int32_t bank_slot) {
@@ -140,9 +145,9 @@ void m_actor_ct(Actor* a, PlayState* play) {
     a->max_fall = -20.0f;
     a->player_dist_sq = FLT_MAX;
     const float s = cull_scale();
-    a->cull_width = 350.0f * s;
+    a->cull_width = kCullWidth * s;
     a->cull_down = 700.0f * s;
-    a->cull_forward = 1000.0f;
+    a->cull_forward = kCullForward;
     a->cull_up = 350.0f * s;
     a->cull_extra = 55.0f;
     collider_status_init(&a->collision);
@@ -511,6 +516,11 @@ int32_t m_actor_in_wide_view(const Actor* actor, const Vec3f* p, float w) {
     const float f = pc_widescreen_factor();
     return in_view_within(actor, p, w, f < 1.0f ? 1.0f / f : 1.0f);
 }
+
+// At a depth w the game's view reaches x = w + width; the picture's edge, x = w x (aspect / (4/3)),
+// stays inside it up to w = forward while aspect / (4/3) <= 1 + width / forward. Actors that
+// narrow their box keep the default width or more.
+float m_actor_widest_view_aspect(void) { return kConsoleAspect * (1.0f + kCullWidth / kCullForward); }
 
 bool m_actor_drawn_in_view(const Actor* actor) {
     return (actor->flags & kActorDrawAlways) != 0 && ((actor->flags & kActorInView) != 0 || actor->in_wide_view != 0);

@@ -247,6 +247,10 @@ void m_actor_slot_data_release(ActorProfileSlot* slot, uint16_t name_id);
 int32_t m_actor_in_view(const Actor* actor, const Vec3f* p, float w);
 // The same test widened to a wider window's picture: decides only what is drawn.
 int32_t m_actor_in_wide_view(const Actor* actor, const Vec3f* p, float w);
+// The widest picture (width / height) in which every actor position lies in the game's view up to
+// the culling box's forward reach: the 4:3 view widened there by the box's side margin, 4/3 x (1 +
+// 350 / 1000) = 1.8. A wider window shows the picture at this width, barred at the sides.
+float m_actor_widest_view_aspect(void);
 // Flag 0x40 from the game's view and the wide-view mark from the window's.
 void m_actor_update_in_view(Actor* actor);
 // Drawn by its owner's own draw: flag 0x20 with the game's view or the wide view.

@@ -161,20 +161,8 @@ bool field_model_segments(const void* record, std::string& reason) {
         reason = "its first display list calls segment 10, which holds that list";
         return false;
     }
-    const auto* animation = static_cast<const TexAnimEntry*>(m.display[2]);
-    // A list whose first entry has code 0 sets no segment.
-    for (const auto* e = animation; e != nullptr && animation->segment != 0; e++) {
-        const int32_t segment = texanim_segment_of(e->segment);
-        if (segment >= 0 && e->kind == 5 &&
-            (gfx_list_calls_segment(first, static_cast<uint32_t>(segment)) ||
-             gfx_list_calls_segment(second, static_cast<uint32_t>(segment)))) {
-            reason = "a display list calls segment " + std::to_string(segment) +
-                     ", which its texture animation sets to a texture";
-            return false;
-        }
-        if (e->segment < 0) break;
-    }
-    return true;
+    const GfxCommand* const lists[] = {first, second};
+    return texanim_lists_call_no_texture(static_cast<const TexAnimEntry*>(m.display[2]), lists, reason);
 }
 
 // The ground's buffers are field make's to fill with the season's textures and palettes: the

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "actor/structure/ac_signboard.h"
 #include "game/common_block.h"
 #include "game/m_collision_bg.h"
 #include "game/m_demo.h"
@@ -366,9 +367,11 @@ void leave_pick_up_full(PlayerActor* p, PlayState*) {
     if (act_get<int32_t>(p->action_work, kFExchange) != 0) return;
     const Vec3f point = act_get<Vec3f>(p->action_work, kFPoint);
     const auto item = static_cast<uint16_t>(act_get<int16_t>(p->action_work, kFItem));
-    if (item == kSignboardItem)
-        player_neighbours.signboard_touch(&point);
-    else
+    if (item == kSignboardItem) {
+        // Refused (someone stands there, or every slot is busy): the sign is back at once, in the
+        // design a put-up ends with.
+        if (player_neighbours.signboard_touch(&point) == 0) field_set_item_at_pos(kSignboardDefault, &point, 1);
+    } else
         player_neighbours.field_drop_item_at_unit(item, &point);
 }
 

@@ -35,7 +35,7 @@ PlayerNeighbours player_neighbours_program_table(void) {
     n.axe_stage_sound = &least::axe_stage_sound;
     // The player's slots carry only the position: the running play state goes with it.
     n.signboard_update_slots = [](const Vec3f* point) { signboard_update_slots(play_running, point); };
-    n.signboard_touch = [](const Vec3f* point) { signboard_touch(play_running, point); };
+    n.signboard_touch = [](const Vec3f* point) { return signboard_touch(play_running, point); };
     n.festival_table_item = &festival_table_item;
     n.festival_set_state = &festival_set_state;
     n.tool_service_present = &tool_maker_present;

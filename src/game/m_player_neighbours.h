@@ -68,9 +68,9 @@ struct PlayerNeighbours {
     // The festival table's item for the player (0 none) with its position, and its special state.
     uint16_t (*festival_table_item)(PlayState* play, Vec3f* position);
     void (*festival_set_state)(int32_t state);
-    // The signboard slots of a point and the return of a signboard item.
+    // The signboard slots of a point and the return of a signboard item (0 when refused).
     void (*signboard_update_slots)(const Vec3f* point);
-    void (*signboard_touch)(const Vec3f* point);
+    int32_t (*signboard_touch)(const Vec3f* point);
     // The field-item service (present 0: none): dropping an item back at a unit, the grass, hit,
     // hit (along the player's facing), chop (answer f), shake, throw (offered 0: no throw procedure), pull, dig test, dig and fill
     // calls, and the bee trees' answer of where the bees came out (x or z negative: not yet).

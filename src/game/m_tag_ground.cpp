@@ -77,7 +77,7 @@ int32_t real_field_place(PlayState* play, uint16_t item, int32_t ux, int32_t uz)
     return s->drop_item_at_unit(play, item, ux, uz, 0) > 0 ? 1 : 0;
 }
 
-void real_signboard_touch(PlayState*, const Vec3f* position) { player_neighbours.signboard_touch(position); }
+int32_t real_signboard_touch(PlayState*, const Vec3f* position) { return player_neighbours.signboard_touch(position); }
 
 } // namespace
 
@@ -242,10 +242,8 @@ TagDropSearch tag_drop_search_for(uint16_t item, int32_t mode) {
 
 int32_t tag_place_field_item(PlayState* play, uint16_t item, const Vec3f* position) {
     const TagGroundNeighbours& n = tag_ground_neighbours();
-    if (item == 0x251E) {
-        n.signboard_touch(play, position);
-        return 1;
-    }
+    // A sign the signboard refuses stays where it was.
+    if (item == 0x251E) return n.signboard_touch(play, position) != 0 ? 1 : 0;
     return n.field_place(play, item, ground_unit_of(position->x), ground_unit_of(position->z));
 }
 

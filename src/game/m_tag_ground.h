@@ -27,8 +27,8 @@ struct TagGroundNeighbours {
     int32_t (*line_free)(const Vec3f* from, const Vec3f* to);
     // The field item layer's place: 0 when refused.
     int32_t (*field_place)(PlayState* play, uint16_t item, int32_t ux, int32_t uz);
-    // The sign item is not placed: the signboard moves to the position.
-    void (*signboard_touch)(PlayState* play, const Vec3f* position);
+    // The sign item is not placed: the signboard moves to the position (0 when it refuses).
+    int32_t (*signboard_touch)(PlayState* play, const Vec3f* position);
     // The room goods service: goods onto the floor (-1 when the unit is taken); goods onto the
     // furniture in front (0 when refused).
     int32_t (*room_floor_place)(PlayState* play, uint16_t item, int32_t ux, int32_t uz, int32_t stack, int32_t flag);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 
 #include "game/graph.h"
 
@@ -60,6 +62,12 @@ extern const TexAnimProc texanim_kinds[kTexAnimKindCount];
 
 // Declares the entries and the records their kinds read as record types of the game data.
 void texanim_data_tables(void);
+// The rule of every game data record that names a texture animation with its display lists: none
+// of the lists (nor a list they call) calls a segment the animation sets to a texture (kind 5),
+// where the texture would run as commands. False with the reason otherwise; a list whose first
+// entry has code 0 sets no segment.
+bool texanim_lists_call_no_texture(const TexAnimEntry* animation, std::span<const GfxCommand* const> lists,
+                                   std::string& reason);
 
 void texanim_set_segments(PlayState* play, const TexAnimEntry* list);
 GfxCommand* texanim_scroll1(PlayState* play, int32_t segment, const void* data);

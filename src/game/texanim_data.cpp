@@ -4,6 +4,7 @@
 
 #include "assets/data_file.h"
 #include "assets/data_tables.h"
+#include "game/gfx_list.h"
 
 #include <algorithm>
 #include <string>
@@ -53,12 +54,37 @@ bool colour_keys_held(const void* record, std::string& reason) {
            texanim_record_holds(d.environment, 4 * keys, "the environment colours", reason);
 }
 
-// One texture index per step of the period (one for a period of 0), each naming a texture.
+// The first of a list of textures that is not a texture's bytes (a u8 record): the list's length
+// when all are (or null), worked out once for each list however many records name it.
+uint64_t first_not_a_texture(const void* const* textures, uint64_t count) {
+    static const char kTextures = 0;
+    bool fresh = false;
+    uint32_t* memo = data_file_memo(&kTextures, textures, 1, &fresh);
+    if (memo != nullptr && !fresh) return memo[0];
+    uint64_t i = 0;
+    for (; i < count; i++) {
+        if (textures[i] == nullptr) continue;
+        const uint32_t type = data_file_type_at(textures[i]);
+        if (type == kDataNoType || data_type_at(type)->name != "u8") break;
+    }
+    if (memo != nullptr) memo[0] = static_cast<uint32_t>(std::min<uint64_t>(i, UINT32_MAX));
+    return i;
+}
+
+// One texture index per step of the period (one for a period of 0), each naming a texture; every
+// texture is a texture's bytes, so that a segment set to one never holds commands.
 bool texture_steps_held(const void* record, std::string& reason) {
     const auto& d = *static_cast<const TexAnimTextures*>(record);
     const uint64_t steps = std::max<uint64_t>(d.period, 1);
     if (!texanim_record_holds(d.indexes, steps, "the texture indexes", reason)) return false;
     const uint64_t textures = data_file_bytes_at(d.textures) / sizeof(const void*);
+    if (const uint64_t n = first_not_a_texture(d.textures, textures); n < textures) {
+        const uint32_t type = data_file_type_at(d.textures[n]);
+        reason = "texture " + std::to_string(n) + " of a texture animation is " +
+                 (type == kDataNoType ? std::string("not a record") : "a " + data_type_at(type)->name + " record") +
+                 ", not a texture's bytes (u8)";
+        return false;
+    }
     // The first step whose index is past the textures, the index list walked once for all records.
     static const char kIndexes = 0;
     const auto index = [](const void* list, uint32_t i) -> uint32_t { return static_cast<const uint8_t*>(list)[i]; };
@@ -71,6 +97,25 @@ bool texture_steps_held(const void* record, std::string& reason) {
 }
 
 } // namespace
+
+bool texanim_lists_call_no_texture(const TexAnimEntry* animation, std::span<const GfxCommand* const> lists,
+                                   std::string& reason) {
+    if (animation == nullptr || animation->segment == 0) return true;
+    const uint64_t entries = data_file_bytes_at(animation) / sizeof(TexAnimEntry);
+    for (uint64_t i = 0; i < entries; i++) {
+        const TexAnimEntry& e = animation[i];
+        const int32_t segment = texanim_segment_of(e.segment);
+        if (segment >= 0 && e.kind == 5)
+            for (const GfxCommand* list : lists)
+                if (gfx_list_calls_segment(list, static_cast<uint32_t>(segment))) {
+                    reason = "a display list calls segment " + std::to_string(segment) +
+                             ", which its texture animation sets to a texture";
+                    return false;
+                }
+        if (e.segment < 0) break;
+    }
+    return true;
+}
 
 void texanim_data_tables(void) {
     data_type<TexAnimScroll>("TexAnimScroll", "i8 i8 u8 u8");

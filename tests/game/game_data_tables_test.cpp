@@ -1238,6 +1238,104 @@ TEST(GameDataRules, AFieldModelsListsCallOnlySegmentsThatHoldLists) {
     }
 }
 
+// The synthetic world's file with one hostile texture animation: an entry of kind 5 sets segment 9
+// to a texture while a display list of the same record calls segment 9, where the texture would
+// run as commands. Each table that names a texture animation with its lists refuses it at its
+// line: the field's models, the train window's view, the museum's fish and insects, the held
+// tools. An entry of kind 5 whose "texture" is a display list (one branching through segment 9,
+// which spins every frame of the train ride to the command cap) is refused at its record.
+TEST(GameDataRules, ATextureAnimationOfTheWorldsFileSetsNoSegmentItsListsCallToATexture) {
+    const std::string world = fx::game_data_text(fx::town_world());
+    const std::string hostile = "record calls9 GfxCommand 2\n0xDE000000 0x09000000 -\n0xDF000000 0 -\nend\n"
+                                "record tex u8 4\n0 0 0 0\nend\nrecord texs ref 1\n@tex\nend\n"
+                                "record step u8 1\n0\nend\nrecord switch TexAnimTextures 1\n1 @texs @step\nend\n"
+                                "record anim TexAnimEntry 1\n-2 5 @switch\nend\n";
+    const std::string loop = "record calls9 GfxCommand 2\n0xDE000000 0x09000000 -\n0xDF000000 0 -\nend\n"
+                             "record loop GfxCommand 2\n0xDE010000 0x09000000 -\n0xDF000000 0 -\nend\n"
+                             "record loop_texs ref 1\n@loop\nend\nrecord step u8 1\n0\nend\n"
+                             "record loop_switch TexAnimTextures 1\n1 @loop_texs @step\nend\n"
+                             "record anim TexAnimEntry 1\n-2 5 @loop_switch\nend\n";
+    // The records before the world's first; `from` replaced by `to` once; a table added at the end.
+    const auto edited = [&](const std::string& records, const std::string& from, const std::string& to,
+                            const std::string& table = "") {
+        std::string text = world;
+        const size_t first = text.find("\nrecord ");
+        EXPECT_NE(first, std::string::npos);
+        text.insert(first + 1, records);
+        if (!from.empty()) {
+            const size_t at = text.find(from);
+            EXPECT_NE(at, std::string::npos) << from;
+            if (at != std::string::npos) text.replace(at, from.size(), to);
+        }
+        return text + table;
+    };
+    // The world's line after `heading`, and that line with some of its values replaced.
+    const auto line_after = [&](const std::string& heading) {
+        const size_t at = world.find("\n" + heading);
+        EXPECT_NE(at, std::string::npos) << heading;
+        const size_t from = world.find('\n', at + 1) + 1;
+        return world.substr(from, world.find('\n', from) - from);
+    };
+    const auto with_values = [](const std::string& line, const std::map<size_t, std::string>& values) {
+        std::istringstream in(line);
+        std::string out, value;
+        for (size_t i = 0; in >> value; i++) out += (i > 0 ? " " : "") + (values.count(i) ? values.at(i) : value);
+        return out;
+    };
+    // The window's five lists and its animation; the field's first model: number, lists, animation.
+    const std::string window = line_after("table train_window_models");
+    const std::string model = line_after("record field_models FieldModelRecord");
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* line_of; // null: taken
+        const char* reason;
+    };
+    const std::string calls_texture = "a display list calls segment 9, which its texture animation sets to a texture";
+    const Case cases[] = {
+        {"the world's file", world, nullptr, ""},
+        {"a field model",
+         edited(hostile, "\n" + model + "\n", "\n" + with_values(model, {{1, "@calls9"}, {3, "@anim"}}) + "\n"),
+         "record field_models", "record \"field_models\" record 0: a display list calls segment 9"},
+        {"the train window", edited(hostile, window, with_values(window, {{0, "@calls9"}, {5, "@anim"}})),
+         "table train_window_models", calls_texture.c_str()},
+        // The window's view animated by a texture switch on segment 9 that its lists do not call.
+        {"the train window, segment 9 not called", edited(hostile, window, with_values(window, {{5, "@anim"}})),
+         nullptr, ""},
+        {"the train window, a list for a texture",
+         edited(loop, window, with_values(window, {{0, "@calls9"}, {5, "@anim"}})), "record loop_switch",
+         "record \"loop_switch\" record 0: texture 0 of a texture animation is a GfxCommand record, not a "
+         "texture's bytes (u8)"},
+        {"the museum's fish",
+         edited(hostile, "", "", "table museum_fish_models\n" + nulls(88) + " - @calls9 - - -  @anim -  -  - -\nend\n"),
+         "table museum_fish_models", calls_texture.c_str()},
+        {"the museum's insects",
+         edited(hostile + "record frames InsectExhibitFrame 2\n@calls9 -\nend\n", "", "",
+                "table insect_exhibit_models\n@frames" + nulls(39) + " - @anim - - -" + nulls(8) + "\nend\n"),
+         "table insect_exhibit_models", calls_texture.c_str()},
+        {"the held tools",
+         edited(hostile, "", "",
+                "table held_tool_file_models\n@calls9" + nulls(67 + 40) + " - - -  @anim  - - -" + nulls(12) +
+                    "\nend\n"),
+         "table held_tool_file_models", calls_texture.c_str()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        data_tables_clear();
+        game_data_declare_all();
+        DataFileError error;
+        const bool ok = data_file_apply(c.text.data(), c.text.size(), &error, nullptr);
+        EXPECT_EQ(ok, c.line_of == nullptr) << error.line << ": " << error.reason;
+        if (!ok && c.line_of != nullptr) {
+            // The whole file is given: its lines counted from its first.
+            EXPECT_EQ(error.line, line_at(c.text, c.line_of) - 1) << error.reason;
+            EXPECT_NE(error.reason.find(c.reason), std::string::npos) << error.reason;
+        }
+        data_file_unload();
+        data_tables_clear();
+    }
+}
+
 // What each kind of texture animation reads: colour steps (5 primitive and 4 environment bytes a
 // step of the period), colour keys (the same per key, the key count counting the frames) and
 // textures (an index a step, each naming one of the textures).
@@ -1270,6 +1368,13 @@ TEST(GameDataRules, TextureAnimationRecordsHoldWhatTheirStepsRead) {
          false, 11, "texture index 2 past its 2 textures"},
         {numbers("p", "u8", 4) + textures + "record i u8 1\n0\nend\nrecord t TexAnimTextures 1\n2 @texs @i\nend\n",
          false, 11, "the texture indexes holds 1 bytes where 2 are read"},
+        // Each texture is a texture's bytes; a missing one names nothing.
+        {numbers("p", "u8", 4) + "record texs ref 2\n@p -\nend\nrecord i u8 2\n0 1\nend\n" +
+             "record t TexAnimTextures 1\n2 @texs @i\nend\n",
+         true, 0, ""},
+        {numbers("p", "u8", 4) + "record dl GfxCommand 1\n0xDF000000 0 -\nend\nrecord texs ref 2\n@p @dl\nend\n" +
+             "record i u8 2\n0 0\nend\nrecord t TexAnimTextures 1\n2 @texs @i\nend\n",
+         false, 14, "texture 1 of a texture animation is a GfxCommand record, not a texture's bytes (u8)"},
     };
     for (const FileCase& c : cases) expect_file(c);
 }

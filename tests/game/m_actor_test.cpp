@@ -3,6 +3,7 @@
 #include "support/game/game_harness.h"
 
 #include "actor/npc/npc_actor.h"
+#include "console/widescreen/widescreen.h"
 
 #include "game/game_arena.h"
 #include "game/m_actor.h"
@@ -253,6 +254,46 @@ TEST_F(Actors, AnActorInAWideWindowsMarginIsDrawnButOutOfTheGamesView) {
         m_actor_move_all(&play_, &play_.actors);
         EXPECT_EQ(g_calls, (row.deleted ? std::vector<std::string>{"save 5:0", "dt 5:0"} : std::vector<std::string>{}));
         m_actor_delete_all(&play_.actors, &play_);
+    }
+}
+
+// Each window's picture against the game's view, through the draw and move walks under the game's
+// field projection (20 degrees high, near 200, far 1600, 4:3; the camera at the origin looking down
+// -z): at either side edge of the picture (x = w / f in the 4:3 view's units), at every depth up to
+// the culling box's forward reach, an actor is in the game's view and moved. The game's view
+// covers the 4:3 view widened by the box's side margin, 350, at that reach, 1000: a picture of 4/3
+// x 1.35 = 1.8. So a 4:3 and a 16:9 window show their whole width and 2560x1080 and 3440x1440 a
+// picture of 1.8 (1944x1080, 2592x1440); their whole width would show actors the game does not
+// move (drawn in the margin, never stepped).
+TEST_F(Actors, ThePictureOfEveryWindowShowsOnlyActorsTheGameMoves) {
+    EXPECT_FLOAT_EQ(m_actor_widest_view_aspect(), 1.8f);
+    mtxf_perspective(&play_.view_projection[0], nullptr, 20.0f, 4.0f / 3.0f, 200.0f, 1600.0f, 1.0f);
+    const float m00 = play_.view_projection[0].m[0][0];
+    struct Case {
+        int32_t width, height;
+        bool all_moved;
+    } cases[] = {{640, 480, true},   {1280, 720, true},   {1944, 1080, true},
+                 {2592, 1440, true}, {2560, 1080, false}, {3440, 1440, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        hmts_render_size[0] = c.width;
+        hmts_render_size[1] = c.height;
+        const float edge = 1.0f / pc_widescreen_factor();
+        int unmoved = 0;
+        for (float depth : {200.0f, 400.0f, 600.0f, 800.0f, 999.0f})
+            for (float side : {-1.0f, 1.0f}) {
+                Actor* a = spawn(5);
+                a->world.pos = {side * edge * depth / m00 * 0.9999f, 0.0f, -depth};
+                g_calls.clear();
+                m_actor_draw_all(&play_, &play_.actors);
+                m_actor_move_all(&play_, &play_.actors);
+                EXPECT_EQ(a->drawn, 1) << depth;
+                const bool moved = g_calls == std::vector<std::string>{"draw 5:0", "move 5:0"};
+                if (c.all_moved) EXPECT_TRUE(moved) << depth << " " << side;
+                unmoved += moved ? 0 : 1;
+                m_actor_delete_all(&play_.actors, &play_);
+            }
+        if (!c.all_moved) EXPECT_GT(unmoved, 0);
     }
 }
 

@@ -2,10 +2,12 @@
 // before an item, the pick-up order, full pockets at home and outside, money into the wallet,
 // the second shovel's fanfare, the show's 84 units; the action cues and the checks' tables.
 #include "support/game/game_harness.h"
+#include "actor/structure/ac_signboard.h"
 #include "bg_item/bg_item_service.h"
 
 #include "game/camera.h"
 #include "game/common_block.h"
+#include "game/game_arena.h"
 #include "game/module_entry_points.h"
 #include "game/m_demo.h"
 #include "game/m_field_info.h"
@@ -311,6 +313,62 @@ TEST_F(PlayerPickUp, PocketsFullAnswersMakeRoomOrPutTheItemBack) {
             EXPECT_EQ(std::count(seen.begin(), seen.end(), "drop(" + std::to_string(kGoods) + ")"), 1);
         }
     }
+}
+
+// A sign picked up with full pockets and not exchanged goes back through the signboard, which puts
+// it up again; when the signboard refuses (a villager stands within 20 of the unit), the sign is
+// back on its unit at once, in the default design.
+TEST_F(PlayerPickUp, ASignPutBackWhereTheSignboardRefusesIsBackOnItsUnit) {
+    std::vector<uint8_t> arena(1u << 16);
+    game_arena_init(arena.data(), static_cast<uint32_t>(arena.size()));
+    m_actor_register_profile(kSignboardProfile, &signboard_profile);
+    Actor* board =
+        m_actor_spawn(&play->actors, play, kSignboardProfile, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0, -1, 0, 0, 255, -1);
+    ASSERT_NE(board, nullptr);
+    auto* sign = reinterpret_cast<SignboardActor*>(board);
+    const Vec3f unit = {340.0f, 0.0f, 340.0f};
+    for (bool villager_beside : {false, true}) {
+        SCOPED_TRACE(villager_beside);
+        Actor villager{};
+        villager.world.pos = {unit.x + 12.0f, 0.0f, unit.z + 12.0f};
+        if (villager_beside) play->actors.lists[kPartVillagers].head = &villager;
+        sign->action = kSignWait;
+        for (SignboardSlot& slot : sign->slots) slot.state = kSignSlotFree;
+        fill_pockets();
+        field->item(8, 8, 0x0903);
+        start_standing();
+        press_b();
+        frame();
+        release();
+        ASSERT_EQ(p->requested_action, 30);
+        frame();
+        ASSERT_EQ(p->action, 30);
+        EXPECT_EQ(unit_item(8, 8), 0);
+        EXPECT_EQ(sign->slots[0].state, kSignSlotDown) << "the sign is taken down";
+        ASSERT_EQ(frames_in(30), 33);
+        ASSERT_EQ(p->action, 33);
+        act_put(p->action_work, 16, 1); // the message shows and waits for an answer
+        act_put(p->action_work, 24, 1); // the talk has run
+        choice_window* c = choice_get_window();
+        ASSERT_NE(c, nullptr);
+        c->chosen_answer = 1; // no exchange: the sign goes back
+        frame();
+        frame();
+        frame();
+        EXPECT_NE(p->action, 33);
+        if (villager_beside) {
+            EXPECT_EQ(sign->action, kSignWait);
+            EXPECT_EQ(unit_item(8, 8), kSignboardDefault) << "the refused sign is lost";
+        } else {
+            EXPECT_EQ(sign->action, kSignPutUp);
+            EXPECT_EQ(sign->touch.x, unit.x);
+            EXPECT_EQ(sign->touch.z, unit.z);
+        }
+        play->actors.lists[kPartVillagers].head = nullptr;
+    }
+    m_actor_delete(&play->actors, board, play);
+    m_actor_register_profile(kSignboardProfile, nullptr);
+    game_arena_cleanup();
 }
 
 // ---- Money, fanfare ----------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "actor/museum/museum_fish_zari.h"
 #include "assets/data_tables.h"
 #include "game/keyframe.h"
+#include "game/texanim.h"
 #include <string>
 
 // tank, group, {scale, half_height, radius, depth, cruise_speed, burst_speed, drag, keep_turning,
@@ -227,7 +228,13 @@ void museum_fish_data_tables(void) {
         for (int i = 0; i < 3; i++)
             if (!keyframe_data_pair(m.weed_skeleton[i], m.weed_animation[i], kMuseumSkeletonJoints, reason))
                 return false;
-        return keyframe_data_pair(m.lotus_skeleton, m.lotus_animation, kMuseumSkeletonJoints, reason);
+        if (!keyframe_data_pair(m.lotus_skeleton, m.lotus_animation, kMuseumSkeletonJoints, reason)) return false;
+        // The tanks' scrolls set their segments for the exhibit's lists.
+        const GfxCommand* const lists[] = {m.setup_list,         m.small_tank_body,  m.small_tank_water,
+                                           m.large_tank_body,    m.large_tank_water, m.jellyfish_bell,
+                                           m.jellyfish_tentacles};
+        return texanim_lists_call_no_texture(m.small_tank_scroll, lists, reason) &&
+               texanim_lists_call_no_texture(m.large_tank_scroll, lists, reason);
     });
     data_table("museum_fish_models", "MuseumFishModels", museum_fish_models);
 }

@@ -1,8 +1,11 @@
 #include "actor/museum/museum_insect.h"
 #include "actor/museum/museum_insect_kinds.h"
+#include "assets/data_file.h"
 #include "assets/data_tables.h"
 #include "game/keyframe.h"
+#include "game/texanim.h"
 #include <string>
+#include <vector>
 
 InsectExhibitModels insect_exhibit_models = {};
 
@@ -108,7 +111,13 @@ void insect_exhibit_data_tables(void) {
         const auto& m = *static_cast<const InsectExhibitModels*>(record);
         for (int i = 0; i < kInsectStagPlaces; i++)
             if (!keyframe_data_pair(m.stag_skeleton[i], m.stag_animation[i], kInsectStagJoints, reason)) return false;
-        return true;
+        // The water's scroll sets its segments for the water and the insects drawn after it.
+        std::vector<const GfxCommand*> lists = {m.water, m.shadow, m.firefly_stalk, m.ant};
+        for (const GfxCommand* const* frames : m.frames) {
+            const uint64_t n = data_file_bytes_at(frames) / sizeof(const GfxCommand*);
+            for (uint64_t i = 0; i < n && frames[i] != nullptr; i++) lists.push_back(frames[i]);
+        }
+        return texanim_lists_call_no_texture(m.water_scroll, lists, reason);
     });
     data_table("insect_exhibit_models", "InsectExhibitModels", insect_exhibit_models);
 }

@@ -14,6 +14,7 @@
 #include "game/m_sound.h"
 #include "game/m_train.h"
 #include "game/play.h"
+#include "game/texanim.h"
 #include "static/gamemath/matrix.h"
 
 #include <algorithm>
@@ -170,6 +171,11 @@ TrainWindowModels train_window_models;
 void train_data_tables(void) {
     data_table("train_window_palettes", "ref:u16", train_window_palettes);
     data_type<TrainWindowModels>("TrainWindowModels", "ref:GfxCommand[5] ref:TexAnimEntry");
+    // The window's lists are drawn under the segments its texture animation sets.
+    data_type_check("TrainWindowModels", [](const void* record, std::string& reason) {
+        const auto& m = *static_cast<const TrainWindowModels*>(record);
+        return texanim_lists_call_no_texture(m.texanim, m.lists, reason);
+    });
     data_table("train_window_models", "TrainWindowModels", train_window_models);
 }
 

@@ -11,8 +11,11 @@
 #include "game/graph.h"
 #include "game/m_lib.h"
 #include "game/play.h"
+#include "game/texanim.h"
 #include "static/gamemath/gamemath.h"
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -294,7 +297,12 @@ void held_tool_data_tables(void) {
         const auto& m = *static_cast<const HeldToolModels*>(record);
         for (const KeyAnimation* a : m.phone_animation)
             if (!keyframe_data_pair(m.phone_skeleton, a, kPhoneJoints + 1, reason)) return false;
-        return true;
+        // The flag's animation sets its segments for the tools' lists.
+        std::vector<const GfxCommand*> lists(std::begin(m.model), std::end(m.model));
+        lists.insert(lists.end(), std::begin(m.canopy), std::end(m.canopy));
+        lists.push_back(m.rod_float);
+        lists.push_back(m.flag_cloth);
+        return texanim_lists_call_no_texture(m.flag_texanim, lists, reason);
     });
     data_table("held_tool_file_models", "HeldToolModels", held_tool_file_models.file, &held_tool_models_loaded);
 }

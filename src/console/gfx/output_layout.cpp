@@ -20,6 +20,7 @@ struct LayoutState {
     VantorWindowSize window_metrics{};
     float resolution_scale = 0;
     bool keep_aspect = false;
+    float widest_aspect = 0;
     std::optional<OutputLayout> held;
     std::atomic<uint32_t> max_dimension{0};
 };
@@ -57,7 +58,7 @@ std::pair<VantorWindowSize, present::TargetSnapshot> compute_metrics() {
         if (base.nativeFbWidth == 0) base.nativeFbWidth = vw;
         if (base.nativeFbHeight == 0) base.nativeFbHeight = vh;
     }
-    VantorWindowSize m = compute_output_layout(base, vw, vh, s.resolution_scale, s.keep_aspect);
+    VantorWindowSize m = compute_output_layout(base, vw, vh, s.resolution_scale, s.keep_aspect, s.widest_aspect);
     m.fbWidth = clamp_to_limit(m.fbWidth);
     m.fbHeight = clamp_to_limit(m.fbHeight);
     return {m, std::move(snap)};
@@ -87,7 +88,8 @@ VantorWindowSize metrics_from_pixels(uint32_t w, uint32_t h, float s) {
     return m;
 }
 
-VantorWindowSize compute_output_layout(VantorWindowSize m, uint32_t vw, uint32_t vh, float r, bool keep_aspect) {
+VantorWindowSize compute_output_layout(VantorWindowSize m, uint32_t vw, uint32_t vh, float r, bool keep_aspect,
+                                       float widest) {
     if (!std::isfinite(m.scale) || !(m.scale > 0)) m.scale = 1.0f;
     vw = std::max<uint32_t>(vw, 1);
     vh = std::max<uint32_t>(vh, 1);
@@ -96,6 +98,11 @@ VantorWindowSize compute_output_layout(VantorWindowSize m, uint32_t vw, uint32_t
     if (m.width == 0) m.width = round_size(W / m.scale);
     if (m.height == 0) m.height = round_size(H / m.scale);
     double F = W / H, V = double(vw) / vh;
+    // A window wider than the widest picture shows the picture at that width, barred at the sides.
+    if (std::isfinite(widest) && widest > 0 && F > widest) {
+        F = widest;
+        W = H * F;
+    }
     if (std::isfinite(r) && r > 0) {
         m.fbWidth = round_size(double(r) * vw);
         m.fbHeight = round_size(double(r) * vh);
@@ -166,7 +173,7 @@ VantorWindowSize compute_layout_for_window(const VantorWindowSize& m) {
     auto [vw, vh] = video_size();
     LayoutState& s = layout_state();
     std::lock_guard lock(s.mutex);
-    VantorWindowSize out = compute_output_layout(m, vw, vh, s.resolution_scale, s.keep_aspect);
+    VantorWindowSize out = compute_output_layout(m, vw, vh, s.resolution_scale, s.keep_aspect, s.widest_aspect);
     out.fbWidth = clamp_to_limit(out.fbWidth);
     out.fbHeight = clamp_to_limit(out.fbHeight);
     return out;
@@ -179,6 +186,7 @@ void reset_output_layout(const VantorSurfaceConfig& surface) {
     s.held.reset();
     s.resolution_scale = 0;
     s.keep_aspect = false;
+    s.widest_aspect = 0;
 }
 
 void set_window_size(uint32_t width, uint32_t height, float scale) {
@@ -192,6 +200,15 @@ bool set_aspect_flag(bool flag) {
     std::lock_guard lock(s.mutex);
     if (s.keep_aspect == flag) return false;
     s.keep_aspect = flag;
+    return true;
+}
+
+bool set_widest_aspect(float aspect) {
+    if (!std::isfinite(aspect) || !(aspect > 0)) aspect = 0;
+    LayoutState& s = layout_state();
+    std::lock_guard lock(s.mutex);
+    if (s.widest_aspect == aspect) return false;
+    s.widest_aspect = aspect;
     return true;
 }
 

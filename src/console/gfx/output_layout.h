@@ -38,9 +38,10 @@ struct OutputLayout {
 
 // Pixel size and scale to metrics (an invalid scale becomes 1.0; render size 0).
 VantorWindowSize metrics_from_pixels(uint32_t width, uint32_t height, float scale);
-// Fills in the render size (and a missing logical size) for a video mode of vw × vh.
+// Fills in the render size (and a missing logical size) for a video mode of vw × vh. A window
+// wider than `widest_aspect` (width / height; 0 for none) gets a render size of that aspect.
 VantorWindowSize compute_output_layout(VantorWindowSize m, uint32_t vw, uint32_t vh, float resolution_scale,
-                                       bool keep_aspect);
+                                       bool keep_aspect, float widest_aspect = 0);
 VantorWindowSize current_layout_metrics();
 void update_output_layout(OutputLayout& out, bool store);
 OutputLayout build_output_layout();
@@ -50,6 +51,9 @@ VantorWindowSize compute_layout_for_window(const VantorWindowSize& window_metric
 void reset_output_layout(const VantorSurfaceConfig& surface);
 void set_window_size(uint32_t width, uint32_t height, float scale);
 bool set_aspect_flag(bool flag);
+// The widest picture the render size takes (width / height; 0 or an invalid value for none);
+// whether it changed.
+bool set_widest_aspect(float aspect);
 bool set_resolution_scale(float scale);
 void release_render_targets();
 // Largest render size the device accepts (0 = unknown: no clamp).

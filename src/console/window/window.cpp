@@ -315,6 +315,10 @@ void set_resolution_scale(float scale) {
     if (gfx::set_resolution_scale(scale)) notify_framebuffer_changed();
 }
 
+void set_widest_aspect(float aspect) {
+    if (gfx::set_widest_aspect(aspect)) notify_framebuffer_changed();
+}
+
 void set_visible(bool visible) {
     State& s = state();
     s.visible = visible;

@@ -32,6 +32,7 @@ VantorWindowSize fetch_window_metrics();
 void apply_display_scale();
 bool set_background_joystick_events(bool enabled);
 void set_aspect_flag(bool flag);
+void set_widest_aspect(float aspect);
 void set_resolution_scale(float scale);
 void set_visible(bool visible);
 bool is_usable();

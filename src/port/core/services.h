@@ -64,6 +64,9 @@ struct Services {
     std::function<std::vector<VantorBackend>()> backend_fallbacks;
     std::function<void(bool)> set_fullscreen;
     std::function<void(int, int)> set_window_size;
+    // From the game's start: a window wider than the game's view covers shows the picture only
+    // as wide as it covers, with bars at the sides (the render size keeps to that aspect).
+    std::function<void()> limit_picture_to_game_view;
     std::function<void(bool)> set_vsync;
     std::function<void(bool)> set_background_input;
     // Waits up to the time for an event without taking it from the queue (a refused frame).

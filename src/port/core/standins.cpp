@@ -29,6 +29,7 @@ Services standin_services() {
     s.backend_fallbacks = [] { return std::vector<VantorBackend>{}; };
     s.set_fullscreen = [](bool) {};
     s.set_window_size = [](int, int) {};
+    s.limit_picture_to_game_view = [] {};
     s.set_vsync = [](bool) {};
     s.set_background_input = [](bool) {};
     s.wait_for_event = [](int) {};

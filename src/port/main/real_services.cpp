@@ -416,6 +416,7 @@ Services program_services() {
     };
     s.set_fullscreen = [](bool on) { vantor::window::set_fullscreen(on); };
     s.set_window_size = [](int w, int h) { vantor::window::set_size(w, h); };
+    s.limit_picture_to_game_view = [] { vantor::window::set_widest_aspect(m_actor_widest_view_aspect()); };
     s.set_vsync = [](bool on) { vantor_set_vsync(on); };
     s.set_background_input = [](bool on) { vantor_set_background_joystick_events(on); };
     s.wait_for_event = [](int ms) { SDL_WaitEventTimeout(nullptr, ms); };

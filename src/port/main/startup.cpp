@@ -172,6 +172,8 @@ int finish(int code) {
 
 int run_game(int argc, char** argv) {
     hmts::Services& svc = hmts::services();
+    // Every window plays the 4:3 view's game: the picture shows no more than that view holds.
+    svc.limit_picture_to_game_view();
     svc.editor_init([] { hmts::services().pointer_keyboard_used(); });
     svc.pointer_init();
     svc.pointer_update_viewport();

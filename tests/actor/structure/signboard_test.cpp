@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "structure_test_support.h"
+#include "support/game/menu_harness.h"
 #include "support/game/segment_words.h"
 #include "support/log_capture.h"
 
@@ -13,7 +14,13 @@
 #include "game/debug_registers.h"
 #include "game/game.h"
 #include "game/m_field_info.h"
+#include "game/m_hand_window.h"
+#include "game/m_item_tag.h"
 #include "game/m_player_neighbours.h"
+#include "game/m_pocket_window.h"
+#include "game/m_tag_ground.h"
+#include "game/m_tag_menu.h"
+#include "game/menu_player.h"
 #include "game/play.h"
 #include "game/original_design.h"
 #include "game/player_records.h"
@@ -287,6 +294,84 @@ TEST_F(Signboard, APutUpOnABusyUnitDoesNothing) {
     EXPECT_EQ(sign->action, kSignWait);
     EXPECT_EQ(sign->slots[1].state, kSignSlotFree);
     EXPECT_EQ(item(12, 3), 0x0904);
+}
+
+// The sign item dropped from the pockets (the item tag's "Drop" over the program's ground search):
+// the signboard puts it up on the first free unit ahead, and the pocket slot empties. A villager on
+// that unit sends the search on to the next one. With every slot busy with a sign going up, the
+// signboard refuses: the sign stays in its pocket slot and the sign's warning shows.
+class SignboardDrop : public Signboard {
+protected:
+    MenuRuntimeFake menu;
+    pocket_window pockets{};
+    hand_window hand{};
+    item_tag_work tags{};
+    TagGroundNeighbours saved_ground{};
+
+    void SetUp() override {
+        Signboard::SetUp();
+        make_town_player(0, "Maren", 0xF001, true);
+        for (int32_t n = 0; n < kPockets; ++n) menu_pocket_write(n, 0, 0);
+        saved_ground = tag_ground_neighbours();
+        install_tag_ground_neighbours(tag_ground_program_table());
+        // The play state's own manager runs the pocket window, whose records are the fake's.
+        world.play()->submenu.overlay = &menu.overlay;
+        menu.overlay.window_data[kSubmenuPocket] = &pockets;
+        menu.overlay.window_data[kSubmenuItemTag] = &tags;
+        menu.overlay.window_data[kSubmenuHand] = &hand;
+        world.place_player(at_unit(10, 10).x, at_unit(10, 10).z, 0);
+    }
+    void TearDown() override {
+        for (int32_t k : {kSubmenuPocket, kSubmenuItemTag, kSubmenuHand}) menu.overlay.window_data[k] = nullptr;
+        world.play()->submenu.overlay = nullptr;
+        install_tag_ground_neighbours(saved_ground);
+        Signboard::TearDown();
+    }
+    // "Drop" chosen on the sign in pocket slot 0.
+    void drop_the_sign() {
+        menu_pocket_write(0, 0x251E, 0);
+        submenu_window_state* w = menu.open(kSubmenuPocket);
+        tags = item_tag_work{};
+        tags.top = 1;
+        tags.target = -1;
+        tags.tags[0].grid = tags.tags[1].grid = kGridPocketItems;
+        tags.tags[1].menu = 72;
+        menu.log.clear();
+        tag_act_drop(&world.play()->submenu, w, 1);
+    }
+    bool warned(int32_t n) { return menu.log.has("set_request(16," + std::to_string(n) + ",0,0)"); }
+};
+
+TEST_F(SignboardDrop, ASignTheSignboardRefusesStaysInThePocket) {
+    PlayState* play = world.play();
+    // Facing +z from unit (10, 10): its own unit is skipped, (10, 11) comes first.
+    {
+        Bystander villager(play, kPartVillagers, 5, at_unit(10, 11, 6.0f, -4.0f));
+        drop_the_sign();
+        EXPECT_EQ(menu_pocket(0), 0);
+        EXPECT_FALSE(warned(19));
+        EXPECT_EQ(sign->action, kSignPutUp);
+        EXPECT_EQ(sign->touch.x, at_unit(10, 11).x + 40.0f) << "the next unit of the search, (11, 11)";
+        EXPECT_EQ(sign->touch.z, at_unit(10, 11).z);
+    }
+    world.frame();
+    ASSERT_EQ(sign->slots[0].state, kSignSlotUp);
+    // Nine more signs going up, each put up by a touch and the frame after: all ten slots busy.
+    for (int i = 1; i < kSignboardSlots; i++) {
+        const Vec3f spot = at_unit(2 + 2 * i, 20);
+        ASSERT_EQ(signboard_touch(play, &spot), 1) << i;
+        world.frame();
+    }
+    for (const SignboardSlot& slot : sign->slots) ASSERT_EQ(slot.state, kSignSlotUp);
+    drop_the_sign();
+    EXPECT_EQ(menu_pocket(0), 0x251E) << "the refused sign is lost";
+    EXPECT_TRUE(warned(19));
+    EXPECT_EQ(sign->action, kSignWait);
+    // Once the first sign stands, its slot is free again and the sign goes up.
+    while (sign->slots[0].state != kSignSlotFree) world.frame();
+    drop_the_sign();
+    EXPECT_EQ(menu_pocket(0), 0);
+    EXPECT_EQ(sign->action, kSignPutUp);
 }
 
 TEST_F(Signboard, DebugCommandsFillAndClearSigns) {

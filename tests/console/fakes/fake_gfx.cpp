@@ -39,6 +39,7 @@ VantorWindowSize compute_layout_for_window(const VantorWindowSize& m) {
 void reset_output_layout(const VantorSurfaceConfig&) { record("gfx::reset_output_layout"); }
 bool set_aspect_flag(bool) { return true; }
 bool set_resolution_scale(float) { return true; }
+bool set_widest_aspect(float) { return true; }
 void set_window_size(uint32_t w, uint32_t h, float s) {
     record("gfx::set_window_size");
     orv::fakes::gfx().metrics.width = w;

@@ -13,6 +13,7 @@
 #include "console/gfx/runtime.h"
 #include "console/gfx/slot_pool.h"
 #include "console/gfx/type_registry.h"
+#include "console/gpu/viewport.h"
 
 #include <cmath>
 #include <cstddef>
@@ -125,6 +126,46 @@ TEST(OutputLayout, ComputesLogicalAndRenderSizes) {
         EXPECT_GT(out.scale, 0.0f);
         EXPECT_TRUE(std::isfinite(out.scale));
     }
+}
+
+// With a widest picture of 1.8 (width / height), a window up to that aspect renders at its own
+// size; a wider one renders 1.8 times its height wide, which the present fits between side bars;
+// a resolution scale renders at its multiple of the video mode's height. 0 sets no limit.
+TEST(OutputLayout, AWindowWiderThanTheWidestPictureRendersAtThatAspect) {
+    struct Case {
+        uint32_t pw, ph;
+        float resolution, widest;
+        uint32_t rw, rh;
+        float shown, bar; // the picture's width in the window and each bar's
+    };
+    const Case cases[] = {
+        {640, 480, 0, 1.8f, 640, 480, 640, 0},        {1280, 720, 0, 1.8f, 1280, 720, 1280, 0},
+        {2560, 1080, 0, 1.8f, 1944, 1080, 1944, 308}, {3440, 1440, 0, 1.8f, 2592, 1440, 2592, 424},
+        {2560, 1080, 2, 1.8f, 1728, 960, 1944, 308},  {2560, 1080, 0, 0, 2560, 1080, 2560, 0},
+        {2560, 1080, 0, -1.0f, 2560, 1080, 2560, 0},  {1080, 2560, 0, 1.8f, 1080, 2560, 1080, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pw << "x" << c.ph << " r " << c.resolution << " widest " << c.widest);
+        const VantorWindowSize out =
+            compute_output_layout(VantorWindowSize{0, 0, 0, 0, c.pw, c.ph, 1}, 640, 480, c.resolution, false, c.widest);
+        EXPECT_EQ(out.width, c.pw) << "the window keeps its size";
+        EXPECT_EQ(out.fbWidth, c.rw);
+        EXPECT_EQ(out.fbHeight, c.rh);
+        const gpu::Viewport shown = gpu::fit_viewport(c.pw, c.ph, out.fbWidth, out.fbHeight);
+        EXPECT_EQ(shown.width, c.shown);
+        EXPECT_EQ(shown.x, c.bar);
+        EXPECT_EQ(shown.height, float(c.ph));
+    }
+    // Set on the layout, the limit reaches the window's render size.
+    reset_output_layout(VantorSurfaceConfig{VANTOR_SURFACE_NONE, 3440, 1440, 1, {nullptr, nullptr}});
+    EXPECT_EQ(current_layout_metrics().fbWidth, 3440u);
+    EXPECT_TRUE(set_widest_aspect(1.8f));
+    EXPECT_FALSE(set_widest_aspect(1.8f));
+    EXPECT_EQ(current_layout_metrics().fbWidth, 2592u);
+    EXPECT_EQ(compute_layout_for_window(VantorWindowSize{0, 0, 0, 0, 2560, 1080, 1}).fbWidth, 1944u);
+    EXPECT_TRUE(set_widest_aspect(0));
+    EXPECT_EQ(current_layout_metrics().fbWidth, 3440u);
+    reset_output_layout(VantorSurfaceConfig{VANTOR_SURFACE_NONE, 0, 0, 0, {nullptr, nullptr}});
 }
 
 TEST(OutputLayout, MetricsFromPixelsAndSettings) {

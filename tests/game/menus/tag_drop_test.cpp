@@ -134,6 +134,7 @@ TEST_F(TagDropTest, DropPutsTheItemOnTheGroundOrWarns) {
         uint8_t player_no;
         bool field_full;
         int32_t warning;
+        bool signboard_refuses = false;
     };
     static const uint16_t kShopList[] = {0x1234, 0};
     GoodsKindLists lists{};
@@ -142,19 +143,22 @@ TEST_F(TagDropTest, DropPutsTheItemOnTheGroundOrWarns) {
     for (const Case c :
          {Case{"sign on a special area", 0x251E, 48, 0, false, 21}, Case{"sign by a visitor", 0x251E, 10, 4, false, 20},
           Case{"shop item on a special area", 0x1234, 48, 0, false, 24},
-          Case{"sign with no spot", 0x251E, 10, 0, true, 19}, Case{"item with no spot", 0x1000, 10, 0, true, 11}}) {
+          Case{"sign with no spot", 0x251E, 10, 0, true, 19}, Case{"item with no spot", 0x1000, 10, 0, true, 11},
+          Case{"sign the signboard refuses", 0x251E, 10, 0, false, 19, true}}) {
         common_data.save.header.scene = c.scene;
         common_data.rt.player_no = c.player_no;
         ground.items.clear();
         if (c.field_full)
             for (int32_t x = 3; x <= 7; ++x)
                 for (int32_t z = 3; z <= 7; ++z) ground.items[{x, z}] = 1000;
+        ground.signboard_refuses = c.signboard_refuses ? 1 : 0;
         fill_pockets({{c.item, 0}});
         menu.log.clear();
         tag_act_drop(&menu.manager, pocket(kGridPocketItems, 0, 0, 1), 1);
         EXPECT_TRUE(warned(c.warning)) << c.name;
         EXPECT_EQ(menu_pocket(0), c.item) << c.name;
     }
+    ground.signboard_refuses = 0;
     goods_clear_lists();
     common_data.save.header.scene = 10;
     common_data.rt.player_no = 0;

@@ -71,7 +71,7 @@ struct FakeGround {
     std::vector<std::string> log;
     Actor* player = nullptr;
     uint16_t wall_back = 0, floor_back = 0;
-    int32_t goods_on_furniture = 0, room_floor_full = 0;
+    int32_t goods_on_furniture = 0, room_floor_full = 0, signboard_refuses = 0;
 
     static FakeGround*& active() {
         static FakeGround* g = nullptr;
@@ -103,9 +103,11 @@ struct FakeGround {
             active()->items[{x, z}] = item;
             return 1;
         };
-        n.signboard_touch = [](PlayState*, const Vec3f* p) {
+        n.signboard_touch = [](PlayState*, const Vec3f* p) -> int32_t {
+            if (active()->signboard_refuses) return 0;
             const Unit u = unit(p);
             active()->log.push_back("sign(" + std::to_string(u.first) + "," + std::to_string(u.second) + ")");
+            return 1;
         };
         n.room_floor_place = [](PlayState*, uint16_t item, int32_t x, int32_t z, int32_t stack, int32_t) -> int32_t {
             if (active()->room_floor_full) return -1;

@@ -341,6 +341,50 @@ TEST(GamePlay, AScriptThatCannotGoOnEndsTheProgramAsAFailure) {
     }
 }
 
+// A window wider than the game's view covers shows the picture only that wide: 1.8 times its
+// height (the 4:3 view widened by its culling margin, 350 at its reach of 1000), with bars at the
+// sides. From the game's start the render size, which the game's wide-screen factor follows, is
+// 1944x1080 on a 2560x1080 window and 2592x1440 on a 3440x1440 one (factor 4/3 / 1.8 = 0.7407);
+// a 4:3 and a 16:9 window render at their own size. The title's town comes on each.
+TEST(GamePlay, AWindowWiderThanTheGamesViewRendersOnlyThePictureItCovers) {
+    struct Case {
+        int width, height;
+        const char* render; // null: the window's own size throughout
+    };
+    const Case cases[] = {{640, 480, nullptr},
+                          {1280, 720, nullptr},
+                          {2560, 1080, "Render size 1944x1080 (aspect factor 0.7407)"},
+                          {3440, 1440, "Render size 2592x1440 (aspect factor 0.7407)"}};
+    std::vector<ProgramRun> runs(std::size(cases));
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < std::size(cases); i++)
+        threads.emplace_back([&, i] {
+            orv::test::TempDir home{"wide_window"};
+            const orv::test::SyntheticDiscRun run = orv::test::write_synthetic_disc_run(home.path());
+            std::ofstream(home / "game_data.txt") << fx::game_data_text(fx::town_world());
+            std::ofstream(home / "pad.txt") << "wait scene 33 within 1800\nlog title\nquit\n";
+            runs[i] = run_program(home, run,
+                                  "--cvar video.windowWidth=" + std::to_string(cases[i].width) +
+                                      " --cvar video.windowHeight=" + std::to_string(cases[i].height));
+        });
+    for (std::thread& t : threads) t.join();
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const Case& c = cases[i];
+        const ProgramRun& r = runs[i];
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        ASSERT_TRUE(r.ended) << "the script did not end the run\n" << r.out;
+        EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status << "\n" << r.out;
+        EXPECT_TRUE(has(r.out, "[PC] pad script: title (scene 33")) << r.out;
+        if (c.render != nullptr) {
+            EXPECT_TRUE(has(r.out, c.render)) << r.out;
+            EXPECT_EQ(r.out.find("Render size"), r.out.rfind("Render size")) << "once, from the game's start\n"
+                                                                             << r.out;
+        } else {
+            EXPECT_FALSE(has(r.out, "Render size")) << r.out;
+        }
+    }
+}
+
 // On the Null renderer that the data folder's settings ask for, at the default frame limit and on
 // the wall clock (no --framelimit, no --fixed-step), a disc given on the command line starts the
 // game as it does uncapped: the title comes. (Without a disc the program waits on the pre-launch
