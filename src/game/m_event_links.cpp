@@ -42,11 +42,12 @@ int32_t random_unit_of_ground(int32_t* unit_x, int32_t* unit_z, int32_t column, 
     return 1;
 }
 
+// The player may be taken into an event scene from the free actions under the stick (stand,
+// walk, run, dash) while the player's event byte holds nothing.
 int32_t free_for_event(PlayState* play) {
-    return player_lib_get_actor(play) != nullptr && player_lib_in_entry_state(play) &&
-                   common_data.rt.player.player_event_flag == 0
-               ? 1
-               : 0;
+    if (player_lib_get_actor(play) == nullptr || common_data.rt.player.player_event_flag != 0) return 0;
+    const int32_t action = player_lib_action(play);
+    return action >= 7 && action <= 10 ? 1 : 0;
 }
 
 int32_t snow_season() { return event_snowball_date_ok() ? 1 : 0; }

@@ -11,7 +11,7 @@
 #include "actor/npc/npc_procs.h"
 #include "actor/shop/ac_shop_owner.h"
 #include "actor/control/ac_event_manager.h"
-#include "game/m_event_links.h"
+#include "actor/control/ac_morning_event.h"
 #include "actor/control/ac_weather.h"
 #include "actor/control/control_actors.h"
 #include "actor/structure/ac_block_spawner.h"
@@ -227,15 +227,10 @@ TEST(TownPlay, AfterAnEventSceneTheNextMorningsTownGrowsAgain) {
     ASSERT_NE(events, nullptr);
     EXPECT_TRUE(rtc_equal_fields(&common_data.save.last_growth, &noon, kRtcSameDay));
 
-    // Into the event scene once the town is shown (the player taken as free to be moved).
+    // Into the event scene once the town is shown and the player stands in it.
     const auto settled = [&] { return town.play()->transition_request == 0 && town.play()->transition_state == 0; };
     ASSERT_TRUE(frames_until(town, fakes, clock, messages, 300, settled));
-    struct FreePlayer {
-        FreePlayer() {
-            event_link_hooks.player_lib_free_for_event = [](PlayState*) -> int32_t { return 1; };
-        }
-        ~FreePlayer() { event_link_hooks = event_link_program_hooks(); }
-    } free_player;
+    ASSERT_EQ(player_lib_action(town.play()), 7);
     ASSERT_EQ(events->goto_event_scene(events->owner, 0x1D, 1, 0x8000), 1);
     EXPECT_EQ(common_data.rt.event_scene, 1);
     ASSERT_TRUE(frames_until(town, fakes, clock, messages, 200, [&] { return demo_is_running(13, nullptr); }))
@@ -266,6 +261,62 @@ TEST(TownPlay, AfterAnEventSceneTheNextMorningsTownGrowsAgain) {
         << "the morning's town had no growth pass";
     EXPECT_EQ(common_data.rt.growth_hold, 0);
     scene_return_record = {};
+}
+
+// At eight the morning gathering's control asks the event manager for its scene at the town's
+// landmark (event-scene kind 14). The real player standing or walking in the town is free to be
+// taken there; while the player's event byte holds the player, the gathering waits, and it goes
+// as soon as the byte is let go.
+TEST(TownPlay, AtEightTheMorningGatheringTakesThePlayerStandingOrWalkingIntoItsScene) {
+    const struct {
+        const char* name;
+        int8_t stick_y;
+        bool held;
+        int32_t action; // the player's action when eight strikes
+    } cases[] = {
+        {"standing", 0, false, 7},
+        {"walking", 40, false, 8},
+        {"held by an event", 0, true, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeNeighbours fakes;
+        RealDemoAndEvents demos;
+        ScriptedMessages messages(fakes);
+        messages.install();
+        FixedClock clock;
+        TownPlay town(fakes);
+        scene_return_record = {};
+        install_control_actors();
+        town.landmark(3, 3);
+        town.controls = {kEventManagerProfile, kMorningEventProfile};
+        set_game_now(rtc_at(2003, 5, 10, 7, 59, 50, 6));
+        town.start({});
+        const auto settled = [&] { return town.play()->transition_request == 0 && town.play()->transition_state == 0; };
+        ASSERT_TRUE(frames_until(town, fakes, clock, messages, 300, settled));
+        town.stick(0, c.stick_y);
+        town.frames(clock, 20);
+        ASSERT_EQ(player_lib_action(town.play()), c.action);
+        if (c.held) common_data.rt.player.player_event_flag = 1;
+        set_game_now(rtc_at(2003, 5, 10, 8, 0, 5, 6));
+        const auto asked = [&] { return common_data.rt.event_scene == 1; };
+        for (int f = 0; f < 60 && !asked(); f++) town.frames(clock, 1);
+        if (c.held) {
+            EXPECT_FALSE(asked()) << "taken while the event byte holds the player";
+            common_data.rt.player.player_event_flag = 0;
+            for (int f = 0; f < 60 && !asked(); f++) town.frames(clock, 1);
+        }
+        town.stick(0, 0);
+        ASSERT_TRUE(asked()) << "the gathering's scene change was refused; action " << player_lib_action(town.play());
+        EXPECT_EQ(common_data.rt.events.scene_exit.demo_type, 14);
+        EXPECT_EQ(town.play()->transition_request, 11);
+        // The next case's town starts afresh, with no scene change pending.
+        common_data.rt.event_scene = 0;
+        common_data.rt.events.scene_exit = {};
+        common_data.rt.door_arrival = 0;
+        scene_pending = {};
+        scene_return_record = {};
+    }
 }
 
 } // namespace

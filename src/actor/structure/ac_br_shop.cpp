@@ -27,6 +27,8 @@ namespace {
 
 constexpr uint32_t kBrTalkColour = demo_window_rgba(145, 60, 40, 255);
 constexpr int32_t kSaleEvent = 75;
+// The event flag the sale's start sets while the sale runs.
+constexpr uint32_t kSaleFlag = 2;
 constexpr SceneExit kSaleRoom = {12, 4, 0, 0, 160, 0, 280, 0, 1, {}};
 
 // The work words: the door flag and the day the stall was built (year, month, day packed).
@@ -153,7 +155,7 @@ const ActorProfile br_shop_profile = {
 };
 
 int32_t br_shop_open_test(StructureActor* s) {
-    if (!event_is_flagged(kSaleEvent, 2)) return 1;
+    if (!event_flag_test(kSaleFlag)) return 1;
     if (door_flag(s) == 1 && packed_today() > kept_date(s)) return 1;
     return 2;
 }

@@ -41,7 +41,7 @@ constexpr StructureAction kTentActions[] = {
 
 StructureActor* tent(Actor* actor) { return reinterpret_cast<StructureActor*>(actor); }
 
-bool tent_flag() { return event_is_flagged(kTentEvent, 5) != 0; }
+bool tent_flag() { return event_flag_test(kTentFlag) != 0; }
 
 void tent_talk_start(Actor*, PlayState*) {
     demo_set_talk_message(2005);

@@ -1,5 +1,6 @@
 // The fortune-teller tent (profile 93, item 0x5827): a walk-in event structure whose door opens
-// while its town event's flag 5 is set; closed, it answers a press toward it with a short talk.
+// while event flag 5, which its town event sets, is set; closed, it answers a press toward it
+// with a short talk.
 #pragma once
 
 #include "actor/structure/structure_actor.h"
@@ -8,7 +9,8 @@ inline constexpr int16_t kTentProfile = 93;
 inline constexpr uint16_t kTentItem = 0x5827;
 inline constexpr uint16_t kTentMarker = 0xF105;
 inline constexpr int16_t kTentPalette = 65;
-inline constexpr int32_t kTentEvent = 77;
+// The event flag the fortune teller's start sets while its event runs.
+inline constexpr uint32_t kTentFlag = 5;
 inline constexpr int32_t kTentClosed = 0, kTentOpen = 1, kTentClosing = 2, kTentOpening = 3;
 
 extern const ActorProfile tent_profile;

@@ -62,7 +62,7 @@ void room_sale_place_stock(void) {
 
 void room_sale_ct(Actor* actor, PlayState*) {
     auto* sale = reinterpret_cast<room_sale_actor*>(actor);
-    if (event_is_flagged(kRoomSaleEvent, 2)) room_sale_place_stock();
+    if (event_flag_test(kRoomSaleFlag)) room_sale_place_stock();
     sale->table = {&sale_item_at_unit, &sale_take_item};
     service_table_pointers().room_sale_service = &sale->table;
 }

@@ -8,7 +8,8 @@
 #include "game/m_actor.h"
 
 inline constexpr int16_t kRoomSaleProfile = 86;
-inline constexpr int32_t kRoomSaleEvent = 75;
+// The event flag the sale's start sets while the sale runs.
+inline constexpr uint32_t kRoomSaleFlag = 2;
 inline constexpr uint16_t kEmptyDisplayUnit = 0xFE10;
 // The display units (in block (0, 0)) of stock items 0, 1 and 2.
 inline constexpr int32_t kSaleDisplayUnits[3][2] = {{2, 2}, {4, 2}, {2, 4}};

@@ -11,11 +11,17 @@
 #include "actor/special/ac_item_trader.h"
 #include "actor/special/ac_tent_shop.h"
 #include "actor/special/car_push_record.h"
+#include "actor/structure/ac_br_shop.h"
+#include "actor/structure/ac_buggy.h"
+#include "actor/structure/ac_room_sale.h"
+#include "actor/structure/structure_actor.h"
 #include "actor/special/tent_shop_record.h"
 #include "game/common_block.h"
 #include "game/m_clock_setting.h"
 #include "game/m_event.h"
 #include "game/m_event_links.h"
+#include "game/m_field_info.h"
+#include "game/m_player_lib.h"
 #include "game/m_goods.h"
 #include "game/m_house.h"
 #include "game/m_npc_memory.h"
@@ -500,6 +506,81 @@ TEST_F(EventDayTest, TheVisitorsRecordsAreStoredInTheLayoutOfTheirKind) {
     EXPECT_EQ(bytes(stored, 0x34, 4), (Bytes{0, 0, 0, 2}));
     EXPECT_EQ(bytes(stored, 0x38, 4), (Bytes{0x25, 0x01, 0x25, 0x02}));
     common_data.rt.player_record = nullptr;
+}
+
+// The stalls the manager starts open on their events' flags: the sale's start (0x4B) sets event
+// flag 2, which opens the sale's stall (0x5826) and has the sale room's sale-item actor put the
+// goods the day's preparation chose on their display units; the fortune teller's start (0x4D)
+// sets event flag 5, which opens its tent (0x5827). Each finish clears its flag, so a stall or
+// tent still standing by the player when its event is over stays shut.
+TEST_F(EventDayTest, TheStallsTheManagerStartsOpenOnTheirEventFlagsAndTheSaleRoomShowsItsGoods) {
+    OneItemGoods goods{{0, 0x1100}, {1, 0x20C4}, {2, 0x2410}};
+    m_actor_register_profile(kBrShopProfile, &br_shop_profile);
+    m_actor_register_profile(kTentProfile, &tent_profile);
+    m_actor_register_profile(kRoomSaleProfile, &room_sale_profile);
+    town.field.item(1 * 16 + 4, 2 * 16 + 5, 0x5810); // a house plot for the stalls
+    town.make_manager();
+    PlayState* play = town.play();
+    const Actor* player = player_lib_get_actor(play);
+    ASSERT_NE(player, nullptr);
+    const struct {
+        uint8_t visitor;
+        int32_t type;
+        int16_t profile;
+        int day; // a day of its own, on which the manager lists the day's events anew
+    } cases[] = {{0x4B, 0x4B, kBrShopProfile, 28}, {0x4D, 0x4D, kTentProfile, 29}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        town.set_time(2003, 11, c.day, 9);
+        chosen(c.visitor, 11, c.day);
+        event_special_day_prepare();
+        town.activate(c.type, 1, 0x3FE00); // 9:00 to 17:59
+        town.record().change_count++;
+        town.frame();
+        ASSERT_EQ(town.raw_flags(c.type) & 16, 16) << "started";
+        // The field is set up anew (a block entered): the manager places the event.
+        town.in_transition = true;
+        town.frame();
+        town.in_transition = false;
+        town.frame();
+        // A stall or tent built in front of the player, who stands at its door point: it is open
+        // or opens within a few frames, or it stays shut.
+        const auto opens = [&] {
+            Actor* building = m_actor_spawn(&play->actors, play, c.profile, player->world.pos.x, 0.0f,
+                                            player->world.pos.z - 60.0f, 0, 0, 0, 0, 0, -1, 0, -1, 255, -1);
+            EXPECT_NE(building, nullptr);
+            if (building == nullptr) return false;
+            const auto* s = reinterpret_cast<const StructureActor*>(building);
+            bool opening = false;
+            for (int f = 0; f < 3 && !opening && building->move != nullptr; f++) {
+                building->move(building, play);
+                opening = s->action == kBrActionOpen || s->action == kBrActionOpening;
+            }
+            m_actor_delete(&play->actors, building, play);
+            return opening;
+        };
+        EXPECT_TRUE(opens()) << "shut while its event runs";
+        if (c.type == 0x4B) {
+            // The sale room: the prepared goods on their display units, the furniture placed.
+            uint16_t* units = field_block_items(0, 0);
+            ASSERT_NE(units, nullptr);
+            units[2 * 16 + 2] = units[4 * 16 + 2] = units[2 * 16 + 4] = 0x1234;
+            ASSERT_EQ(tent_shop()->goods[0], 0x1100);
+            Actor* room = m_actor_spawn(&play->actors, play, kRoomSaleProfile, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0, -1, 0,
+                                        -1, 255, -1);
+            ASSERT_NE(room, nullptr);
+            EXPECT_EQ(units[2 * 16 + 2], 0x1100) << "the sale's good is not on display";
+            m_actor_delete(&play->actors, room, play);
+        }
+        // The event's hours end: its finish shuts the building.
+        town.set_time(2003, 11, c.day, 18);
+        event_update_hour();
+        ASSERT_EQ(town.raw_flags(c.type) & 1, 0);
+        town.record().change_count++;
+        town.frame();
+        ASSERT_EQ(town.raw_flags(c.type) & 16, 0) << "finished";
+        EXPECT_FALSE(opens()) << "open after its event";
+    }
 }
 
 // A played day: the visit of type 0x4F ends at 18:00 on 27 November 2003; the calendar chooses the

@@ -1,9 +1,11 @@
 // Chat B: the weighted pick, the introduction lines and the repeat rule of its opening, the topic
 // columns of request-board row 9 (the house's look, friendship, the windows, the hum, the words,
 // the lunar-calendar dates) and the birthday's sign.
+#include "actor/control/ac_event_day.h"
 #include "actor/control/ac_npc_request_control.h"
 #include "actor/npc/svc_npc.h"
 #include "game/common_block.h"
+#include "game/m_event.h"
 #include "game/m_event_links.h"
 #include "game/m_event_local.h"
 #include "game/m_house.h"
@@ -391,6 +393,57 @@ TEST(ChatB, ScheduledEventTopic) {
             EXPECT_EQ(word(13), "D" + std::to_string(k.date.day));
         }
         std::memset(&notice, 0, sizeof notice);
+    }
+}
+
+// The special day a villager tells of is the one the event manager prepared when the calendar
+// chose the next visit: the travelling sale (visitor 75, notice kind 2) or the shop's event day
+// (visitor 78, kind 0, whose goods of list 0 on the 20th are furniture, class word 1373), with
+// the day's month and day.
+TEST(ChatB, TheVillagersTellOfTheSpecialDayTheManagerPrepared) {
+    constexpr int kBase = 8476; // villager kind 3
+    const struct {
+        uint8_t visitor;
+        int message;
+        const char* word;
+    } cases[] = {{75, kBase + 3 * 2 + 1, ""}, {78, kBase + 3 * 0 + 1, "W1373"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(static_cast<int>(k.visitor));
+        GoodsFixture goods;
+        for (int type = 0; type < 3; type++) goods.list(0, type, {0x1100});
+        ChatRig t;
+        for (int d = 1; d <= 31; d++) t.rig.fakes.strings[1613 + d] = "D" + std::to_string(d);
+        for (int m = 1; m <= 12; m++) t.rig.fakes.strings[1644 + m] = "M" + std::to_string(m);
+        for (int w : {1373, 1374, 1375, 1376}) t.rig.fakes.strings[w] = "W" + std::to_string(w);
+        set_game_now(RtcDateTime{0, 0, 10, 15, 3, 6, 2027});
+        t.p[kIntroByte] = 0x80;
+        *npc_save_at(kMovingOutIndexAt) = 255;
+        event_state.prep_count = 0;
+        // The calendar's visit on 20 June; the manager prepares its day.
+        EventSaveArea& calendar = event_save_area();
+        calendar.visitor = k.visitor;
+        calendar.dates[4] = 6 << 8 | 20;
+        calendar.dates[7] = 12;
+        event_special_day_prepare();
+        t.rig.random.clear();
+        t.rig.random.queue_repeat(0.5f, 60);
+        t.rig.random.queue({0.75f}); // 70/30: gossip or day
+        t.rig.random.queue_repeat(0.5f, 60);
+        t.rig.random.queue({0.5f});  // 40/60: the day's topics
+        t.rig.random.queue({0.25f}); // 50/50: the scheduled event first
+        t.rig.random.queue({0.5f});  // its second line
+        t.c->step = 0;
+        request_talk_chat_b(t.c);
+        EXPECT_EQ(t.c->message, k.message);
+        const auto word = [&](int slot) {
+            const std::string w = t.words()[slot];
+            return w.substr(0, w.find(' '));
+        };
+        if (k.word[0] != '\0') EXPECT_EQ(word(11), k.word);
+        EXPECT_EQ(word(12), "M6");
+        EXPECT_EQ(word(13), "D20");
+        calendar = EventSaveArea{};
+        std::memset(common_data.save.control_events, 0, sizeof common_data.save.control_events);
     }
 }
 

@@ -3,7 +3,6 @@
 // played game and recorded reward, the reward drawn unlike the earlier ones and recorded for
 // three players, the time-out's relocation flag with no item, and each visit of the car push
 // starting with no player rewarded whatever the visits before it left in the event data.
-#include "actor/control/ac_event_day.h"
 #include "actor/special/ac_car_push_host.h"
 #include "actor/special/ac_tent_shop.h"
 #include "actor/special/car_push_record.h"
@@ -11,13 +10,12 @@
 #include "game/common_block.h"
 #include "game/m_demo.h"
 #include "game/m_event.h"
-#include "game/m_field_make.h"
 #include "game/m_message.h"
-#include "game/m_time.h"
 #include "game/play.h"
 #include "game/player_records.h"
 #include "game/service_tables.h"
 #include "static/gamemath/gamemath.h"
+#include "support/game/event_town.h"
 #include "support/game/game_harness.h"
 #include "support/game/shop_harness.h"
 
@@ -305,28 +303,6 @@ TEST(CarPushHost, RewardsDifferAndThreePlayersAreRecorded) {
     }
     random_set_source(nullptr);
     EXPECT_EQ(rewards.size(), 3u);
-}
-
-// The calendar over the days: each morning a scene start in the town asks for the next visit, and
-// the manager prepares the day of a new one; false when no visit of `visitor` comes in 60 days.
-bool days_until_visit(RtcDateTime& today, uint8_t visitor) {
-    EventSaveArea& calendar = event_save_area();
-    PlayState* play = play_running;
-    const int16_t scene = play->scene;
-    play->scene = kFieldTownScene;
-    bool came = false;
-    for (int n = 0; n < 60 && !came; n++) {
-        rtc_add_days(&today, 1);
-        today.weekday = static_cast<uint8_t>(rtc_weekday(today.year, today.month, today.day));
-        set_game_now(today);
-        event_next_visit(0);
-        if (calendar.new_period != 1) continue;
-        calendar.new_period = 0;
-        event_special_day_prepare();
-        came = calendar.visitor == visitor;
-    }
-    play->scene = scene;
-    return came;
 }
 
 // A fast win of the current player at the host: the reward drawn, handed over and recorded.

@@ -1,13 +1,16 @@
 // The carpet exchanger of event 79: the fee doubling up to four times over the exchanges of an
 // event, the second choice by pockets and money, the carpet exchanged for his own with the fee
-// paid, a non-carpet handed back with the pocket menu offered again, and the menu closed empty.
+// paid, a non-carpet handed back with the pocket menu offered again, the menu closed empty, and
+// each visit starting again at the first fee.
 #include "actor/special/ac_carpet_exchanger.h"
 #include "game/common_block.h"
 #include "game/m_demo.h"
+#include "game/m_event.h"
 #include "game/m_message.h"
 #include "game/play.h"
 #include "game/player_records.h"
 #include "game/service_tables.h"
+#include "support/game/event_town.h"
 #include "support/game/game_harness.h"
 #include "support/game/shop_harness.h"
 
@@ -98,6 +101,36 @@ TEST(CarpetExchanger, FeeDoublesFourTimesThenStays) {
         EXPECT_EQ(current_wallet(), 99999 - fees[n]) << at;
         EXPECT_EQ(carpet_exchange_count(), n < 4 ? n + 1 : 4) << at;
     }
+}
+
+// The exchange count is the exchanger's record in the event data: each visit of his, chosen by
+// the calendar and prepared by the manager, starts again at the first fee whatever the visit
+// before left.
+TEST(CarpetExchanger, EachVisitStartsAgainAtTheFirstFee) {
+    CarpetRig rig;
+    ASSERT_TRUE(rig.make());
+    uint8_t* me = player_current();
+    const auto exchange = [&] {
+        set_current_wallet(99999);
+        player_pocket_set(me, 4, kMyCarpet, 0);
+        rig.go(kCarpetOffer);
+        const int32_t fee = rig.ex->fee;
+        rig.menu_closes(kMyCarpet, 4);
+        rig.hand().state = 2;
+        rig.run();
+        return fee;
+    };
+    event_save_area() = EventSaveArea{};
+    RtcDateTime today = rtc_at(2003, 4, 20, 9);
+    set_game_now(today);
+    ASSERT_TRUE(days_until_visit(today, 79));
+    EXPECT_EQ(exchange(), 3000);
+    EXPECT_EQ(exchange(), 6000);
+    ASSERT_EQ(carpet_exchange_count(), 2);
+    // Other visits come and go; then the exchanger again.
+    ASSERT_TRUE(days_until_visit(today, 79));
+    EXPECT_EQ(exchange(), 3000) << "the last visit's exchanges still count";
+    event_save_area() = EventSaveArea{};
 }
 
 TEST(CarpetExchanger, SecondChoiceByPocketsAndMoney) {

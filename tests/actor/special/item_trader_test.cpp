@@ -1,6 +1,7 @@
 // The item trader of event 74: the offered item sorted by kind, the fish paid for with a reward
 // of list 4 that differs from the earlier ones, the kind-2 goods handed back, three trades in all
-// with the third trader unrecorded, and the event reset when he leaves after the third trade.
+// with the third trader unrecorded, the event reset when he leaves after the third trade, and
+// each visit starting with nobody traded.
 #include "actor/special/ac_item_trader.h"
 #include "game/common_block.h"
 #include "game/m_clock.h"
@@ -11,6 +12,7 @@
 #include "game/player_records.h"
 #include "game/service_tables.h"
 #include "static/gamemath/gamemath.h"
+#include "support/game/event_town.h"
 #include "support/game/game_harness.h"
 #include "support/game/shop_harness.h"
 
@@ -170,6 +172,30 @@ TEST(ItemTrader, ThreeTradesDifferentRewardsThirdUnrecorded) {
     random_set_source(nullptr);
     EXPECT_EQ(rewards.size(), 3u);
     for (uint16_t r : rewards) EXPECT_TRUE(r == kRewards[0] || r == kRewards[1] || r == kRewards[2]);
+}
+
+// The trade record is the trader's record in the event data: each visit of his, chosen by the
+// calendar and prepared by the manager, starts with nobody traded, so a player who traded on
+// his last visit is asked for an item again.
+TEST(ItemTrader, EachVisitStartsWithNobodyTraded) {
+    TraderRig rig;
+    ASSERT_TRUE(rig.make());
+    uint8_t* me = make_town_player(0, "Pat", 0x3001, true);
+    common_data.rt.player_no = 0;
+    event_save_area() = EventSaveArea{};
+    RtcDateTime today = rtc_at(2003, 4, 20, 9);
+    set_game_now(today);
+    ASSERT_TRUE(days_until_visit(today, 74));
+    EXPECT_EQ(rig.greet(), 757);
+    player_pocket_set(me, 1, 0, 0);
+    rig.offers(0x2306, 1);
+    ASSERT_EQ(item_trade_load().count, 1);
+    EXPECT_EQ(rig.greet(), 763);
+    // Other visits come and go; then the trader again.
+    ASSERT_TRUE(days_until_visit(today, 74));
+    EXPECT_EQ(rig.greet(), 757) << "told of last visit's trade";
+    EXPECT_TRUE(rig.in(kTraderAsk));
+    event_save_area() = EventSaveArea{};
 }
 
 TEST(ItemTrader, LeavingResetsTheEventOnlyAfterTheThirdTrade) {

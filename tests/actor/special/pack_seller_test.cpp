@@ -1,10 +1,13 @@
 // The pack seller of event 69: the price words from the week's base price, the pack choice, the
 // sale by free pocket and money (bags included), the hand-over of the paid pack and the next
-// offer, and the greeting by the met list that outlives the scene.
+// offer, and the greeting by the met list that outlives the scene and is cleared when a new
+// Sunday begins.
 #include "actor/special/ac_pack_seller.h"
 #include "game/common_block.h"
 #include "game/m_demo.h"
+#include "game/m_event.h"
 #include "game/m_message.h"
+#include "game/m_time.h"
 #include "game/m_turnip.h"
 #include "game/play.h"
 #include "game/player_records.h"
@@ -232,6 +235,29 @@ TEST(PackSeller, GreetingByTheMetListAcrossScenes) {
     common_data.rt.player_no = 0;
     EXPECT_EQ(rig.greet(), 1789);
     EXPECT_EQ(rig.greet(), 1816);
+}
+
+// Each Sunday's seller meets the players anew: the calendar's weekly rule clears the met list
+// when a new Sunday begins (at its first scene start), but not when a scene of the same Sunday
+// starts again.
+TEST(PackSeller, ANewSundayClearsTheMetList) {
+    SellerRig rig;
+    make_town_player(0, "Pat", 0x3001, true);
+    event_save_area() = EventSaveArea{};
+    const auto scene_start = [](int day, int hour) {
+        set_game_now(rtc_at(2003, 5, day, hour, 0, 0, 0));
+        event_weekly_days();
+    };
+    scene_start(11, 6); // Sunday 11 May 2003
+    ASSERT_TRUE(rig.make());
+    EXPECT_EQ(rig.greet(), 1789);
+    EXPECT_EQ(rig.greet(), 1816);
+    scene_start(11, 9);
+    EXPECT_EQ(rig.greet(), 1816) << "met earlier this Sunday";
+    scene_start(18, 6);
+    EXPECT_EQ(rig.greet(), 1789) << "still met on the next Sunday";
+    EXPECT_EQ(rig.greet(), 1816);
+    event_save_area() = EventSaveArea{};
 }
 
 TEST(PackSeller, TalkEndSetsTheEventFlag) {

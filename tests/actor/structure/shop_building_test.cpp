@@ -163,9 +163,9 @@ TEST_F(ShopBuildings, TheStallOpensWithItsEventAndTakesTheUnitInFront) {
     ASSERT_NE(stall, nullptr);
     EXPECT_EQ(*field_item_ptr_at_unit(8, 10), 0xFFFF);
     EXPECT_EQ(common_data.save.lost_and_found[0], 0x2101);
-    EXPECT_EQ(br_shop_open_test(stall), 1); // the sale's flag 2 is clear
+    EXPECT_EQ(br_shop_open_test(stall), 1); // the sale's event flag 2 is clear
     EXPECT_EQ(stall->action, kBrActionClosed);
-    fakes.event_flags[75] = 2;
+    fakes.event_flag_numbers.insert(2); // the sale's event flag
     EXPECT_EQ(br_shop_open_test(stall), 2);
     world.frame();
     EXPECT_EQ(stall->action, kBrActionOpening);
@@ -198,7 +198,7 @@ TEST_F(ShopBuildings, AClosedStallTalksToAPlayerInFront) {
 }
 
 TEST_F(ShopBuildings, AStallLeftByThePlayerClosesOnceItsDayHasPassed) {
-    fakes.event_flags[75] = 2;
+    fakes.event_flag_numbers.insert(2); // the sale's event flag
     const Vec3f home = at_unit(8, 8);
     world.place_player(home.x, home.z + 100.0f); // just come out of it
     StructureActor* stall = make(kBrShopItem, 8, 8);

@@ -74,7 +74,7 @@ TEST_F(Tent, ClosedItTalksWithinFortyFiveDegreesAndOpensOnlyWithTheEventFlag) {
     near(tent, 0.0f, 80.0f, static_cast<int16_t>(0x8000));
     world.frames(3);
     EXPECT_EQ(tent->action, kTentClosed);
-    fakes.event_flags[kTentEvent] = 5;
+    fakes.event_flag_numbers.insert(kTentFlag);
     world.frame();
     EXPECT_EQ(tent->action, kTentOpening);
     // Sixteen frames of the door animation at half speed.
@@ -84,7 +84,7 @@ TEST_F(Tent, ClosedItTalksWithinFortyFiveDegreesAndOpensOnlyWithTheEventFlag) {
 }
 
 TEST_F(Tent, ThePlayerWalksInAndComesOutAtTheOpenDoor) {
-    fakes.event_flags[kTentEvent] = 5;
+    fakes.event_flag_numbers.insert(kTentFlag);
     StructureActor* tent = make(kTentItem, 8, 8);
     ASSERT_NE(tent, nullptr);
     near(tent, 0.0f, 80.0f, static_cast<int16_t>(0x8000));
@@ -218,11 +218,11 @@ TEST_F(RoomSale, TheStockGoesOnItsDisplayUnitsWhileTheSaleRuns) {
     make_sale();
     ASSERT_NE(sale, nullptr);
     ASSERT_NE(table(), nullptr);
-    // Without the sale's flag 2 nothing is placed.
+    // Without the sale's event flag 2 nothing is placed.
     EXPECT_EQ(unit(2, 2), 0x1234);
     m_actor_delete(&world.play()->actors, sale, world.play());
     EXPECT_EQ(table(), nullptr);
-    fakes.event_flags[kRoomSaleEvent] = 2;
+    fakes.event_flag_numbers.insert(kRoomSaleFlag);
     make_sale();
     EXPECT_EQ(unit(2, 2), kEmptyDisplayUnit);
     EXPECT_EQ(unit(4, 2), 0x3105);

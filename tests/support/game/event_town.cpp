@@ -1,5 +1,6 @@
 #include "support/game/event_town.h"
 
+#include "actor/control/ac_event_day.h"
 #include "actor/control/control_actors.h"
 #include "effect/ef_service.h"
 #include "game/game_arena.h"
@@ -7,11 +8,13 @@
 #include "game/m_event_links.h"
 #include "game/m_event_local.h"
 #include "game/m_field_info.h"
+#include "game/m_field_make.h"
 #include "game/m_field_near.h"
 #include "game/play.h"
 #include "game/service_tables.h"
 #include "game/svc_messages.h"
 #include "game/svc_player.h"
+#include "game/m_time.h"
 
 #include <algorithm>
 #include <cstring>
@@ -173,6 +176,27 @@ std::vector<int> EventTown::active_types() const {
     for (int i = 0; i < event_manager_statics.active_count; i++)
         types.push_back(event_record_type(event_manager_statics.active[i]));
     return types;
+}
+
+bool days_until_visit(RtcDateTime& today, uint8_t visitor) {
+    EventSaveArea& calendar = event_save_area();
+    PlayState* play = play_running;
+    if (play == nullptr) return false;
+    const int16_t scene = play->scene;
+    play->scene = kFieldTownScene;
+    bool came = false;
+    for (int n = 0; n < 60 && !came; n++) {
+        rtc_add_days(&today, 1);
+        today.weekday = static_cast<uint8_t>(rtc_weekday(today.year, today.month, today.day));
+        set_game_now(today);
+        event_next_visit(0);
+        if (calendar.new_period != 1) continue;
+        calendar.new_period = 0;
+        event_special_day_prepare();
+        came = calendar.visitor == visitor;
+    }
+    play->scene = scene;
+    return came;
 }
 
 } // namespace orv::game_test

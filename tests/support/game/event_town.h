@@ -61,4 +61,9 @@ private:
     FakeNeighbours& fakes_;
 };
 
+// The calendar over the days after `today` (which it moves on): each morning a scene start in
+// the town asks for the next visit, and the manager prepares the day of a new one; true once a
+// visit of `visitor` was chosen, false when none comes in 60 days. Needs a running play state.
+bool days_until_visit(RtcDateTime& today, uint8_t visitor);
+
 } // namespace orv::game_test
