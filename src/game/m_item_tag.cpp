@@ -177,12 +177,9 @@ void item_tag_cell_position(int32_t grid, int32_t cell, float* x, float* y) {
 
 uint8_t* item_tag_cell_letter(submenu_manager* m, int32_t grid, int32_t cell, int32_t page) {
     switch (grid) {
-    case kGridLetters: {
-        if (m != nullptr && m->current_kind == kSubmenuLetterStorage)
-            if (auto* s = submenu_work<letter_storage_record>(m, kSubmenuLetterStorage))
-                return cell >= 0 && cell < kCarriedLetters ? s->carried[cell] : nullptr;
-        return menu_letter(cell);
-    }
+    // The player's own letters, in every window: the letter storage keeps its copy only to give
+    // them back when the player leaves without saving.
+    case kGridLetters: return menu_letter(cell);
     case kGridMailbox: {
         uint8_t* house = common_data.rt.house_record;
         if (house == nullptr) house = house_record(house_of_player(common_data.rt.player_no));
