@@ -366,5 +366,52 @@ TEST_F(LetterStorageRun, AFiledLetterLeavesThePocketsOnlyWhenTheStorageIsKept) {
     }
 }
 
+// A on the tab of the folder already in front does nothing: the hand stays in play, so a letter
+// carried over the tabs is still put down and the storage can be left (it used to leave the hand
+// frozen open over the tab with the letter in it, and the window could no longer be left).
+TEST_F(LetterStorageRun, TheFrontFoldersTabKeepsTheHandInPlay) {
+    for (const bool carrying : {false, true}) {
+        SCOPED_TRACE(carrying ? "carrying a letter" : "empty hand");
+        for (int32_t i = 0; i < 3; ++i) pc_keep_block_reset(i);
+        std::vector<uint8_t> block = kept();
+        block[kStorageLetters + kMailStatus] = kMailStatusRead;
+        pc_keep_block_write(block.data(), kLetterStorageBytes, 1);
+        ASSERT_TRUE(storage_runs());
+        const item_tag_work* work = item_tag_record(&manager());
+        const hand_window* hand = hand_record(&manager());
+        if (carrying) {
+            press(kPadL);
+            ASSERT_EQ(hand->held_letter[kMailStatus], kMailStatusRead);
+        }
+        // Right over the page to the tabs (storage row 0 gives tab 1), up to tab 0: folder 0,
+        // the front one.
+        for (int i = 0; i < 4; ++i) press(kPadRight);
+        press(kPadUp);
+        ASSERT_EQ(work->tags[0].grid, kGridStorageTabs);
+        ASSERT_EQ(item_tag_cell_index(&work->tags[0]), 0);
+        fakes.log.clear();
+        press(kPadA);
+        EXPECT_EQ(sounds(1052), 0);
+        // Left comes back to the page's column 3, row 0; the hand follows to that cell.
+        press(kPadLeft);
+        ASSERT_EQ(work->tags[0].grid, kGridStorageLetters);
+        ASSERT_EQ(item_tag_cell_index(&work->tags[0]), 3);
+        float x = 0.0f, y = 0.0f;
+        item_tag_cell_position_in(&manager(), kGridStorageLetters, 3, &x, &y);
+        const float dx = carrying ? -5.0f : 0.0f, dy = carrying ? 12.0f : 0.0f;
+        EXPECT_NEAR(hand->x, x + dx, 0.1f);
+        EXPECT_NEAR(hand->y, y + dy, 0.1f);
+        if (carrying) {
+            press(kPadL);
+            EXPECT_EQ(hand->held_letter[kMailStatus], kMailStatusEmpty);
+        }
+        leave_with(0);
+        block = kept();
+        EXPECT_EQ(block[kStorageLetters + kMailStatus], carrying ? kMailStatusEmpty : kMailStatusRead);
+        EXPECT_EQ(block[kStorageLetters + 3 * kMailLetterBytes + kMailStatus],
+                  carrying ? kMailStatusRead : kMailStatusEmpty);
+    }
+}
+
 } // namespace
 } // namespace orv::game_test
