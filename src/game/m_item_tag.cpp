@@ -187,10 +187,11 @@ uint8_t* item_tag_cell_letter(submenu_manager* m, int32_t grid, int32_t cell, in
                    ? house + kHouseMailboxOffset + kMailLetterBytes * static_cast<uint32_t>(cell)
                    : nullptr;
     }
+    // Page 0 is the folder in front; a carried letter's page is its own folder + 1.
     case kGridStorageLetters: {
         auto* s = submenu_work<letter_storage_record>(m, kSubmenuLetterStorage);
         if (s == nullptr || s->block == nullptr || cell < 0 || cell >= kLettersPerFolder) return nullptr;
-        const int32_t folder = page > 0 ? page : s->folder_order[0];
+        const int32_t folder = page > 0 && page <= kLetterFolders ? page - 1 : s->folder_order[0];
         return letter_storage_letter(s->block, folder, cell);
     }
     default: return nullptr;

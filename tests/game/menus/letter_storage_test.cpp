@@ -413,5 +413,38 @@ TEST_F(LetterStorageRun, TheFrontFoldersTabKeepsTheHandInPlay) {
     }
 }
 
+// B puts a carried letter back where it came from: a letter taken from folder 0, carried over
+// the tabs to folder 1, goes back to folder 0 (it used to go to the same place of the folder in
+// front).
+TEST_F(LetterStorageRun, BPutsACarriedLetterBackIntoItsOwnFolder) {
+    std::vector<uint8_t> block = kept();
+    block[kStorageLetters + kMailStatus] = kMailStatusRead;
+    std::memcpy(block.data() + kStorageLetters + kMailBody, "mine", 4);
+    pc_keep_block_write(block.data(), kLetterStorageBytes, 1);
+    ASSERT_TRUE(storage_runs());
+    const item_tag_work* work = item_tag_record(&manager());
+    const auto* storage =
+        static_cast<const letter_storage_record*>(manager().overlay->window_data[kSubmenuLetterStorage]);
+    press(kPadL);
+    ASSERT_EQ(hand_record(&manager())->held_letter[kMailStatus], kMailStatusRead);
+    // Right to the tabs (tab 1), A turns folder 1 to the front; left comes back onto its page.
+    for (int i = 0; i < 4; ++i) press(kPadRight);
+    ASSERT_EQ(work->tags[0].grid, kGridStorageTabs);
+    ASSERT_EQ(item_tag_cell_index(&work->tags[0]), 1);
+    press(kPadA);
+    rig->frames(60);
+    ASSERT_EQ(storage->folder_order[0], 1);
+    press(kPadLeft);
+    ASSERT_EQ(work->tags[0].grid, kGridStorageLetters);
+    press(kPadB);
+    rig->frames(30);
+    EXPECT_EQ(hand_record(&manager())->held_letter[kMailStatus], kMailStatusEmpty);
+    leave_with(0);
+    block = kept();
+    EXPECT_EQ(block[kStorageLetters + kMailStatus], kMailStatusRead);
+    EXPECT_EQ(std::memcmp(block.data() + kStorageLetters + kMailBody, "mine", 4), 0);
+    EXPECT_EQ(block[kStorageLetters + kStorageFolderBytes + kMailStatus], kMailStatusEmpty);
+}
+
 } // namespace
 } // namespace orv::game_test
