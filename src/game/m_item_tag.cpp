@@ -177,12 +177,9 @@ void item_tag_cell_position(int32_t grid, int32_t cell, float* x, float* y) {
 
 uint8_t* item_tag_cell_letter(submenu_manager* m, int32_t grid, int32_t cell, int32_t page) {
     switch (grid) {
-    case kGridLetters: {
-        if (m != nullptr && m->current_kind == kSubmenuLetterStorage)
-            if (auto* s = submenu_work<letter_storage_record>(m, kSubmenuLetterStorage))
-                return cell >= 0 && cell < kCarriedLetters ? s->carried[cell] : nullptr;
-        return menu_letter(cell);
-    }
+    // The player's own letters, in every window: the letter storage keeps its copy only to give
+    // them back when the player leaves without saving.
+    case kGridLetters: return menu_letter(cell);
     case kGridMailbox: {
         uint8_t* house = common_data.rt.house_record;
         if (house == nullptr) house = house_record(house_of_player(common_data.rt.player_no));
@@ -190,10 +187,11 @@ uint8_t* item_tag_cell_letter(submenu_manager* m, int32_t grid, int32_t cell, in
                    ? house + kHouseMailboxOffset + kMailLetterBytes * static_cast<uint32_t>(cell)
                    : nullptr;
     }
+    // Page 0 is the folder in front; a carried letter's page is its own folder + 1.
     case kGridStorageLetters: {
         auto* s = submenu_work<letter_storage_record>(m, kSubmenuLetterStorage);
         if (s == nullptr || s->block == nullptr || cell < 0 || cell >= kLettersPerFolder) return nullptr;
-        const int32_t folder = page > 0 ? page : s->folder_order[0];
+        const int32_t folder = page > 0 && page <= kLetterFolders ? page - 1 : s->folder_order[0];
         return letter_storage_letter(s->block, folder, cell);
     }
     default: return nullptr;

@@ -8,6 +8,7 @@
 #include "game/m_errand.h"
 #include "game/m_hand_window.h"
 #include "game/m_island.h"
+#include "game/m_letter_storage.h"
 #include "game/m_link_window.h"
 #include "game/m_player_item.h"
 #include "game/m_player_lib.h"
@@ -97,8 +98,13 @@ void item_tag_grab(submenu_manager* m, submenu_window_state* w, item_tag* t, int
                 return;
             }
         }
+        // A stored letter remembers its folder, so that it can go back there from any other.
+        int32_t page = 0;
+        if (t->grid == kGridStorageLetters)
+            if (const auto* s = submenu_work<letter_storage_record>(m, kSubmenuLetterStorage))
+                page = s->folder_order[0] + 1;
         item_tag_clear_marks(m, w);
-        item_tag_hand_take(m, letter, nullptr, 0, t->grid, cell, 0);
+        item_tag_hand_take(m, letter, nullptr, 0, t->grid, cell, page);
         return;
     }
     case kGridWallet: item_tag_take_money(m, w, 0x2103); return;

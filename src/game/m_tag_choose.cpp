@@ -121,13 +121,14 @@ int32_t choose_marked_own(submenu_manager* m, submenu_window_state*, item_tag* t
     return design_window_is_marked(m, item_tag_cell_index(t)) ? 69 : 8;
 }
 
+// The tab of the page already in front does nothing: the hand leaves the overlay only for a
+// switch, whose end brings it back.
 int32_t switch_pocket_page(submenu_manager* m, submenu_window_state*, item_tag* t) {
     pocket_window* p = pocket_record(m);
-    if (p != nullptr && t->row != p->page_front) {
-        p->item_marks = p->letter_marks = 0;
-        p->page_target = static_cast<uint8_t>(t->row);
-        p->page_timer = 40;
-    }
+    if (p == nullptr || t->row == p->page_front) return 0;
+    p->item_marks = p->letter_marks = 0;
+    p->page_target = static_cast<uint8_t>(t->row);
+    p->page_timer = 40;
     sound_system_se_start(1052);
     hand_uninstall(m);
     return 0;
@@ -244,7 +245,8 @@ int32_t tag_open_design_window(submenu_manager* m, submenu_window_state* w, item
     return 0;
 }
 
-// Page switches: sound 1052 and the hand leaves the overlay.
+// Page switches: sound 1052 and the hand leaves the overlay until the turn ends. The tab of the
+// page already in front does nothing (no turn would bring the hand back).
 int32_t page_switched(submenu_manager* m) {
     sound_system_se_start(1052);
     hand_uninstall(m);
@@ -253,23 +255,24 @@ int32_t page_switched(submenu_manager* m) {
 
 int32_t tag_switch_storage_page(submenu_manager* m, submenu_window_state* w, item_tag* t) {
     const auto* s = submenu_work<letter_storage_record>(m, kSubmenuLetterStorage);
-    if (s != nullptr && t->row != s->folder_order[0]) {
-        letter_storage_turn_to(m, t->row);
-        item_tag_clear_marks(m, w);
-    }
+    if (s == nullptr || t->row == s->folder_order[0]) return 0;
+    letter_storage_turn_to(m, t->row);
+    item_tag_clear_marks(m, w);
     return page_switched(m);
 }
 
 int32_t tag_switch_category(submenu_manager* m, submenu_window_state*, item_tag* t) {
-    if (catalogue_work* c = catalogue_record(m); c != nullptr && catalogue_turn_to(m, c, t->row))
-        item_tag_label_delay(m);
+    catalogue_work* c = catalogue_record(m);
+    if (c == nullptr || !catalogue_turn_to(m, c, t->row)) return 0;
+    item_tag_label_delay(m);
     hand_uninstall(m);
     return 0;
 }
 
 int32_t tag_switch_design_page(submenu_manager* m, submenu_window_state*, item_tag* t) {
-    if (design_storage_work* d = design_storage_record(); d != nullptr && design_storage_turn_to(t->row))
-        d->marked_slots = 0;
+    design_storage_work* d = design_storage_record();
+    if (d == nullptr || !design_storage_turn_to(t->row)) return 0;
+    d->marked_slots = 0;
     return page_switched(m);
 }
 

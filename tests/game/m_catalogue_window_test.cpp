@@ -9,6 +9,10 @@
 
 #include "game/game_arena.h"
 #include "game/m_catalogue_window.h"
+#include "game/m_hand_window.h"
+#include "game/m_item_tag.h"
+#include "game/padmgr.h"
+#include "game/menus/menu_window_fixture.h"
 #include "game/gfx_list.h"
 #include "game/graph.h"
 #include "game/m_font.h"
@@ -927,6 +931,51 @@ TEST_F(Catalogue, TheDataFileGivesTheCategoryZeroListAndThePage) {
     EXPECT_FLOAT_EQ(offset, -13.0f);
     catalogue_display_class(700, &scale, &offset);
     EXPECT_FLOAT_EQ(offset, -3.0f);
+}
+
+// The catalogue over the program's overlay, item tags and hand.
+class CatalogueOverlay : public SubmenuTest {
+protected:
+    void SetUp() override {
+        SubmenuTest::SetUp();
+        region_.assign(256 * 1024, 0);
+        game_arena_init(region_.data(), static_cast<uint32_t>(region_.size()));
+        rig->use_program_tag_menus();
+    }
+    void TearDown() override {
+        SubmenuTest::TearDown();
+        game_arena_cleanup();
+    }
+
+private:
+    std::vector<uint8_t> region_;
+};
+
+// A on the tab of the category already on top turns no page and keeps the hand in play: back on
+// the list the hand comes to the cursor's line (it used to stay over the tab, out of the overlay).
+TEST_F(CatalogueOverlay, TheTopCategorysTabKeepsTheHand) {
+    ASSERT_TRUE(rig->open(kSubmenuCatalogue, 0, 0));
+    rig->frames(40);
+    const item_tag_work* work = item_tag_record(&manager());
+    ASSERT_NE(work, nullptr);
+    ASSERT_EQ(work->tags[0].grid, kGridCatalogueList);
+    rig->frame(kPadRight);
+    rig->frames(30);
+    ASSERT_EQ(work->tags[0].grid, kGridCatalogueTabs);
+    ASSERT_EQ(item_tag_cell_index(&work->tags[0]), 0);
+    fakes.log.clear();
+    rig->frame(kPadA);
+    rig->frames(30);
+    EXPECT_EQ(sounds(1052), 0);
+    EXPECT_EQ(catalogue_record(&manager())->turn_timer, 0);
+    rig->frame(kPadLeft);
+    rig->frames(40);
+    ASSERT_EQ(work->tags[0].grid, kGridCatalogueList);
+    float x = 0.0f, y = 0.0f;
+    item_tag_cell_position_in(&manager(), kGridCatalogueList, item_tag_cell_index(&work->tags[0]), &x, &y);
+    const hand_window* hand = hand_record(&manager());
+    EXPECT_NEAR(hand->x, x, 0.1f);
+    EXPECT_NEAR(hand->y, y, 0.1f);
 }
 
 } // namespace

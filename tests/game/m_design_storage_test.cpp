@@ -745,4 +745,35 @@ TEST_F(StorageOverlayTest, AGrabClearsTheMarksOfBothSides) {
     EXPECT_FALSE(design_window_is_marked(&manager(), 1));
 }
 
+// A on the tab of the drawer already on top turns nothing and keeps the hand in play: a design
+// carried over the tabs is still put into a cell (the hand used to stay frozen over the tab).
+TEST_F(StorageOverlayTest, TheTopDrawersTabKeepsTheHandInPlay) {
+    ASSERT_TRUE(open_storage());
+    ASSERT_TRUE(rig->tags_rest());
+    const item_tag_work* work = item_tag_record(&manager());
+    const hand_window* hand = hand_record(&manager());
+    rig->frame(kPadL);
+    rig->frames(30);
+    ASSERT_EQ(hand->held_item, kDesignCodeBase + 8);
+    for (int i = 0; i < 3; ++i) {
+        rig->frame(kPadRight);
+        rig->frames(30);
+    }
+    ASSERT_EQ(work->tags[0].grid, kGridDesignTabs);
+    ASSERT_EQ(item_tag_cell_index(&work->tags[0]), 0);
+    fakes.log.clear();
+    rig->frame(kPadA);
+    rig->frames(30);
+    EXPECT_EQ(sounds(1052), 0);
+    rig->frame(kPadLeft);
+    rig->frames(30);
+    ASSERT_EQ(work->tags[0].grid, kGridStoredDesigns);
+    ASSERT_EQ(item_tag_cell_index(&work->tags[0]), 2);
+    // The carried design and the one of cell 2 change places.
+    rig->frame(kPadL);
+    rig->frames(40);
+    EXPECT_EQ(design_storage_design(0, 2)[32], 0x10);
+    EXPECT_EQ(design_storage_design(0, 0)[32], 0x12);
+}
+
 } // namespace

@@ -1,6 +1,12 @@
 // The letter storage window: folders, the kept block 1, and the carried letters.
+#include "game/game_arena.h"
 #include "game/m_font.h"
+#include "game/m_hand_window.h"
+#include "game/m_item_tag.h"
 #include "game/m_letter_storage.h"
+#include "game/padmgr.h"
+#include "game/save_bridge.h"
+#include "port/save/game_services.h"
 #include "game/player_records.h"
 #include "menu_window_fixture.h"
 #include "support/log_capture.h"
@@ -256,6 +262,188 @@ TEST_F(LetterStorageTest, WithoutABlockThereIsNoWindow) {
     letter_storage_destruct(&menu.manager);
     EXPECT_EQ(std::memcmp(carried() + kMailBody, "changed", 7), 0);
     EXPECT_EQ(kept(), original);
+}
+
+// The storage as the post office opens it (the pockets in mode 14 with the storage beside them)
+// over the program's overlay, item tags, hand and confirmation, with the save layer's own blank
+// kept blocks.
+class LetterStorageRun : public SubmenuTest {
+protected:
+    void SetUp() override {
+        SubmenuTest::SetUp();
+        region_.assign(512 * 1024, 0);
+        game_arena_init(region_.data(), static_cast<uint32_t>(region_.size()));
+        install_save_bridge();
+        pc_keep_blocks_alloc();
+        for (int32_t i = 0; i < 3; ++i) pc_keep_block_reset(i);
+        rig->use_program_tag_menus();
+        for (int n = 0; n < 10; ++n) mail_clear(carried(n));
+    }
+    void TearDown() override {
+        SubmenuTest::TearDown();
+        game_arena_cleanup();
+        hmts::save::set_game_services(nullptr);
+    }
+    uint8_t* carried(int n) { return player_current() + kPrLetters + kMailLetterBytes * n; }
+    std::vector<uint8_t> kept() {
+        std::vector<uint8_t> block(kLetterStorageBytes);
+        pc_keep_block_read(block.data(), kLetterStorageBytes, 1);
+        return block;
+    }
+    ::testing::AssertionResult storage_runs() {
+        submenu_set_request(&manager(), kSubmenuPocket, 14, 0, nullptr, 0);
+        for (int i = 0; i < 60 && manager().current_kind != kSubmenuLetterStorage; ++i) rig->frame();
+        if (manager().current_kind != kSubmenuLetterStorage) return ::testing::AssertionFailure() << "no storage";
+        if (!rig->tags_rest()) return ::testing::AssertionFailure() << "the tags never rest";
+        return ::testing::AssertionSuccess();
+    }
+    // One press, then frames until the tags rest again.
+    void press(uint16_t button) {
+        rig->frame(button);
+        rig->frames(30);
+        ASSERT_TRUE(rig->tags_rest());
+    }
+    // B asks the quit question (layout 3: "Yes", "Rewrite", "Throw it out"); the choice is taken
+    // and the menu runs to its end.
+    void leave_with(int choice) {
+        rig->frame(kPadB);
+        for (int i = 0; i < 60 && manager().current_kind != kSubmenuConfirm; ++i) rig->frame();
+        ASSERT_EQ(manager().current_kind, kSubmenuConfirm);
+        ASSERT_TRUE(rig->settle());
+        rig->frame(kPadA);
+        rig->frames(10);
+        for (int i = 0; i < choice; ++i) {
+            rig->frame(kPadDown);
+            rig->frames(2);
+        }
+        rig->frame(kPadA);
+        ASSERT_GT(rig->run_until_idle(), 0);
+    }
+
+private:
+    std::vector<uint8_t> region_;
+};
+
+// The letters the player files are the ones in the pockets: a read letter moved from the pockets
+// into the front folder leaves the pockets when the storage is kept, and comes back to them (with
+// the storage on disc untouched) when the player throws the changes out.
+TEST_F(LetterStorageRun, AFiledLetterLeavesThePocketsOnlyWhenTheStorageIsKept) {
+    for (const int choice : {0, 2}) {
+        SCOPED_TRACE("choice " + std::to_string(choice));
+        for (int32_t i = 0; i < 3; ++i) pc_keep_block_reset(i);
+        const std::vector<uint8_t> blank = kept();
+        mail_clear(carried(0));
+        carried(0)[kMailStatus] = kMailStatusRead;
+        std::memcpy(carried(0) + kMailBody, "mine", 4);
+        ASSERT_TRUE(storage_runs());
+        const item_tag_work* work = item_tag_record(&manager());
+        ASSERT_EQ(work->tags[0].grid, kGridStorageLetters);
+        // Left twice to the first pocket letter, L grabs it, right twice back to folder cell 0,
+        // L puts it there.
+        press(kPadLeft);
+        press(kPadLeft);
+        ASSERT_EQ(work->tags[0].grid, kGridLetters);
+        ASSERT_EQ(item_tag_cell_index(&work->tags[0]), 0);
+        press(kPadL);
+        EXPECT_EQ(hand_record(&manager())->held_letter[kMailStatus], kMailStatusRead);
+        EXPECT_EQ(carried(0)[kMailStatus], kMailStatusEmpty);
+        press(kPadRight);
+        press(kPadRight);
+        ASSERT_EQ(work->tags[0].grid, kGridStorageLetters);
+        press(kPadL);
+        EXPECT_EQ(hand_record(&manager())->held_letter[kMailStatus], kMailStatusEmpty);
+        leave_with(choice);
+        const std::vector<uint8_t> block = kept();
+        if (choice == 0) {
+            EXPECT_EQ(carried(0)[kMailStatus], kMailStatusEmpty);
+            EXPECT_EQ(block[kStorageLetters + kMailStatus], kMailStatusRead);
+            EXPECT_EQ(std::memcmp(block.data() + kStorageLetters + kMailBody, "mine", 4), 0);
+        } else {
+            EXPECT_EQ(carried(0)[kMailStatus], kMailStatusRead);
+            EXPECT_EQ(std::memcmp(carried(0) + kMailBody, "mine", 4), 0);
+            EXPECT_EQ(block, blank);
+        }
+    }
+}
+
+// A on the tab of the folder already in front does nothing: the hand stays in play, so a letter
+// carried over the tabs is still put down and the storage can be left (it used to leave the hand
+// frozen open over the tab with the letter in it, and the window could no longer be left).
+TEST_F(LetterStorageRun, TheFrontFoldersTabKeepsTheHandInPlay) {
+    for (const bool carrying : {false, true}) {
+        SCOPED_TRACE(carrying ? "carrying a letter" : "empty hand");
+        for (int32_t i = 0; i < 3; ++i) pc_keep_block_reset(i);
+        std::vector<uint8_t> block = kept();
+        block[kStorageLetters + kMailStatus] = kMailStatusRead;
+        pc_keep_block_write(block.data(), kLetterStorageBytes, 1);
+        ASSERT_TRUE(storage_runs());
+        const item_tag_work* work = item_tag_record(&manager());
+        const hand_window* hand = hand_record(&manager());
+        if (carrying) {
+            press(kPadL);
+            ASSERT_EQ(hand->held_letter[kMailStatus], kMailStatusRead);
+        }
+        // Right over the page to the tabs (storage row 0 gives tab 1), up to tab 0: folder 0,
+        // the front one.
+        for (int i = 0; i < 4; ++i) press(kPadRight);
+        press(kPadUp);
+        ASSERT_EQ(work->tags[0].grid, kGridStorageTabs);
+        ASSERT_EQ(item_tag_cell_index(&work->tags[0]), 0);
+        fakes.log.clear();
+        press(kPadA);
+        EXPECT_EQ(sounds(1052), 0);
+        // Left comes back to the page's column 3, row 0; the hand follows to that cell.
+        press(kPadLeft);
+        ASSERT_EQ(work->tags[0].grid, kGridStorageLetters);
+        ASSERT_EQ(item_tag_cell_index(&work->tags[0]), 3);
+        float x = 0.0f, y = 0.0f;
+        item_tag_cell_position_in(&manager(), kGridStorageLetters, 3, &x, &y);
+        const float dx = carrying ? -5.0f : 0.0f, dy = carrying ? 12.0f : 0.0f;
+        EXPECT_NEAR(hand->x, x + dx, 0.1f);
+        EXPECT_NEAR(hand->y, y + dy, 0.1f);
+        if (carrying) {
+            press(kPadL);
+            EXPECT_EQ(hand->held_letter[kMailStatus], kMailStatusEmpty);
+        }
+        leave_with(0);
+        block = kept();
+        EXPECT_EQ(block[kStorageLetters + kMailStatus], carrying ? kMailStatusEmpty : kMailStatusRead);
+        EXPECT_EQ(block[kStorageLetters + 3 * kMailLetterBytes + kMailStatus],
+                  carrying ? kMailStatusRead : kMailStatusEmpty);
+    }
+}
+
+// B puts a carried letter back where it came from: a letter taken from folder 0, carried over
+// the tabs to folder 1, goes back to folder 0 (it used to go to the same place of the folder in
+// front).
+TEST_F(LetterStorageRun, BPutsACarriedLetterBackIntoItsOwnFolder) {
+    std::vector<uint8_t> block = kept();
+    block[kStorageLetters + kMailStatus] = kMailStatusRead;
+    std::memcpy(block.data() + kStorageLetters + kMailBody, "mine", 4);
+    pc_keep_block_write(block.data(), kLetterStorageBytes, 1);
+    ASSERT_TRUE(storage_runs());
+    const item_tag_work* work = item_tag_record(&manager());
+    const auto* storage =
+        static_cast<const letter_storage_record*>(manager().overlay->window_data[kSubmenuLetterStorage]);
+    press(kPadL);
+    ASSERT_EQ(hand_record(&manager())->held_letter[kMailStatus], kMailStatusRead);
+    // Right to the tabs (tab 1), A turns folder 1 to the front; left comes back onto its page.
+    for (int i = 0; i < 4; ++i) press(kPadRight);
+    ASSERT_EQ(work->tags[0].grid, kGridStorageTabs);
+    ASSERT_EQ(item_tag_cell_index(&work->tags[0]), 1);
+    press(kPadA);
+    rig->frames(60);
+    ASSERT_EQ(storage->folder_order[0], 1);
+    press(kPadLeft);
+    ASSERT_EQ(work->tags[0].grid, kGridStorageLetters);
+    press(kPadB);
+    rig->frames(30);
+    EXPECT_EQ(hand_record(&manager())->held_letter[kMailStatus], kMailStatusEmpty);
+    leave_with(0);
+    block = kept();
+    EXPECT_EQ(block[kStorageLetters + kMailStatus], kMailStatusRead);
+    EXPECT_EQ(std::memcmp(block.data() + kStorageLetters + kMailBody, "mine", 4), 0);
+    EXPECT_EQ(block[kStorageLetters + kStorageFolderBytes + kMailStatus], kMailStatusEmpty);
 }
 
 } // namespace

@@ -326,4 +326,28 @@ TEST_F(SubmenuTest, TheDesignStorageGridsSitUnmovedOverTheDesignWindowsBackdrop)
     hmts::save::reset_save_layer();
 }
 
+// A on the tab of the page already in front switches nothing and keeps the hand in play: it still
+// follows the cursor (it used to leave the overlay until some window came back over the pockets).
+TEST_F(TagGrids, TheTabOfThePageInFrontKeepsTheHand) {
+    rig->use_program_tag_menus();
+    label().grid = kGridPageTabs;
+    label().column = 0;
+    label().row = kPagePockets;
+    item_tag_refresh_label(&manager());
+    rig->frames(40);
+    fakes.log.clear();
+    rig->frame(kPadA);
+    rig->frames(10);
+    EXPECT_EQ(sounds(1052), 0);
+    EXPECT_EQ(pocket_record(&manager())->page_timer, 0);
+    // Left goes to the letters (column 1, row 2); the hand comes to that cell.
+    rig->frame(kPadLeft);
+    rig->frames(40);
+    ASSERT_EQ(label().grid, kGridLetters);
+    float x = 0.0f, y = 0.0f;
+    item_tag_cell_position_in(&manager(), kGridLetters, item_tag_cell_index(&label()), &x, &y);
+    EXPECT_NEAR(hand()->x, x, 0.1f);
+    EXPECT_NEAR(hand()->y, y, 0.1f);
+}
+
 } // namespace

@@ -45,7 +45,7 @@ protected:
         block_.assign(kLetterStorageBytes, 0);
         store_ = letter_storage_record{};
         store_.block = block_.data();
-        for (auto& letter : store_.carried) make_letter(letter, kMailStatusEmpty);
+        for (int32_t i = 0; i < kCarriedLetters; ++i) make_letter(menu_letter(i), kMailStatusEmpty);
         for (int32_t i = 0; i < kLettersPerFolder; ++i) make_letter(page(i), kMailStatusEmpty);
         submenu_window_state* w = pocket(grid, column, row, menu_number);
         w->kind = kSubmenuLetterStorage;
@@ -305,7 +305,7 @@ TEST_F(TagMarksTest, CopyAllMovesTheHighestMarkedMailboxLettersWhilePocketLetter
 
 TEST_F(TagMarksTest, SwapTrimsThePocketMarksToWhatThePageCanTake) {
     submenu_window_state* w = storage(kGridLetters, 0, 0, 47);
-    for (int32_t i = 0; i < 10; ++i) make_letter(store_.carried[i], kMailStatusRead, static_cast<uint8_t>('0' + i));
+    for (int32_t i = 0; i < 10; ++i) make_letter(menu_letter(i), kMailStatusRead, static_cast<uint8_t>('0' + i));
     for (int32_t i = 0; i < kLettersPerFolder; ++i)
         make_letter(page(i), kMailStatusRead, static_cast<uint8_t>('a' + i));
     // 3 marked pocket letters, 1 marked page letter, no empty letter on the page: two pocket marks
@@ -321,14 +321,14 @@ TEST_F(TagMarksTest, SwapTrimsThePocketMarksToWhatThePageCanTake) {
     tags_->top = tags_->target = 0;
     for (int i = 0; i < 60 && tags_->storage_transfer == 2; ++i) item_tag_letter_swap_step(&menu.manager);
     EXPECT_EQ(tags_->storage_transfer, 0);
-    EXPECT_EQ(store_.carried[7][kMailAddressee], 'e');
+    EXPECT_EQ(menu_letter(7)[kMailAddressee], 'e');
     EXPECT_EQ(page(4)[kMailAddressee], '7');
     EXPECT_EQ(pocket_->letter_action, 0);
 }
 
 TEST_F(TagMarksTest, ASwapStepFillsEmptyLettersThatComeFirst) {
     submenu_window_state* w = storage(kGridLetters, 0, 0, 47);
-    make_letter(store_.carried[2], kMailStatusRead, 'P');
+    make_letter(menu_letter(2), kMailStatusRead, 'P');
     make_letter(page(3), kMailStatusRead, 'S');
     // Pocket letter 0 and page letter 0 are empty and come before the marked letters: both marked
     // letters go into them and both sources are left empty.
@@ -338,8 +338,8 @@ TEST_F(TagMarksTest, ASwapStepFillsEmptyLettersThatComeFirst) {
     tags_->top = tags_->target = 0;
     for (int i = 0; i < 60 && tags_->storage_transfer == 2; ++i) item_tag_letter_swap_step(&menu.manager);
     EXPECT_EQ(page(0)[kMailAddressee], 'P');
-    EXPECT_EQ(store_.carried[0][kMailAddressee], 'S');
-    EXPECT_EQ(store_.carried[2][kMailStatus], kMailStatusEmpty);
+    EXPECT_EQ(menu_letter(0)[kMailAddressee], 'S');
+    EXPECT_EQ(menu_letter(2)[kMailStatus], kMailStatusEmpty);
     EXPECT_EQ(page(3)[kMailStatus], kMailStatusEmpty);
 
     // Nothing to move: both mark sets cleared, sound 4106.
@@ -428,7 +428,7 @@ TEST_F(TagMarksTest, TheMailboxsAutomaticMoveEmptiesItIntoFreePocketLettersWhile
 
 TEST_F(TagMarksTest, SwappedLettersAreHiddenInTheirCellsWhileTheyFly) {
     submenu_window_state* w = storage(kGridLetters, 0, 0, 47);
-    for (int32_t i = 0; i < 10; ++i) make_letter(store_.carried[i], kMailStatusRead, static_cast<uint8_t>('0' + i));
+    for (int32_t i = 0; i < 10; ++i) make_letter(menu_letter(i), kMailStatusRead, static_cast<uint8_t>('0' + i));
     for (int32_t i = 0; i < kLettersPerFolder; ++i)
         make_letter(page(i), i == 1 ? kMailStatusEmpty : kMailStatusRead, static_cast<uint8_t>('a' + i));
     make_letter(menu_letter(2), kMailStatusRead, 'X');
@@ -461,9 +461,9 @@ TEST_F(TagMarksTest, SwappedLettersAreHiddenInTheirCellsWhileTheyFly) {
     EXPECT_EQ(item_tag_hidden_letters(&menu.manager, 0), 0u);
     EXPECT_EQ(item_tag_hidden_letters(&menu.manager, 1), 0u);
     EXPECT_EQ(tags_->letter_swap.hidden[1], 0u);
-    EXPECT_EQ(pocket_icons(), (std::vector<char>{'X', 'Y'}));
-    EXPECT_EQ(page(1)[kMailAddressee], '7');
-    EXPECT_EQ(store_.carried[7][kMailAddressee], 'e');
+    EXPECT_EQ(pocket_icons(), (std::vector<char>{'X', 'e'}));
+    EXPECT_EQ(page(1)[kMailAddressee], 'Y');
+    EXPECT_EQ(menu_letter(7)[kMailAddressee], 'e');
 }
 
 // Letters thrown away from the storage page shrink with the pocket's action timer until the
