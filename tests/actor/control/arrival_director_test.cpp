@@ -2,7 +2,8 @@
 // character placed at the house with its offsets), the player without the moving-in flag, the
 // hand-over of the house (the player's event flags, the narrowed block edges and the shop's work
 // in the errand), the closing song after both music players fall idle, the closing that ends the
-// move-in, the train arrival director's steps and the director records set while they live.
+// move-in, the train arrival director's steps and the director records set while they live, and
+// the real player's door exit out of the empty house ending in the move-in's music pose.
 #include "actor/control/ac_arrival_director.h"
 #include "actor/structure/ac_train.h"
 #include "game/common_block.h"
@@ -395,12 +396,16 @@ TEST(MoveInDoorExit, OutOfTheEmptyHouseThePlayerStrikesTheMusicPose) {
         PlayerAnimationSet anims{{57, 40}, {128, 20}};
         PlayerFieldRig rig;
         rig.start(fakes, anims, {2240.0f, 0.0f, 1500.0f});
-        std::vector<std::string> talks;
-        static std::vector<std::string>* said = nullptr;
-        said = &talks;
-        demo_talk_observer = [](const char* name, int32_t value) {
-            said->push_back(std::string(name) + "(" + std::to_string(value) + ")");
-        };
+        static std::vector<std::string> talks;
+        talks.clear();
+        struct Watch {
+            Watch() {
+                demo_talk_observer = [](const char* name, int32_t value) {
+                    talks.push_back(std::string(name) + "(" + std::to_string(value) + ")");
+                };
+            }
+            ~Watch() { demo_talk_observer = nullptr; }
+        } watch;
         fakes.event_flag_b = 1;
         common_data.rt.place_kind = 0;
         common_data.rt.last_field = c.last_field;
@@ -408,9 +413,20 @@ TEST(MoveInDoorExit, OutOfTheEmptyHouseThePlayerStrikesTheMusicPose) {
             house_set_owner(house_record(1), 0);
         else
             player_id_clear(house_record(1) + kHouseOwner);
-        ArrivalDirector d{};
-        d.actor.profile_id = kMoveInDirectorProfile;
-        move_in_director_ct(&d.actor, rig.play);
+        // The scene's move-in director, made before the player and gone with the scene.
+        struct Director {
+            ArrivalDirector d{};
+            PlayState* play;
+            explicit Director(PlayState* p) : play(p) {
+                d.actor.profile_id = kMoveInDirectorProfile;
+                move_in_director_ct(&d.actor, play);
+            }
+            ~Director() {
+                move_in_director_dt(&d.actor, play);
+                common_data.rt.player.player_special_state = 0;
+                common_data.rt.last_field = 0;
+            }
+        } director(rig.play);
         // The scene starts with the player coming out through the door.
         m_player_request_exit_door(rig.play, 0, 0, 45);
         m_player_move(&rig.p->actor, rig.play);
@@ -427,10 +443,6 @@ TEST(MoveInDoorExit, OutOfTheEmptyHouseThePlayerStrikesTheMusicPose) {
             fakes.demo_start(&rig.p->actor, rig.play);
             EXPECT_NE(std::find(talks.begin(), talks.end(), "demo_set_talk_message(6070)"), talks.end());
         }
-        demo_talk_observer = nullptr;
-        move_in_director_dt(&d.actor, rig.play);
-        common_data.rt.player.player_special_state = 0;
-        common_data.rt.last_field = 0;
     }
 }
 
