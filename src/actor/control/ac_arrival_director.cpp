@@ -340,6 +340,10 @@ void move_in_director_ct(Actor* actor, PlayState* play) {
     } else {
         d->from_house = 1;
         d->next_step = 10;
+        // Coming out of the empty house that becomes theirs, the player ends the door exit in the
+        // music pose (its move-in song and line) before the house character speaks.
+        const int32_t n = (common_data.rt.last_field - 0x6000) & 3;
+        if (player_id_is_empty(house_record(n) + kHouseOwner) == 1) common_data.rt.player.player_special_state = 1;
         arrival_director_set_step(d, play, 6);
         bgm_start_kind3(48, 360);
     }

@@ -189,8 +189,9 @@ void step_item_answer(Actor* a, PlayState* play) {
         if (slot < 0) {
             mMsg_set_next_message(window(), 1921);
         } else {
+            // Marked changed: the room's display rebuilds without the item handed over.
             const Vec3f fixed{20.0f, 0.0f, 20.0f};
-            field_set_item_at_pos(0xFFFF, &fixed, 0);
+            field_set_item_at_pos(0xFFFF, &fixed, 1);
             player_pocket_set(common_data.rt.player_record, slot, item, 0);
             lost_list()[k->chosen_slot] = 0;
             if (PlayerActor* p = player_of(play)) sound_source_se_start(64, &p->actor.world.pos);

@@ -2,17 +2,20 @@
 // character placed at the house with its offsets), the player without the moving-in flag, the
 // hand-over of the house (the player's event flags, the narrowed block edges and the shop's work
 // in the errand), the closing song after both music players fall idle, the closing that ends the
-// move-in, the train arrival director's steps and the director records set while they live.
+// move-in, the train arrival director's steps and the director records set while they live, and
+// the real player's door exit out of the empty house ending in the move-in's music pose.
 #include "actor/control/ac_arrival_director.h"
 #include "actor/structure/ac_train.h"
 #include "game/common_block.h"
 #include "game/m_bgm.h"
 #include "game/m_collision_bg.h"
+#include "game/m_demo.h"
 #include "game/m_player_lib.h"
 #include "game/m_errand.h"
 #include "game/m_event.h"
 #include "game/m_house.h"
 #include "game/m_player.h"
+#include "game/m_player_sound.h"
 #include "game/m_post_office.h"
 #include "game/m_train.h"
 #include "game/play.h"
@@ -21,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -370,6 +374,76 @@ TEST_F(ArrivalDirectors, TheTrainArrivalEndsOnThePlatform) {
     EXPECT_EQ(g_arrival_requests, std::vector<std::string>{"4"});
     train_arrival_director_dt(&d.actor, play());
     EXPECT_EQ(service_table_pointers().director_12, nullptr);
+}
+
+// Out of the empty house the move-in gives them, the player's door exit ends in the music pose: the
+// move-in's song 73 and its line 6070, with the house character still waiting for the free player.
+// Out of a house that has an owner, or off the train, the door exit ends in the plain stand.
+TEST(MoveInDoorExit, OutOfTheEmptyHouseThePlayerStrikesTheMusicPose) {
+    const struct {
+        const char* name;
+        uint16_t last_field;
+        bool owned;
+        int32_t action;
+    } cases[] = {
+        {"the empty house", 0x6001, false, 105},
+        {"an owned house", 0x6001, true, 5},
+        {"off the train", 0x0000, false, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeNeighbours fakes;
+        PlayerAnimationSet anims{{57, 40}, {128, 20}};
+        PlayerFieldRig rig;
+        rig.start(fakes, anims, {2240.0f, 0.0f, 1500.0f});
+        static std::vector<std::string> talks;
+        talks.clear();
+        struct Watch {
+            Watch() {
+                demo_talk_observer = [](const char* name, int32_t value) {
+                    talks.push_back(std::string(name) + "(" + std::to_string(value) + ")");
+                };
+            }
+            ~Watch() { demo_talk_observer = nullptr; }
+        } watch;
+        fakes.event_flag_b = 1;
+        common_data.rt.place_kind = 0;
+        common_data.rt.last_field = c.last_field;
+        if (c.owned)
+            house_set_owner(house_record(1), 0);
+        else
+            player_id_clear(house_record(1) + kHouseOwner);
+        // The scene's move-in director, made before the player and gone with the scene.
+        struct Director {
+            ArrivalDirector d{};
+            PlayState* play;
+            explicit Director(PlayState* p) : play(p) {
+                d.actor.profile_id = kMoveInDirectorProfile;
+                move_in_director_ct(&d.actor, play);
+            }
+            ~Director() {
+                move_in_director_dt(&d.actor, play);
+                common_data.rt.player.player_special_state = 0;
+                common_data.rt.last_field = 0;
+            }
+        } director(rig.play);
+        // The scene starts with the player coming out through the door.
+        m_player_request_exit_door(rig.play, 0, 0, 45);
+        m_player_move(&rig.p->actor, rig.play);
+        ASSERT_EQ(rig.p->action, 17);
+        for (int i = 0; i < 80 && !rig.p->request_pending; ++i) m_player_move(&rig.p->actor, rig.play);
+        EXPECT_EQ(rig.p->requested_action, c.action);
+        if (c.action == 105) {
+            m_player_move(&rig.p->actor, rig.play);
+            ASSERT_EQ(rig.p->action, 105);
+            EXPECT_EQ(m_player_exit_song(), 73);
+            fakes.demo_start = nullptr;
+            for (int i = 0; i < 120 && fakes.demo_start == nullptr; ++i) m_player_move(&rig.p->actor, rig.play);
+            ASSERT_NE(fakes.demo_start, nullptr);
+            fakes.demo_start(&rig.p->actor, rig.play);
+            EXPECT_NE(std::find(talks.begin(), talks.end(), "demo_set_talk_message(6070)"), talks.end());
+        }
+    }
 }
 
 } // namespace

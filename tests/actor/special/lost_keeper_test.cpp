@@ -3,6 +3,8 @@
 // with full pockets that keeps the item, and the exit that compacts the list.
 #include "actor/special/ac_lost_keeper.h"
 #include "actor/special/ac_post_clerk.h"
+#include "bg_item/bg_police_item.h"
+#include "game/m_field_info.h"
 #include "game/common_block.h"
 #include "game/m_demo.h"
 #include "game/m_message.h"
@@ -164,6 +166,44 @@ TEST(LostKeeper, TheGreetingUsesUpHisMelody) {
     }
     demo_reset_real();
     scene_return_record.argument = saved_argument;
+}
+
+// The item he hands over leaves the police box's display at once: his write marks the room's
+// items changed, so the display rebuilds without it.
+TEST(LostKeeper, AnItemHandedOverLeavesTheDisplay) {
+    LostKeeperRig rig;
+    // The room's block stays in its slot: the display rebuilds only when the items are marked changed.
+    rig.world.field.keep_near_blocks(1);
+    m_actor_register_profile(police_item_profile.id, &police_item_profile);
+    ASSERT_TRUE(rig.make());
+    rig.place_player(200.0f, 300.0f);
+    police_add_lost_item(0x1100);
+    police_add_lost_item(0x1204);
+    ASSERT_TRUE(field_set_item_at_unit(kLostItemUnitFirst, 2, 3, 1));
+    ASSERT_TRUE(field_set_item_at_unit(kLostItemUnitFirst + 1, 4, 3, 1));
+    PlayState* p = rig.world.play();
+    Actor* shown =
+        m_actor_spawn(&p->actors, p, police_item_profile.id, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0, 0, -1, 0, 0, 255, -1);
+    ASSERT_NE(shown, nullptr);
+    auto* display = reinterpret_cast<police_item_display*>(shown);
+    rig.world.frames(2);
+    auto shown_items = [&] {
+        int n = 0;
+        for (int k = 0; k < kPoliceIconKinds; k++)
+            for (int e = display->heads[k]; e > 0 && e < 257; e += display->entries[e].next) n++;
+        return n;
+    };
+    ASSERT_EQ(display->active, 1);
+    ASSERT_EQ(shown_items(), 2);
+    uint8_t* record = common_data.rt.player_record;
+    for (int s = 0; s < 15; s++) player_pocket_set(record, s, 0, 0);
+    rig.keeper->chosen_slot = 1;
+    lost_keeper_set_state(rig.keeper, p, kLostKeeperItemAnswer);
+    rig.window_waits(1918, 0);
+    rig.world.frame();
+    ASSERT_EQ(LostKeeperRig::lost()[1], 0);
+    rig.world.frame();
+    EXPECT_EQ(shown_items(), 1) << "the item in the pocket is no longer shown in the room";
 }
 
 } // namespace

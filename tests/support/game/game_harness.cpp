@@ -27,6 +27,7 @@
 #include "game/debug_registers.h"
 #include "game/game_arena.h"
 #include "game/m_field_info.h"
+#include "game/m_field_near.h"
 #include "game/svc_audio.h"
 #include "game/svc_disc.h"
 #include "game/svc_menus.h"
@@ -910,6 +911,12 @@ CollisionField::CollisionField(int columns, int rows, uint16_t id)
 }
 
 CollisionField::~CollisionField() { field_current = previous_; }
+
+void CollisionField::keep_near_blocks(uint8_t slots) {
+    info_.slot_count = slots;
+    for (field_slot& s : info_.slots) s = {255, 255, 0};
+    field_reset_slot_requests();
+}
 
 void CollisionField::unit_flags() {
     flags_.assign(blocks_.size(), {});

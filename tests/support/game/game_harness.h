@@ -429,6 +429,10 @@ public:
     void remove_block(int column, int row);
     // Gives every block a cleared unit flag bitmap (the buried-item marks), which it lacks otherwise.
     void unit_flags();
+    // The near-block slots a scene configures (its slot count, requests reset): blocks round the
+    // player are then kept in their slots, and the near-blocks-changed mark only follows a move
+    // into other blocks. Without it every frame asks the blocks anew and reports them changed.
+    void keep_near_blocks(uint8_t slots);
     field_block& block(int column, int row) { return blocks_[column + row * info_.columns]; }
 
 private:
