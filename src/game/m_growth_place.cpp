@@ -532,23 +532,47 @@ void rocks_and_money_apply(int32_t player) {
     money_item_place(growth_spots(), player);
 }
 
+namespace {
+// The day's money item and picked rock that the save took out of the town, by unit, until the
+// town is written.
+struct TakenForSave {
+    int16_t block, unit;
+    uint16_t code;
+} taken_for_save[2];
+int32_t taken_for_save_count = 0;
+} // namespace
+
 void rocks_and_money_revert_for_save(void) {
     bool rock = false, money = false;
+    taken_for_save_count = 0;
     for (int32_t b = 0; b < kTownBlocks && !(rock && money); b++)
         for (int32_t u = 0; u < 256 && !(rock && money); u++) {
             uint16_t& c = town_block(b)[u];
-            if (!rock && is_picked_rock(c)) {
-                c = static_cast<uint16_t>(c - 7);
-                rock = true;
-            } else if (!money && c == kMoneyItem) {
-                c = 0;
-                money = true;
+            if ((!rock && is_picked_rock(c)) || (!money && c == kMoneyItem)) {
+                taken_for_save[taken_for_save_count++] = {static_cast<int16_t>(b), static_cast<int16_t>(u), c};
+                if (c == kMoneyItem) {
+                    c = 0;
+                    money = true;
+                } else {
+                    c = static_cast<uint16_t>(c - 7);
+                    rock = true;
+                }
             }
         }
     const uint8_t p = common_data.rt.player_no;
     if (p > 4) return;
     if (!rock) growth_spots()[5 + p] = {};
     if (!money) growth_spots()[p] = {};
+}
+
+void rocks_and_money_put_back_after_save(void) {
+    for (int32_t i = 0; i < taken_for_save_count; i++) {
+        const TakenForSave& t = taken_for_save[i];
+        uint16_t& c = town_block(t.block)[t.unit];
+        // Only onto the unit as the save left it.
+        if (c == (t.code == kMoneyItem ? 0 : t.code - 7)) c = t.code;
+    }
+    taken_for_save_count = 0;
 }
 
 void town_plant_native_trees(void) {

@@ -43,6 +43,9 @@ void upland_tree_fix(void);
 void rocks_and_money_revert_all(void);
 void rocks_and_money_apply(int32_t player);
 void rocks_and_money_revert_for_save(void);
+// Puts back what rocks_and_money_revert_for_save took out, once the town is written: the player
+// who saves and plays on still finds the day's money item and picked rock.
+void rocks_and_money_put_back_after_save(void);
 void town_plant_native_trees(void);
 void town_set_upland_trees(void);
 

@@ -32,6 +32,55 @@ struct BootReading {
     uint8_t minute, second, taken;
 } boot_reading;
 
+// Where the command line's clock overrides start the real-time clock: the console time of the
+// first reading taken under them, and the overrides it was taken for (forgotten at a reading
+// without overrides).
+struct OverrideStart {
+    int32_t fields[6];
+    int64_t console;
+    bool taken;
+} override_start;
+
+bool overrides_given() {
+    return pc_override_month > 0 || pc_override_year > 0 || pc_override_hour >= 0 || pc_override_minute >= 0 ||
+           pc_override_second >= 0;
+}
+
+// The overrides in place of the fields they give; a month or an hour starts the reading at its
+// whole second.
+void apply_overrides(OSCalendarTimeObject* cal) {
+    if (pc_override_month > 0) {
+        cal->mon = pc_override_month - 1;
+        // Without a day override the day stays, so a missing value never becomes day -1.
+        if (pc_override_day > 0) cal->mday = pc_override_day;
+    }
+    if (pc_override_year > 0) cal->year = pc_override_year;
+    if (pc_override_hour >= 0) cal->hour = pc_override_hour;
+    if (pc_override_minute >= 0) cal->min = pc_override_minute;
+    if (pc_override_second >= 0) cal->sec = pc_override_second;
+    if (pc_override_month > 0 || pc_override_hour >= 0) {
+        cal->msec = 0;
+        cal->usec = 0;
+    }
+}
+
+// The clock's ticks under the overrides: they replace the fields of the reading at the start
+// and the clock runs on from there with console time, so it never goes back. The saved offset
+// still moves the fields the overrides leave to it.
+int64_t overridden_ticks(int64_t console) {
+    const int32_t fields[6] = {pc_override_hour,  pc_override_minute, pc_override_second,
+                               pc_override_month, pc_override_day,    pc_override_year};
+    if (!override_start.taken || std::memcmp(fields, override_start.fields, sizeof fields) != 0) {
+        std::memcpy(override_start.fields, fields, sizeof fields);
+        override_start.console = console;
+        override_start.taken = true;
+    }
+    OSCalendarTimeObject cal{};
+    os_ticks_to_calendar(override_start.console + saved_offset(), &cal);
+    apply_overrides(&cal);
+    return os_calendar_to_ticks(&cal) + (console - override_start.console);
+}
+
 } // namespace
 
 void rtc_now(RtcDateTime* out) {
@@ -51,26 +100,13 @@ void rtc_set_now(const RtcDateTime* in) {
 }
 
 void rtc_read_clock(RtcDateTime* out) {
+    const int64_t console = os_get_time();
     OSCalendarTimeObject cal{};
-    os_ticks_to_calendar(os_get_time() + saved_offset(), &cal);
-    bool normalise = false;
-    if (pc_override_month > 0) {
-        cal.mon = pc_override_month - 1;
-        // Without a day override the day stays, so a missing value never becomes day -1.
-        if (pc_override_day > 0) cal.mday = pc_override_day;
-        normalise = true;
-    }
-    if (pc_override_year > 0) cal.year = pc_override_year;
-    if (pc_override_hour >= 0) {
-        cal.hour = pc_override_hour;
-        normalise = true;
-    }
-    if (pc_override_minute >= 0) cal.min = pc_override_minute;
-    if (pc_override_second >= 0) cal.sec = pc_override_second;
-    if (normalise) {
-        cal.msec = 0;
-        cal.usec = 0;
-        os_ticks_to_calendar(os_calendar_to_ticks(&cal), &cal);
+    if (overrides_given()) {
+        os_ticks_to_calendar(overridden_ticks(console), &cal);
+    } else {
+        override_start.taken = false;
+        os_ticks_to_calendar(console + saved_offset(), &cal);
     }
     out->sec = static_cast<uint8_t>(cal.sec);
     out->min = static_cast<uint8_t>(cal.min);

@@ -106,6 +106,7 @@ public:
     void house_visit_stamp(int32_t player_no) override { ::house_pest_date_now(player_no); }
     void town_daily_update() override { ::town_daily_update(); }
     void rocks_and_money_revert_for_save() override { ::rocks_and_money_revert_for_save(); }
+    void rocks_and_money_put_back_after_save() override { ::rocks_and_money_put_back_after_save(); }
     void fieldmake_decode_town_blocks() override { ::fieldmake_decode_town_blocks(); }
     void quest_reset_current() override { ::quest_reset_current(); }
     // The island's runtime backup, the one 6,400-byte buffer the game keeps outside the save.

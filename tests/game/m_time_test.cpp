@@ -172,6 +172,9 @@ protected:
     void SetUp() override {
         common_block_clear();
         game_clock().source = 1;
+        // A reading without overrides: overrides given later start the clock afresh.
+        RtcDateTime t;
+        rtc_read_clock(&t);
     }
     FixedClock console;
     Overrides overrides;
@@ -201,21 +204,30 @@ TEST_F(RealTimeClock, SetNowKeepsAnOffsetThatFollowsConsoleTime) {
     expect_same(t, own);
 }
 
-TEST_F(RealTimeClock, OverridesApplyAtEveryReadAndAreNeverStored) {
+// The overrides replace the fields of the reading at their start and the clock runs on from
+// there: past the minute and past midnight, never back.
+TEST_F(RealTimeClock, OverridesSetWhereTheClockStartsAndAreNeverStored) {
     const RtcDateTime wanted = rtc_at(2001, 5, 1, 10, 20, 30);
     rtc_set_now(&wanted);
     const int64_t offset = common_data.save.clock_offset;
     RtcDateTime t;
-    overrides.set(-1, -1, -1, 23, 5, -1);
-    rtc_now(&t);
-    expect_same(t, rtc_at(2001, 5, 1, 23, 5, 30, 2));
-    // February 30th is normalised to March 2nd; the year override lands after the month.
+    // February 30th of a leap year is normalised to March 1st; the year override lands after the
+    // month.
     overrides.set(2004, 2, 30, -1, -1, 0);
     rtc_now(&t);
     expect_same(t, rtc_at(2004, 3, 1, 10, 20, 0, 1));
+    overrides.set(-1, -1, -1, 23, 5, -1);
+    rtc_now(&t);
+    expect_same(t, rtc_at(2001, 5, 1, 23, 5, 30, 2));
+    console.advance_ns(90'000'000'000); // 90 s
+    rtc_now(&t);
+    expect_same(t, rtc_at(2001, 5, 1, 23, 7, 0, 2));
+    console.advance_ns(23 * 3'600'000'000'000); // 23 hours
+    rtc_now(&t);
+    expect_same(t, rtc_at(2001, 5, 2, 22, 7, 0, 3));
     overrides.set(-1, -1, -1, -1, -1, -1);
     rtc_now(&t);
-    expect_same(t, rtc_at(2001, 5, 1, 10, 20, 30, 2));
+    expect_same(t, rtc_at(2001, 5, 2, 9, 22, 0, 3));
     EXPECT_EQ(common_data.save.clock_offset, offset);
 }
 

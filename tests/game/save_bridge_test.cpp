@@ -532,6 +532,25 @@ std::vector<ServiceCase> SaveBridgeServices::cases() {
              rocks_and_money_revert_for_save();
              return concat({bytes_of(common_data.save.town_items), bytes_of(common_data.save.money_spots)});
          }},
+        // What a save took of player 1's money item and rock goes back once the town is written.
+        {"rocks_and_money_put_back_after_save", true,
+         [](SaveBridge& t) {
+             t.town();
+             common_data.rt.player_no = 1;
+             growth_spots()[1] = {3, 3, 2, 2};
+             growth_spots()[6] = {1, 5, 9, 9};
+             town_unit(3, 3, 2, 2) = 92;
+             town_unit(1, 5, 9, 9) = 108;
+             rocks_and_money_revert_for_save();
+         },
+         [](GameServices& g) {
+             g.rocks_and_money_put_back_after_save();
+             return concat({bytes_of(common_data.save.town_items), bytes_of(common_data.save.money_spots)});
+         },
+         [] {
+             rocks_and_money_put_back_after_save();
+             return concat({bytes_of(common_data.save.town_items), bytes_of(common_data.save.money_spots)});
+         }},
         {"fieldmake_decode_town_blocks", true,
          [](SaveBridge& t) {
              t.town();
@@ -972,6 +991,51 @@ TEST_F(SaveBridge, TheSaveRequestAndTheTrainDepartureWriteTheTownWithoutTheDaysM
         EXPECT_TRUE(growth_spot_valid(growth_spots()[0]));
         EXPECT_TRUE(growth_spot_valid(growth_spots()[5]));
     }
+}
+
+// A town player's start (the start-up host's request, kind 1) puts the day's money item and rock
+// into the town and writes the town without them; the player plays on and finds them there, and
+// the save at the save room to go on (kind 1) writes the town without them once more: the live
+// town keeps both, and the save keeps the player's records of both for the next start.
+TEST_F(SaveBridge, APlayerWhoSavesAndPlaysOnKeepsTheDaysMoneyItemAndRock) {
+    constexpr GrowthSpot kMoney{2, 3, 4, 5}, kRock{4, 2, 6, 7};
+    constexpr uint16_t kPlainRock = 101, kPickedRock = 108, kMoneyItem = 92;
+    SaveFolder folder("save_and_play_on");
+    install_save_bridge();
+    pc_keep_blocks_alloc();
+    hmts::save::home_state().save_allowed = true;
+    town();
+    make_town_player(0, "ALICE   ", "ELMWOOD ", 0x3001);
+    std::memcpy(common_data.save.town.name, "ELMWOOD ", 8);
+    common_data.save.town.town_id = 0x3001;
+    growth_spots()[0] = kMoney;
+    growth_spots()[5] = kRock;
+    town_unit(kRock.column, kRock.row, kRock.x, kRock.z) = kPlainRock;
+    ASSERT_TRUE(pc_save_home_town());
+    ASSERT_TRUE(pc_load_home_town());
+    const auto live_money = [&] { return town_unit(kMoney.column, kMoney.row, kMoney.x, kMoney.z); };
+    const auto live_rock = [&] { return town_unit(kRock.column, kRock.row, kRock.x, kRock.z); };
+
+    common_data.rt.player_no = 0;
+    common_data.rt.player_record = common_data.save.players[0];
+    int32_t out = -1;
+    ASSERT_EQ(pc_card_save_step(0, 0, 1, &out), 0);
+    ASSERT_EQ(out, 0);
+    EXPECT_EQ(live_money(), kMoneyItem) << "the start's save";
+    EXPECT_EQ(live_rock(), kPickedRock) << "the start's save";
+
+    ASSERT_EQ(mCD_SaveHome_bg(1, &out), 0);
+    EXPECT_EQ(live_money(), kMoneyItem) << "the save to go on";
+    EXPECT_EQ(live_rock(), kPickedRock) << "the save to go on";
+    EXPECT_TRUE(growth_spot_valid(growth_spots()[0]));
+    EXPECT_TRUE(growth_spot_valid(growth_spots()[5]));
+
+    std::memset(&common_data.save, 0, sizeof(SaveArea));
+    ASSERT_TRUE(pc_load_home_town());
+    EXPECT_EQ(live_money(), 0) << "the town as written";
+    EXPECT_EQ(live_rock(), kPlainRock) << "the town as written";
+    EXPECT_EQ(std::memcmp(&growth_spots()[0], &kMoney, sizeof kMoney), 0) << "the money item's record";
+    EXPECT_EQ(std::memcmp(&growth_spots()[5], &kRock, sizeof kRock), 0) << "the rock's record";
 }
 
 Bytes read_file_bytes(const std::string& path) {

@@ -80,6 +80,7 @@ void GameServices::house_select_current() {}
 void GameServices::house_visit_stamp(int32_t) {}
 void GameServices::town_daily_update() {}
 void GameServices::rocks_and_money_revert_for_save() {}
+void GameServices::rocks_and_money_put_back_after_save() {}
 void GameServices::fieldmake_decode_town_blocks() {}
 void GameServices::quest_reset_current() {}
 void GameServices::town_part_buffer_clear() {}

@@ -73,8 +73,10 @@ public:
     virtual void house_visit_stamp(int32_t player_no);
     virtual void town_daily_update();
     // Takes the day's money item and picked rock out of the town before it is written; they
-    // lie there only for the player who plays.
+    // lie there only for the player who plays. Once it is written they are put back, so the
+    // player who plays on keeps them.
     virtual void rocks_and_money_revert_for_save();
+    virtual void rocks_and_money_put_back_after_save();
     virtual void fieldmake_decode_town_blocks();
     virtual void quest_reset_current();
     virtual void town_part_buffer_clear();

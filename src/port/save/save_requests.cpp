@@ -29,14 +29,16 @@ void stamp_live_save() {
 
 int32_t run_request_save() {
     HomeState& h = home_state();
-    // The town is written without the day's money item and picked rock; a retry finds them gone.
-    if (h.save_step != 2) game().rocks_and_money_revert_for_save();
+    // The town is written without the day's money item and picked rock, which the live town
+    // keeps.
+    game().rocks_and_money_revert_for_save();
     stamp_live_save();
     h.save_step = 2;
     // A visitor saves the visited town to its card-B file, as the background save does.
     const char* destination = pc_card_b_destination_path();
     const bool saved =
         pc_is_travel_arrival() ? destination[0] != '\0' && pc_save_town_to(destination) : pc_save_home_town();
+    game().rocks_and_money_put_back_after_save();
     if (!saved) return 2;
     h.save_step = 3;
     return 0;
@@ -197,6 +199,7 @@ int32_t mCD_SaveHome_bg(int32_t kind, int32_t* out) {
     }
     pc_prepare_home_save(kind);
     const bool saved = visitor ? pc_save_town_to(destination) : pc_save_home_town();
+    game().rocks_and_money_put_back_after_save();
     if (!saved) {
         OSReport("[PC] mCD_SaveHome_bg: save failed!\n");
         return 2;

@@ -17,6 +17,8 @@ void pc_report_refused_save(void);
 void pc_reload_home_town_step(int32_t* caller_step);
 void pc_save_reset_state(void);
 int32_t mCD_SaveHome_bg(int32_t kind, int32_t* out);
+// The background save's preparation of the live town; the day's money item and picked rock it
+// takes out go back once the town is written.
 void pc_prepare_home_save(int32_t kind);
 bool pc_player_reset_word_clear(uint8_t* record);
 void pc_player_reset_word_randomize(uint8_t* record);

@@ -310,7 +310,9 @@ int32_t SaveStation_NextLand(int32_t* out) {
             set_u32(player + kPlayerResetWord, 0);
         }
         g.rocks_and_money_revert_for_save();
-        if (pc_save_home_town()) {
+        const bool saved = pc_save_home_town();
+        g.rocks_and_money_put_back_after_save();
+        if (saved) {
             home_state().start_cond = 3;
             if (out != nullptr) *out = 1;
             return 0;
@@ -334,7 +336,9 @@ int32_t SaveStation_NextLand(int32_t* out) {
         seal_travel_record();
     }
     g.rocks_and_money_revert_for_save();
-    if (!pc_save_town_to(t.destination)) {
+    const bool saved = pc_save_town_to(t.destination);
+    g.rocks_and_money_put_back_after_save();
+    if (!saved) {
         OSReport("[PC] SaveStation_NextLand(return): failed to save visited town\n");
         return 2;
     }

@@ -21,6 +21,7 @@
 
 #include <sys/wait.h>
 
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -104,8 +105,6 @@ const Change kSecondSessionChanges[] = {
     {0x0001A, 2, "the save layer's random word"},
     {kHouse0 + kHousePestDate, 8, "house 0's pest date, stamped with the time of the save"},
     {0x21386, 8, "the day the notice board was brought up to date, by its update as play starts in the town"},
-    {kMoneySpots, 4, "the player's money-item spot: the start puts the day's money item back, a save takes it out"},
-    {kMoneySpots + 20, 4, "the player's rock spot, taken back at a save the same way"},
     {0x24198, 8, "the save's time stamp"},
     {0x241A0, 8, "the notice board's last update, as play starts in the town"},
 };
@@ -132,7 +131,9 @@ std::vector<std::string> unexpected_changes(const std::vector<uint8_t>& before, 
 // every villager's record (the founder stamps the town into them when it goes) and in the
 // memories of the villager the player met; house 0 is the player's, the money bag went to the
 // shop's owner and the house's loan is 17,400. A second session later the same day starts from
-// that save and saves again: only the bytes listed above change, the island not at all.
+// that save and saves again: only the bytes listed above change, the island not at all, and the
+// player's record of the day's money item holds through the start's save and the save at the
+// house, both written without the item.
 TEST(NewTownSave, TheTypedNamesTheIslandTheHouseAndTheMoneyAreKeptOverTwoSessions) {
     orv::test::TempDir home{"new_town_save"};
     const orv::test::SyntheticDiscRun run = orv::test::write_synthetic_disc_run(home.path());
@@ -183,6 +184,9 @@ TEST(NewTownSave, TheTypedNamesTheIslandTheHouseAndTheMoneyAreKeptOverTwoSession
     for (uint32_t slot = 0; slot < 15; slot++) EXPECT_EQ(u16(a, kPlayer0 + kPrPockets + 2 * slot), 0) << slot;
     EXPECT_EQ(i32(a, kPlayer0 + kPrWallet), 0);
     EXPECT_EQ(i32(a, kPlayer0 + kPrLoan), 17'400);
+    // The day's money item has its spot for the player (column 1-5, row 1-6).
+    EXPECT_TRUE(a[kMoneySpots] >= 1 && a[kMoneySpots] <= 5 && a[kMoneySpots + 1] >= 1 && a[kMoneySpots + 1] <= 6)
+        << "the player's money-item spot";
 
     // The second session, five minutes later.
     std::ofstream(home / "pad.txt", std::ios::trunc) << saved_player_saves_again();
@@ -199,6 +203,11 @@ TEST(NewTownSave, TheTypedNamesTheIslandTheHouseAndTheMoneyAreKeptOverTwoSession
     std::string list;
     for (size_t i = 0; i < changed.size() && i < 40; i++) list += changed[i] + "\n";
     EXPECT_TRUE(changed.empty()) << changed.size() << " bytes changed that no start or save changes:\n" << list;
+    // The town as written holds no money item at the spot.
+    const uint32_t block = (b[kMoneySpots + 1] - 1u) * 5 + b[kMoneySpots] - 1u;
+    const uint32_t unit = b[kMoneySpots + 3] * 16u + b[kMoneySpots + 2];
+    if (block < 30 && unit < 256)
+        EXPECT_NE(u16(b, offsetof(SaveArea, town_items) + (block * 256 + unit) * 2), 92) << "the saved town";
 }
 
 // A town saved before the town's name was kept: its town record's name, the player's town name and

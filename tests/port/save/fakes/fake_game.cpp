@@ -108,6 +108,7 @@ void FakeGame::house_select_current() { calls.push_back("house_select_current");
 void FakeGame::house_visit_stamp(int32_t n) { calls.push_back("house_visit_stamp " + std::to_string(n)); }
 void FakeGame::town_daily_update() { calls.push_back("town_daily_update"); }
 void FakeGame::rocks_and_money_revert_for_save() { calls.push_back("rocks_and_money_revert_for_save"); }
+void FakeGame::rocks_and_money_put_back_after_save() { calls.push_back("rocks_and_money_put_back_after_save"); }
 void FakeGame::fieldmake_decode_town_blocks() { calls.push_back("fieldmake_decode_town_blocks"); }
 void FakeGame::quest_reset_current() { calls.push_back("quest_reset_current"); }
 void FakeGame::town_part_buffer_clear() { calls.push_back("town_part_buffer_clear"); }

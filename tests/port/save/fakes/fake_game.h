@@ -80,6 +80,7 @@ public:
     void house_visit_stamp(int32_t n) override;
     void town_daily_update() override;
     void rocks_and_money_revert_for_save() override;
+    void rocks_and_money_put_back_after_save() override;
     void fieldmake_decode_town_blocks() override;
     void quest_reset_current() override;
     void town_part_buffer_clear() override;
