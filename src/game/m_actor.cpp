@@ -66,11 +66,6 @@ int32_t m_actor_registry_take(void* storage) {
     return 0;
 }
 
-// A bank slot inside the play state's list of object banks; scene spawns give -1.
-static ObjectBankSlot* bank_of(PlayState* play, int32_t index) {
-    return play != nullptr && index >= 0 && index < play->bank_count ? &play->banks[index] : nullptr;
-}
-
 // Storage by name-id class: structures and villagers from their services' pools when installed.
 void* m_actor_alloc(const ActorProfile* p, ActorProfileSlot* slot, uint16_t name_id, int32_t* kind) {
     const uint32_t size = static_cast<uint32_t>(p->instance_size);
@@ -87,13 +82,6 @@ void* m_actor_alloc(const ActorProfile* p, ActorProfileSlot* slot, uint16_t name
     }
     *kind = 1;
     return game_arena_alloc(size);
-}
-
-// The object-bank slot that holds a bank id, -1 when none.
-static int32_t bank_index_of(PlayState* play, int16_t bank_id) {
-    for (int32_t i = 0; play != nullptr && i < play->bank_count; i++)
-        if (play->banks[i].bank_id == bank_id) return i;
-    return -1;
 }
 
 static float cull_scale() { return pc_wide_view ? 1.5f : 1.0f; }
@@ -128,14 +116,13 @@ void m_actor_init_common(Actor* a, ActorProfileSlot* slot, PlayState* play, floa
 }
 
 void m_actor_ct(Actor* a, PlayState* play) {
-    if (ObjectBankSlot* bank = bank_of(play, a->bank_slot)) bank->users++;
+    // A villager keeps the bank-list slot of its model's bank (-1 when the scene holds none).
     npc_service_table* npc = service_table_pointers().npc;
-    if (a->part == kPartVillagers && npc != nullptr) {
+    if (a->part == kPartVillagers && npc != nullptr && play != nullptr) {
         NpcCharacterData data{};
         npc->get_character_data(&data, a->name_id);
-        auto* villager = reinterpret_cast<NpcActorHead*>(a);
-        villager->model_bank_slot = static_cast<int16_t>(bank_index_of(play, data.bank_id));
-        if (ObjectBankSlot* bank = bank_of(play, villager->model_bank_slot)) bank->users++;
+        reinterpret_cast<NpcActorHead*>(a)->model_bank_slot =
+            static_cast<int16_t>(scene_ftr_find(&play->bank_list, data.bank_id));
     }
     a->world = a->home;
     a->shape_angle = a->world.angle;
@@ -304,14 +291,6 @@ void m_actor_dt(Actor* actor, PlayState* play) {
     }
     if (actor->child != nullptr && actor->child->parent == actor) actor->child->parent = nullptr;
     if (actor->parent != nullptr && actor->parent->child == actor) actor->parent->child = nullptr;
-    const int cls = name_class(actor->name_id);
-    if (cls != 13 && cls != 14 && play != nullptr && actor->bank_slot >= play->bank_fixed) {
-        ObjectBankSlot* bank = bank_of(play, actor->bank_slot);
-        if (bank != nullptr && bank->users > 0) {
-            actor->bank_slot = -1;
-            bank->users--;
-        }
-    }
 }
 
 void m_actor_restore_on_delete(Actor* actor) {
@@ -440,7 +419,6 @@ void m_actor_lists_ct(PlayState* play, ActorListSet* set, const SceneActorEntry*
                               i, static_cast<const void*>(profile), *profile, kProfileSlots);
     }
     placement.control_count = 0;
-    play->bank_fixed = play->bank_count;
     for (int32_t i = 0; i < placement.entry_count; i++) spawn_entry(set, play, placement.entries[i]);
     placement.entry_count = 0;
 }

@@ -146,7 +146,7 @@ struct Actor {
     Vec3f written_unit;
 };
 
-// A villager's record begins with the head and the object-bank slot of its model.
+// A villager's record begins with the head and the bank-list slot of its model's bank.
 struct NpcActorHead {
     Actor actor;
     int16_t model_bank_slot;

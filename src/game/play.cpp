@@ -181,9 +181,6 @@ uint8_t play_scene_sound_kind(int32_t scene) {
 void play_scene_reset(PlayState* play) {
     play->placement = {};
     play->scene_word = 0;
-    play->bank_count = 0;
-    play->bank_fixed = 0;
-    std::memset(play->banks, 0, sizeof play->banks);
     scene_banks_init(play, &play->bank_list);
     light_context_init(&play->lights);
     play->scene_byte = 0;

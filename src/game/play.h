@@ -23,14 +23,6 @@ struct GfxCommand;
 struct GraphContext;
 struct PlayState;
 
-inline constexpr int kObjectBankSlots = 64;
-
-struct ObjectBankSlot {
-    int16_t bank_id;
-    uint8_t users;
-    uint8_t spare;
-};
-
 struct ActorPlacement {
     uint8_t entry_count;
     uint8_t control_count;
@@ -58,9 +50,6 @@ struct PlayState {
     GameState state;
     int16_t scene;
     int8_t player_block_x, player_block_z;
-    int32_t bank_count; // slots in use
-    int32_t bank_fixed; // the fixed banks of the scene
-    ObjectBankSlot banks[kObjectBankSlots];
     Matrix4f view_projection[2];
     ActorListSet actors;
     int32_t (*draw_filter)(Actor* actor, PlayState* play);

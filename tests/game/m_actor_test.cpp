@@ -7,6 +7,7 @@
 
 #include "game/game_arena.h"
 #include "game/m_actor.h"
+#include "game/m_scene.h"
 #include "game/play.h"
 #include "game/service_tables.h"
 #include "static/gamemath/matrix.h"
@@ -58,8 +59,6 @@ protected:
         graph_setup_lists(graph_context());
         mtxf_identity(&play_.view_projection[0]);
         mtxstk_init_at(matrix_stack_);
-        play_.bank_count = 4;
-        play_.bank_fixed = 2;
         g_calls.clear();
         g_field_writes.clear();
         g_empty_units = 1;
@@ -130,18 +129,6 @@ TEST_F(Actors, SpawnLimitsAndRefusals) {
     EXPECT_FLOAT_EQ(wide->cull_down, 1050.0f);
     EXPECT_FLOAT_EQ(wide->cull_forward, 1000.0f);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"ct 32:0", "ct 10:0"}));
-}
-
-TEST_F(Actors, BankUsersCountOnlyInsideTheBankList) {
-    Actor* scene = spawn(8, 0, 0, -1, -1, -1);
-    Actor* fixed = spawn(8, 0, 0, -1, -1, 1);
-    Actor* swapped = spawn(8, 0, 0, -1, -1, 3);
-    ASSERT_TRUE(scene && fixed && swapped);
-    EXPECT_EQ(play_.banks[1].users, 1);
-    EXPECT_EQ(play_.banks[3].users, 1);
-    m_actor_delete_all(&play_.actors, &play_);
-    EXPECT_EQ(play_.banks[1].users, 1); // a fixed bank keeps its count
-    EXPECT_EQ(play_.banks[3].users, 0);
 }
 
 using ActorsDeathTest = Actors;
@@ -362,7 +349,6 @@ TEST_F(Actors, SceneStartOrderAndAMissingPlayer) {
     EXPECT_EQ(common_data.rt.pending_extra_actor[0], kNoProfile);
     EXPECT_EQ(play_.placement.entry_count, 0);
     EXPECT_EQ(play_.placement.control_count, 0);
-    EXPECT_EQ(play_.bank_fixed, play_.bank_count);
     Actor* p = play_.actors.lists[kPartPlayer].head;
     ASSERT_NE(p, nullptr);
     EXPECT_FLOAT_EQ(p->world.pos.y, 5.0f);
@@ -441,7 +427,12 @@ TEST_F(Actors, DrawModeWrapsTheDrawProcedure) {
 TEST_F(Actors, VillagersAndStructuresTakeTheirServicesPools) {
     FakeNeighbours fakes;
     fakes.install_services();
-    play_.banks[2].bank_id = 77;
+    // The scene's banks: the villager's model bank (77) is the second one registered.
+    alignas(32) static uint8_t bank_memory[4096];
+    play_.bank_list.current = bank_memory;
+    play_.bank_list.end = bank_memory + sizeof bank_memory;
+    ASSERT_NE(scene_ftr_add(&play_.bank_list, 12, 512), nullptr);
+    ASSERT_NE(scene_ftr_add(&play_.bank_list, 77, 512), nullptr);
     fakes.villager_model_bank = 77;
     profiles_[12] = profile(12, kPartVillagers);
     profiles_[12].instance_size = sizeof(NpcActorHead); // the fakes' binder writes no villager record
@@ -453,9 +444,8 @@ TEST_F(Actors, VillagersAndStructuresTakeTheirServicesPools) {
     EXPECT_EQ(fakes.pool_storage[0], (std::pair<void*, int32_t>{villager, 2}));
     EXPECT_EQ(fakes.pool_storage[1], (std::pair<void*, int32_t>{structure, 3}));
     EXPECT_TRUE(fakes.log.has("npc_record_binder(255)"));
-    // The villager's model bank is found in the bank list and counted.
-    EXPECT_EQ(reinterpret_cast<NpcActorHead*>(villager)->model_bank_slot, 2);
-    EXPECT_EQ(play_.banks[2].users, 1);
+    // The villager keeps the slot of its model's bank in the scene's bank list.
+    EXPECT_EQ(reinterpret_cast<NpcActorHead*>(villager)->model_bank_slot, 1);
     // Deletion returns pool storage to its pool; the last villager's buffer goes back through
     // the service's bank release when its buffer-present word is set.
     actor_profile_table[12].buffer_present = 1;

@@ -7,6 +7,7 @@ namespace orv::census {
 bool is_read(How how) {
     switch (how) {
     case How::load:
+    case How::compare:
     case How::const_ref:
     case How::const_pointer:
     case How::const_call:
@@ -27,6 +28,7 @@ bool is_read(How how) {
 bool is_write(How how) {
     switch (how) {
     case How::load:
+    case How::compare:
     case How::const_ref:
     case How::const_pointer:
     case How::const_call:
@@ -42,11 +44,13 @@ bool is_write(How how) {
 const char* how_name(How how) {
     switch (how) {
     case How::load: return "load";
+    case How::compare: return "compare";
     case How::const_ref: return "const-ref";
     case How::const_pointer: return "const-pointer";
     case How::const_call: return "const-call";
     case How::escape: return "escape";
     case How::assign: return "assign";
+    case How::zero_assign: return "zero-assign";
     case How::compound: return "compound";
     case How::incdec: return "increment";
     case How::incdec_read: return "increment-read";
@@ -111,6 +115,8 @@ void Facts::merge(Facts&& other) {
     save_roots.merge(other.save_roots);
     for (auto& [node, hows] : other.parameter_uses) parameter_uses[node].merge(hows);
     for (auto& [node, next] : other.parameter_passes) parameter_passes[node].merge(next);
+    values_compared.merge(other.values_compared);
+    for (auto& [node, next] : other.value_passes) value_passes[node].merge(next);
     defined_functions.merge(other.defined_functions);
     for (auto& [function, records] : other.handed_records) handed_records[function].merge(records);
     for (auto& [record, nodes] : other.pointer_fields) pointer_fields[record].merge(nodes);

@@ -18,13 +18,16 @@ enum class Side : uint8_t { program, tests };
 
 // How a place uses a value. A zero initialiser gives no value of its own and counts as neither.
 enum class How : uint8_t {
-    load,          // its value is loaded (a condition included)
+    load,          // its value is loaded
+    compare,       // its value is loaded and compared: a comparison's operand, a condition, a truth
+                   // test, reached through arithmetic, locals, value parameters and results
     const_ref,     // bound to a const reference
     const_pointer, // its address handed out as a pointer to const
     const_call,    // a const member function called on it
     nonconst_call, // a non-const member function called on it: the object's own code reads and writes it
     escape,        // a record or array handed out as a non-const pointer or reference: read or written there
     assign,
+    zero_assign,   // an assignment that stores the zero value (0, false, null): the value it starts with
     compound,      // compound assignment
     incdec,        // ++ or -- (its result unused)
     incdec_read,   // ++ or -- whose result is used: the old value is read too
@@ -71,7 +74,9 @@ struct Use {
     // When its address or reference went to a program function's parameter: that parameter's
     // node ("p:FUNCTION/COUNT#N"), to a local pointer or reference ("l:..."), to a pointer field
     // ("f:RECORD::FIELD") or out as an accessor's result ("q:FUNCTION"); the census resolves it to
-    // a passed_* use.
+    // a passed_* use. A value loaded into a local, a program function's value parameter or its
+    // result: that value's node ("n:..."); the census makes it a compare when the value is
+    // compared there.
     std::string via;
     auto operator<=>(const Use&) const = default;
 };
@@ -157,6 +162,10 @@ struct Facts {
     // pointers ("l:"), pointer fields ("f:") and the results of accessors ("q:").
     std::map<std::string, std::set<How>> parameter_uses;
     std::map<std::string, std::set<std::string>> parameter_passes;
+    // The values held by locals, value parameters and function results ("n:" nodes): those
+    // compared somewhere, and the nodes each one's value is handed on to.
+    std::set<std::string> values_compared;
+    std::map<std::string, std::set<std::string>> value_passes;
     std::set<std::string> defined_functions; // "FUNCTION/COUNT" of every function with a body
     // The records with pointer fields that program calls hand to each function ("FUNCTION/COUNT"),
     // and each such record's pointer fields ("f:" nodes, those of the records it holds included):

@@ -134,6 +134,23 @@ Effect parameter_effect(const Facts& facts, const std::string& node, std::map<st
     return effect;
 }
 
+// The value nodes whose value is compared, where they are or where they hand it on to.
+std::set<std::string> compared_values(const Facts& facts) {
+    std::map<std::string, std::set<std::string>> back;
+    for (const auto& [node, next] : facts.value_passes)
+        for (const std::string& to : next) back[to].insert(node);
+    std::set<std::string> compared = facts.values_compared;
+    std::deque<std::string> queue(compared.begin(), compared.end());
+    while (!queue.empty()) {
+        const std::string at = queue.front();
+        queue.pop_front();
+        if (auto it = back.find(at); it != back.end())
+            for (const std::string& from : it->second)
+                if (compared.insert(from).second) queue.push_back(from);
+    }
+    return compared;
+}
+
 void resolve_parameters(Facts& facts) {
     // Pointer fields of records handed to a function whose body is not seen: anything may be done
     // through them there.
@@ -145,10 +162,14 @@ void resolve_parameters(Facts& facts) {
     }
     std::map<std::string, Effect> memo;
     std::set<std::string> visiting;
+    const std::set<std::string> compared = compared_values(facts);
     for (auto& [name, entry] : facts.entries) {
         std::set<Use> resolved;
         for (Use use : entry.uses) {
-            if (use.via.rfind("f:", 0) == 0) {
+            if (use.via.rfind("n:", 0) == 0) {
+                // A value loaded into a local, a parameter or a result that is compared there.
+                if (use.how == How::load && compared.count(use.via) != 0) use.how = How::compare;
+            } else if (use.via.rfind("f:", 0) == 0) {
                 // Stored in a pointer field: handed out (a write), and read when the program reads
                 // through that field (or the field goes where that cannot be seen).
                 const Effect effect = parameter_effect(facts, use.via, memo, visiting);
@@ -239,19 +260,28 @@ bool program_write(const Use& use) { return use.side == Side::program && is_writ
 bool tests_write(const Use& use) { return use.side == Side::tests && is_write(use.how); }
 bool tests_read(const Use& use) { return use.side == Side::tests && is_read(use.how); }
 
+bool program_zero_store(const Use& use) { return use.side == Side::program && use.how == How::zero_assign; }
+
 void find_value_candidates(Analysis& analysis) {
     for (const auto& [name, entry] : analysis.facts.entries) {
         if (entry.group.empty()) continue; // declared only by folders the census does not track
-        bool reads = false, writes = false, tests_writes = false;
+        bool reads = false, writes = false, tests_writes = false, compared = false, other_store = false;
         for (const Use& use : entry.uses) {
             reads = reads || program_read(use);
             writes = writes || program_write(use);
             tests_writes = tests_writes || tests_write(use);
+            compared = compared || (use.side == Side::program && use.how == How::compare);
+            other_store = other_store || (program_write(use) && use.how != How::zero_assign);
         }
-        if (reads == writes) continue;
+        // Every store gives back the zero it starts with while a reader compares it: the other
+        // outcome of that comparison is never reached, so it counts as never written.
+        const bool stays_initial = reads && writes && !other_store && compared;
+        if (reads == writes && !stays_initial) continue;
         Candidate candidate{entry.group, reads ? "read-never-written" : "written-never-read", name, entry.declared, {}};
         if (reads) {
             candidate.details.push_back("reads: " + places(entry, program_read));
+            if (stays_initial)
+                candidate.details.push_back("stores only its initial zero: " + places(entry, program_zero_store));
             if (tests_writes) candidate.details.push_back("tests write: " + places(entry, tests_write));
         } else {
             candidate.details.push_back("writes: " + places(entry, program_write));

@@ -93,6 +93,18 @@ public:
             if (unit_.file_at(function->getLocation()).empty()) return {};
             return "q:" + unit_.function_name(function);
         };
+        namer_.value_parameter = [this](const FunctionDecl* function, unsigned index) -> std::string {
+            if (!value_function(function)) return {};
+            return "n:" + flows_.parameter_node(function, index).substr(2);
+        };
+        namer_.value_local = [this](const VarDecl* variable) -> std::string {
+            if (unit_.file_at(variable->getLocation()).empty() || isa<DecompositionDecl>(variable)) return {};
+            return "n:" + unit_.node_name(variable);
+        };
+        namer_.value_result = [this](const FunctionDecl* function) -> std::string {
+            if (!value_function(function)) return {};
+            return "n:" + flows_.function_key(function);
+        };
     }
 
     bool shouldVisitTemplateInstantiations() const { return true; }
@@ -132,6 +144,36 @@ private:
     std::optional<Side> instantiated_by_;
     bool instantiated_ = false;
 
+    // A function of the tree whose parameters and result are named by the function (a lambda's are
+    // not: its calls are not all seen).
+    bool value_function(const FunctionDecl* function) {
+        if (unit_.file_at(function->getLocation()).empty()) return false;
+        const auto* method = dyn_cast<CXXMethodDecl>(function);
+        return method == nullptr || !method->getParent()->isLambda();
+    }
+    // What the program does with the value a local, a value parameter or a function's result
+    // holds, from one load of it.
+    void note_value(const std::string& node, const Expr* value) {
+        if (node.empty() || !in_program(value->getExprLoc())) return;
+        const Fate fate = value_fate(unit_.context, value, namer_);
+        if (fate.compared) unit_.out.values_compared.insert(node);
+        if (!fate.via.empty()) unit_.out.value_passes[node].insert(fate.via);
+    }
+    // The load of a variable named at an expression (its value converted from the lvalue), or null.
+    const Expr* load_of(const Expr* reference) {
+        const Expr* at = reference;
+        for (int guard = 0; guard < 8; ++guard) {
+            const auto parent = use_parent(unit_.context, DynTypedNode::create(*at));
+            const Expr* up = parent ? parent->get<Expr>() : nullptr;
+            if (up == nullptr) return nullptr;
+            if (const auto* cast = dyn_cast<ImplicitCastExpr>(up))
+                return cast->getCastKind() == CK_LValueToRValue ? cast : nullptr;
+            if (!isa<ParenExpr>(up)) return nullptr;
+            at = up;
+        }
+        return nullptr;
+    }
+
     // The side and place of code at a location (null outside the tree).
     std::optional<std::pair<Side, Place>> where(SourceLocation location) {
         std::optional<Place> place = unit_.place_at(location);
@@ -157,7 +199,8 @@ private:
         const std::optional<Classified> use = classify_use(unit_.context, reference, namer_);
         if (!use) return;
         const std::optional<How> how = use->how;
-        unit_.out.entries[*name].uses.insert(Use{*how, at->first, at->second, use->via});
+        unit_.out.entries[*name].uses.insert(
+            Use{*how, at->first, at->second, use->via.empty() ? use->value_via : use->via});
         // Fields declared together (`int16_t x, z, y;`) make a run: the address of one handed out
         // reaches the ones after it too.
         const auto* field = dyn_cast<FieldDecl>(decl);
@@ -277,6 +320,13 @@ bool Scanner::VisitDeclRefExpr(DeclRefExpr* expr) {
         node = namer_.local(variable);
     }
     const QualType type = variable->getType();
+    // The value it holds: compared, or handed on.
+    if (type->isScalarType())
+        if (const Expr* load = load_of(expr))
+            note_value(parameter != nullptr ? namer_.value_parameter(cast<FunctionDecl>(parameter->getDeclContext()),
+                                                                     parameter->getFunctionScopeIndex())
+                                            : namer_.value_local(variable),
+                       load);
     std::optional<Classified> use;
     if (const ReferenceType* reference = type->getAs<ReferenceType>()) {
         if (reference->getPointeeType().isConstQualified()) return true;
@@ -524,9 +574,10 @@ bool Scanner::VisitCallExpr(CallExpr* call) {
         }
     }
     // A result handed back as a non-const reference or pointer: what the program's callers do
-    // with it.
+    // with it; a value: whether they compare it.
     if (in_program(location)) {
         const QualType result = callee->getReturnType();
+        if (result->isScalarType()) note_value(namer_.value_result(callee), call);
         std::optional<Classified> through;
         bool followed = false;
         if (const ReferenceType* reference = result->getAs<ReferenceType>()) {
@@ -835,6 +886,14 @@ bool Scanner::VisitCXXMethodDecl(CXXMethodDecl* method) {
                 unit_.out.parameter_passes[flows_.parameter_node(base, index)].insert(
                     flows_.parameter_node(method, index));
             flows_.flow(flows_.result_node(base), {flows_.result_node(method)});
+            // The value an overrider answers goes where the base's callers take it.
+            if (const std::string node = namer_.value_result(method); !node.empty())
+                if (const std::string base_node = namer_.value_result(base); !base_node.empty())
+                    unit_.out.value_passes[node].insert(base_node);
+            for (unsigned index = 0; index < method->getNumParams() && index < base->getNumParams(); ++index)
+                if (const std::string node = namer_.value_parameter(base, index); !node.empty())
+                    if (const std::string over = namer_.value_parameter(method, index); !over.empty())
+                        unit_.out.value_passes[node].insert(over);
             // What callers do with the base's result they do with the overrider's.
             if (const std::string node = namer_.result(method); !node.empty())
                 if (const std::string base_node = namer_.result(base); !base_node.empty())

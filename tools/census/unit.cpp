@@ -1,6 +1,7 @@
 #include "census/unit.h"
 
 #include "census/paths.h"
+#include "census/uses.h"
 
 #include <clang/AST/Expr.h>
 #include <clang/AST/ExprCXX.h>
@@ -263,30 +264,6 @@ void Unit::note_shape(const RecordDecl* record) {
     for (const RecordDecl* r : referenced) note_shape(r);
 }
 
-bool Unit::is_zero(const Expr* init) {
-    if (init == nullptr) return true;
-    init = init->IgnoreImplicit();
-    if (const auto* cleanups = dyn_cast<ExprWithCleanups>(init)) init = cleanups->getSubExpr()->IgnoreImplicit();
-    if (isa<ImplicitValueInitExpr>(init)) return true;
-    if (const auto* list = dyn_cast<InitListExpr>(init)) {
-        for (const Expr* element : list->inits())
-            if (!is_zero(element)) return false;
-        return true;
-    }
-    if (const auto* construct = dyn_cast<CXXConstructExpr>(init)) {
-        for (const Expr* argument : construct->arguments())
-            if (!is_zero(argument)) return false;
-        return true;
-    }
-    if (init->isValueDependent() || init->isTypeDependent()) return false;
-    if (init->getType()->isPointerType() || init->getType()->isNullPtrType())
-        return init->isNullPointerConstant(context, Expr::NPC_ValueDependentIsNotNull) != Expr::NPCK_NotNull;
-    Expr::EvalResult result;
-    if (!init->EvaluateAsRValue(result, context)) return false;
-    const APValue& value = result.Val;
-    if (value.isInt()) return value.getInt().isZero();
-    if (value.isFloat()) return value.getFloat().isZero();
-    return false;
-}
+bool Unit::is_zero(const Expr* init) { return is_zero_value(context, init); }
 
 } // namespace orv::census

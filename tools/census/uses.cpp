@@ -106,6 +106,145 @@ bool result_used(ASTContext& context, const Expr* expr) {
     return true;
 }
 
+bool is_zero_value(ASTContext& context, const Expr* init) {
+    if (init == nullptr) return true;
+    init = init->IgnoreImplicit();
+    if (const auto* cleanups = dyn_cast<ExprWithCleanups>(init)) init = cleanups->getSubExpr()->IgnoreImplicit();
+    init = init->IgnoreParenImpCasts();
+    if (const auto* chained = dyn_cast<BinaryOperator>(init); chained != nullptr && chained->getOpcode() == BO_Assign)
+        return is_zero_value(context, chained->getRHS());
+    if (isa<ImplicitValueInitExpr>(init)) return true;
+    if (const auto* list = dyn_cast<InitListExpr>(init)) {
+        for (const Expr* element : list->inits())
+            if (!is_zero_value(context, element)) return false;
+        return true;
+    }
+    if (const auto* construct = dyn_cast<CXXConstructExpr>(init)) {
+        for (const Expr* argument : construct->arguments())
+            if (!is_zero_value(context, argument)) return false;
+        return true;
+    }
+    if (init->isValueDependent() || init->isTypeDependent()) return false;
+    if (init->getType()->isPointerType() || init->getType()->isNullPtrType())
+        return init->isNullPointerConstant(context, Expr::NPC_ValueDependentIsNotNull) != Expr::NPCK_NotNull;
+    Expr::EvalResult result;
+    if (!init->EvaluateAsRValue(result, context)) return false;
+    const APValue& value = result.Val;
+    if (value.isInt()) return value.getInt().isZero();
+    if (value.isFloat()) return value.getFloat().isZero();
+    return false;
+}
+
+namespace {
+
+// The function (or lambda) a statement lies in.
+const FunctionDecl* function_around(ASTContext& context, DynTypedNode node) {
+    for (int guard = 0; guard < 256; ++guard) {
+        const auto parents = context.getParents(node);
+        if (parents.empty()) return nullptr;
+        node = parents[0];
+        if (const auto* lambda = node.get<LambdaExpr>()) return lambda->getCallOperator();
+        if (const auto* function = node.get<FunctionDecl>()) return function;
+    }
+    return nullptr;
+}
+
+bool carries_value(const BinaryOperator* binary) {
+    return binary->isAdditiveOp() || binary->isMultiplicativeOp() || binary->isBitwiseOp() || binary->isShiftOp();
+}
+
+} // namespace
+
+Fate value_fate(ASTContext& context, const Expr* value, const ParameterNamer& namer) {
+    Fate fate;
+    DynTypedNode node = DynTypedNode::create(*value);
+    const Stmt* at = value;
+    auto compared = [&fate] {
+        fate.compared = true;
+        return fate;
+    };
+    auto handed = [&fate](std::string via) {
+        fate.via = std::move(via);
+        return fate;
+    };
+    for (int guard = 0; guard < 64; ++guard) {
+        const auto parent = use_parent(context, node);
+        if (!parent) return fate;
+        if (const auto* up = parent->get<Expr>()) {
+            if (const auto* cast = dyn_cast<CastExpr>(up)) {
+                switch (cast->getCastKind()) {
+                case CK_IntegralToBoolean:
+                case CK_FloatingToBoolean:
+                case CK_PointerToBoolean:
+                case CK_MemberPointerToBoolean: return compared();
+                case CK_ToVoid: return fate;
+                default: break; // a conversion carries the value on
+                }
+            } else if (const auto* unary = dyn_cast<UnaryOperator>(up)) {
+                if (unary->getOpcode() == UO_LNot) return compared();
+                if (unary->getOpcode() != UO_Minus && unary->getOpcode() != UO_Plus && unary->getOpcode() != UO_Not)
+                    return fate;
+            } else if (const auto* binary = dyn_cast<BinaryOperator>(up)) {
+                if (binary->isComparisonOp() || binary->isLogicalOp()) return compared();
+                if (binary->getOpcode() == BO_Comma) {
+                    if (binary->getLHS() == at) return fate;
+                } else if (binary->getOpcode() == BO_Assign) {
+                    // Stored into a local variable: what is done with that variable's value.
+                    if (binary->getRHS() != at) return fate;
+                    if (const auto* target = dyn_cast<DeclRefExpr>(binary->getLHS()->IgnoreParens()))
+                        if (const auto* variable = dyn_cast<VarDecl>(target->getDecl()))
+                            if (variable->isLocalVarDecl() && !variable->getType()->isReferenceType() &&
+                                namer.value_local)
+                                return handed(namer.value_local(variable));
+                    return fate;
+                } else if (!carries_value(binary)) {
+                    return fate;
+                }
+            } else if (const auto* conditional = dyn_cast<ConditionalOperator>(up)) {
+                if (conditional->getCond() == at) return compared();
+            } else if (const auto* call = dyn_cast<CallExpr>(up)) {
+                // An argument to a program function's value parameter: what that function does with it.
+                const FunctionDecl* callee = call->getDirectCallee();
+                if (callee == nullptr || call->getCallee() == at || !namer.value_parameter) return fate;
+                unsigned index = 0;
+                while (index < call->getNumArgs() && call->getArg(index) != at) ++index;
+                if (index == call->getNumArgs()) return fate;
+                if (isa<CXXOperatorCallExpr>(call) && isa<CXXMethodDecl>(callee)) {
+                    if (index == 0) return fate;
+                    --index;
+                }
+                if (index >= callee->getNumParams() || callee->getParamDecl(index)->getType()->isReferenceType())
+                    return fate;
+                return handed(namer.value_parameter(callee, index));
+            } else if (!isa<ParenExpr>(up) && !isa<FullExpr>(up) && !isa<MaterializeTemporaryExpr>(up) &&
+                       !isa<CXXBindTemporaryExpr>(up)) {
+                return fate;
+            }
+            node = *parent;
+            at = up;
+            continue;
+        }
+        if (const auto* statement = parent->get<Stmt>()) {
+            if (const auto* branch = dyn_cast<IfStmt>(statement)) return branch->getCond() == at ? compared() : fate;
+            if (const auto* loop = dyn_cast<WhileStmt>(statement)) return loop->getCond() == at ? compared() : fate;
+            if (const auto* loop = dyn_cast<DoStmt>(statement)) return loop->getCond() == at ? compared() : fate;
+            if (const auto* loop = dyn_cast<ForStmt>(statement)) return loop->getCond() == at ? compared() : fate;
+            if (const auto* choice = dyn_cast<SwitchStmt>(statement))
+                return choice->getCond() == at ? compared() : fate;
+            if (isa<ReturnStmt>(statement) && namer.value_result)
+                if (const FunctionDecl* function = function_around(context, *parent))
+                    return handed(namer.value_result(function));
+            return fate;
+        }
+        // A local variable's initialiser: what is done with that variable's value.
+        if (const auto* variable = parent->get<VarDecl>())
+            if (variable->isLocalVarDecl() && !variable->getType()->isReferenceType() && namer.value_local)
+                return handed(namer.value_local(variable));
+        return fate;
+    }
+    return fate;
+}
+
 namespace {
 
 // Whether an integer made from an address is kept: it goes on (through casts and arithmetic) into
@@ -158,6 +297,7 @@ public:
 
     std::optional<How> run();
     std::string via_;
+    std::string value_via_;
 
 private:
     ASTContext& context_;
@@ -381,7 +521,12 @@ std::optional<How> Walk::from_expr(const Expr* parent, bool& done) {
     done = true;
     if (const auto* cast = dyn_cast<ImplicitCastExpr>(parent)) {
         switch (cast->getCastKind()) {
-        case CK_LValueToRValue: return How::load;
+        case CK_LValueToRValue: {
+            if (pointer_) return How::load;
+            const Fate fate = value_fate(context_, cast, namer_);
+            value_via_ = fate.via;
+            return fate.compared ? How::compare : How::load;
+        }
         case CK_ArrayToPointerDecay:
             if (pointer_) return std::nullopt;
             handed_ = at_->getType();
@@ -497,7 +642,10 @@ std::optional<How> Walk::from_expr(const Expr* parent, bool& done) {
             if (!left) return How::load;
             return result_used(context_, binary) ? How::compound_read : How::compound;
         }
-        if (binary->isAssignmentOp()) return left ? How::assign : How::load;
+        if (binary->isAssignmentOp()) {
+            if (!left) return How::load;
+            return is_zero_value(context_, binary->getRHS()) ? How::zero_assign : How::assign;
+        }
         if (binary->getOpcode() == BO_PtrMemD && left) {
             done = false;
             step(parent);
@@ -659,7 +807,7 @@ std::optional<Classified> classify_use(ASTContext& context, const Expr* referenc
     Walk walk(context, reference, namer);
     const std::optional<How> how = walk.run();
     if (!how) return std::nullopt;
-    return Classified{*how, walk.via_};
+    return Classified{*how, walk.via_, walk.value_via_};
 }
 
 std::optional<Classified> classify_pointee(ASTContext& context, const Expr* pointer, const ParameterNamer& namer) {
@@ -667,7 +815,7 @@ std::optional<Classified> classify_pointee(ASTContext& context, const Expr* poin
     walk.from_pointer();
     const std::optional<How> how = walk.run();
     if (!how) return std::nullopt;
-    return Classified{*how, walk.via_};
+    return Classified{*how, walk.via_, walk.value_via_};
 }
 
 } // namespace orv::census

@@ -24,12 +24,31 @@ struct ParameterNamer {
     std::function<std::string(const clang::VarDecl*)> local;
     std::function<std::string(const clang::FieldDecl*)> field;
     std::function<std::string(const clang::FunctionDecl*)> result;
+    // The node of the value a program function's parameter, a local variable or a program
+    // function's result holds ("n:..."), empty outside the tree.
+    std::function<std::string(const clang::FunctionDecl*, unsigned)> value_parameter;
+    std::function<std::string(const clang::VarDecl*)> value_local;
+    std::function<std::string(const clang::FunctionDecl*)> value_result;
 };
 
 struct Classified {
     How how;
-    std::string via; // the program parameter or local variable its address or reference went to
+    std::string via;       // the program parameter or local variable its address or reference went to
+    std::string value_via; // a loaded value: the local, value parameter or result it went on to
 };
+
+// Where a loaded value goes, followed through conversions, arithmetic and a conditional's
+// branches: compared (a comparison's operand, a condition, a truth test), or handed on into a
+// local variable, a program function's value parameter or the function's result (its node).
+struct Fate {
+    bool compared = false;
+    std::string via;
+};
+Fate value_fate(clang::ASTContext& context, const clang::Expr* value, const ParameterNamer& namer);
+
+// Whether an expression gives the zero value (0, false, null, an empty brace list); through a
+// chained assignment (`a = b = 0`), the value stored.
+bool is_zero_value(clang::ASTContext& context, const clang::Expr* value);
 
 // The parent an expression's use goes on to. An element of a brace list has two: the list (from
 // the list as written) and the conversion the compiler adds to it in the list's semantic form;

@@ -131,7 +131,26 @@ TEST(CensusUses, EachReferenceIsReadOrWrittenAsTheExpressionAroundItDoes) {
          "Box::n",
          {How::kept_address}},
         {"int x = g; (void)x;", "g", {How::load}},
-        {"if (g) {}", "g", {How::load}},
+        {"arr[1] = g + 1;", "g", {How::load}},
+        // A value compared: a comparison's operand, a condition, a truth test, through arithmetic,
+        // a conditional's branch and a local variable.
+        {"if (g) {}", "g", {How::compare}},
+        {"if (arr[0] == 2) {}", "arr", {How::compare}},
+        {"bool on = !cursor; (void)on;", "cursor", {How::compare}},
+        {"arr[0] = g > 3 ? 1 : 0;", "g", {How::compare}},
+        {"switch (g) { default: break; }", "g", {How::compare}},
+        {"for (int i = 0; i < box.n; ++i) {}", "Box::n", {How::compare}},
+        {"int low = (g & 0xFF) + 1; if (low != 1) {}", "g", {How::compare}},
+        {"int v = 0; v = arr[2]; while (v) --v;", "arr", {How::compare}},
+        {"int v = arr[0] ? g : 1; (void)v;", "g", {How::load}},
+        // An assignment that stores the zero value a cleared record has (0, false, null), through
+        // a chain of assignments too.
+        {"g = 0;", "g", {How::zero_assign}},
+        {"cursor = nullptr;", "cursor", {How::zero_assign}},
+        {"g = arr[0] = 0;", "g", {How::zero_assign}},
+        {"g = arr[0] = 0;", "arr", {How::zero_assign}},
+        {"g = arr[0] = 2;", "g", {How::assign}},
+        {"g = arr[0];", "g", {How::assign}},
         {"take_ref(g);", "g", {How::ref_bind}},
         {"take_const_ref(g);", "g", {How::const_ref}},
         {"take_ptr(&g);", "g", {How::address}},
@@ -462,6 +481,85 @@ TEST(CensusCandidates, AValueReadAndNeverWrittenOrWrittenAndNeverReadIsACandidat
     // The tests write the lighting kind by hand: the link shows in the tests' list.
     ASSERT_EQ(analysis.test_set.size(), 1u);
     EXPECT_EQ(analysis.test_set[0].name, "Runtime::lighting_kind");
+}
+
+// A mailbox record whose fields the program only ever sets back to zero, and one it really moves.
+const Files kZeroStoreTree = {
+    {"src/game/mailbox.h", R"(
+struct Actor { int id; };
+struct Mailbox {
+    unsigned char auto_move; float speed; Actor* override_actor; int bank_count; unsigned fill; int index;
+    bool armed; int mode; int tally; int shown;
+};
+extern Mailbox mailbox;
+int current_index();
+)"},
+    {"src/game/mailbox.cpp", R"(#include "game/mailbox.h"
+Mailbox mailbox;
+int current_index() { return mailbox.index; }
+void clear_mailbox() {
+    mailbox.auto_move = 0;
+    mailbox.speed = 0.0f;
+    mailbox.override_actor = nullptr;
+    mailbox.bank_count = 0;
+    mailbox.fill = 0;
+    mailbox.index = mailbox.armed = false;
+    mailbox.mode = 0;
+    mailbox.tally = 0;
+    mailbox.shown = 0;
+}
+void start_move() { mailbox.mode = 2; }
+void count_letter() { ++mailbox.tally; }
+)"},
+    {"src/game/mailbox_step.cpp", R"(#include "game/mailbox.h"
+int seen;
+void fade(unsigned colour) {
+    const unsigned alpha = colour & 0xFF;
+    if (alpha == 0) return;
+    seen = 1;
+}
+int mailbox_step() {
+    int moved = mailbox.auto_move ? 1 : 0;
+    if (mailbox.speed != 1.0f) moved += 2;
+    Actor* target = mailbox.override_actor;
+    if (target != nullptr) moved += target->id;
+    for (int i = 0; i < mailbox.bank_count; i++) moved++;
+    fade(mailbox.fill);
+    if (current_index() > 2) moved++;
+    if (!mailbox.armed) moved++;
+    if (mailbox.mode == 2) moved++;
+    if (mailbox.tally > 3) moved++;
+    return moved + mailbox.shown;
+}
+)"},
+    {"tests/game/mailbox_test.cpp", R"(#include "game/mailbox.h"
+void fake_banks() { mailbox.bank_count = 4; }
+bool shown() { return mailbox.shown == 1; }
+)"},
+};
+
+TEST(CensusCandidates, AValueStoredOnlyAsTheZeroItStartsWithWhileAReaderComparesItCountsAsNeverWritten) {
+    const Analysis analysis = census_of(kZeroStoreTree);
+    // Compared in a condition, against another value, as a loop bound, after a mask in the
+    // function it is handed to, as a function's result, by a truth test; stored only as zero (a
+    // chain of assignments too).
+    for (const char* name : {"Mailbox::auto_move", "Mailbox::speed", "Mailbox::override_actor", "Mailbox::bank_count",
+                             "Mailbox::fill", "Mailbox::index", "Mailbox::armed"}) {
+        const Candidate* found = candidate(analysis, name);
+        ASSERT_NE(found, nullptr) << name;
+        EXPECT_EQ(found->kind, "read-never-written") << name;
+        const bool zero_stores = std::any_of(found->details.begin(), found->details.end(), [](const std::string& d) {
+            return d.find("stores only its initial zero: src/game/mailbox.cpp:") == 0;
+        });
+        EXPECT_TRUE(zero_stores) << name;
+    }
+    // A real store of another value (an assignment, an increment), or no reader that compares it
+    // (the tests' comparison does not count): written and read as before.
+    for (const char* name : {"Mailbox::mode", "Mailbox::tally", "Mailbox::shown"})
+        EXPECT_EQ(candidate(analysis, name), nullptr) << name;
+    // The tests set the bank count by hand: the link shows in the tests' list.
+    ASSERT_EQ(analysis.test_set.size(), 1u);
+    EXPECT_EQ(analysis.test_set[0].name, "Mailbox::bank_count");
 }
 
 TEST(CensusCandidates, TheReviewedListCheckFailsOnAnUnlistedCandidateAndOnAStaleEntry) {
@@ -855,7 +953,7 @@ void set_edges(int on) { hud_at_edges = on; unread_flag = on; }
 )"});
     for (const auto& order : {std::vector<Files>{console, port}, std::vector<Files>{port, console}}) {
         const Analysis analysis = census_of_units(order);
-        EXPECT_EQ(uses(analysis, "hud_at_edges"), (std::set<How>{How::load, How::assign, How::zero_init}));
+        EXPECT_EQ(uses(analysis, "hud_at_edges"), (std::set<How>{How::compare, How::assign, How::zero_init}));
         ASSERT_EQ(analysis.facts.entries.count("hud_at_edges"), 1u);
         EXPECT_EQ(analysis.facts.entries.at("hud_at_edges").group, "port");
         EXPECT_EQ(analysis.facts.entries.at("hud_at_edges").declared.file, "src/port/core/globals.cpp");
