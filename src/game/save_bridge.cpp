@@ -104,6 +104,7 @@ public:
     void house_select_current() override { ::house_select_current(); }
     // The house's pest date is the save time: pests are reckoned from it at the next start.
     void house_visit_stamp(int32_t player_no) override { ::house_pest_date_now(player_no); }
+    void house_snapshot_size(int32_t player_no) override { ::house_snapshot_size(player_no); }
     void town_daily_update() override { ::town_daily_update(); }
     void rocks_and_money_revert_for_save() override { ::rocks_and_money_revert_for_save(); }
     void rocks_and_money_put_back_after_save() override { ::rocks_and_money_put_back_after_save(); }

@@ -103,6 +103,28 @@ TEST_F(Catalogue, CategoryListsFollowTheirTables) {
     EXPECT_EQ(*humlets.rbegin(), 490);
 }
 
+// What the player takes into the pockets is in the catalogue: the marks the pockets write are the
+// bits the catalogue's lists read, for furniture, wallpaper, carpets, stationery and songs alike; a
+// wrapped present is not marked until it is opened.
+TEST_F(Catalogue, ItemsTakenIntoThePocketsAreInTheCatalogue) {
+    const uint16_t chair = ftr_index_to_item(491, 0);
+    const uint16_t taken[] = {chair, 0x2703, 0x2605, 0x20CA, 0x2A36};
+    for (int slot = 0; slot < 5; slot++) player_pocket_set(player_current(), slot, taken[slot], 0);
+    player_pocket_set(player_current(), 5, 0x2701, 1);
+    catalogue_init(work.get());
+    const auto& c = work->categories;
+    ASSERT_EQ(c[3].count, 1);
+    EXPECT_EQ(c[3].codes[0], chair);
+    ASSERT_EQ(c[1].count, 1);
+    EXPECT_EQ(c[1].codes[0], 0x2703);
+    ASSERT_EQ(c[2].count, 1);
+    EXPECT_EQ(c[2].codes[0], 0x2605);
+    ASSERT_EQ(c[5].count, 1);
+    EXPECT_EQ(c[5].codes[0], 0x20CA);
+    ASSERT_EQ(c[8].count, 1);
+    EXPECT_EQ(c[8].codes[0], 0x2A36);
+}
+
 TEST_F(Catalogue, ListsCountsAndCompleteStar) {
     mark(kPrFurnitureCatalog, list0[5][0]);
     mark(kPrFurnitureCatalog, list0[2][0]);

@@ -8,6 +8,7 @@
 
 #include "game/common_block.h"
 #include "game/m_house.h"
+#include "game/m_bank_window.h"
 #include "game/m_letter_template.h"
 #include "game/m_mail.h"
 #include "game/m_post_office.h"
@@ -182,6 +183,29 @@ TEST_F(MailDelivery, SavingsLettersOneADayInTableOrder) {
     mail_send_savings_letters();
     EXPECT_EQ(u32_at(ilka + kPlayerSavingsMask), 0x3Cu);
     EXPECT_EQ(u16_at(ilka_box + kMailPresent), 0x3020);
+}
+
+// The bank's letter follows the balance the bank window leaves: 50,000 paid in at the counter on
+// top of 950,000 reach the first savings row, and the day's letters bring its present.
+TEST_F(MailDelivery, TheSavingsLetterFollowsWhatTheBankWindowPaidIn) {
+    std::memcpy(mail_bank_name, kBank, 8);
+    uint8_t* alice = player_current();
+    ASSERT_EQ(alice, ::player_record(0));
+    const int32_t balance = 950'000, wallet = 60'000;
+    std::memcpy(alice + kPlayerBankBalance, &balance, 4);
+    std::memcpy(alice + kPrWallet, &wallet, 4);
+    mBK_window w{};
+    mBK_init_record(&w, alice);
+    mBK_main_input(&w, kMenuRight); // the ten-thousands
+    for (int i = 0; i < 5; i++) mBK_main_input(&w, kMenuUp);
+    mBK_apply_record(&w, alice);
+    ASSERT_EQ(static_cast<int32_t>(u32_at(alice + kPlayerBankBalance)), 1'000'000);
+
+    mail_send_savings_letters();
+    const uint8_t* box = mailbox(house_of_player(0));
+    EXPECT_EQ(mail_count_used(box, 10), 1);
+    EXPECT_EQ(u16_at(box + kMailPresent), 0x1FB0);
+    EXPECT_EQ(u32_at(alice + kPlayerSavingsMask) & 0x3C, 0x04u);
 }
 
 // An eight-letter town name and a sixteen-letter suffix word make 24 bytes; the savings letter's

@@ -246,6 +246,49 @@ TEST_F(PlayerRecords, SelectBringsTheVisitorIntoItsSlot) {
     EXPECT_EQ(player_name_of(out, 0), 0);
 }
 
+// The player comes back with a counter of 300 to a slot that holds 500. The house's size was kept
+// as the player left on 3 March: a grown house still as it was gives the traveller's counter; a
+// house whose order the day's update carried out meanwhile, or a finished one, keeps the slot's.
+TEST_F(PlayerRecords, SelectKeepsTheSlotsCounterOnlyForAHouseThatChangedSinceTheSnapshot) {
+    struct Case {
+        const char* name;
+        uint8_t size;    // the size byte as the player leaves
+        bool day_passes; // the day's update runs on 4 March before the return
+        int32_t counter; // the slot's counter afterwards
+    };
+    for (const Case& c :
+         {Case{"grown, unchanged", 2 | 2 << 3, true, 300}, Case{"order carried out", 1 | 2 << 3, true, 500},
+          Case{"order not yet due", 1 | 2 << 3, false, 300}, Case{"finished", 3 | 4 << 3, false, 500}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        house_reset_map();
+        make_player(::player_record(1), "Ilka    ", 0xF011);
+        uint8_t* house = house_record(house_of_player(1));
+        house_set_owner(house, 1);
+        house[kHouseSize] = c.size;
+        const uint16_t year = 2026;
+        house[kHouseOrderDate] = 3;
+        house[kHouseOrderDate + 1] = 3;
+        std::memcpy(house + kHouseOrderDate + 2, &year, 2);
+        int32_t counter = 500;
+        std::memcpy(::player_record(1) + kPrCounter, &counter, 4);
+        player_record_copy(player_visitor_record(), ::player_record(1));
+        counter = 300;
+        std::memcpy(player_visitor_record() + kPrCounter, &counter, 4);
+
+        game_clock().now = {0, 0, 9, 3, 2, 3, 2026};
+        ASSERT_EQ(house_snapshot_size(1), 1);
+        if (c.day_passes) {
+            game_clock().now = {0, 0, 9, 4, 3, 3, 2026};
+            houses_daily_update();
+        }
+        ASSERT_EQ(player_select(4), 1);
+        ASSERT_EQ(common_data.rt.player_no, 1);
+        std::memcpy(&counter, ::player_record(1) + kPrCounter, 4);
+        EXPECT_EQ(counter, c.counter);
+    }
+}
+
 TEST_F(PlayerRecords, LuckAdjustedValues) {
     const struct {
         uint8_t fortune;

@@ -498,6 +498,21 @@ std::vector<ServiceCase> SaveBridgeServices::cases() {
              house_pest_date_now(0);
              return bytes_of(common_data.save.houses[0]);
          }},
+        // Player 1's house has grown to size 2 and changed that day.
+        {"house_snapshot_size", true,
+         [](SaveBridge& t) {
+             t.town();
+             common_data.save.houses[house_of_player(1)][kHouseSize] = 2 | 2 << 3;
+             common_data.save.houses[house_of_player(1)][kHouseChange] = 1;
+         },
+         [](GameServices& g) {
+             g.house_snapshot_size(1);
+             return bytes_of(common_data.save.town_dates);
+         },
+         [] {
+             house_snapshot_size(1);
+             return bytes_of(common_data.save.town_dates);
+         }},
         // The town's first growth pass stamps the day.
         {"town_daily_update", true,
          [](SaveBridge& t) {

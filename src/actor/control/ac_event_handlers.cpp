@@ -526,7 +526,7 @@ int32_t evh_hunt_finish(EventManagerActor*, event_type_record* r) {
     const int32_t result = event_keep_finish(type_of(r));
     if (result == 1) {
         if (uint8_t* record = player_current()) {
-            for (int32_t slot = 0; slot < 16; slot++) {
+            for (int32_t slot = 0; slot < kPockets; slot++) {
                 const uint16_t item = player_pocket_item(record, slot);
                 if (item >= 0x2D28 && item <= 0x2D2C) put_u16(record + kPrPockets + 2 * slot, 0);
             }

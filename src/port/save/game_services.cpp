@@ -78,6 +78,7 @@ bool GameServices::mLd_player_is_visitor() { return current_player_no() > 3; }
 bool GameServices::mLd_is_visitor_no(int32_t number) { return number > 3; }
 void GameServices::house_select_current() {}
 void GameServices::house_visit_stamp(int32_t) {}
+void GameServices::house_snapshot_size(int32_t) {}
 void GameServices::town_daily_update() {}
 void GameServices::rocks_and_money_revert_for_save() {}
 void GameServices::rocks_and_money_put_back_after_save() {}

@@ -71,6 +71,9 @@ public:
     virtual bool mLd_is_visitor_no(int32_t number);
     virtual void house_select_current();
     virtual void house_visit_stamp(int32_t player_no);
+    // Keeps the size of the player's house as the player leaves home, so that the return can tell
+    // whether the house changed meanwhile.
+    virtual void house_snapshot_size(int32_t player_no);
     virtual void town_daily_update();
     // Takes the day's money item and picked rock out of the town before it is written; they
     // lie there only for the player who plays. Once it is written they are put back, so the

@@ -308,6 +308,9 @@ int32_t SaveStation_NextLand(int32_t* out) {
         if (cleared) {
             player[kPlayerTravelByte] = 0;
             set_u32(player + kPlayerResetWord, 0);
+            // The house's size as its player leaves: on the way back, what the player paid off
+            // the loan in the other town counts only while the house has stayed as it was.
+            g.house_snapshot_size(g.current_player_no());
         }
         g.rocks_and_money_revert_for_save();
         const bool saved = pc_save_home_town();

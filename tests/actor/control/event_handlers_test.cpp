@@ -309,6 +309,27 @@ TEST_F(EventHandlersTest, TheHuntDrawsItsFiveBlocksOnce) {
     EXPECT_EQ(event_slot_c_data(0x72, 81), nullptr);
 }
 
+// The hunt's finish takes every collected item (0x2D28-0x2D2C) out of the current player's 15
+// pockets and leaves the rest of the record: the other items and the word after the pockets.
+TEST_F(EventHandlersTest, TheHuntsFinishTakesTheCollectedItemsOutOfThePockets) {
+    uint8_t* record = common_data.save.players[0];
+    player_record_init(record);
+    common_data.rt.player_record = record;
+    common_data.rt.player_no = 0;
+    const uint16_t items[15] = {0x2D28, 0x2200, 0x2D2C, 0, 0x2D27, 0, 0, 0, 0, 0, 0, 0, 0, 0x2D2D, 0x2D2A};
+    for (int slot = 0; slot < 15; slot++) player_pocket_set(record, slot, items[slot], 0);
+    const uint16_t after_pockets = 0x2D29;
+    std::memcpy(record + kPrPockets + 30, &after_pockets, 2);
+    town.activate(0x72);
+    ASSERT_EQ(start(0x72), 1);
+    ASSERT_EQ(finish(0x72), 1);
+    const uint16_t left[15] = {0, 0x2200, 0, 0, 0x2D27, 0, 0, 0, 0, 0, 0, 0, 0, 0x2D2D, 0};
+    for (int slot = 0; slot < 15; slot++) EXPECT_EQ(player_pocket_item(record, slot), left[slot]) << slot;
+    uint16_t word;
+    std::memcpy(&word, record + kPrPockets + 30, 2);
+    EXPECT_EQ(word, after_pockets) << "no pocket of its own";
+}
+
 // The house site of type 0x18 registers its special villager 0xD08F in a guest slot for the
 // villager its first-set record names, and only while no slot holds 0xD08F yet; a record naming
 // no villager registers none.

@@ -190,6 +190,11 @@ TEST(ShopTalk, PurchaseRows) {
         if (c.row == 9) {
             EXPECT_EQ(house_record(house_of_player(0))[kHouseLookKept], 3);
             EXPECT_EQ(player_house_look_kept(), 1);
+            // The houses' day update shows the bought colour and lets the kept look go again.
+            house_set_owner(house_record(house_of_player(0)), 0);
+            houses_daily_update();
+            EXPECT_EQ(house_record(house_of_player(0))[kHouseLookCurrent], 3);
+            EXPECT_EQ(player_house_look_kept(), 0);
         }
         goods_install_category_prices(5, nullptr, 0);
     }

@@ -140,6 +140,8 @@ TEST_F(Travel, OutAndBack) {
     EXPECT_EQ(home_state().start_cond, 3);
     EXPECT_TRUE(keep_save_valid());
     EXPECT_TRUE(game.called("npc_pick_travel_companion"));
+    EXPECT_TRUE(game.called("house_snapshot_size " + std::to_string(game.player_no)))
+        << "the house as the player left it";
     EXPECT_EQ(std::memcmp(game.station_town, "Mossby", 6), 0);
     // The travel record carries the player, the companion and the random word.
     const uint8_t* record = travel_record();
@@ -187,6 +189,7 @@ TEST_F(Travel, OutAndBack) {
     EXPECT_EQ(out, 0);
     EXPECT_EQ(home_state().start_cond, 4);
     EXPECT_TRUE(game.called("npc_work_record_prepare_return"));
+    EXPECT_FALSE(game.called("house_snapshot_size")) << "a visitor leaves no house behind";
     EXPECT_EQ(generation_of(fern + ".bak1"), 555u);
     EXPECT_EQ(read_bytes(home_path()), home_before);
     toNextLand();

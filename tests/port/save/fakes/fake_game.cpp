@@ -106,6 +106,7 @@ bool FakeGame::player_take_slot(uint8_t* own, int32_t mode) {
 }
 void FakeGame::house_select_current() { calls.push_back("house_select_current"); }
 void FakeGame::house_visit_stamp(int32_t n) { calls.push_back("house_visit_stamp " + std::to_string(n)); }
+void FakeGame::house_snapshot_size(int32_t n) { calls.push_back("house_snapshot_size " + std::to_string(n)); }
 void FakeGame::town_daily_update() { calls.push_back("town_daily_update"); }
 void FakeGame::rocks_and_money_revert_for_save() { calls.push_back("rocks_and_money_revert_for_save"); }
 void FakeGame::rocks_and_money_put_back_after_save() { calls.push_back("rocks_and_money_put_back_after_save"); }

@@ -78,6 +78,7 @@ public:
     bool player_take_slot(uint8_t* own, int32_t mode) override;
     void house_select_current() override;
     void house_visit_stamp(int32_t n) override;
+    void house_snapshot_size(int32_t n) override;
     void town_daily_update() override;
     void rocks_and_money_revert_for_save() override;
     void rocks_and_money_put_back_after_save() override;
