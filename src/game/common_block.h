@@ -180,6 +180,16 @@ struct PlayerRuntimeBytes {
 };
 
 // The runtime part, in its fixed order. Later modules give the opaque areas their fields.
+// The clock change a clock window in its pending use leaves for the start-up host to apply: the
+// chosen date-time, the moment it was chosen, and whether any field differed from the time the
+// window opened with.
+struct clock_pending_setting {
+    uint8_t pending;
+    RtcDateTime chosen;
+    RtcDateTime chosen_at;
+    uint8_t changed;
+};
+
 struct CommonRuntime {
     uint8_t fresh_start;
     uint8_t place_kind;
@@ -294,6 +304,8 @@ struct CommonRuntime {
     uint8_t card_state;
     uint8_t start_condition;
     RtcDateTime play_time;
+    // The pending clock change: made and applied during one start of play, gone at the title.
+    clock_pending_setting clock_pending;
 };
 
 struct CommonBlock {

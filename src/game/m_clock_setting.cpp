@@ -1,5 +1,6 @@
 #include "game/m_clock_setting.h"
 
+#include "game/common_block.h"
 #include "game/gfx_list.h"
 #include "game/graph.h"
 #include "game/m_clock.h"
@@ -18,7 +19,6 @@
 namespace {
 
 clock_setting_record g_clock_setting;
-clock_pending_setting g_pending;
 
 constexpr uint16_t kTurningMusic = 10;
 
@@ -44,17 +44,18 @@ int32_t entered_dial(const clock_setting_record* r) { return (r->hour % 12) * 60
 
 void initialise(submenu_window_state* w, clock_setting_record* r) {
     RtcDateTime start;
-    if (g_pending.pending) {
+    const clock_pending_setting& pending = clock_setting_pending();
+    if (pending.pending) {
         // The chosen time advanced by the time of day passed since it was chosen.
         RtcDateTime elapsed;
         rtc_now(&elapsed);
-        rtc_sub_seconds(&elapsed, g_pending.chosen_at.sec);
-        rtc_sub_minutes(&elapsed, g_pending.chosen_at.min);
-        rtc_sub_hours(&elapsed, g_pending.chosen_at.hour);
+        rtc_sub_seconds(&elapsed, pending.chosen_at.sec);
+        rtc_sub_minutes(&elapsed, pending.chosen_at.min);
+        rtc_sub_hours(&elapsed, pending.chosen_at.hour);
         elapsed.day = 0;
         elapsed.month = 0;
         elapsed.year = 0;
-        start = g_pending.chosen;
+        start = pending.chosen;
         rtc_add(&start, &elapsed);
     } else {
         rtc_now(&start);
@@ -89,12 +90,13 @@ void finish(submenu_window_state* w, clock_setting_record* r) {
         rtc_now(&game_clock().now);
     } else {
         const RtcDateTime& s = r->start;
+        clock_pending_setting& pending = clock_setting_pending();
         if (chosen.year != s.year || chosen.month != s.month || chosen.day != s.day || chosen.hour != s.hour ||
             chosen.min != s.min)
-            g_pending.changed = 1;
-        g_pending.pending = 1;
-        g_pending.chosen = chosen;
-        rtc_now(&g_pending.chosen_at);
+            pending.changed = 1;
+        pending.pending = 1;
+        pending.chosen = chosen;
+        rtc_now(&pending.chosen_at);
     }
     sound_system_se_start(2);
 }
@@ -205,7 +207,7 @@ void draw_hand(PlayState* play, TwoEndArena* list, float x, float y, float turn,
 
 } // namespace
 
-clock_pending_setting& clock_setting_pending(void) { return g_pending; }
+clock_pending_setting& clock_setting_pending(void) { return common_data.rt.clock_pending; }
 
 void clock_setting_change(clock_setting_record* r, int32_t field, int32_t direction) {
     clock_setting_record c = *r;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "game/common_block.h"
 #include "port/save/save_records.h"
 
 struct submenu_manager;
@@ -35,14 +36,8 @@ struct clock_setting_record {
     float dial_acc;
 };
 
-// The setting a use-0 window leaves for later: the chosen date-time, the moment it was chosen,
-// and whether any field differed from the time the window opened with.
-struct clock_pending_setting {
-    uint8_t pending;
-    RtcDateTime chosen;
-    RtcDateTime chosen_at;
-    uint8_t changed;
-};
+// The setting a use-0 window leaves for later (the common block's runtime record, cleared with
+// it at the title).
 clock_pending_setting& clock_setting_pending(void);
 
 // Opened with argument a the use (0 pending, 1 at once).

@@ -20,6 +20,7 @@
 #include "game/player_records.h"
 #include "game/villager_record.h"
 #include "support/game/game_harness.h"
+#include "support/game/menu_harness.h"
 #include "support/game/save_folder.h"
 #include "support/game/shop_harness.h"
 #include "game/save_bridge.h"
@@ -520,6 +521,40 @@ TEST(StartupHost, SaveStepsSetTheClockFlagsApplyAPendingChangeAndEnd27ResetsPlay
     EXPECT_EQ(r.play()->transition_type, 4);
     EXPECT_EQ(r.play()->transition_request, 5);
     EXPECT_EQ(r.host->state, 28);
+}
+
+// The clock set at the start menu (the clock window in its pending use) takes effect at the save
+// that follows; a later visit after the title, hours on, saves without moving the clock again:
+// the pending change lived in the common block's runtime part, which the title clears.
+TEST(StartupHost, APendingClockChangeIsAppliedOnlyOnTheVisitItWasMadeIn) {
+    FixedClock clock;
+    HostRig r(1);
+    set_game_now(rtc_at(2026, 5, 20, 9, 0, 0));
+    {
+        SubmenuRig menu(r.play());
+        ASSERT_TRUE(menu.open(kSubmenuClock, 0));
+        ASSERT_TRUE(menu.settle());
+        menu.frame(kPadUp); // the hour: 10
+        menu.frame(kPadStart);
+        ASSERT_GT(menu.run_until_idle(), 0);
+    }
+    r.state(24);
+    r.step(1);
+    RtcDateTime now;
+    rtc_now(&now);
+    EXPECT_EQ(now.hour, 10);
+    EXPECT_EQ(now.min, 0);
+
+    // Two hours of play, back to the title, and the start menu's save again.
+    set_game_now(rtc_at(2026, 5, 20, 12, 0, 0));
+    common_block_clear(); // the title's init
+    set_game_now(rtc_at(2026, 5, 20, 12, 0, 0));
+    r.state(24);
+    r.step(1);
+    rtc_now(&now);
+    EXPECT_EQ(now.day, 20);
+    EXPECT_EQ(now.hour, 12);
+    EXPECT_EQ(now.min, 0);
 }
 
 TEST(StartupHost, BirthdayRule) {
