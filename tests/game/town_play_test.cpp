@@ -11,6 +11,7 @@
 #include "actor/npc/npc_procs.h"
 #include "actor/shop/ac_shop_owner.h"
 #include "actor/control/ac_event_manager.h"
+#include "actor/control/ac_event_place.h"
 #include "actor/control/ac_morning_event.h"
 #include "actor/control/ac_weather.h"
 #include "actor/control/control_actors.h"
@@ -33,6 +34,9 @@
 #include "game/m_player.h"
 #include "game/m_player_lib.h"
 #include "game/m_demo.h"
+#include "game/m_event.h"
+#include "game/m_event_links.h"
+#include "game/player_records.h"
 #include "game/m_field_near.h"
 #include "game/m_message.h"
 #include "game/m_scene.h"
@@ -51,6 +55,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -314,6 +319,74 @@ TEST(TownPlay, AtEightTheMorningGatheringTakesThePlayerStandingOrWalkingIntoItsS
         common_data.rt.event_scene = 0;
         common_data.rt.events.scene_exit = {};
         common_data.rt.door_arrival = 0;
+        scene_pending = {};
+        scene_return_record = {};
+    }
+}
+
+// The night's hunt (114) runs from midnight to four, and its finish takes the collected items
+// (0x2D28-0x2D2C) out of the pockets and clears the event's keep bit. A player who spends four
+// o'clock in a building comes back to a town whose hunt is over: its finish runs then, as it
+// does for the player who stays in the town.
+TEST(TownPlay, AnEventWhoseHoursEndedWhileThePlayerWasIndoorsIsFinishedOnTheWayBack) {
+    constexpr int32_t kHunt = 114, kIndoors = 17;
+    constexpr uint16_t kCollected = 0x2D28;
+    for (const bool indoors : {false, true}) {
+        SCOPED_TRACE(indoors ? "indoors at four" : "in the town at four");
+        FakeNeighbours fakes;
+        RealDemoAndEvents demos;
+        ScriptedMessages messages(fakes);
+        messages.install();
+        FixedClock clock;
+        TownPlay town(fakes);
+        scene_return_record = {};
+        install_control_actors();
+        town.controls = {kEventManagerProfile};
+        town.field.model(200, 0);
+        town.field.layout(200, {});
+        town.add_scene(kIndoors, town.field.row(200, 200, 0), 200, 300);
+        std::memset(event_manager_words().keep, 0, sizeof event_manager_words().keep);
+        // Tonight is the hunt's night.
+        event_save_area().roaming_day = 5 << 8 | 10;
+        set_game_now(rtc_at(2003, 5, 10, 3, 30, 0, 6));
+        town.start({});
+        const auto settled = [&] { return town.play()->transition_request == 0 && town.play()->transition_state == 0; };
+        ASSERT_TRUE(frames_until(town, fakes, clock, messages, 300, settled));
+        town.frames(clock, 5);
+        ASSERT_TRUE(event_is_flagged(kHunt, 16)) << "the hunt has started";
+        ASSERT_EQ(event_keep_test(kHunt), 1);
+        const EventPlace* place = event_slot_c_data(kHunt, kSlotMain);
+        ASSERT_NE(place, nullptr);
+        ASSERT_FALSE(place->block_x == 2 && place->block_z == 2) << "the collector's block keeps the hunt on";
+        player_pocket_set(player_current(), 0, kCollected, 0);
+
+        // The scene change in and out, each with its wipe.
+        const auto go_to = [&](int32_t scene, int16_t x, int16_t z) {
+            SceneExit exit{};
+            exit.scene = static_cast<uint8_t>(scene);
+            exit.x = x;
+            exit.z = z;
+            exit.transition = 1;
+            ASSERT_EQ(scene_request_change(town.play(), &exit, 0), 1);
+            town.play()->transition_request = 11;
+            town.play()->transition_type = 1;
+            ASSERT_TRUE(frames_until(town, fakes, clock, messages, 300,
+                                     [&] { return town.play()->scene == scene && settled(); }));
+        };
+        if (indoors) {
+            ASSERT_NO_FATAL_FAILURE(go_to(kIndoors, 200, 300));
+        }
+        set_game_now(rtc_at(2003, 5, 10, 4, 10, 0, 6));
+        town.frames(clock, 10);
+        if (indoors) {
+            ASSERT_NO_FATAL_FAILURE(go_to(kFieldTownScene, 1620, 1620));
+        }
+        town.frames(clock, 10);
+        EXPECT_FALSE(event_is_flagged(kHunt, 1)) << "the hunt is over";
+        EXPECT_EQ(event_keep_test(kHunt), 0) << "its keep bit is left set";
+        EXPECT_EQ(player_pocket_item(player_current(), 0), 0) << "the night's collected item is kept";
+        std::memset(event_manager_words().keep, 0, sizeof event_manager_words().keep);
+        common_data.rt.events.c_used = 0;
         scene_pending = {};
         scene_return_record = {};
     }

@@ -10,6 +10,7 @@
 #include "game/m_clock.h"
 #include "game/m_demo.h"
 #include "game/m_event.h"
+#include "game/m_event_links.h"
 #include "game/m_field_info.h"
 #include "game/m_field_near.h"
 #include "game/m_npc_pop.h"
@@ -60,6 +61,21 @@ void gather(void) {
     }
 }
 
+// The started flag lives in the active list, which every scene builds anew; an event started in
+// an earlier scene (or before a save) is known by its keep bit. One whose hours ended while the
+// player was in another scene is finished in this one.
+bool ended_unseen(const event_type_record* r) {
+    return event_keep_test(event_record_type(r)) && !flagged(r, kEvRunning) && !flagged(r, kEvStarted) &&
+           !flagged(r, kEvCancelled);
+}
+
+bool any_ended_unseen(void) {
+    const EventManagerStatics& s = event_manager_statics;
+    for (int32_t i = 0; i < s.active_count; i++)
+        if (ended_unseen(s.active[i])) return true;
+    return false;
+}
+
 bool start_finish_step(EventManagerActor* m, event_type_record* r) {
     const int32_t type = event_record_type(r);
     if (flagged(r, kEvRunning) && !flagged(r, kEvStarted)) {
@@ -67,7 +83,7 @@ bool start_finish_step(EventManagerActor* m, event_type_record* r) {
         if (!flagged(r, kEvCancelled)) event_set_flags(type, kEvStarted);
         return true;
     }
-    if (!flagged(r, kEvRunning) && flagged(r, kEvStarted)) {
+    if ((!flagged(r, kEvRunning) && flagged(r, kEvStarted)) || ended_unseen(r)) {
         if (call(r->finish, m, r) == 0) return false;
         event_clear_flags(type, kEvStarted);
     }
@@ -240,7 +256,7 @@ void event_manager_move(Actor* actor, PlayState* play) {
             event_hourly_check();
             m->hour_key = hour;
         }
-        if (ok && counter != m->generation) {
+        if (ok && (counter != m->generation || any_ended_unseen())) {
             int32_t failed = 0;
             for (int32_t i = 0; i < s.active_count; i++) failed += start_finish_step(m, s.active[i]) ? 0 : 1;
             if (failed == 0) {

@@ -24,9 +24,9 @@ constexpr int16_t kTalkPose = 112;
 npc_service_table* npc_table() { return service_table_pointers().npc; }
 Actor* base(rope_host* h) { return npc_base(&h->npc); }
 
-// The slot's state and participant bits in one write.
-void set_state(RopeContestSlot* slot, uint16_t state) {
-    const uint16_t words[2] = {state, 0};
+// The slot's state and participant bits in one write; `kept` are the bits that stay.
+void set_state(RopeContestSlot* slot, uint16_t state, uint16_t kept = 0) {
+    const uint16_t words[2] = {state, static_cast<uint16_t>(slot->bits & kept)};
     std::memcpy(&slot->state, words, sizeof words);
 }
 
@@ -121,10 +121,12 @@ void host_ct(Actor* actor, PlayState* play) {
     actor->velocity.y = 0.0f;
 }
 
-// The host's removal ends the contest and takes the rope away.
+// The host's removal ends the contest for the participants still there, and takes the rope
+// away. The marks of the participants already gone stay: at a scene's end they may go before
+// the host, and the participants made again for the next scene wait for its host's new start.
 void host_dt(Actor* actor, PlayState* play) {
     rope_host* h = rope_host_of(actor);
-    if (RopeContestSlot* slot = rope_contest_slot()) set_state(slot, kRopeOver);
+    if (RopeContestSlot* slot = rope_contest_slot()) set_state(slot, kRopeOver, kRopeGone);
     if (h->rope != nullptr) m_actor_delete_request(h->rope);
     special_profile_dt(actor, play);
 }

@@ -22,6 +22,7 @@ static_assert(sizeof(RopeContestSlot) <= 44);
 enum : uint16_t {
     kRopeStarts = 1,
     kRopeOver = 2,
+    kRopeGone = 0x001E, // bits 1-4
     kRopePulling = 0x8000,
     kRopeTalking = 0x03E0, // bits 5-9
 };

@@ -153,8 +153,9 @@ TEST(RopeHost, ItsRemovalEndsTheContestAndTakesTheRopeAway) {
     t.slot.shared_offset = 3.0f;
     m_actor_delete_request(t.a);
     t.rig.world.frames(3);
+    // The pull and the talks are over; the marks of the participants already gone stay.
     EXPECT_EQ(t.slot.state, kRopeOver);
-    EXPECT_EQ(t.slot.bits, 0);
+    EXPECT_EQ(t.slot.bits, 0x12);
     EXPECT_FLOAT_EQ(t.slot.shared_offset, 3.0f);
     EXPECT_EQ(t.ropes(), ropes - 1);
 }

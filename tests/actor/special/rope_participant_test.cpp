@@ -3,6 +3,8 @@
 // effects and sounds of the strain, their talks (during which the rope stands still), and their
 // leaving once the contest is over. The contest's control is the real event-14 step.
 #include "actor/control/ac_morning_event.h"
+#include "actor/prop/ac_event_rope.h"
+#include "actor/special/ac_rope_host.h"
 #include "actor/special/ac_rope_participant.h"
 #include "actor/special/rope_contest_slot.h"
 #include "actor/special/special_think.h"
@@ -349,6 +351,59 @@ TEST(RopeParticipant, LeaveOnceTheContestIsOver) {
     EXPECT_FALSE(t.alive(a));
     EXPECT_TRUE(t.alive(b));
     EXPECT_EQ(t.slot.bits & 0x1F, 1 << 1 | 1 << 2);
+}
+
+// The town built anew while the contest goes on (a scene's end removes every character, the
+// last made first, and the next scene makes them again): the host and the four participants are
+// back at the rope and pull again, whichever of them was made first. The host's removal alone
+// still ends the contest: every participant there leaves.
+TEST(RopeParticipant, TheTeamsAreAtTheRopeAgainWhenTheTownIsBuiltAnewAndLeaveWithTheHost) {
+    for (const bool host_first : {true, false}) {
+        SCOPED_TRACE(host_first ? "the host made first" : "the host made last");
+        Rope t;
+        install_rope_host();
+        m_actor_register_profile(kRopeProfile, &event_rope_profile);
+        PlayState* p = t.play();
+        const auto make_all = [&] {
+            const auto host = [&] {
+                m_actor_spawn(&p->actors, p, kRopeHostProfile, 500, 0, 550, 0, 0, 0, 1, 1, -1, kRopeHostId, -1, 255,
+                              -1);
+            };
+            if (host_first) host();
+            for (uint16_t id = 0xD060; id <= 0xD063; id++)
+                m_actor_spawn(&p->actors, p, kRopeParticipantProfile, 500, 0, 600, 0, 0, 0, 1, 1, -1, id, -1, 255, -1);
+            if (!host_first) host();
+            t.rig.world.frames(20);
+        };
+        const auto pulling = [&] {
+            int n = 0;
+            for (Actor* v : t.rig.world.villagers())
+                if (v->profile_id == kRopeParticipantProfile && rope_participant_of(v)->row != 0) n++;
+            return n;
+        };
+        const auto remove = [&](bool participants) {
+            ActorList& list = p->actors.lists[kPartVillagers];
+            for (Actor* a = list.head; a != nullptr;) {
+                Actor* next = a->next;
+                if (a->profile_id == kRopeHostProfile || (participants && a->profile_id == kRopeParticipantProfile))
+                    m_actor_delete(&p->actors, a, p);
+                a = next;
+            }
+            t.rig.world.frames(3);
+        };
+        make_all();
+        ASSERT_EQ(t.slot.state, kRopeStarts);
+        ASSERT_EQ(pulling(), 4);
+        remove(true);
+        EXPECT_EQ(t.slot.state, kRopeOver);
+        make_all();
+        EXPECT_EQ(t.slot.state, kRopeStarts);
+        EXPECT_EQ(pulling(), 4) << "the teams left the rope of the rebuilt town";
+        remove(false);
+        EXPECT_EQ(t.slot.state, kRopeOver);
+        EXPECT_EQ(pulling(), 0) << "participants stay after the host";
+        EXPECT_EQ(t.slot.bits & kRopeGone, kRopeGone);
+    }
 }
 
 } // namespace
