@@ -27,8 +27,8 @@ namespace {
 constexpr uint8_t kEmpty = 255;
 
 // Per-player pending mail in the player record.
-constexpr uint32_t kLotteryMonth = 134;
-constexpr uint32_t kLotteryTickets = 135;
+constexpr uint32_t kLotteryMonth = kPrTicketMonth;
+constexpr uint32_t kLotteryTickets = kPrTicketCount;
 constexpr uint32_t kSendFlag = 4230;
 constexpr uint32_t kPendingDeliveries = 4264;
 

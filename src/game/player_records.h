@@ -23,6 +23,10 @@ enum PlayerRecordOffset : uint32_t {
     kPrFace = 0x0015,
     kPrMuseum = 0x0018,
     kPrPockets = 0x0068,
+    // The lottery tickets of a month that did not fit into the pockets: their month and count
+    // (u8 each); the post office mails them at the next catch-up.
+    kPrTicketMonth = 0x0086,
+    kPrTicketCount = 0x0087,
     kPrPocketConditions = 0x0088,
     kPrWallet = 0x008C,
     kPrCounter = 0x0090,

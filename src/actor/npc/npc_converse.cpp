@@ -296,13 +296,17 @@ void npc_action_talk(npc_actor* npc, PlayState* play, int32_t mode) {
         }
         break;
     }
-    default:
+    default: {
+        // The talk's own step reads the text's signals first: a talker answers the hand-over signal
+        // (board (4, 1) = 2) by naming the item in row 5, which the order then hands over.
+        const int32_t ended = end_of_talk(npc);
         npc_apply_demo_orders(a);
-        if (end_of_talk(npc) == 1) {
+        if (ended == 1) {
             npc_end_conversation(npc);
             npc->action_state = kNpcNone;
         }
         break;
+    }
     }
 }
 

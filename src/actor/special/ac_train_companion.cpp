@@ -42,9 +42,9 @@
 #include "port/save/save_requests.h"
 #include "static/gamemath/gamemath.h"
 
-// The arrivals' routines that no town or event module names: the founder's other two first-day
-// routines and the museum's part of its further set-up; the guide's routine before the looks rule
-// and its two after; the traveller's two event routines. Each counts its call and does nothing.
+// The arrivals' routines that no town or event module names: the founder's last first-day routine
+// and the museum's part of its further set-up; the guide's two routines after the looks rule; the
+// traveller's two event routines. Each counts its call and does nothing.
 namespace least {
 void train_first_day_setup() { LEAST_FORM_REACHED(); }
 void train_further_setup() { LEAST_FORM_REACHED(); }
@@ -73,7 +73,10 @@ TrainTownRoutines train_town_routines_program_table(void) {
     r.first_day[1] = &weather_save_today;
     r.first_day[2] = &town_eval_reset_streak;
     r.first_day[3] = &growth_last_date_clear;
-    r.first_day[4] = r.first_day[5] = &least::train_first_day_setup;
+    // The villagers' records keep the name of the first player who came to the town with them:
+    // the founder's at the founding, a new player's for those that moved in since.
+    r.first_day[4] = &npc_stamp_player_name;
+    r.first_day[5] = &least::train_first_day_setup;
     r.first_day_values = &train_start_spawn_calendars;
     // The further set-up: the shop starts over with the town's own rarity maps and stock, the
     // museum's part, the new town's notices dated on its first day, and the events' (the new
@@ -82,7 +85,7 @@ TrainTownRoutines train_town_routines_program_table(void) {
     r.further[1] = &least::train_further_setup;
     r.further[2] = &board_new_town;
     r.further[3] = &event_player_move_in_begin;
-    r.guide_before = &least::train_guide_setup;
+    r.guide_before = &npc_stamp_player_name;
     for (auto& routine : r.guide_after) routine = &least::train_guide_setup;
     for (auto& routine : r.traveller_events) routine = &least::train_traveller_events;
     return r;

@@ -86,10 +86,12 @@ struct TrainTownRoutines {
 };
 extern TrainTownRoutines train_town_routines;
 // The program's routines: the founder starts the new town's first day with a new turnip week, the
-// day's weather decided and kept, the top-rank streak reset and the last growth date cleared, and
-// keeps its four drawn values as the spawn sets' calendar bytes (train_start_spawn_calendars);
-// its further set-up starts the shop over, posts the new town's notices and begins the new
-// player's move-in; the routines no town or event module names keep their least forms.
+// day's weather decided and kept, the top-rank streak reset, the last growth date cleared and the
+// player's name stamped into the villagers' blank records (npc_stamp_player_name), and keeps its
+// four drawn values as the spawn sets' calendar bytes (train_start_spawn_calendars); its further
+// set-up starts the shop over, posts the new town's notices and begins the new player's move-in;
+// the guide stamps the new player's name into the records still blank before the looks rule; the
+// routines no town or event module names keep their least forms.
 TrainTownRoutines train_town_routines_program_table(void);
 // The four drawn values into the saved spawn calendars: the insect month marker and its lead, the
 // fish period marker and its lead.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "actor/npc/npc_actor.h"
+#include "game/player_records.h"
 
 struct PlayState;
 
@@ -82,11 +83,11 @@ void special_insert_number(int32_t slot, int32_t value);
 void special_talker_ready(Actor* actor);
 // While a talk demo of type 7 or 8 of the actor runs: the framework's cut-scene orders.
 void special_demo_orders(Actor* actor);
-// The player record's monthly counter: a new month stores the month and starts at 1; within
-// the month the count rises up to 255.
+// The player record's monthly counter of the lottery tickets to be mailed: a new month stores the
+// month and starts at 1; within the month the count rises up to 255.
 void special_count_monthly_visit(uint8_t* record, int32_t month);
-inline constexpr uint32_t kPrMonthlyMonth = 0x10BC;
-inline constexpr uint32_t kPrMonthlyCount = 0x10BD;
+inline constexpr uint32_t kPrMonthlyMonth = kPrTicketMonth;
+inline constexpr uint32_t kPrMonthlyCount = kPrTicketCount;
 
 // The profile wrappers: straight on to the villager table's dt, first move and save.
 void special_profile_dt(Actor* actor, PlayState* play);

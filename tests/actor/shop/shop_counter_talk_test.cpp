@@ -9,7 +9,11 @@
 #include "game/m_demo.h"
 #include "game/m_goods.h"
 #include "game/m_house.h"
+#include "game/m_mail.h"
+#include "game/mail_letter.h"
+#include "game/native_fields.h"
 #include "game/m_message.h"
+#include "game/m_post_office.h"
 #include "game/m_shop.h"
 #include "game/player_records.h"
 #include "support/game/game_harness.h"
@@ -198,6 +202,44 @@ TEST(ShopTalk, PurchaseRows) {
         }
         goods_install_category_prices(5, nullptr, 0);
     }
+}
+
+// Clothes bought in July with no pocket slot left for the month's lottery ticket: the owner counts
+// the ticket in the player's record, and the post office mails it to the player's house at the
+// next catch-up (July's bundle of one ticket).
+TEST(ShopTalk, ABonusTicketWithoutRoomIsMailedToThePlayersHouse) {
+    FixedClock clock;
+    ShopFloorRig rig;
+    set_game_now(rtc_at(2026, 7, 12, 10));
+    PricedGoods prices;
+    goods_install_category_prices(5, prices.prices, 8);
+    empty_houses();
+    house_reset_map();
+    post_office_reset();
+    uint8_t* record = player_current();
+    player_new(record);
+    ASSERT_EQ(house_assign(common_data.rt.player_no, 0), 1);
+    shop_counter_actor* owner = rig.spawn(kShopOwnerProfile, 0xD009, 300, 200);
+    ASSERT_NE(owner, nullptr);
+    fill_pockets(1);
+    set_current_wallet(5'000);
+    owner->goods = 0x2401;
+    owner->price = shop_item_price(0x2401);
+    shop_set_process(owner, rig.world.play(), kShopPurchase);
+    demo_board_set(4, 9, 1);
+    rig.window_waits(kBase + 18, 0);
+    rig.step(owner);
+    ASSERT_EQ(player_pocket_item(record, kPockets - 1), 0x2401) << "the clothes are in the pockets";
+    EXPECT_LT(player_pocket_find(record, 0x2BF8 + 8 * 7), 0) << "no room for the ticket";
+
+    const uint8_t* box = house_mailbox(0);
+    ASSERT_EQ(mail_count_used(box, kHouseMailboxLetters), 0);
+    post_office_catch_up();
+    ASSERT_EQ(mail_count_used(box, kHouseMailboxLetters), 1);
+    EXPECT_EQ(u16_at(box + kMailPresent), 0x2BF8 + 8 * 7) << "July's single ticket";
+    post_office_catch_up();
+    EXPECT_EQ(mail_count_used(box, kHouseMailboxLetters), 1) << "mailed once";
+    goods_install_category_prices(5, nullptr, 0);
 }
 
 TEST(ShopTalk, PaymentSellsTheGoodsAtTheirUnit) {

@@ -66,6 +66,40 @@ TEST(ShrineVisitor, GiftWithAFreeSlotAndWithFullPockets) {
     }
 }
 
+// The visitor's gift talk through the villager framework's conversation: when the text signals the
+// hand-over (board (4, 1) = 2), the visitor's talk step names its gift in row 5 and the framework's
+// cut-scene order hands that gift over; the same signal marks the leaving light the visitor makes
+// when its own action starts again after the talk.
+TEST(ShrineVisitor, TheHandOverTheTextAsksForIsOfTheGiftAndMarksItsLeavingLight) {
+    ShopFloorRig rig;
+    install_minor_specials();
+    rig.place_player(300.0f, 340.0f);
+    Actor* a = spawn(rig, kShrineVisitorProfile, kShrineVisitorId);
+    ASSERT_NE(a, nullptr);
+    shrine_visitor* v = shrine_of(a);
+    npc_actor* npc = npc_of(a);
+    uint8_t* record = player_current();
+    for (int i = 0; i < kPockets; i++) player_pocket_set(record, i, 0, 0);
+    demo_reset_real();
+    appear_light_burst_flag = 1; // the shrine's appearing light has burst
+    rig.world.frames(2);
+    ASSERT_NE(rig.fakes.demo_start, nullptr) << "the gift talk is asked for";
+    // The demo manager starts the talk: its start callback, then the talk runs with the player ready.
+    rig.fakes.demo_start(a, rig.world.play());
+    rig.fakes.demo_running = 1;
+    demo_set_player_ready();
+    for (int i = 0; i < 200 && npc->conversation_state != 2; i++) rig.world.frame();
+    ASSERT_EQ(npc->conversation_state, 2) << "the conversation runs";
+    rig.world.frames(2);
+    demo_board_set(4, 1, 2); // the text's hand-over signal
+    rig.world.frames(2);
+    EXPECT_EQ(npc->handover_item, kShrineGift) << "the item handed over";
+    EXPECT_EQ(v->effect, 1);
+    EXPECT_EQ(demo_board_get(4, 1), 0) << "the order was taken";
+    appear_light_burst_flag = 0;
+    demo_reset_real();
+}
+
 // The flag the visitor reads is the one the appear light's burst toggles: the shrine's appearing
 // light (priority 2, argument -1, param_a 1) brings it forward at frame 150, and its own leaving
 // light takes it away at that light's burst.

@@ -1,6 +1,7 @@
 // The train companions: the sway of the car, the looks rule, the founder's talk through the
 // clock and name windows, its arrival's town set-up, the guide's refusal of a repeated name, and
 // the traveller's whole ride frame by frame, with and without its slot.
+#include "actor/control/ac_npc_request_control.h"
 #include "actor/special/ac_startup_host.h"
 #include "actor/special/ac_train_companion.h"
 #include "actor/special/ac_train_passenger.h"
@@ -40,6 +41,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -582,6 +584,64 @@ TEST(TrainCompanion, FounderArrivalStartsTheShopOverAndPostsTheNewTownsNotices) 
     }
     for (int t = 30; t <= 33; t++)
         EXPECT_EQ(r.rig.fakes.log.count("text_fill_letter(" + std::to_string(t) + ")"), 1) << t;
+}
+
+// The name a villager's chat puts into its insert word 12 when it opens (chat B, as a town
+// villager chats with the player who speaks to it).
+std::string chat_word_12(uint8_t* record) {
+    npc_actor villager{};
+    villager.head.actor.part = kPartVillagers;
+    villager.head.actor.name_id = u16_at(record + kVidId);
+    villager.town_record = record;
+    villager.memory_index = -1;
+    Actor* was = npc_request_data().requester;
+    npc_request_data().requester = &villager.head.actor;
+    auto control = std::make_unique<npc_request_control>();
+    std::memset(mMsg_get_window()->insert_words[12], '-', 16);
+    ScriptedRandom random;
+    random.queue_repeat(0.0f, 200);
+    control->step = 0;
+    request_talk_chat_b(control.get());
+    npc_request_data().requester = was;
+    return std::string(reinterpret_cast<const char*>(mMsg_get_window()->insert_words[12]), 8);
+}
+
+// The villagers keep the name of the player who came to the town with them: the founder's arrival
+// gives the founder's name to the new town's villagers, and a new player's arrival with the guide
+// gives the new player's name to those that came since (a record still blank); a villager's chat
+// names that player.
+TEST(TrainCompanion, TheVillagersChatsNameThePlayerWhoCameToTheTownWithThem) {
+    FixedClock clock;
+    TrainRig r(kTrainFounderProfile);
+    ASSERT_NE(r.tc, nullptr);
+    set_game_now(rtc_at(2026, 5, 20, 10));
+    make_town_player(0, "ANNA", 0xF001, true);
+    uint8_t* first = common_data.save.villagers[0];
+    uint8_t* later = common_data.save.villagers[1];
+    npc_record_clear(first);
+    npc_record_fill(first, 0xE005);
+    npc_record_clear(later);
+    ScriptedRandom random;
+    random.queue_repeat(0.5f, 400);
+    r.tc->answer_bits = 0;
+    r.process(33);
+    EXPECT_EQ(chat_word_12(first), "ANNA    ") << "a villager of the founding";
+
+    // A villager moves in later: its record is cleared and filled again.
+    npc_record_clear(later);
+    npc_record_fill(later, 0xE00A);
+    EXPECT_EQ(chat_word_12(later), "        ");
+    PlayState* p = r.play();
+    m_actor_delete(&p->actors, npc_base(&r.tc->npc), p);
+    make_town_player(1, "BEN", 0xF002, true);
+    Actor* guide =
+        m_actor_spawn(&p->actors, p, kTrainGuideProfile, 100, 0, 130, 0, 0, 0, 1, 1, -1, kTrainGuideId, -1, 255, -1);
+    ASSERT_NE(guide, nullptr);
+    r.rig.world.frame();
+    train_of(guide)->answer_bits = 0;
+    train_set_process(train_of(guide), p, 28);
+    EXPECT_EQ(chat_word_12(first), "ANNA    ") << "the founder's villager keeps the founder's name";
+    EXPECT_EQ(chat_word_12(later), "BEN     ") << "the new player came to the town after it";
 }
 
 TEST(TrainCompanion, GuideRefusesANameAnotherPlayerHas) {
