@@ -390,8 +390,9 @@ void npc_name_of_home_at(uint8_t* name, const Vec3f* position) {
         if (is_villager_id(u16_at(resident + kVidId))) npc_name_of(name, resident + kVrId);
         return;
     }
-    // The home unit, one row toward -z (across the block edge).
-    const int32_t home_x = column * 16 + ux, home_z = row * 16 + uz - 1;
+    // The recorded home is the house's door unit; the position stands one column left of it (the
+    // house placement's talk spot), the door being found across a block edge too.
+    const int32_t home_x = column * 16 + ux + 1, home_z = row * 16 + uz;
     for (int32_t i = 0; i < kTownVillagers; i++) {
         const uint8_t* r = npc_town_record(i);
         if (!is_villager_id(u16_at(r + kVidId)) || r[kVrHomeBlockX] == kHomeNone) continue;

@@ -102,9 +102,9 @@ const uint8_t* npc_actor_memories(Actor* actor);
 uint32_t npc_actor_flags(Actor* actor);
 void npc_actor_count_hit(Actor* actor);
 
-// The 8-character name of the villager whose home unit lies one unit toward -z from the
-// position's unit (on an island block, the island's resident); the buffer is left as it was when
-// no home matches.
+// The 8-character name of the villager whose home (its door unit) lies one column toward +x of
+// the position's unit, where its house's talk spot stands (on an island block, the island's
+// resident); the buffer is left as it was when no home matches.
 struct Vec3f;
 void npc_name_of_home_at(uint8_t* name, const Vec3f* position);
 

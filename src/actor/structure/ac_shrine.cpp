@@ -48,12 +48,9 @@ void shrine_notify() { g_shrine_record.notified = 1; }
 
 bool shrine_talk_runs(ShrineActor* s) { return demo_is_running(7, &s->structure.actor) != 0; }
 
-// The pocket slot's errand: 0 the slot's item belongs to an errand at all, 1 that errand is still
-// open; expired when it is over; clearing drops it.
-bool pocket_errand_flag(int32_t slot, int32_t which) {
-    if (which == 0) return errand_slot_record(slot) >= 0 || errand_delivery_index(slot) >= 0;
-    return errand_item_deliverable(slot);
-}
+// The pocket slot's errand: whether the villager it is for (0) or the one who gave it (1) still
+// lives in town; expired when it is over; clearing drops it.
+bool pocket_errand_flag(int32_t slot, int32_t which) { return errand_party_in_town(slot, which != 0 ? 1 : 0); }
 bool pocket_errand_expired(int32_t slot) { return errand_slot_over(slot); }
 void pocket_errand_clear(int32_t slot) { errand_clear_slot(slot); }
 

@@ -1,7 +1,7 @@
 // The dump and the house talk spot: the dump's fenced yard raised on its fence units only, the
 // front-only talk within an eighth of a turn (8,191 in, 8,192 out, never from behind), the talk
 // set-ups, the dump's winter model kept for its life with the model's origin at the yard's
-// centre; the talk spot naming the villager whose home lies behind it, or eight spaces.
+// centre; the talk spot naming the villager whose door unit lies beside it, or eight spaces.
 #include <gtest/gtest.h>
 
 #include "structure_test_support.h"
@@ -12,6 +12,8 @@
 #include "game/m_demo.h"
 #include "game/m_field_info.h"
 #include "game/m_island.h"
+#include "game/m_npc_pop.h"
+#include "game/m_npc_record.h"
 #include "game/m_player_lib.h"
 #include "game/villager_record.h"
 #include "support/game/segment_words.h"
@@ -148,18 +150,18 @@ TEST_F(DumpTest, TheTalkStartsSetTheirMessagesColoursAndThePlayersStatusByte) {
     EXPECT_EQ(player_lib_status_byte(world.play()), 1);
 }
 
-TEST_F(DumpTest, TheTalkSpotNamesTheVillagerWhoseHomeLiesOneUnitBehindIt) {
-    home(0, 0xE012, 10, 9);  // behind the spot at (10, 10)
-    home(1, 0xE034, 11, 9);  // one column off
-    home(2, 0xE056, 30, 15); // behind the spot at (30, 16), across the block edge
+TEST_F(DumpTest, TheTalkSpotNamesTheVillagerWhoseDoorIsTheUnitRightOfIt) {
+    home(0, 0xE012, 11, 10); // the door unit beside the spot at (10, 10)
+    home(1, 0xE034, 12, 10); // one column on: the spot at (11, 10)
+    home(2, 0xE056, 32, 15); // beside the spot at (31, 15), across the block edge
     home(3, 0xE078, 5, 10);  // on the spot's own unit (5, 10)
     const struct {
         int ux, uz;
         const char* name;
     } cases[] = {
         {10, 10, "VE012   "}, {11, 10, "VE034   "},
-        {30, 16, "VE056   "}, {5, 10, "        "}, // no home behind it: eight spaces, not stale text
-        {5, 11, "VE078   "},
+        {31, 15, "VE056   "}, {5, 10, "        "},  // no door beside it: eight spaces, not stale text
+        {4, 10, "VE078   "},  {10, 11, "        "}, // a row off: nobody
     };
     for (const auto& c : cases) {
         fakes.insert_words[0] = "STALE!!!";
@@ -177,6 +179,29 @@ TEST_F(DumpTest, TheTalkSpotNamesTheVillagerWhoseHomeLiesOneUnitBehindIt) {
     Actor* spot = make_spot(40, 40);
     run_start(&house_talk_spot_talk_start, spot);
     EXPECT_EQ(fakes.insert_words[0], "VE09A   ");
+}
+
+// The day's house placement records the villager's door unit as its home and puts the talk spot
+// one column left of it; the spot the block spawner makes from that unit names the villager.
+TEST_F(DumpTest, TheSpotBesideAPlacedHouseNamesItsVillager) {
+    npc_record_clear_n(villager_rec(0), kTownVillagers);
+    npc_record_fill(villager_rec(0), 0xE021);
+    uint16_t* block = town_block(1, 1);
+    std::fill(block, block + 256, uint16_t{0});
+    block[6 * 16 + 5] = 0x5810; // a house site at unit (5, 6)
+    npc_place_houses();
+    // The field's block (1, 1) laid from the town's, as the field make lays it.
+    int spot_ux = -1, spot_uz = -1;
+    for (int u = 0; u < 256; u++) {
+        world.field().item(16 + (u & 15), 16 + (u >> 4), block[u]);
+        if (block[u] == kHouseTalkSpotItem) spot_ux = 16 + (u & 15), spot_uz = 16 + (u >> 4);
+    }
+    ASSERT_GE(spot_ux, 0);
+    fakes.insert_words[0] = "STALE!!!";
+    Actor* spot = make_spot(spot_ux, spot_uz);
+    ASSERT_NE(spot, nullptr);
+    run_start(&house_talk_spot_talk_start, spot);
+    EXPECT_EQ(fakes.insert_words[0], "VE021   ");
 }
 
 TEST_F(DumpTest, TheTalkSpotAsksEvenWhileAnotherTalkRunsButNotDuringItsOwn) {

@@ -18,6 +18,7 @@
 #include "game/m_string.h"
 #include "game/svc_messages.h"
 #include "support/game/errand_fixture.h"
+#include "support/game/menu_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -291,6 +292,8 @@ TEST_F(Shrine, TheChosenOfferingLeavesThePocketsUnlessAnErrandHoldsIt) {
         errand_fixture_clear();
         player_pocket_set(player, 6, 0x2100, c.errand ? 2 : 0);
         if (c.errand) errand_fixture_slot(6, 0xE001, 0xE002);
+        // Both of the errand's villagers live in town.
+        fakes.villager_index = {{0xE001, 0}, {0xE002, 1}};
         shrine_set_action(s, kShrineOffering, world.play());
         s->offering_mode = 2;
         submenu_manager& menu = world.play()->submenu;
@@ -323,6 +326,57 @@ TEST_F(Shrine, TheChosenOfferingLeavesThePocketsUnlessAnErrandHoldsIt) {
     step(s);
     EXPECT_EQ(mMsg_get_window()->requested_state, kMsgClosed);
     EXPECT_EQ(s->structure.action, kShrineEnd);
+}
+
+// The offering chosen in the pockets the shrine opens ("Give" on the errand item): the item stays
+// while the villager who gave the errand lives in town (4393 while the one it is for lives here
+// too, 4394 once that one has moved away), and the shrine takes it with its errand once the giver
+// has moved away.
+TEST_F(Shrine, AnErrandItemIsTakenOnceTheVillagerWhoGaveItHasMovedAway) {
+    constexpr uint16_t kFor = 0xE001, kFrom = 0xE002, kItem = 0x2100;
+    const struct {
+        bool for_here, from_here;
+        int message;
+        bool taken;
+    } cases[] = {
+        {true, true, 4393, false}, {false, true, 4394, false}, {true, false, 4395, true}, {false, false, 4395, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.for_here) + "," + std::to_string(c.from_here));
+        ShrineActor* s = shrine();
+        ASSERT_NE(s, nullptr);
+        errand_fixture_clear();
+        for (int slot = 0; slot < kPockets; slot++) player_pocket_set(player, slot, 0, 0);
+        player_pocket_set(player, 0, kItem, 2);
+        errand_fixture_slot(0, kFor, kFrom);
+        fakes.villager_index.clear();
+        if (c.for_here) fakes.villager_index[kFor] = 0;
+        if (c.from_here) fakes.villager_index[kFrom] = 1;
+        npc.sync_for_submenu = [] {};
+        {
+            SubmenuRig menu(world.play());
+            menu.use_program_tag_menus();
+            shrine_set_action(s, kShrineOffering, world.play());
+            messages.waits_at(4392);
+            step(s);
+            mMsg_get_window()->state = kMsgSuspended;
+            step(s);
+            ASSERT_EQ(s->offering_mode, 2);
+            for (int i = 0; i < 8 && menu.manager().current_kind != kSubmenuPocket; i++) menu.frame();
+            ASSERT_EQ(menu.manager().current_kind, kSubmenuPocket);
+            ASSERT_TRUE(menu.settle());
+            menu.frame(kPadA);
+            ASSERT_TRUE(menu.tags_rest());
+            menu.frame(kPadA);
+            EXPECT_GT(menu.run_until_idle(), 0);
+            EXPECT_EQ(menu.manager().handover_list[0].item, kItem);
+        }
+        step(s);
+        EXPECT_EQ(next_message(), c.message);
+        EXPECT_EQ(player_pocket_item(player, 0), c.taken ? 0 : kItem);
+        EXPECT_EQ(errand_slot_record(0), c.taken ? -1 : 0);
+        EXPECT_EQ(s->structure.action, kShrineEnd);
+        m_actor_delete(&world.play()->actors, &s->structure.actor, world.play());
+    }
 }
 
 TEST_F(Shrine, TheOfferingWindowOpensOnceTheMessageIsHidden) {
