@@ -197,9 +197,9 @@ void slot_edges_and_distance(FurnitureSlot* s, const Vec3f& player) {
     s->player_distance = std::sqrt(dx * dx + dz * dz);
 }
 
-void end_slot(FurnitureManager* m, FurnitureSlot* s, PlayState* play, bool full) {
+// A slot's end up to its kind's destruction; the slot stays live until furniture_slot_free.
+void end_slot_kind(FurnitureManager* m, FurnitureSlot* s, bool full) {
     const FurnitureRecord* r = record_of(s);
-    (void)play;
     if (full && m->busy) {
         m->target_position = furniture_slot_centre(s);
         m->pick_state = 1;
@@ -209,6 +209,11 @@ void end_slot(FurnitureManager* m, FurnitureSlot* s, PlayState* play, bool full)
     m->slots_used--;
     if (r->procs != nullptr && r->procs->dt != nullptr) r->procs->dt(s, bank_of_number(s->furniture));
     if (full) house_mark_visit();
+}
+
+void end_slot(FurnitureManager* m, FurnitureSlot* s, PlayState* play, bool full) {
+    (void)play;
+    end_slot_kind(m, s, full);
     furniture_slot_free(m, s);
 }
 
@@ -728,6 +733,16 @@ void manager_ct(Actor* actor, PlayState* play) {
 
 void manager_dt(Actor* actor, PlayState*) {
     auto* m = reinterpret_cast<FurnitureManager*>(actor);
+    sound_object_sounds_stop_all();
+    for (int32_t i = 0; i < furniture_slot_count; i++) {
+        if (!furniture_slot_live[i]) continue;
+        FurnitureSlot* s = &furniture_slots[i];
+        if (s->collision_id >= 0) m_collision_bg_move_remove(s->collision_id);
+        s->collision_id = -1;
+        end_slot_kind(m, s, false);
+    }
+    // The switch bits after the kinds' destruction: a toggled kind hands its own state back through
+    // switch_on there, and that is the state the room keeps.
     const FurnitureRoomRecords room = furniture_room_of_scene(m->scene);
     for (int32_t layer = 0; layer < 2; layer++) {
         uint16_t* record = room.layer[layer];
@@ -743,14 +758,8 @@ void manager_dt(Actor* actor, PlayState*) {
             }
         set_switch_bits(record, bits);
     }
-    sound_object_sounds_stop_all();
-    for (int32_t i = 0; i < furniture_slot_count; i++) {
-        if (!furniture_slot_live[i]) continue;
-        FurnitureSlot* s = &furniture_slots[i];
-        if (s->collision_id >= 0) m_collision_bg_move_remove(s->collision_id);
-        s->collision_id = -1;
-        end_slot(m, s, nullptr, false);
-    }
+    for (int32_t i = 0; i < furniture_slot_count; i++)
+        if (furniture_slot_live[i]) furniture_slot_free(m, &furniture_slots[i]);
     if (furniture_slots != nullptr) game_arena_free(furniture_slots);
     if (furniture_slot_live != nullptr) game_arena_free(furniture_slot_live);
     if (m->bank_block != nullptr) game_arena_free(m->bank_block);

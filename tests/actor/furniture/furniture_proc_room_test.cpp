@@ -1,6 +1,7 @@
 // A furnished house room run by the real manager for 600 frames: a ticking clock, a lamp, a sound
 // figure and a television get their procedure sets from their records, and their draws give the
-// clock's hands, the lamp's palette and the television's screen.
+// clock's hands, the lamp's palette and the television's screen; a lidded box left open or shut
+// is made so again when the room is entered anew.
 #include "actor/furniture/furniture_proc_rig.h"
 
 #include "game/graph.h"
@@ -17,6 +18,11 @@ using furniture_procs_rig::Model;
 
 void set_switch_bits(uint16_t* record, uint64_t bits) {
     std::memcpy(reinterpret_cast<uint8_t*>(record) + 512, &bits, sizeof bits);
+}
+uint64_t switch_bits(const uint16_t* record) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, reinterpret_cast<const uint8_t*>(record) + 512, sizeof bits);
+    return bits;
 }
 
 TEST(FurnitureProcRoom, ClockLampFigureAndTelevisionRunSixHundredFrames) {
@@ -122,6 +128,70 @@ TEST(FurnitureProcRoom, ClockLampFigureAndTelevisionRunSixHundredFrames) {
     room.destruct();
     EXPECT_EQ(fakes.log.count("Vx_ObjectSoundStop"), 1);
     furniture_proc_models_install(nullptr, nullptr);
+}
+
+// The lidded box opens and shuts only when used from its front, while the manager switches any
+// used furniture; the box's own state is what its destruction hands back, so the room keeps the box
+// as the player left it.
+TEST(FurnitureProcRoom, ALiddedBoxComesBackAsThePlayerLeftIt) {
+    struct Case {
+        const char* what;
+        float x, z;
+        int16_t facing;
+        int16_t mode_after_use; // 1 open, 0 shut
+    };
+    const Case cases[] = {
+        {"used from its front", 220.0f, 295.0f, static_cast<int16_t>(0x8000), 0},
+        {"used from its side", 255.0f, 260.0f, static_cast<int16_t>(-0x4000), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeNeighbours fakes;
+        furniture_fixture::FurnishedRoom room(fakes);
+        FurnitureRecord one_unit{};
+        one_unit.size_kind = 4;
+        one_unit.top_height = 15.7f;
+        one_unit.model_scale = 0.01f;
+        std::vector<const FurnitureRecord*> records(kFurnitureNumbers);
+        records[1132] = &one_unit;
+        furniture_install_records(records.data(), nullptr);
+        Model box(40, 50);
+        std::vector<const FurnitureProcModel*> models(kFurnitureNumbers);
+        models[1132] = &box.data;
+        FurnitureProcShared shared{};
+        furniture_proc_models_install(models.data(), &shared);
+        furniture_contact_hooks_install();
+
+        room.put(0, 5, 6, furniture_fixture::code(1132));
+        constexpr uint64_t kUnitBit = uint64_t{1} << (6 * 8 + 5 - 9);
+        set_switch_bits(room.record(0), kUnitBit); // left open
+        room.construct();
+        FurnitureSlot* s = room.slot_at(5, 6);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->proc_mode, 1);
+
+        // A short press at the box: A let go before the use wait ran out.
+        room.player()->actor.world.pos = {c.x, 0.0f, c.z};
+        room.player()->actor.shape_angle.y = c.facing;
+        room.manager()->interaction = 6;
+        room.manager()->use_cooldown = 3;
+        room.play()->state.pads[0].now.buttons = 0;
+        room.play()->state.pads[0].on.buttons = 0;
+        room.move();
+        room.move(120);
+        EXPECT_EQ(s->proc_mode, c.mode_after_use);
+
+        room.destruct();
+        EXPECT_EQ(switch_bits(room.record(0)), c.mode_after_use == 1 ? kUnitBit : 0u);
+        room.construct();
+        s = room.slot_at(5, 6);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->proc_mode, c.mode_after_use);
+        EXPECT_EQ(s->keyframe.animation, c.mode_after_use == 1 ? &box.animations[0] : &box.animations[1]);
+        room.destruct();
+        furniture_procs_set_hooks(nullptr);
+        furniture_proc_models_install(nullptr, nullptr);
+    }
 }
 
 } // namespace
