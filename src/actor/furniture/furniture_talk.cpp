@@ -245,7 +245,19 @@ void enter(FurnitureManager* m, int32_t state) {
     case 4:
     case 10:
     case 11:
-    case 12: names_as_items(s); break;
+    case 12:
+    case 14:
+    case 15:
+    case 21:
+    case 22:
+    case 28:
+    case 29:
+    case 30:
+    case 31:
+    case 32:
+    case 33:
+    case 38:
+    case 39: names_as_items(s); break;
     case 5:
     case 6:
     case 7: names_as_answers(s); break;

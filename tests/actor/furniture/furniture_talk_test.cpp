@@ -16,6 +16,7 @@
 #include "game/m_message.h"
 #include "game/m_player_lib.h"
 #include "game/m_scene.h"
+#include "game/m_string.h"
 #include "game/play.h"
 #include "game/player_records.h"
 #include "support/game/furniture_room.h"
@@ -255,6 +256,46 @@ TEST(FurnitureTalk, ADiscPlayerUseOpensATalkByDiscOwnerAndSwitch) {
         r.use(s, 23);
         r.room.move(2);
         EXPECT_EQ(r.m()->talk_state, c.talk) << int{c.owner} << " " << c.disc << " " << int{c.on};
+    }
+}
+
+// Each disc talk that holds a disc names it: the owner's (25 on, 26 off) and a visitor's (28), the
+// name typed where the message asks for item word 0.
+TEST(FurnitureTalk, EveryDiscTalkWithADiscNamesIt) {
+    struct Case {
+        uint8_t owner, on;
+        int16_t talk;
+        int32_t message;
+    };
+    const Case cases[] = {{1, 1, 25, 4286}, {1, 0, 26, 4280}, {0, 1, 28, 4282}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.talk);
+        TalkRoom r;
+        uint8_t* name = item_name_tables.category_storage[item_category_base(10) + 5]; // disc 0x2A05
+        uint8_t kept[16];
+        std::memcpy(kept, name, 16);
+        std::memcpy(name, "TUNE FIVE       ", 16);
+        r.messages.messages[c.message] = "Plays " + msg_code(49) + msg_code(4) + kMsgEnd;
+        r.messages.install();
+        mMsg_play_init();
+        std::memset(mMsg_get_window()->item_words, ' ', sizeof mMsg_get_window()->item_words); // no earlier talk's
+        common_data.rt.place_kind = c.owner;
+        r.room.put(0, 5, 6, code(kDisc));
+        r.room.construct();
+        FurnitureSlot* s = r.room.slot_at(5, 6);
+        s->stored_items[0] = 0x2A05;
+        s->switch_on = c.on;
+        r.use(s, 23);
+        r.room.move(2);
+        ASSERT_EQ(r.m()->talk_state, c.talk);
+        // The talk's window opens on the state's message.
+        message_window* w = mMsg_get_window();
+        const uint8_t colour[4] = {255, 255, 255, 255};
+        ASSERT_EQ(mMsg_request_open(w, &r.m()->actor, 0, colour, c.message, 5), 1);
+        for (int i = 0; i < 200 && w->state != kMsgWaiting; i++) r.messages.frame(r.room.play());
+        ASSERT_EQ(w->state, kMsgWaiting);
+        EXPECT_EQ(r.messages.page(), "Plays TUNE FIVE");
+        std::memcpy(name, kept, 16);
     }
 }
 
