@@ -272,6 +272,20 @@ void enter(FurnitureManager* m, int32_t state) {
             mMsg_set_insert_item(window(), 0, name, 16);
         }
         break;
+    case 40:
+        if (const FurnitureSlot* console = slot_of(m->talk_slot); console != nullptr && window() != nullptr) {
+            uint8_t name[16];
+            item_name_get(name, furniture_code_of_number(console->furniture, 0));
+            mMsg_set_insert_word(window(), 1, name, 16);
+        }
+        break;
+    case 42:
+        if (window() != nullptr) {
+            uint8_t name[16];
+            game_name(m, 0, name);
+            mMsg_set_insert_word(window(), 1, name, 16);
+        }
+        break;
     case 44: game_answers(m, 2, false); break;
     case 45: game_answers(m, 2, true); break;
     case 46:

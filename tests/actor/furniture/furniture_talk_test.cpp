@@ -299,6 +299,42 @@ TEST(FurnitureTalk, EveryDiscTalkWithADiscNamesIt) {
     }
 }
 
+// The console's first talks name what they offer in insert word 1: a built-in game's talk (40) the
+// furniture it is, a one-cartridge talk (42) that cartridge's game.
+TEST(FurnitureTalk, TheConsoleTalksNameTheFurnitureOrTheOneGame) {
+    struct Case {
+        int32_t kind, games;
+        int16_t talk;
+        const char* said;
+    };
+    const Case cases[] = {{3, 0, 40, "Play CONSOLE?"}, {0, 1, 42, "Play A?"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.talk);
+        TalkRoom r;
+        uint8_t* name = item_name_tables.furniture_a[kLamp];
+        uint8_t kept[16];
+        std::memcpy(kept, name, 16);
+        std::memcpy(name, "CONSOLE         ", 16);
+        r.messages.messages[11122] = "Play " + msg_code(37) + "?" + msg_code(4) + kMsgEnd;
+        r.messages.install();
+        mMsg_play_init();
+        std::memset(mMsg_get_window()->insert_words, ' ', sizeof mMsg_get_window()->insert_words);
+        g_side.games = c.games;
+        r.room.put(0, 5, 6, code(kLamp));
+        r.room.construct();
+        furniture_console_start(r.room.slot_at(5, 6), r.m(), c.kind, 255);
+        r.room.move();
+        ASSERT_EQ(r.m()->talk_state, c.talk);
+        message_window* w = mMsg_get_window();
+        const uint8_t colour[4] = {255, 255, 255, 255};
+        ASSERT_EQ(mMsg_request_open(w, &r.m()->actor, 0, colour, 11122, 5), 1);
+        for (int i = 0; i < 200 && w->state != kMsgWaiting; i++) r.messages.frame(r.room.play());
+        ASSERT_EQ(w->state, kMsgWaiting);
+        EXPECT_EQ(r.messages.page(), c.said);
+        std::memcpy(name, kept, 16);
+    }
+}
+
 TEST(FurnitureTalk, TwoCartridgesOfferBothAndTheSecondStartsAsMinusTwo) {
     TalkRoom r;
     r.room.put(0, 5, 6, code(kLamp));
