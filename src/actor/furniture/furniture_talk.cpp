@@ -169,9 +169,11 @@ void start_a(Actor*, PlayState*) {
     start_common(state);
     demo_set_talk_sounds((kTalk[state].marks & kSound) ? 1 : 0);
 }
+// The manager's own remarks: a silent talker, without a name plate or voice.
 void start_b(Actor*, PlayState*) {
     const int32_t state = g_talker != nullptr ? g_talker->next_talk_state : 0;
     start_common(state);
+    demo_set_talk_voiced(0);
     demo_set_talk_camera(1);
 }
 

@@ -188,6 +188,39 @@ TEST(FurnitureTalk, TooFewFreePocketsForAStorageAndItsContentsOpenTheRemark) {
     EXPECT_EQ(r.m()->talk_state, 0);
 }
 
+// The manager's own remarks (talk type 8) open through the demo manager with a silent talker: no
+// name plate and no voice over the pockets-full remark.
+TEST(FurnitureTalk, TheManagersRemarksOpenWithoutANamePlate) {
+    TalkRoom r;
+    RealDemoAndEvents demos;
+    EventNeighbourFakes player_side; // the player holds still for the talk
+    demo_reset();
+    r.messages.messages[12063] = "Full" + msg_code(4) + kMsgEnd;
+    r.messages.install();
+    mMsg_play_init();
+    common_data.rt.place_kind = 1;
+    r.room.put(0, 5, 6, code(kStorage));
+    r.room.put(1, 5, 6, 0x2200);
+    r.room.construct();
+    r.room.stand(5, 5, 0);
+    uint8_t* record = common_data.rt.player_record;
+    for (int i = 0; i < 15; i++) player_pocket_set(record, i, 0x2100 + i, 0);
+    EXPECT_EQ(r.room.service()->find_facing(r.room.play()), 0);
+    message_window* w = mMsg_get_window();
+    for (int i = 0; i < 100 && w->state != kMsgWaiting; i++) {
+        demo_frame();
+        demo_request_count_clear();
+        r.room.move();
+        r.messages.frame(r.room.play());
+        if (demo_is_talk()) demo_set_player_ready(); // the player has turned to the talk
+    }
+    ASSERT_EQ(w->state, kMsgWaiting);
+    EXPECT_EQ(mMsg_current_message_no(w), 12063);
+    EXPECT_EQ(w->name_shown, 0u);
+    EXPECT_EQ(mMsg_voice_allowed(w), 0);
+    demo_reset();
+}
+
 TEST(FurnitureTalk, AStateWithAMessageIsEnteredOnlyOnceItsTalkIsAccepted) {
     TalkRoom r;
     r.room.put(0, 5, 6, code(kDisc));
