@@ -55,14 +55,16 @@ void weeds_step(MuseumFishExhibit* ex) {
             math_ease_f32_simple(&w.bend.x, -4.0f, 0.5f, 0.5f);
             w.sway_target = 637;
         } else {
+            // Still water: the target is what a fish's push left since the last step, and it
+            // falls back to 0 once used, so these weeds sway only while fish brush them.
             w.bend.x *= 0.98f;
-            w.sway_target = 0;
         }
         math_ease_angle(&w.sway_speed, w.sway_target, 0.025996f, 22, 4);
         w.sway_a = static_cast<int16_t>(w.sway_a + w.sway_speed);
         w.sway_b = static_cast<int16_t>(w.sway_b + (w.sway_speed >> 1));
         w.bend.z *= 0.98f;
         math_ease_angle(&w.sway_speed, 0, 0.025996f, 22, 4);
+        if (museum_weeds[i].tank != 2) w.sway_target = 0;
     }
 }
 

@@ -206,6 +206,40 @@ TEST(MuseumFishExhibit, LightsFollowThePlayerAlongTheGlass) {
     EXPECT_EQ(ex->light_phase, 273);
 }
 
+// The river weeds sway all the time; the others only while a fish brushes them, and they come to
+// rest again once it has gone.
+TEST(MuseumFishExhibit, AWeedSwaysWhileAFishBrushesIt) {
+    FakeNeighbours fakes;
+    MuseumRoom room;
+    MuseumRoom::donate_fish(0, 1);
+    MuseumFishExhibit* ex = room.build();
+    int16_t start[kMuseumWeeds];
+    for (int i = 0; i < kMuseumWeeds; i++) start[i] = ex->weeds[i].sway_a;
+    // Fish 0 held 6 from weed 0 (tank 0) along +x, below its top: within its reach of 12.5.
+    const auto hold = [&](const Vec3f& at) {
+        for (int step = 0; step < 60; step++) {
+            room.poised_fish(0, at, 0);
+            museum_fish_step(ex, room.play());
+        }
+    };
+    hold({185, 74, 170});
+    EXPECT_GT(ex->weeds[0].sway_speed, 0);
+    EXPECT_NE(ex->weeds[0].sway_a, start[0]);
+    for (int i = 1; i < kMuseumWeeds; i++) {
+        SCOPED_TRACE(i);
+        const bool river = museum_weeds[i].tank == 2;
+        EXPECT_EQ(ex->weeds[i].sway_a != start[i], river);
+        EXPECT_EQ(ex->weeds[i].sway_speed > 0, river);
+    }
+    // Across the tank, out of every weed's reach: weed 0 stills and stays where it swung to.
+    hold({240, 74, 250});
+    hold({240, 74, 250});
+    EXPECT_EQ(ex->weeds[0].sway_speed, 0);
+    const int16_t rest = ex->weeds[0].sway_a;
+    hold({240, 74, 250});
+    EXPECT_EQ(ex->weeds[0].sway_a, rest);
+}
+
 TEST(MuseumFishExhibit, BubblesComeInBurstsOfThreeWithoutChance) {
     FakeNeighbours fakes;
     MuseumRoom room;
