@@ -154,7 +154,7 @@ void sake_swim(MuseumFish* f, PlayState* play) {
         sake_weed_edge(f);
     } else if (f->flags & kFishWalls) {
         sake_wall_turn(f);
-    } else if ((f->flags & kFishOverlap) && f->push_total > f->params.radius * 0.5f) {
+    } else if (sake_pushed(f)) {
         if (f->collider != nullptr && f->params.weight > f->collider->params.weight)
             math_ease_angle(&f->yaw_target, museum_fish_dodge_heading(f, play), 0.133975f, 455, 0);
     } else if (f->timer < 0) {
@@ -172,6 +172,11 @@ int16_t sake_wall_target(const MuseumFish* f) {
     else
         offset = side ? 30947 : 17294;
     return static_cast<int16_t>(f->wall_dir + offset);
+}
+
+bool sake_pushed(const MuseumFish* f) {
+    // Half the measure's full value: a measure held at 1 never passes half of a radius of 9 or more.
+    return (f->flags & kFishOverlap) && f->push_total > 0.5f;
 }
 
 bool sake_sharp(int16_t from, int16_t to) { return museum_fish_angle_gap(from, to) > 8192; }

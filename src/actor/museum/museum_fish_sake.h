@@ -36,6 +36,9 @@ int16_t sake_wall_target(const MuseumFish* fish);
 int16_t sake_roomier_turn(const MuseumFish* fish);
 // The fraction-and-step pair of the height easing (gentler while overlapping).
 void sake_ease_height(MuseumFish* fish, float step);
+// Overlapping a fish this step while the push measure (kept at most 1, decaying) is past its half:
+// the push after which a fish of these groups turns aside.
+bool sake_pushed(const MuseumFish* fish);
 // Whether the turn to a new target is sharp (more than 8,192 away).
 bool sake_sharp(int16_t from, int16_t to);
 // The turns at the tank's ends with the margins given; a turn that swings over sets the other

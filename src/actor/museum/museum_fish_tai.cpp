@@ -93,7 +93,7 @@ void tai_swim(MuseumFish* f, PlayState* play) {
         sake_weed_edge(f);
     } else if (f->flags & kFishWalls) {
         tai_wall_turn(f);
-    } else if ((f->flags & kFishOverlap) && f->push_total > f->params.radius * 0.5f) {
+    } else if (sake_pushed(f)) {
         if (f->collider != nullptr && f->collider->params.weight > f->params.weight)
             math_ease_angle(&f->yaw_target, museum_fish_dodge_heading(f, play), 0.133975f, 455, 0);
     } else if (f->timer < 0) {

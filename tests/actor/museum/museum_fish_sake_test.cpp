@@ -121,7 +121,7 @@ TEST_F(Sake, TheSeaBreamReversesOneTimeInTen) {
 }
 
 TEST_F(Sake, WhoGivesWay) {
-    // Fish 22 (weight 0.7), 31 (0.85) and 37 (0.45) overlapping, pushed past half their radius.
+    // Fish 22 (weight 0.7), 31 (0.85) and 37 (0.45) overlapping, the push measure (at most 1) past its half.
     struct Case {
         int fish, collider;
         bool dodges;
@@ -137,13 +137,40 @@ TEST_F(Sake, WhoGivesWay) {
         MuseumFish& f = fish(c.fish, 0, 0x4000);
         f.flags |= kFishOverlap;
         f.collider = &other;
-        f.push_total = f.params.radius * 0.5f + 0.1f;
+        f.push_total = 0.6f;
         const float saved_weight = other.params.weight;
         if (c.collider >= 100) other.params.weight = 0.1f;
         (c.fish == 37 ? &tai_swim : &sake_swim)(&f, room.play());
         other.params.weight = saved_weight;
         EXPECT_EQ(f.yaw_target != 0x4000, c.dodges);
     }
+}
+
+// In play: the collision pass is what pushes, and the bream's own swim reads it. Held touching the
+// heavier salmon ahead of it, the bream turns aside; the salmon, pushed by
+// nothing heavier, keeps its course.
+TEST(SakeInTheTank, TheSeaBreamGivesWayToTheHeavierSalmonItTouches) {
+    FakeNeighbours fakes;
+    MuseumRoom room;
+    for (int f : {22, 37}) MuseumRoom::donate_fish(f, 1);
+    MuseumFishExhibit* ex = room.build();
+    room.place_player(600, 700);
+    MuseumFish& bream = ex->fish[37];
+    MuseumFish& salmon = ex->fish[22];
+    bream.yaw_target = salmon.yaw_target = 0x4000;
+    for (int step = 1; step <= 10; step++) {
+        for (MuseumFish* f : {&bream, &salmon}) {
+            f->position = f->pivot = {f == &bream ? 320.0f : 326.0f, 90.0f, 10.0f};
+            f->yaw = 0x4000;
+            f->timer = f->timer_start = 500;
+            f->behaviour = f == &bream ? &tai_swim : &sake_swim;
+        }
+        museum_fish_step(ex, room.play());
+    }
+    // The dodge heading is a right angle off the salmon ahead (+x), on the bream's side: toward 0.
+    EXPECT_LT(bream.yaw_target, 0x4000 - 10 * 300);
+    EXPECT_GE(bream.yaw_target, 0);
+    EXPECT_EQ(salmon.yaw_target, 0x4000);
 }
 
 TEST_F(Sake, SwingingAboutAtTheGlass) {
