@@ -30,6 +30,7 @@ bool excluded(int32_t index, std::initializer_list<int32_t> list) {
     return false;
 }
 const Vec3f& tank_centre(const MuseumFish* f) { return museum_tanks[f->tank].centre; }
+constexpr float kPushHeld = 30.0f;
 
 } // namespace
 
@@ -197,7 +198,9 @@ void museum_fish_collide(MuseumFishExhibit* ex) {
                 vsum += b * v;
                 vn++;
             }
-            if (q.params.weight > p.params.weight && p.push_total <= 10.0f * p.params.radius) p.push_total += s;
+            // The sum is held only past the largest multiple of the radius a group reacts at (30),
+            // so every group's reaction can still come.
+            if (q.params.weight > p.params.weight && p.push_total <= kPushHeld * p.params.radius) p.push_total += s;
         }
         if (hn > 0) {
             p.position.x += hx / static_cast<float>(hn);

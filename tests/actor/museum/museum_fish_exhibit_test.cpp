@@ -13,6 +13,7 @@
 #include "game/svc_port.h"
 #include "support/game/museum_room.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -238,6 +239,51 @@ TEST(MuseumFishExhibit, AWeedSwaysWhileAFishBrushesIt) {
     const int16_t rest = ex->weeds[0].sway_a;
     hold({240, 74, 250});
     EXPECT_EQ(ex->weeds[0].sway_a, rest);
+}
+
+// The pushes a fish takes from heavier ones add up in the collision pass; a crucian carp decides
+// anew once they pass 20 times its radius (the sum starts again from 0), a medaka swims off once
+// they pass 30 times its radius.
+TEST(MuseumFishExhibit, AFishShovedLongEnoughByAHeavierOneReacts) {
+    FakeNeighbours fakes;
+    MuseumRoom room;
+    for (int fish : {0, 2, 34}) MuseumRoom::donate_fish(fish, 1);
+    MuseumFishExhibit* ex = room.build();
+    room.place_player(600, 700);
+    MuseumFish& koi = ex->fish[2];
+    // Held 4 apart from the koi (weight 0.6) at one height: the koi overlaps them every step.
+    struct Shove {
+        float most = 0.0f;
+        int restarts = 0;
+    };
+    const auto shove = [&](MuseumFish& light, int steps) {
+        Shove r;
+        for (int step = 0; step < steps; step++) {
+            koi.position = koi.pivot = {224, 80, 220};
+            light.position = light.pivot = {220, 80, 220};
+            light.timer = light.timer_start = 500;
+            const float before = light.push_total;
+            museum_fish_step(ex, room.play());
+            r.most = std::max(r.most, light.push_total);
+            if (light.push_total < before) r.restarts++;
+        }
+        return r;
+    };
+    MuseumFish& funa = ex->fish[0];
+    MuseumFish& medaka = ex->fish[34];
+    medaka.position = medaka.pivot = {180, 80, 260};
+    const Shove carp = shove(funa, 400);
+    EXPECT_GT(carp.most, 19.0f * funa.params.radius);
+    EXPECT_LE(carp.most, 20.0f * funa.params.radius);
+    EXPECT_GE(carp.restarts, 1);
+    // The medaka: shoved, then on its own again (overlapping, it dodges instead).
+    funa.position = funa.pivot = {180, 80, 180};
+    EXPECT_GT(shove(medaka, 400).most, 30.0f * medaka.params.radius);
+    medaka.position = medaka.pivot = {250, 80, 250};
+    koi.position = koi.pivot = {190, 80, 190};
+    museum_fish_step(ex, room.play());
+    EXPECT_EQ(medaka.push_total, 0.0f);
+    EXPECT_FLOAT_EQ(medaka.target_speed, 0.15f + 0.4f);
 }
 
 TEST(MuseumFishExhibit, BubblesComeInBurstsOfThreeWithoutChance) {
