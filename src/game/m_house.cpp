@@ -224,17 +224,20 @@ void house_init(int32_t n) {
     house[kHouseLookKept] = static_cast<uint8_t>(n);
     house_pest_reset_record(house);
     house_place_defaults(n);
+    // The four lines with a line break between them, then blanks, all before the figure's takings:
+    // the text board's keyboard writes four lines and types after the last one.
     uint8_t* text = house + kHouseTextLines;
+    std::memset(text, ' ', kHouseTextBytes);
     uint32_t used = 0;
     for (int32_t line = 0; line < 4; line++) {
+        if (line > 0) text[used++] = 0xCD;
         uint8_t field[128];
         string_get(field, 128, 1898 + line);
-        // Each line and its separator must still fit: a long line is cut to the room left.
+        // A long line is cut to the room the breaks still to come leave.
         const uint32_t room = kHouseTextBytes - used - (3 - line);
-        const uint32_t length = std::min<uint32_t>(mail_trimmed_length(field, 128, ' '), room - 1);
+        const uint32_t length = std::min<uint32_t>(mail_trimmed_length(field, 128, ' '), room);
         std::memcpy(text + used, field, length);
         used += length;
-        text[used++] = 0xCD;
     }
     common_data.save.town_dates[kSizeSnapshot - 0x21322 + n] = 0;
     house[kHouseFigure] = 255;

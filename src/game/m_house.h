@@ -30,7 +30,8 @@ enum HouseOffset : uint32_t {
     kHousePestDate = 0x2678,
     kHousePestLevel = 0x2680,
 };
-inline constexpr uint32_t kHouseTextBytes = 132;
+// The clay figure's message: four lines of up to 32 characters; the figure's takings follow it.
+inline constexpr uint32_t kHouseTextBytes = 128;
 
 // The layout templates (four item grids), the two further room layouts and the rating table
 // (kind and wall flag per furniture index): game data.

@@ -318,8 +318,9 @@ void start_data_catch_up(PlayState*, int32_t argument, int32_t) {
 }
 
 void start_data_house_texts(void) {
+    // The lines, then blanks: the text board's keyboard types after the last line.
     uint8_t text[128];
-    std::memset(text, 0, sizeof text);
+    std::memset(text, ' ', sizeof text);
     int32_t at = 0;
     for (int32_t i = 0; i < 4; i++) {
         uint8_t line[32];

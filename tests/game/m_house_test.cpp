@@ -7,6 +7,7 @@
 #include "game/m_clock.h"
 #include "game/m_house.h"
 #include "game/m_room.h"
+#include "game/m_tag_stall.h"
 #include "game/m_time.h"
 #include "game/mail_letter.h"
 #include "game/player_records.h"
@@ -87,10 +88,12 @@ TEST_F(Houses, InitLaysOutTheRoomsAndTexts) {
         EXPECT_EQ(tail[1], 41);
     }
     const uint8_t* text = h + kHouseTextLines;
-    EXPECT_EQ(std::memcmp(text, "Welcome home\xCDLine two\xCD\xCD", 23), 0);
-    // The over-long fourth line is cut so that it and its separator end inside the field.
-    EXPECT_EQ(text[kHouseTextBytes - 1], 0xCD);
-    EXPECT_EQ(text[kHouseTextBytes - 2], 'x');
+    EXPECT_EQ(std::memcmp(text, "Welcome home\xCDLine two\xCD\xCDx", 24), 0);
+    // The over-long fourth line is cut at the end of the field of four lines of 32 characters,
+    // before the word of the figure's takings, which stays empty.
+    EXPECT_EQ(kHouseTextBytes, 128u);
+    EXPECT_EQ(text[kHouseTextBytes - 1], 'x');
+    EXPECT_EQ(tag_stall_takings(1), 0);
 }
 
 TEST_F(Houses, OrderedSizeAppliesOnALaterDay) {

@@ -6,6 +6,7 @@
 #include "game/m_house.h"
 #include "game/m_item_tag.h"
 #include "game/m_keyboard.h"
+#include "game/m_start_data.h"
 #include "game/gfx_list.h"
 #include "game/graph.h"
 #include "game/keyframe.h"
@@ -16,6 +17,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <string>
+#include <utility>
 
 namespace orv::game_test {
 namespace {
@@ -304,6 +309,52 @@ TEST_F(SubmenuTest, TheTextBoardsPortraitDancesTheFiguresSkeleton) {
     EXPECT_GT(drawn, waiting) << "drawn while sliding in";
     EXPECT_EQ(waiting, 12);
     clay_figure_models = saved;
+}
+
+// A house's message as the new town and the house set-up (a player's leaving) lay it out: the four
+// default lines with a break between them and the rest of the field blank, so that the text
+// board's keyboard starts after the lines and takes what the player types.
+std::deque<std::pair<uint32_t, uint32_t>> g_board_typed;
+
+TEST_F(SubmenuTest, TheTextBoardTypesIntoTheMessageANewHouseStartsWith) {
+    struct Case {
+        const char* writer;
+        void (*write)();
+        std::string lines;
+    };
+    const Case cases[] = {{"new town", [] { start_data_house_texts(); }, "Hello\xCD\xCD\xCD"},
+                          {"house set-up", [] { house_init(1); }, "Hello\xCD\xCD\xCD"}};
+    fakes.strings[1898] = "Hello";
+    const KeyboardEditorBridge saved = keyboard_editor_bridge;
+    keyboard_editor_bridge.notify = [](int, int) {};
+    keyboard_editor_bridge.set_area = [](float, float, float) {};
+    keyboard_editor_bridge.take_events = [](uint32_t* out, int n) -> int {
+        if (n < 1 || g_board_typed.empty()) return 0;
+        out[0] = g_board_typed.front().first;
+        out[1] = g_board_typed.front().second;
+        g_board_typed.pop_front();
+        return 1;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.writer);
+        c.write();
+        const uint8_t* message = house_record(1) + kHouseTextLines;
+        submenu_request_window(&manager(), kSubmenuTextBoard, 0, 1);
+        for (int i = 0; i < 60 && manager().current_kind != kSubmenuKeyboard; ++i) rig->frame();
+        ASSERT_EQ(manager().current_kind, kSubmenuKeyboard);
+        ASSERT_TRUE(rig->settle());
+        const keyboard_state* k = submenu_keyboard(&manager());
+        ASSERT_NE(k, nullptr);
+        EXPECT_EQ(k->length, static_cast<int16_t>(c.lines.size())) << "the lines only, the rest blank";
+        g_board_typed = {{0, 'x'}};
+        rig->frames(2);
+        EXPECT_EQ(std::string(message, message + c.lines.size() + 1), "x" + c.lines);
+        EXPECT_EQ(sounds(4099), 0) << "no warning that the board is full";
+        EXPECT_EQ(std::string(message + c.lines.size() + 1, message + 128), std::string(127 - c.lines.size(), ' '));
+        rig.reset();
+        rig = std::make_unique<SubmenuRig>(shell.play());
+    }
+    keyboard_editor_bridge = saved;
 }
 
 } // namespace
