@@ -14,6 +14,7 @@
 #include "game/native_fields.h"
 #include "game/m_message.h"
 #include "game/m_post_office.h"
+#include "game/m_room.h"
 #include "game/m_shop.h"
 #include "game/player_records.h"
 #include "support/game/game_harness.h"
@@ -547,6 +548,41 @@ TEST(ShopOwnerExtension, TheChosenColourIsTheHouseLookWhenTheOrderIsCarriedOut) 
         EXPECT_EQ(house[kHouseLookCurrent], c.look) << c.what;
         EXPECT_EQ(house[kHouseLookKept], c.look) << c.what;
     }
+}
+
+// The third room ordered at the counter of a size-1 house is built by the houses' daily update on
+// a later day: the first floor then has the stairs down (its model with the third room), and the
+// owner's next talk charges for it.
+TEST(ShopOwnerExtension, TheThirdRoomOrderedIsBuiltOnALaterDay) {
+    ShopFloorRig rig;
+    shop_counter_actor* owner = rig.spawn(kShopOwnerProfile, 0xD009, 300, 200);
+    ASSERT_NE(owner, nullptr);
+    const int32_t h = house_of_player(0);
+    uint8_t* house = house_record(h);
+    house_set_owner(house, 0);
+    house[kHouseSize] = 1 | 1 << 3;
+    game_clock().now = rtc_at(2001, 3, 3, 10);
+    shop_set_process(owner, rig.world.play(), kOwnerSmallOrder);
+    rig.window_waits(0, 1);
+    rig.step(owner);
+    EXPECT_EQ(owner->state.process, kOwnerTalkEnd);
+    const uint32_t saved_scene = common_data.save.header.scene;
+    const auto first_floor_model = [&] {
+        common_data.save.header.scene = 21;
+        const uint16_t model = room_house_model(static_cast<uint16_t>(0x6000 | h), 260);
+        common_data.save.header.scene = saved_scene;
+        return model;
+    };
+    houses_daily_update(); // the order's own day
+    EXPECT_EQ(first_floor_model(), 260);
+    game_clock().now = rtc_at(2001, 3, 4, 6);
+    houses_daily_update();
+    EXPECT_EQ(first_floor_model(), 286) << "the first floor with the stairs down";
+    EXPECT_EQ(house[kHouseSize] & 7, 1) << "the size stays";
+    shop_owner_loan_statement(0xD009);
+    int32_t loan = 0;
+    std::memcpy(&loan, player_current() + kPrCounter, 4);
+    EXPECT_EQ(loan, 49'800);
 }
 
 } // namespace
