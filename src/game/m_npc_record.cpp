@@ -108,7 +108,8 @@ void memory_clear(uint8_t* memories, int32_t n, bool island) {
         }
         std::memset(m + kPmMelody, 0, 8);
         m[kPmFriendship] = 0;
-        m[kPmFlags] &= static_cast<uint8_t>(~(kPmLetterReceived | kPmLetterGood | kPmReplyDue | kPmPresentWaiting));
+        // The present flags belong to the person forgotten; only the reserved field stays.
+        m[kPmFlags] &= kPmReservedBits;
         m[kPmLetterStatus] = kPmLetterStatusNone;
         m[kPmLetterPaper] = 0;
         set_u16(m + kPmLetterPresent, 0);

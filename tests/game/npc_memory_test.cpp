@@ -2,6 +2,7 @@
 // replies on the next day, clothing presents, the farewell, best-friend and friendship letters,
 // and a player's letter travelling to a villager and back.
 #include "actor/npc/npc_actor.h"
+#include "actor/special/ac_startup_host.h"
 #include "support/game/game_harness.h"
 
 #include "game/native_fields.h"
@@ -42,6 +43,7 @@ protected:
     void now(int day) { set_game_now(rtc_at(2003, 4, day, 9)); }
     uint8_t* villager(int slot) { return common_data.save.villagers[slot]; }
     void place(int slot, int n) { npc_record_fill(villager(slot), static_cast<uint16_t>(0xE000 + n)); }
+    bool memory_empty_at(int slot, int i) { return player_id_is_empty(npc_memory(villager(slot), i) + kPmPerson) != 0; }
     uint8_t* memory_of(int slot, const uint8_t* person) {
         return npc_memory(villager(slot),
                           npc_find_player_memory(person, villager(slot) + kVrMemories, kVillagerMemories));
@@ -234,6 +236,26 @@ TEST_F(NpcMemories, ClothingPresentNeedsFriendshipAbove30) {
     EXPECT_EQ(npc_memory(villager(0), 0)[kPmFlags] & kPmPresentWaiting, 0);
 }
 
+// A villager wearing a player's clothing present forgets who gave it once that player is deleted:
+// the player who next takes the freed memory is not thanked for a present never given.
+TEST_F(NpcMemories, ADeletedPlayersPresentIsNotCreditedToTheNextPlayer) {
+    npc_memory_start(villager(0), 0, ::player_record(1));
+    npc_memory(villager(0), 0)[kPmFriendship] = 40;
+    auto l = letter_to(0, ::player_record(1), kGood, 0x2417);
+    npc_letter_received(l.data());
+    npc_wear_presents();
+    ASSERT_EQ(npc_present_giver(villager(0)), 0);
+    startup_delete_player(1);
+    EXPECT_TRUE(memory_empty_at(0, 0)) << "the deleted player forgotten";
+    common_data.rt.player_no = 0;
+    common_data.rt.player_record = ::player_record(0);
+    const int32_t met = npc_meet_player(villager(0));
+    ASSERT_EQ(met, 0) << "the freed memory taken";
+    EXPECT_EQ(npc_present_giver(villager(0)), -1);
+    EXPECT_EQ(npc_memory(villager(0), 0)[kPmFlags] & kPmPresentWorn, 0);
+    EXPECT_EQ(u16_at(villager(0) + kVrClothing), 0x2417) << "the present still worn";
+}
+
 TEST_F(NpcMemories, SpamAndQuality) {
     struct {
         std::string body;
@@ -344,12 +366,12 @@ TEST_F(NpcMemories, AddingThePlayerOnceAndTheMetThreshold) {
     common_data.rt.met_threshold = 0;
 }
 
-TEST_F(NpcMemories, MemoryClearKeepsTheUpperFlagBits) {
+TEST_F(NpcMemories, MemoryClearKeepsTheReservedFlagBits) {
     uint8_t* m = npc_memory(villager(0), 2);
     m[kPmFlags] = 0xFF;
     m[kPmFriendship] = 50;
     npc_memory_clear(m, 1);
-    EXPECT_EQ(m[kPmFlags], 0xF0);
+    EXPECT_EQ(m[kPmFlags], 0xE0);
     EXPECT_EQ(m[kPmFriendship], 0);
     // The island form zeroes the kept word and furniture mask instead of a town name.
     std::memset(m + kPmIslandWord, 0x77, 12);
