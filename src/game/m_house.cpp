@@ -207,6 +207,8 @@ void house_select_current(void) {
     common_data.rt.house_record = player > 3 ? nullptr : house_record(house_of_player(player));
 }
 
+int32_t house_look_colour(const uint8_t* house) { return house[kHouseLookCurrent] % 12; }
+
 void house_init(int32_t n) {
     n &= 3;
     uint8_t* house = house_record(n);

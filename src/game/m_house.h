@@ -55,6 +55,9 @@ void house_reset_map(void);
 int32_t house_assign(int32_t player, int32_t house);
 void house_set_owner(uint8_t* house, int32_t player);
 void house_select_current(void);
+// The house's current outside look as one of the twelve house colours (0-11): a look past the
+// twelve wraps, so that the house and the model of it in its rooms show one colour.
+int32_t house_look_colour(const uint8_t* house);
 
 void house_init(int32_t house);
 void houses_init_all(void);

@@ -33,7 +33,6 @@ const FurnitureProcShared* g_shared = nullptr;
 const FurnitureProcHooks* g_hooks = nullptr;
 
 constexpr uint32_t kEnvColour = 0xFB000000u;
-constexpr int32_t kHouseByte = 44;
 
 int16_t degrees_to_angle(float degrees) {
     return static_cast<int16_t>(static_cast<int32_t>(degrees * 0.017453292f * 10430.378f));
@@ -365,7 +364,7 @@ void furniture_palette_init(uint16_t* palette, const uint16_t* off, const uint16
     furniture_palette_blend(palette, off, on, s);
 }
 
-// The house value indexes tables of 12; a larger value takes pair 0, as rooms outside a house do.
+// The house's colour indexes the tables of 12 (pair 0 outside a player's house).
 int32_t furniture_house_palette_index(const FurnitureSlot* s) {
     const uint8_t* house = nullptr;
     if (s->in_use == 1) {
@@ -378,9 +377,7 @@ int32_t furniture_house_palette_index(const FurnitureSlot* s) {
         if (player >= 4) return 0;
         house = house_record(house_of_player(player));
     }
-    if (house == nullptr) return 0;
-    const int32_t value = house[kHouseByte];
-    return value <= 11 ? value : 0;
+    return house != nullptr ? house_look_colour(house) : 0;
 }
 
 GfxCommand* furniture_tile_scroll_32x32(int32_t x0, int32_t y0, int32_t x1, int32_t y1, PlayState* play) {

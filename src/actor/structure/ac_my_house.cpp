@@ -300,8 +300,7 @@ void my_house_ct(Actor* actor, PlayState*) {
     const int32_t n = my_house_index(s);
     const int32_t side = my_house_side(n);
     structure_ct_skeleton(s);
-    // Colours past the twelve wrap instead of reading past the palettes.
-    s->work[0] = kMyHouseFirstPalette + record(n)[kHouseLookCurrent] % 12;
+    s->work[0] = kMyHouseFirstPalette + house_look_colour(record(n));
     s->work[1] = 0;
     structure_shift(s, 20.0f * static_cast<float>(side), 0.0f);
     actor->shape_angle.y = side > 0 ? 0x4000 : 0;

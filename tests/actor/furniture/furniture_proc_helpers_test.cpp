@@ -390,8 +390,8 @@ TEST_F(FurnitureHelpersTest, HousePaletteIndexByRoomAndPlayer) {
     const Case cases[] = {
         {1, 20, 0x6002, 0, 5, 5},   // a slot of the manager in house 2
         {1, 20, 0x6002, 0, 11, 11}, // the last pair
-        {1, 20, 0x6002, 0, 12, 0},  // past the tables: pair 0
-        {1, 20, 0x6002, 0, 255, 0}, // past the tables: pair 0
+        {1, 20, 0x6002, 0, 12, 0},  // past the twelve colours: wraps, as the house does
+        {1, 20, 0x6002, 0, 255, 3}, // past the twelve colours: wraps
         {1, 47, 0x6002, 0, 5, 0},   // the cottage
         {1, 20, 0x5001, 0, 5, 0},   // no player house
         {0, 20, 0x5001, 1, 5, 0},   // not a manager slot: the current player's house

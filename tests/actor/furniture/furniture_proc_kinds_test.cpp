@@ -147,9 +147,9 @@ TEST_F(FurnitureKindsTest, HouseModelTakesThePaletteOfItsHouseEveryFrame) {
     house_record(1)[44] = 9;
     rig.move(s);
     EXPECT_EQ(s->palette[0], 0x8000 | 9);
-    house_record(1)[44] = 40; // no such pair: pair 0
+    house_record(1)[44] = 40; // past the twelve colours: wraps, as the house outside does
     rig.move(s);
-    EXPECT_EQ(s->palette[0], 0x8000);
+    EXPECT_EQ(s->palette[0], 0x8000 | 4);
     common_data.save.header.scene = saved_scene;
 }
 

@@ -7,6 +7,9 @@
 #include "support/game/town_play.h"
 
 #include "actor/control/ac_arrival_director.h"
+#include "actor/control/ac_npc_request_control.h"
+#include "actor/furniture/furniture_manager.h"
+#include "actor/furniture/furniture_procs.h"
 #include "actor/structure/ac_block_spawner.h"
 #include "actor/structure/ac_structure.h"
 #include "actor/structure/structure_actors.h"
@@ -132,6 +135,24 @@ TEST_F(MyHouses, TheInteriorFollowsTheSize) {
         EXPECT_EQ(exit.x, c.x);
         EXPECT_EQ(exit.z, c.z);
         EXPECT_EQ(exit.direction, 4);
+    }
+}
+
+// A chat gives the house looks 0-15 (its values 1-16); the twelve colours wrap, for the house
+// outside and for the model of it that stands in its rooms alike.
+TEST_F(MyHouses, TheHouseAndItsModelShowTheColourAChatGave) {
+    const struct { int32_t value, colour; } cases[] = {{5, 4}, {12, 11}, {13, 0}, {16, 3}};
+    common_data.rt.player_no = 0;
+    const int32_t n = house_of_player(0);
+    FurnitureSlot model{};
+    model.in_use = 0; // a piece in the pockets' view: the current player's house
+    for (const auto& c : cases) {
+        request_chat_house_look(c.value);
+        StructureActor* h = house(n);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->work[0], kMyHouseFirstPalette + c.colour) << c.value;
+        EXPECT_EQ(furniture_house_palette_index(&model), c.colour) << c.value;
+        m_actor_delete(&world.play()->actors, &h->actor, world.play());
     }
 }
 
