@@ -11,7 +11,10 @@
 #include "game/m_field_make.h"
 #include "game/m_npc_schedule.h"
 #include "game/m_player_neighbours.h"
+#include "game/m_house.h"
 #include "game/m_room.h"
+#include "game/m_room_rating.h"
+#include "game/mail_letter.h"
 #include "game/m_tag_ground.h"
 #include "game/play.h"
 #include "support/game/game_data_file.h"
@@ -21,7 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -352,6 +357,44 @@ TEST_F(RoomSurfaces, TheTagActionsHangACarpetThatAppearsAfterTheMenu) {
     built_ = false;
     EXPECT_EQ(n.room_surface_present(), 0);
     EXPECT_EQ(n.room_floor_swap(0x2609), 0x2609);
+}
+
+// The owner puts up a wallpaper at home: the room stores its number and marks the visit, so the
+// next day's rating letter scores the house with that wallpaper.
+TEST_F(RoomSurfaces, AWallpaperPutUpAtHomeIsScoredInTheNextDaysRatingLetter) {
+    std::vector<uint8_t> furniture(1266 * 6, 0), paper(152, 39);
+    for (int i = 0; i < 1266; ++i) furniture[i * 6] = 53; // in no series
+    paper[3] = 4;                                         // wallpaper 3: category 4
+    uint8_t names[60][16];
+    std::memset(names, ' ', sizeof names);
+    const RatingTables tables{furniture.data(), paper.data(), names};
+    rating_install_tables(&tables);
+    house_init(2);
+    ASSERT_EQ(house_assign(0, 2), 1); // the fixture's room is house 2's
+    uint8_t* house = house_record(2);
+    const auto open_mailbox = [house] {
+        for (int i = 0; i < 10; ++i) house[kHouseRatingMailbox + i * kMailLetterBytes + kMailStatus] = 255;
+    };
+    open_mailbox();
+    set_game_now(rtc_at(2003, 4, 1, 9));
+    rating_daily(); // the first day: the introduction
+    ASSERT_EQ(fakes.log.starting("text_fill_letter("), std::vector<std::string>{"text_fill_letter(495)"});
+    set_game_now(rtc_at(2003, 4, 2, 9));
+    set_room(20, 0, 12, 34, 0);
+    build();
+    EXPECT_EQ(service()->request_wall_item(0x2703), 0x2700 + 34);
+    move();
+    ASSERT_EQ(record(0)[2209], 3);
+    open_mailbox();
+    fakes.log.clear();
+    set_game_now(rtc_at(2003, 4, 3, 9));
+    rating_daily();
+    EXPECT_EQ(fakes.log.starting("text_fill_letter("), std::vector<std::string>{"text_fill_letter(67)"})
+        << "the score letter of a size-0 house";
+    // The wallpaper's 1,000 and the new house's two set-up pieces (category 0: 51 each).
+    EXPECT_EQ(fakes.log.count("text_set_letter_word(0,      1102)"), 1);
+    EXPECT_EQ(house[kHouseRatingMailbox + kMailStatus], 0) << "the letter waits in the house's mailbox";
+    rating_install_tables(nullptr);
 }
 
 TEST_F(RoomSurfaces, ASurfaceWithoutItsBufferIsNotDrawn) {
