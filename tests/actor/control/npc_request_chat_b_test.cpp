@@ -10,6 +10,8 @@
 #include "game/m_event_local.h"
 #include "game/m_house.h"
 #include "game/m_lunar.h"
+#include "game/m_mail.h"
+#include "game/mail_letter.h"
 #include "game/m_npc_memory.h"
 #include "game/m_npc_fields.h"
 #include "game/m_shop.h"
@@ -172,6 +174,35 @@ TEST(ChatB, HouseLookFriendshipAndWindows) {
     EXPECT_EQ(house[kHouseLookCurrent], 2);
     t.topic(2, 14);
     EXPECT_GE(request_chat_b_state().price, 3000);
+}
+
+// The letter the player sent the villager, as the post office hands it over, is the one the
+// villager's letter window shows: its paper, present and texts, from the player to the villager.
+TEST(ChatB, TheLetterWindowShowsTheLetterThePlayerSentTheVillager) {
+    ChatRig t;
+    use_real_letters();
+    uint8_t sent[kMailLetterBytes];
+    mail_build_own(sent, t.p);
+    mail_set_person_npc(sent + kMailAddressee, t.record + kVrId);
+    std::memset(sent + kMailHeader, ' ', kMailTextChars);
+    std::memcpy(sent + kMailHeader, "Dear Rosa,", 10);
+    std::memcpy(sent + kMailBody, "The apples here are ripe.", 25);
+    std::memcpy(sent + kMailFooter, "From your friend", 16);
+    sent[kMailPaper] = 7;
+    set_u16(sent + kMailPresent, 0x2417);
+    npc_letter_received(sent);
+    const int32_t i = npc_find_player_memory(t.p, t.record + kVrMemories, kVillagerMemories);
+    ASSERT_GE(i, 0);
+    request_chat_b_state().memory = npc_memory(t.record, i); // the memory the letters topic chose
+    t.topic(4, 1);
+    request_talk_chat_b(t.c);
+    ASSERT_EQ(t.rig.shell.play()->submenu.requested_kind, kSubmenuLetterView);
+    const uint8_t* shown = static_cast<const uint8_t*>(t.rig.shell.play()->submenu.data);
+    ASSERT_EQ(shown, t.c->letter);
+    EXPECT_EQ(std::memcmp(shown + kMailHeader, sent + kMailHeader, kMailTextChars), 0);
+    EXPECT_EQ(shown[kMailPaper], 7);
+    EXPECT_EQ(u16_at(shown + kMailPresent), 0x2417);
+    EXPECT_TRUE(player_id_equal(shown + kMailSender, t.p)) << "from the player";
 }
 
 // Topic 6: the villager hums the town tune of the chat's memory, unpacked by the menus' service.
