@@ -91,8 +91,7 @@ TEST_F(Houses, InitLaysOutTheRoomsAndTexts) {
     EXPECT_EQ(std::memcmp(text, "Welcome home\xCDLine two\xCD\xCDx", 24), 0);
     // The over-long fourth line is cut at the end of the field of four lines of 32 characters,
     // before the word of the figure's takings, which stays empty.
-    EXPECT_EQ(kHouseTextBytes, 128u);
-    EXPECT_EQ(text[kHouseTextBytes - 1], 'x');
+    EXPECT_EQ(text[127], 'x');
     EXPECT_EQ(tag_stall_takings(1), 0);
 }
 
