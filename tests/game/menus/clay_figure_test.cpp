@@ -1,7 +1,14 @@
 // The clay figure's windows: the message wrap and caret of the text board, the stall's messages
-// by argument, slot and menu, the forced message and the retyped price line.
+// by argument, slot and menu, the forced message, the retyped price line and the design the figure
+// puts on the house.
 #include "game/m_clay_figure.h"
 #include "actor/prop/ac_house_figure.h"
+#include "actor/structure/ac_my_house.h"
+#include "game/game_arena.h"
+#include "game/m_message.h"
+#include "game/original_design.h"
+#include "game/player_records.h"
+#include "support/game/effect_harness.h"
 #include "game/m_font.h"
 #include "game/m_house.h"
 #include "game/m_item_tag.h"
@@ -355,6 +362,62 @@ TEST_F(SubmenuTest, TheTextBoardTypesIntoTheMessageANewHouseStartsWith) {
         rig = std::make_unique<SubmenuRig>(shell.play());
     }
     keyboard_editor_bridge = saved;
+}
+
+// The owner chooses a design at the house's clay figure: the figure keeps the one picked in the
+// design window ("Use"), and the house outside shows that design of its owner's.
+TEST_F(SubmenuTest, TheDesignChosenAtTheFigureIsTheOneTheHouseShows) {
+    std::vector<uint8_t> arena(512 * 1024);
+    game_arena_init(arena.data(), static_cast<uint32_t>(arena.size()));
+    struct WindowsFirst {
+        std::unique_ptr<SubmenuRig>& rig;
+        ~WindowsFirst() {
+            rig.reset(); // the windows give their blocks back first
+            game_arena_cleanup();
+        }
+    } windows_first{rig};
+    install_item_tag_parts(item_tag_parts_program_table());
+    rig->use_program_tag_menus();
+    ScriptedMessages msgs{fakes};
+    msgs.messages[2343] = "m";
+    msgs.install();
+    const int32_t h = house_of_player(0);
+    house_init(h);
+    ASSERT_EQ(house_assign(0, h), 1);
+    uint8_t* order = player_current() + kPrDesignOrder;
+    for (int k = 0; k < 8; k++) order[k] = static_cast<uint8_t>(7 - k); // slot 2 shows design 5
+    auto* design = reinterpret_cast<original_design*>(player_current() + kPrDesigns + 5 * kDesignBytes);
+    design->palette = 9;
+    {
+        LoneActor figure(play(), house_figure_profile, {2000, 0, 1600});
+        HouseFigure* f = figure.as<HouseFigure>();
+        f->house = static_cast<uint8_t>(h);
+        figure.move();
+        f->window_kind = 23; // the design menu's first answer
+        house_figure_set_state(f, play(), 6);
+        message_window* w = mMsg_get_window();
+        w->state = kMsgSuspended;
+        figure.move();
+        ASSERT_EQ(f->state, 7);
+        for (int i = 0; i < 60 && manager().current_kind != kSubmenuDesignChoice; ++i) rig->frame();
+        ASSERT_EQ(manager().current_kind, kSubmenuDesignChoice);
+        ASSERT_TRUE(rig->settle());
+        ASSERT_TRUE(item_tag_set_cursor(&manager(), kGridDesigns, 0, 1)); // two to a row: slot 2
+        rig->tags_rest();
+        rig->frame(kPadA); // the design's menu
+        rig->tags_rest();
+        rig->frame(kPadA); // "Use"
+        ASSERT_GE(rig->run_until_idle(), 0);
+        w->state = kMsgWaiting; // the talk's window shown again
+        figure.move();
+        EXPECT_EQ(f->state, 3);
+    }
+    EXPECT_EQ(house_record(h)[kHouseFigure], 5);
+    const uint8_t* texture = nullptr;
+    const uint16_t* palette = nullptr;
+    EXPECT_TRUE(my_house_design(h, &texture, &palette));
+    EXPECT_EQ(texture, design->image);
+    EXPECT_EQ(palette, design_palette(9));
 }
 
 } // namespace
