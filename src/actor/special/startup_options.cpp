@@ -12,6 +12,7 @@
 #include "game/m_post_office.h"
 #include "game/m_message.h"
 #include "game/m_museum.h"
+#include "game/m_npc_fields.h"
 #include "game/m_npc_memory.h"
 #include "game/m_npc_record.h"
 #include "game/m_rumble.h"
@@ -72,10 +73,10 @@ void startup_apply_rumble_option(int32_t answer) {
 
 namespace {
 
-player_memory* memory_of(int32_t villager, int32_t m) {
-    return reinterpret_cast<player_memory*>(common_data.save.villagers[villager] + kVrMemories +
-                                            m * kPlayerMemoryBytes);
+player_memory* memory_in(uint8_t* record, int32_t m) {
+    return reinterpret_cast<player_memory*>(record + kVrMemories + m * kPlayerMemoryBytes);
 }
+player_memory* memory_of(int32_t villager, int32_t m) { return memory_in(common_data.save.villagers[villager], m); }
 
 void drop_letters_to(int32_t house) {
     auto* office = reinterpret_cast<PostOfficeRecord*>(common_data.save.post_office);
@@ -90,10 +91,13 @@ void drop_letters_to(int32_t house) {
     }
 }
 
-bool remembers(int32_t villager, int32_t m, const uint8_t* person) {
-    const player_memory* memory = memory_of(villager, m);
+bool remembers_in(uint8_t* record, int32_t m, const uint8_t* person) {
+    const player_memory* memory = memory_in(record, m);
     return !player_id_is_empty(reinterpret_cast<const uint8_t*>(&memory->person)) &&
            player_id_equal(reinterpret_cast<const uint8_t*>(&memory->person), person);
+}
+bool remembers(int32_t villager, int32_t m, const uint8_t* person) {
+    return remembers_in(common_data.save.villagers[villager], m, person);
 }
 
 } // namespace
@@ -133,6 +137,12 @@ void startup_delete_player(int32_t player) {
     for (int32_t v = 0; v < 15; v++)
         for (int32_t m = 0; m < kVillagerMemories; m++)
             if (remembers(v, m, record)) npc_memory_clear(reinterpret_cast<uint8_t*>(memory_of(v, m)), 1);
+    // The island villager forgets the player too: whose furniture its house shows, and what it
+    // tells of the player.
+    uint8_t* island = npc_island_record();
+    for (int32_t m = 0; m < kVillagerMemories; m++)
+        if (remembers_in(island, m, record))
+            npc_island_memory_clear(reinterpret_cast<uint8_t*>(memory_in(island, m)), 1);
     museum_player_left(player);
     lighthouse_forget_player(player);
     // Every per-player event flag group and the player's met-character word.

@@ -3,6 +3,7 @@
 // pocket tests, the furniture exchange offers and the trade actions that book furniture in the
 // island room, the topic columns and the letter the player writes.
 #include "actor/control/ac_npc_request_control.h"
+#include "actor/special/ac_startup_host.h"
 #include "actor/npc/svc_npc.h"
 #include "game/common_block.h"
 #include "game/m_demo.h"
@@ -186,6 +187,25 @@ TEST(ChatA, OpeningTopicsByDraw) {
     EXPECT_EQ(npc_island_word_b(), 1u);
     EXPECT_EQ(t.s->memory, own);
     EXPECT_EQ(t.s->letter, own + kPmLetterStatus);
+}
+
+// A town player deleted at the start-up is forgotten by the island villager as by the town's: it
+// no longer tells of BOB, and the piece BOB gave it has no giver in its house any more.
+TEST(ChatA, ADeletedPlayerIsForgottenByTheIslandVillagerToo) {
+    IslandChat t;
+    npc_island_word_a_set(1);
+    t.remember(1, 1u << 0, 1u << 3); // BOB gave the piece of position 0 and earned activity 3
+    ASSERT_EQ(npc_island_position_owner(0), 0);
+    t.draws({0.6f, pick(0, 1), pick(3, 32)});
+    ASSERT_EQ(t.open(), kMemory + 3) << "BOB's memory told of";
+    startup_delete_player(1);
+    npc_island_rebuild();
+    EXPECT_EQ(npc_island_position_owner(0), -1);
+    EXPECT_EQ(npc_island_owned_count(), 0);
+    t.rig.fakes.insert_words.clear();
+    t.draws({0.6f, pick(0, 1), pick(3, 32)});
+    EXPECT_NE(t.open(), kMemory + 3);
+    EXPECT_EQ(t.rig.fakes.insert_words.count(0), 0u) << "no name told";
 }
 
 TEST(ChatA, FallbackNeverRepeatsThePreviousOne) {
