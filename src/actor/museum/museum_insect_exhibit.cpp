@@ -192,9 +192,12 @@ void insect_exhibit_sound_keeper(InsectExhibit* ex, PlayState* play) {
         else if (burrower.proc == &burrower_hop)
             keep_sound(burrower, play, 69, 200.0f);
     }
+    // A cicada is heard with its abdomen at the singing angle; a disturbed one holds it at rest
+    // (its wanted angle 0) and stays silent.
+    static constexpr int16_t kSingingAngle = -1820;
     for (int32_t k = 4; k <= 7; k++) {
         const ExhibitInsect& r = c[k];
-        if (in_use(r) && r.awake != 0 && r.work[4] == 1 && r.work[1] == r.work[2])
+        if (in_use(r) && r.awake != 0 && r.work[4] == 1 && r.work[2] == kSingingAngle && r.work[1] == r.work[2])
             keep_sound(r, play, kCicadaSongs[k - 4], 200.0f);
     }
     for (int32_t k = 15; k <= 18; k++) {

@@ -103,4 +103,40 @@ TEST(ExhibitCicada, ARunningPlayerSilencesTheSongAndItComesBackWhenHeStands) {
     EXPECT_EQ(r.work[2], -1820); // singing again
 }
 
+// At 120 frames a second every other frame runs no step and the sound keeper renews the song: a
+// cicada silenced by a running player stays silent on those frames too.
+TEST(ExhibitCicada, SilencedByARunningPlayerItStaysSilentOnFramesWithoutAStep) {
+    FakeNeighbours fakes;
+    MuseumRoom room;
+    MuseumRoom::donate_insect(7, 1);
+    InsectExhibit* ex = room.build_insects(12 * kHour);
+    ExhibitInsect& r = ex->current[7];
+    r.work[4] = 1;
+    r.work[1] = r.work[2] = -1820;
+    r.timer = 10000;
+    room.place_player(r.pos.x, r.pos.z + 90);
+    room.player()->actor.world.pos.y = r.pos.y;
+    room.player()->actor.speed = 3.0f;
+    room.shell.set_frame_factor(0.5);
+    // Singing: heard on every frame, by its step or by the keeper.
+    for (int f = 0; f < 4; f++) {
+        fakes.log.clear();
+        room.insect_frame();
+        EXPECT_EQ(fakes.log.starting("Vx_SourceLevelStart(151,").size(), 1u) << f;
+    }
+    // 5 a step past 500 (about 100 steps), then the abdomen eases back to rest.
+    int frames = 0;
+    while (r.work[3] <= 500 && frames < 1000) {
+        room.insect_frame();
+        frames++;
+    }
+    ASSERT_GT(r.work[3], 500);
+    for (int f = 0; f < 60; f++) room.insect_frame();
+    ASSERT_EQ(r.work[1], 0);
+    ASSERT_EQ(r.work[4], 1);
+    fakes.log.clear();
+    for (int f = 0; f < 20; f++) room.insect_frame();
+    EXPECT_TRUE(fakes.log.starting("Vx_SourceLevelStart(151,").empty());
+}
+
 } // namespace
