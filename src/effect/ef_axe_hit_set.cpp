@@ -21,9 +21,8 @@ int32_t ef_axe_hit_set_make(Vec3f* position, int32_t priority, int16_t angle, Pl
             n(1, STAR, param_a, 0, static_cast<int16_t>(angle + 0x1000));
             n(1, STAR, param_a, 1, static_cast<int16_t>(angle + 0x1000));
             break;
-        case 3:
-            n(1, AXE_PIECES, 0, 0, angle);
-            n(1, AXE_PIECES, 1, 0, angle);
+        case 3: // the axe breaks: the two halves of the handle and a blade fragment
+            for (int16_t piece = 0; piece < 3; piece++) n(1, AXE_PIECES, piece, 0, angle);
             break;
         default: break;
         }

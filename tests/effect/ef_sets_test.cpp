@@ -91,7 +91,7 @@ TEST_F(EffectSets, FlowerCheck) {
     field.item(2, 2, 0x846);
     EXPECT_EQ(made(make(GROUND_IMPACT_SET, 0, 0)), times(3, FLOWER_PETAL, 1)) << "only the petals";
     EXPECT_EQ(made(make(AXE_HIT_SET, 3, 1)), times(2, FLOWER_PETAL, 3)) << "a kind other than 9: only petals";
-    EXPECT_EQ(made(make(AXE_HIT_SET, 3, 3)), (Made{{AXE_PIECES, 0}, {AXE_PIECES, 0}})) << "a breaking axe: no petals";
+    EXPECT_EQ(made(make(AXE_HIT_SET, 3, 3)), times(3, AXE_PIECES, 0)) << "a breaking axe: no petals";
     const std::vector<EffectRequest> burst = make(GROUND_BURST_SET, 8, 0);
     ASSERT_EQ(burst.size(), 3u);
     EXPECT_EQ(burst[0].param_a, 1);
@@ -114,8 +114,8 @@ TEST_F(EffectSets, AxeHit) {
     for (const Case& c : cases)
         EXPECT_EQ(made(make(AXE_HIT_SET, c.kind, c.b, 0, c.season)), c.expected) << c.kind << "/" << c.b;
     const std::vector<EffectRequest> pieces = make(AXE_HIT_SET, 0, 3);
-    EXPECT_EQ(pieces[0].param_a, 0);
-    EXPECT_EQ(pieces[1].param_a, 1);
+    ASSERT_EQ(pieces.size(), 3u) << "the handle halves and a blade fragment";
+    for (int i = 0; i < 3; i++) EXPECT_EQ(pieces[static_cast<size_t>(i)].param_a, i);
     EXPECT_EQ(make(AXE_HIT_SET, 5, 2)[0].angle, 0x1000);
 }
 

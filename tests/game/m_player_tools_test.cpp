@@ -1,6 +1,7 @@
 // The player's tool actions frame by frame through the real move procedure: the tree shake with
 // its target search and the bee wait, the axe swings and their chain windows, the shovel's dig
 // decision and its actions, the tool take-out and put-away, the fan and the stick gestures.
+#include "support/game/effect_harness.h"
 #include "support/game/game_harness.h"
 
 #include "actor/tool/held_tool.h"
@@ -905,6 +906,27 @@ TEST_F(PlayerTools, TheBreakingSwingTalksAfter80UnitsAndStandsAfterTheTalk) {
     EXPECT_EQ(p->requested_action, 7);
     frame();
     EXPECT_TRUE(logged("bgm_stop_kind3(125,360)"));
+}
+
+// The breaking swing throws the broken axe through the effect controller: the two halves of
+// the handle and a blade fragment, one request each.
+TEST_F(PlayerTools, TheBreakingSwingThrowsTheHandleHalvesAndABladeFragment) {
+    const PlayerNeighbours program = player_neighbours_program_table();
+    player_neighbours.effect_make = program.effect_make;
+    player_neighbours.effect_kill = program.effect_kill;
+    EffectController effects(play);
+    start_standing();
+    PlayerAxeWork w{};
+    w.point = {380.0f, 0.0f, 340.0f};
+    ASSERT_EQ(m_player_request_axe_break_field(play, &w.point, 2049, 9, 8, 45), 1);
+    // The pieces fly at frame 15 of the swing.
+    frame();
+    ASSERT_EQ(p->action, 40);
+    for (int i = 2; i <= 40 && p->anime_main_index == 141; ++i) frame();
+    std::vector<int> pieces;
+    for (const effect_instance* e : effects.live(AXE_PIECES)) pieces.push_back(e->param_a);
+    std::sort(pieces.begin(), pieces.end());
+    EXPECT_EQ(pieces, (std::vector<int>{0, 1, 2}));
 }
 
 // ---- Shovel ----------------------------------------------------------------------------------------
