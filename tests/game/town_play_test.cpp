@@ -43,6 +43,7 @@
 #include "game/m_time.h"
 #include "game/m_npc_record.h"
 #include "game/m_shop.h"
+#include "game/player_records.h"
 #include "game/service_tables.h"
 #include "game/svc_engine.h"
 #include "game/svc_messages.h"
@@ -194,6 +195,108 @@ TEST(TownPlay, ThePlayerGoesIntoTheShopByItsDoorAndComesBackOutByTheExit) {
     ASSERT_TRUE(run_out_wipe(town, clock)) << "the shop shows after its wipe";
     ASSERT_NO_FATAL_FAILURE(leave_shop_by_exit(town, clock));
     scene_return_record = {};
+}
+
+// An event that ends while the player is in the shop is finished once the player is back in the
+// town, as it is when its hours end in the town. Its start in the town set its keep bit (saved),
+// and the calendar's entries are made anew at each scene start: coming back out after the end
+// hour, the town's manager runs the finish the start left owing. The travelling sale (0x4B, the
+// visit of 75 from 18:00 of the visit date to 17:59 of the day after) put its stall at the town's
+// house plot and set event flag 2, which its finish clears with the stall; the night's hunt (0x72,
+// 0:00 to 3:59 in the week of the roaming day) takes the hunted items (0x2D28-0x2D2C) back out of
+// the pockets at its finish. A sale left in the shop until the next day is no longer in that
+// day's calendar, and is finished all the same.
+TEST(TownPlay, AnEventThatEndsWhileThePlayerIsInTheShopIsFinishedBackInTheTown) {
+    const struct {
+        const char* name;
+        int32_t type;
+        RtcDateTime start, in, out;
+    } cases[] = {
+        {"sale", 0x4B, rtc_at(2003, 5, 20, 19, 0, 0, 2), rtc_at(2003, 5, 21, 17, 50, 0, 3),
+         rtc_at(2003, 5, 21, 18, 5, 0, 3)},
+        {"sale, out the next day", 0x4B, rtc_at(2003, 5, 20, 19, 0, 0, 2), rtc_at(2003, 5, 21, 17, 50, 0, 3),
+         rtc_at(2003, 5, 22, 10, 0, 0, 4)},
+        {"hunt", 0x72, rtc_at(2003, 5, 21, 3, 0, 0, 3), rtc_at(2003, 5, 21, 3, 50, 0, 3),
+         rtc_at(2003, 5, 21, 4, 5, 0, 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeNeighbours fakes;
+        RealDemoAndEvents demos;
+        FixedClock clock;
+        TownPlay town(fakes);
+        scene_return_record = {};
+        make_town_player(0, "ALICE   ");
+        common_data.rt.player_record = ::player_record(0);
+        install_structure_actors();
+        install_control_actors();
+        town.controls = {kStructureControlProfile, kBlockSpawnerProfile, kEventManagerProfile};
+        town_unit(2, 2, 8, 4) = kShop;
+        town_unit(3, 3, 6, 6) = 0x5810; // the town's one house plot, for the sale's stall
+        EventSaveArea& calendar = event_save_area();
+        if (c.type == 0x4B) {
+            calendar.visitor = 75;
+            calendar.dates[3] = calendar.dates[4] = 5 << 8 | 20;
+            calendar.dates[5] = 5 << 8 | 21;
+            calendar.dates[7] = 18;
+            event_visit_year() = 2003;
+        } else {
+            calendar.roaming_day = 5 << 8 | 21;
+        }
+        set_game_now(c.start);
+        const auto model = static_cast<uint16_t>(shop_scene_block_type(kShopScene));
+        const auto layout = static_cast<uint16_t>(shop_scene_layout(kShopScene));
+        town.field.model(model, 0);
+        town.field.layout(layout, {{4 + 16 * 8, 0x4080}});
+        town.add_scene(kShopScene, town.field.row(model, layout, 0), 160, 300);
+        town.player_entry.x = 1562;
+        town.player_entry.z = 1522;
+        town.player_entry.angle_y = 0x6000;
+        town.start({});
+        ASSERT_TRUE(run_out_wipe(town, clock));
+        town.frames(clock, 10);
+        ASSERT_EQ(event_keep_test(c.type), 1) << "not started";
+        if (c.type == 0x4B) {
+            ASSERT_EQ(event_flag_test(2), 1);
+            ASSERT_EQ(town_unit(3, 3, 6, 6), 0x5826) << "the stall is not at the house plot";
+        }
+        // A hunted item in the pockets, which only the hunt's finish takes back.
+        orv::game_test::player_record(0).u16(kPrPockets + 2 * 3, 0x2D29);
+
+        // Into the shop before the end hour, back out after it.
+        const auto go = [&](int32_t scene, int16_t x, int16_t z) {
+            const auto wiping = [&] {
+                return town.play()->transition_request != 0 || town.play()->transition_state != 0;
+            };
+            for (int f = 0; f < 600 && wiping(); f++) town.frames(clock, 1);
+            SceneExit exit{};
+            exit.scene = scene;
+            exit.x = x;
+            exit.z = z;
+            exit.direction = 4;
+            exit.transition = 1;
+            ASSERT_EQ(scene_request_change(town.play(), &exit, 0), 1);
+            for (int f = 0; f < 600 && town.play()->scene != scene; f++) town.frames(clock, 1);
+            ASSERT_EQ(town.play()->scene, scene);
+            town.frames(clock, 30);
+        };
+        set_game_now(c.in);
+        ASSERT_NO_FATAL_FAILURE(go(kShopScene, 160, 300));
+        set_game_now(c.out);
+        town.frames(clock, 10);
+        ASSERT_NO_FATAL_FAILURE(go(kFieldTownScene, 1531, 1548));
+        town.frames(clock, 10);
+        EXPECT_EQ(event_keep_test(c.type), 0) << "its keep bit outlived the event";
+        if (c.type == 0x4B) {
+            EXPECT_EQ(event_flag_test(2), 0) << "the sale's flag outlived the sale";
+            // The stall's unit is a house plot again (the layout picks the plot's kind).
+            const uint16_t plot = town_unit(3, 3, 6, 6);
+            EXPECT_TRUE(plot >= 0x5810 && plot <= 0x5824) << "the stall outlived the sale: " << std::hex << plot;
+        }
+        const uint16_t kept = player_pocket_item(::player_record(0), 3);
+        EXPECT_EQ(kept, c.type == 0x72 ? 0 : 0x2D29) << "the pockets after the event";
+        scene_return_record = {};
+    }
 }
 
 // Frames run until `done` holds, at most `limit` of them, A pressed whenever the window waits;
