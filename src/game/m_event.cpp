@@ -37,10 +37,7 @@ int16_t& event_visit_year(void) {
 uint16_t& event_new_period_word(void) {
     return *reinterpret_cast<uint16_t*>(common_data.save.post_office + (0x20EC6 - 0x20694));
 }
-uint8_t& event_town_flag_byte(void) { return common_data.save.event_words[0x213F2 - 0x213F0]; }
-PackedDate& event_stored_special_date(void) {
-    return *reinterpret_cast<PackedDate*>(common_data.save.event_words + (0x213F4 - 0x213F0));
-}
+EventBridgePlan& event_bridge_plan(void) { return *reinterpret_cast<EventBridgePlan*>(common_data.save.event_words); }
 uint8_t* event_sunday_list(void) { return common_data.save.control_events + (0x204EC - 0x20498); }
 
 int32_t event_scene_entering(void) { return static_cast<int32_t>(common_data.save.header.scene); }
@@ -386,7 +383,7 @@ void event_weekly_days(void) {
     const bool event_day = weekday >= 1 && weekday <= 5 && save.dates[6] == today;
     const bool candidate = weekday == 6 || (weekday >= 1 && weekday <= 5 && !event_day);
     if (candidate && common_data.rt.player_no <= 3 && common_data.save.header.event_code[0] >= 15 &&
-        !(event_town_flag_byte() & 1) && !event_window_today()) {
+        !(event_bridge_plan().flags & kBridgeBuilt) && !event_window_today()) {
         kind = 113;
         if (save.kind113_last != today) {
             save.kind113_last = today;

@@ -64,13 +64,25 @@ EVENT_AT(last_89_101, 0x20686);
 EVENT_AT(weekday_cleared, 0x20687);
 #undef EVENT_AT
 EventSaveArea& event_save_area(void);
-// The visit period's year (0x21398), the new-period word (0x20EC6), the town flag byte (0x213F2),
-// the stored special date (0x213F4) and the five-entry list cleared on Sundays (0x204EC).
+// The visit period's year (0x21398), the new-period word (0x20EC6) and the five-entry list cleared
+// on Sundays (0x204EC).
 int16_t& event_visit_year(void);
 uint16_t& event_new_period_word(void);
-uint8_t& event_town_flag_byte(void);
-PackedDate& event_stored_special_date(void);
 uint8_t* event_sunday_list(void);
+
+// The planned bridge (0x213F0): the river block the bridge planner stood in (column 1-5, row 1-6),
+// the town flag byte (bit 0 the bridge built, bit 1 planned) and the day it is built on. The
+// planner writes it, the marker build and the town map read it, the calendar lists the marker
+// build (type 112) and the river visitor's days (113) by it.
+inline constexpr uint8_t kBridgeBuilt = 1, kBridgePlanned = 2;
+struct EventBridgePlan {
+    uint8_t column, row;
+    uint8_t flags;
+    uint8_t spare;
+    PackedDate date;
+};
+static_assert(sizeof(EventBridgePlan) == 8);
+EventBridgePlan& event_bridge_plan(void);
 
 // An active event of today.
 struct active_event {

@@ -52,9 +52,7 @@ struct EventManagerWords {
     uint8_t pending_event; // 1: clear the pending-event record at the daily check
     uint8_t spare_1c[4];
     uint8_t river_counter; // the river visitor's index, bit 7 on the last block
-    uint8_t build_flags;   // bit 0: the markers were built
-    uint8_t build_column, build_row;
-    uint32_t build_stamp; // the date the markers were set (year << 16 | month << 8 | day)
+    uint8_t spare_21[7];
     uint8_t guest_choice;
     uint8_t spare_29;
     uint8_t hold; // the calendar's hold byte
@@ -63,7 +61,7 @@ struct EventManagerWords {
 static_assert(sizeof(EventManagerWords) <= 0x80);
 // The save layer converts the multi-byte words at these offsets.
 static_assert(offsetof(EventManagerWords, check_stamp) == 0x10 && offsetof(EventManagerWords, letter_stamp) == 0x14);
-static_assert(offsetof(EventManagerWords, save_date) == 0x18 && offsetof(EventManagerWords, build_stamp) == 0x24);
+static_assert(offsetof(EventManagerWords, save_date) == 0x18 && offsetof(EventManagerWords, guest_choice) == 0x28);
 EventManagerWords& event_manager_words(void);
 EventNoticeRecord& event_notice_record(void);
 // The notice's tail: the day's visitor's own record.

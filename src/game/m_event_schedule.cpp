@@ -394,13 +394,13 @@ void event_build_today(void) {
         case 71:
             if (save.day_letter != type) continue;
             break;
-        case 112:
-            if (!((event_town_flag_byte() & 2) && !(event_town_flag_byte() & 1))) continue;
-            {
-                const PackedDate& d = event_stored_special_date();
-                if (date_compare(d.year, d.month, d.day, now.year, now.month, now.day) == 0) continue;
-            }
+        case 112: {
+            // The marker build runs from the planned bridge's day on, until the bridge is built.
+            const EventBridgePlan& b = event_bridge_plan();
+            if ((b.flags & (kBridgePlanned | kBridgeBuilt)) != kBridgePlanned) continue;
+            if (date_compare(b.date.year, b.date.month, b.date.day, now.year, now.month, now.day) > 0) continue;
             break;
+        }
         case 113:
         case 115:
             if (save.day_kind != type) continue;

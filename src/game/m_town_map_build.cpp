@@ -1,5 +1,6 @@
 #include "game/common_block.h"
 #include "game/m_field_info.h"
+#include "game/m_event.h"
 #include "game/m_event_links.h"
 #include "game/m_field_make.h"
 #include "game/m_fieldgen.h"
@@ -111,13 +112,13 @@ uint8_t town_map_marker_slot(uint16_t block_id, uint8_t unit_x, uint8_t unit_z) 
 
 void town_map_build_tiles(town_map_data* map) {
     // The block where the planned bridge was built shows its alternate (bridged) tile.
-    const EventManagerWords& bridge = event_manager_words();
+    const EventBridgePlan& bridge = event_bridge_plan();
     for (int32_t row = 1; row <= kTownMapRows; ++row) {
         for (int32_t column = 1; column <= kTownMapColumns; ++column) {
             // Each block keeps its own place: a type without a tile shows the default tile.
             uint8_t type = field_town_kinds[town_cell(column, row)];
             if (!town_map_type_valid(type) || type >= kTownMapTileTypes) type = kTownMapDefaultType;
-            if ((bridge.build_flags & 1) && bridge.build_column == column && bridge.build_row == row &&
+            if ((bridge.flags & kBridgeBuilt) && bridge.column == column && bridge.row == row &&
                 town_map_tile_type_table[type].alternate != 255)
                 type = town_map_tile_type_table[type].alternate;
             const int32_t block = (row - 1) * kTownMapColumns + (column - 1);

@@ -234,7 +234,7 @@ TEST_F(EventTest, WeeklyLettersAndDayKinds) {
     // Not for a visitor, nor while the town flag bit 0 is set.
     fresh_town();
     common_data.save.header.event_code[0] = 15;
-    event_town_flag_byte() = 1;
+    event_bridge_plan().flags = kBridgeBuilt;
     build(2026, 5, 16);
     EXPECT_EQ(save().day_kind, 1); // the Saturday's start value
 }
@@ -687,15 +687,17 @@ TEST_F(EventTest, RulesOfSingleRows) {
     EXPECT_EQ(lighthouse_week()[3], 3);
     EXPECT_EQ(build(2027, 1, 21).count(4), 1u);
     EXPECT_EQ(lighthouse_week()[3], 0);
-    // 112: the town flag byte's bit 1 without bit 0, and a stored special date other than today.
+    // 112: a planned bridge not yet built, from its day on.
     fresh_town();
-    event_town_flag_byte() = 2;
-    event_stored_special_date() = PackedDate{2026, 5, 11};
+    event_bridge_plan().flags = kBridgePlanned;
+    event_bridge_plan().date = PackedDate{2026, 5, 11};
     EXPECT_EQ(build(2026, 5, 12).count(112), 1u);
-    event_stored_special_date() = PackedDate{2026, 5, 12};
+    event_bridge_plan().date = PackedDate{2026, 5, 12};
+    EXPECT_EQ(build(2026, 5, 12).count(112), 1u);
+    event_bridge_plan().date = PackedDate{2026, 5, 13};
     EXPECT_EQ(build(2026, 5, 12).count(112), 0u);
-    event_town_flag_byte() = 3;
-    event_stored_special_date() = PackedDate{2026, 5, 11};
+    event_bridge_plan().flags = kBridgePlanned | kBridgeBuilt;
+    event_bridge_plan().date = PackedDate{2026, 5, 11};
     EXPECT_EQ(build(2026, 5, 12).count(112), 0u);
     // 114 on the roaming days, 115 by the day kind.
     fresh_town();

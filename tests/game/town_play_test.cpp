@@ -10,6 +10,9 @@
 #include "actor/npc/npc_actor.h"
 #include "actor/npc/npc_procs.h"
 #include "actor/shop/ac_shop_owner.h"
+#include "actor/special/ac_bridge_planner.h"
+#include "actor/structure/ac_bridge_a.h"
+#include "actor/npc/ac_npc_ctrl.h"
 #include "actor/control/ac_event_manager.h"
 #include "actor/control/ac_event_place.h"
 #include "actor/control/ac_morning_event.h"
@@ -43,6 +46,7 @@
 #include "game/m_time.h"
 #include "game/m_npc_record.h"
 #include "game/m_shop.h"
+#include "game/player_records.h"
 #include "game/service_tables.h"
 #include "game/svc_engine.h"
 #include "game/svc_messages.h"
@@ -137,6 +141,34 @@ bool run_out_wipe(TownPlay& town, FixedClock& clock) {
     return !wiping();
 }
 
+// Waits for the running wipe, then changes to the scene (player at x, z; a wipe of `transition`
+// when it is given, the player facing +z) and runs until it plays, then `settle` frames more.
+void change_scene(TownPlay& town, FixedClock& clock, int32_t scene, int16_t x, int16_t z, int settle = 2,
+                  uint8_t transition = 0) {
+    const auto wiping = [&] { return town.play()->transition_request != 0 || town.play()->transition_state != 0; };
+    for (int f = 0; f < 600 && wiping(); f++) town.frames(clock, 1);
+    SceneExit exit{};
+    exit.scene = scene;
+    exit.x = x;
+    exit.z = z;
+    if (transition != 0) {
+        exit.direction = 4;
+        exit.transition = transition;
+    }
+    ASSERT_EQ(scene_request_change(town.play(), &exit, 0), 1);
+    for (int f = 0; f < 600 && town.play()->scene != scene; f++) town.frames(clock, 1);
+    ASSERT_EQ(town.play()->scene, scene);
+    town.frames(clock, settle);
+}
+
+// An actor of the profile has been constructed and steps.
+bool has_actor(PlayState* play, int16_t profile) {
+    for (const ActorList& list : play->actors.lists)
+        for (const Actor* a = list.head; a != nullptr; a = a->next)
+            if (a->profile_id == profile && a->construct == nullptr) return true;
+    return false;
+}
+
 // Walks down to the shop's exit unit and out: back in the town at the shop's door spot in whole
 // units.
 void leave_shop_by_exit(TownPlay& town, FixedClock& clock) {
@@ -193,6 +225,162 @@ TEST(TownPlay, ThePlayerGoesIntoTheShopByItsDoorAndComesBackOutByTheExit) {
     town.stick(0, 0);
     ASSERT_TRUE(run_out_wipe(town, clock)) << "the shop shows after its wipe";
     ASSERT_NO_FATAL_FAILURE(leave_shop_by_exit(town, clock));
+    scene_return_record = {};
+}
+
+// An event that ends while the player is in the shop is finished once the player is back in the
+// town, as it is when its hours end in the town. Its start in the town set its keep bit (saved),
+// and the calendar's entries are made anew at each scene start: coming back out after the end
+// hour, the town's manager runs the finish the start left owing. The travelling sale (0x4B, the
+// visit of 75 from 18:00 of the visit date to 17:59 of the day after) put its stall at the town's
+// house plot and set event flag 2, which its finish clears with the stall; the night's hunt (0x72,
+// 0:00 to 3:59 in the week of the roaming day) takes the hunted items (0x2D28-0x2D2C) back out of
+// the pockets at its finish. A sale left in the shop until the next day is no longer in that
+// day's calendar, and is finished all the same.
+TEST(TownPlay, AnEventThatEndsWhileThePlayerIsInTheShopIsFinishedBackInTheTown) {
+    const struct {
+        const char* name;
+        int32_t type;
+        RtcDateTime start, in, out;
+    } cases[] = {
+        {"sale", 0x4B, rtc_at(2003, 5, 20, 19, 0, 0, 2), rtc_at(2003, 5, 21, 17, 50, 0, 3),
+         rtc_at(2003, 5, 21, 18, 5, 0, 3)},
+        {"sale, out the next day", 0x4B, rtc_at(2003, 5, 20, 19, 0, 0, 2), rtc_at(2003, 5, 21, 17, 50, 0, 3),
+         rtc_at(2003, 5, 22, 10, 0, 0, 4)},
+        {"hunt", 0x72, rtc_at(2003, 5, 21, 3, 0, 0, 3), rtc_at(2003, 5, 21, 3, 50, 0, 3),
+         rtc_at(2003, 5, 21, 4, 5, 0, 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeNeighbours fakes;
+        RealDemoAndEvents demos;
+        FixedClock clock;
+        TownPlay town(fakes);
+        scene_return_record = {};
+        make_town_player(0, "ALICE   ");
+        common_data.rt.player_record = ::player_record(0);
+        install_structure_actors();
+        install_control_actors();
+        town.controls = {kStructureControlProfile, kBlockSpawnerProfile, kEventManagerProfile};
+        town_unit(2, 2, 8, 4) = kShop;
+        town_unit(3, 3, 6, 6) = 0x5810; // the town's one house plot, for the sale's stall
+        EventSaveArea& calendar = event_save_area();
+        if (c.type == 0x4B) {
+            calendar.visitor = 75;
+            calendar.dates[3] = calendar.dates[4] = 5 << 8 | 20;
+            calendar.dates[5] = 5 << 8 | 21;
+            calendar.dates[7] = 18;
+            event_visit_year() = 2003;
+        } else {
+            calendar.roaming_day = 5 << 8 | 21;
+        }
+        set_game_now(c.start);
+        const auto model = static_cast<uint16_t>(shop_scene_block_type(kShopScene));
+        const auto layout = static_cast<uint16_t>(shop_scene_layout(kShopScene));
+        town.field.model(model, 0);
+        town.field.layout(layout, {{4 + 16 * 8, 0x4080}});
+        town.add_scene(kShopScene, town.field.row(model, layout, 0), 160, 300);
+        town.player_entry.x = 1562;
+        town.player_entry.z = 1522;
+        town.player_entry.angle_y = 0x6000;
+        town.start({});
+        ASSERT_TRUE(run_out_wipe(town, clock));
+        town.frames(clock, 10);
+        ASSERT_EQ(event_keep_test(c.type), 1) << "not started";
+        if (c.type == 0x4B) {
+            ASSERT_EQ(event_flag_test(2), 1);
+            ASSERT_EQ(town_unit(3, 3, 6, 6), 0x5826) << "the stall is not at the house plot";
+        }
+        // A hunted item in the pockets, which only the hunt's finish takes back.
+        orv::game_test::player_record(0).u16(kPrPockets + 2 * 3, 0x2D29);
+
+        // Into the shop before the end hour, back out after it.
+        set_game_now(c.in);
+        ASSERT_NO_FATAL_FAILURE(change_scene(town, clock, kShopScene, 160, 300, 30, 1));
+        set_game_now(c.out);
+        town.frames(clock, 10);
+        ASSERT_NO_FATAL_FAILURE(change_scene(town, clock, kFieldTownScene, 1531, 1548, 30, 1));
+        town.frames(clock, 10);
+        EXPECT_EQ(event_keep_test(c.type), 0) << "its keep bit outlived the event";
+        if (c.type == 0x4B) {
+            EXPECT_EQ(event_flag_test(2), 0) << "the sale's flag outlived the sale";
+            // The stall's unit is a house plot again (the layout picks the plot's kind).
+            const uint16_t plot = town_unit(3, 3, 6, 6);
+            EXPECT_TRUE(plot >= 0x5810 && plot <= 0x5824) << "the stall outlived the sale: " << std::hex << plot;
+        }
+        const uint16_t kept = player_pocket_item(::player_record(0), 3);
+        EXPECT_EQ(kept, c.type == 0x72 ? 0 : 0x2D29) << "the pockets after the event";
+        scene_return_record = {};
+    }
+}
+
+// A bridge the planner plans is built in his block from six o'clock on the day he names: his plan
+// (tomorrow's date, his block, the planned flag) lies where the calendar and the marker build look,
+// so each town built from that morning on lists the marker build (112), whose walk turns the block's
+// marker (0xFE1D) into the bridge's item (0x584B), made into the bridge. The town built later on
+// the day he is asked, and the one of the next day before six, keep the marker.
+TEST(TownPlay, TheBridgeThePlannerPlansIsBuiltInHisBlockFromSixOnTheDayHeNames) {
+    FakeNeighbours fakes;
+    RealDemoAndEvents demos;
+    ScriptedMessages messages(fakes);
+    messages.install();
+    FixedClock clock;
+    VillagerModels models(fakes);
+    TownPlay town(fakes);
+    scene_return_record = {};
+    make_town_player(0, "ALICE   ");
+    common_data.rt.player_record = ::player_record(0);
+    install_structure_actors();
+    install_control_actors();
+    install_villager_actors();
+    install_bridge_planner();
+    town.controls = {kStructureControlProfile, kBlockSpawnerProfile, kEventManagerProfile, kNpcControllerProfile};
+    town_unit(2, 2, 8, 4) = kShop;
+    town_unit(2, 2, 3, 12) = 0xFE1D;
+    const auto model = static_cast<uint16_t>(shop_scene_block_type(kShopScene));
+    const auto layout = static_cast<uint16_t>(shop_scene_layout(kShopScene));
+    town.field.model(model, 0);
+    town.field.layout(layout, {{4 + 16 * 8, 0x4080}});
+    town.add_scene(kShopScene, town.field.row(model, layout, 0), 160, 300);
+    town.player_entry.x = 1562;
+    town.player_entry.z = 1522;
+    set_game_now(rtc_at(2003, 5, 10, 14, 0, 0, 6));
+    town.start({});
+    ASSERT_TRUE(run_out_wipe(town, clock));
+    town.frames(clock, 5);
+
+    // He stands in block (2, 2); the player agrees to the bridge.
+    PlayState* play = town.play();
+    Actor* planner = m_actor_spawn(&play->actors, play, kBridgePlannerProfile, 1400, 0, 1400, 0, 0, 0, 2, 2, -1,
+                                   kBridgePlannerId, -1, 255, -1);
+    ASSERT_NE(planner, nullptr);
+    town.frames(clock, 1);
+    ASSERT_NE(planner->move, nullptr) << "not made";
+    bridge_planner* p = bridge_planner_of(planner);
+    bridge_planner_talk_start(planner, play);
+    p->npc.talk_start(planner, play);
+    messages.waits_at(12084, 1);
+    demo_board_set(4, 9, 1);
+    bridge_planner_step(p);
+    demo_board_set(4, 9, 0);
+
+    const struct {
+        RtcDateTime back;
+        bool built;
+    } visits[] = {
+        {rtc_at(2003, 5, 10, 15, 0, 0, 6), false},
+        {rtc_at(2003, 5, 11, 5, 0, 0, 0), false},
+        {rtc_at(2003, 5, 11, 7, 0, 0, 0), true},
+    };
+    for (const auto& v : visits) {
+        SCOPED_TRACE(testing::Message() << int{v.back.day} << " at " << int{v.back.hour});
+        ASSERT_NO_FATAL_FAILURE(change_scene(town, clock, kShopScene, 160, 300, 10, 1));
+        set_game_now(v.back);
+        ASSERT_NO_FATAL_FAILURE(change_scene(town, clock, kFieldTownScene, 1531, 1548, 30, 1));
+        // The bridge's item is made into the bridge, which marks its unit while it stands.
+        EXPECT_EQ(has_actor(town.play(), kBridgeProfile), v.built);
+        EXPECT_EQ(town_unit(2, 2, 3, 12), v.built ? kBridgeMarker : 0xFE1D) << std::hex << town_unit(2, 2, 3, 12);
+    }
     scene_return_record = {};
 }
 
@@ -433,14 +621,6 @@ void store_town_layouts() {
         }
 }
 
-// An actor of the profile has been constructed and steps.
-bool has_actor(PlayState* play, int16_t profile) {
-    for (const ActorList& list : play->actors.lists)
-        for (const Actor* a = list.head; a != nullptr; a = a->next)
-            if (a->profile_id == profile && a->construct == nullptr) return true;
-    return false;
-}
-
 // The town played from the synthetic disc's game data file (the scene table, the field's data and
 // the player's animations installed by the file, the layouts from the disc's layout resources)
 // builds the field that the harness builds through its fixture: the same blocks, unit attributes
@@ -549,20 +729,6 @@ TEST(TownPlay, TheShopOfTheGameDataFileIsEnteredByItsDoorAndLeftByItsExit) {
 namespace {
 
 using namespace orv::game_test;
-
-// Waits for the running wipe, then changes to the scene (player at x, z) and runs until it plays.
-void change_scene(TownPlay& town, FixedClock& clock, int32_t scene, int16_t x, int16_t z) {
-    const auto wiping = [&] { return town.play()->transition_request != 0 || town.play()->transition_state != 0; };
-    for (int f = 0; f < 600 && wiping(); f++) town.frames(clock, 1);
-    SceneExit exit{};
-    exit.scene = scene;
-    exit.x = x;
-    exit.z = z;
-    ASSERT_EQ(scene_request_change(town.play(), &exit, 0), 1);
-    for (int f = 0; f < 600 && town.play()->scene != scene; f++) town.frames(clock, 1);
-    ASSERT_EQ(town.play()->scene, scene);
-    town.frames(clock, 2);
-}
 
 // The title demo's town of the game data file (scene 33, 7 x 8 blocks): its blocks take their
 // items from the demonstration town's layouts, so block (2, 2) has layout 4 with the shop at unit

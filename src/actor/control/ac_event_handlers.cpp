@@ -9,6 +9,7 @@
 #include "game/m_field_item.h"
 #include "game/m_fieldgen.h"
 #include "game/m_npc_pop.h"
+#include "game/m_time.h"
 #include "game/m_player_lib.h"
 #include "game/player_records.h"
 #include "game/svc_messages.h"
@@ -594,21 +595,22 @@ int32_t evh_river_visitor_place(EventManagerActor* m, event_type_record* r) {
 int32_t evh_marker_build_start(EventManagerActor*, event_type_record* r) { return event_keep_start(type_of(r)); }
 int32_t evh_marker_build_finish(EventManagerActor*, event_type_record* r) { return event_keep_finish(type_of(r)); }
 int32_t evh_marker_build_place(EventManagerActor*, event_type_record*) {
-    EventManagerWords& w = event_manager_words();
+    EventBridgePlan& bridge = event_bridge_plan();
     const RtcDateTime& now = game_clock().now;
-    const uint32_t today = static_cast<uint32_t>(now.year) << 16 | now.month << 8 | now.day;
-    if (w.build_stamp >= today && now.hour < 6) return 0;
-    if (w.build_flags & 1) return 1;
+    if (date_compare(bridge.date.year, bridge.date.month, bridge.date.day, now.year, now.month, now.day) >= 0 &&
+        now.hour < 6)
+        return 0;
+    if (bridge.flags & kBridgeBuilt) return 1;
     // The marker's unit takes the built structure's item in its place.
     int32_t ux = 0, uz = 0;
-    uint16_t* items = field_block_items(w.build_column, w.build_row);
+    uint16_t* items = field_block_items(bridge.column, bridge.row);
     if (items != nullptr) {
-        if (field_find_item_in_block(&ux, &uz, 0xFE1D, w.build_column, w.build_row))
+        if (field_find_item_in_block(&ux, &uz, 0xFE1D, bridge.column, bridge.row))
             items[uz * 16 + ux] = 0x584B;
-        else if (field_find_item_in_block(&ux, &uz, 0xFE1E, w.build_column, w.build_row))
+        else if (field_find_item_in_block(&ux, &uz, 0xFE1E, bridge.column, bridge.row))
             items[uz * 16 + ux] = 0x584C;
     }
-    w.build_flags |= 1;
+    bridge.flags |= kBridgeBuilt;
     return 1;
 }
 

@@ -52,28 +52,25 @@ int32_t call(EventTypeProc proc, EventManagerActor* m, event_type_record* r) { r
 
 bool flagged(const event_type_record* r, uint32_t f) { return event_is_flagged(event_record_type(r), f) != 0; }
 
-void gather(void) {
+// An event started in an earlier scene (its keep bit set) that no longer runs: its finish is still
+// due. The calendar's entries, and their started flag, are made anew at every scene start, so an
+// event whose hours end while the player is in another scene is off when the town comes back.
+bool finish_due(const event_type_record* r) {
+    return event_keep_test(event_record_type(r)) != 0 && !flagged(r, kEvRunning) && !flagged(r, kEvCancelled);
+}
+
+// True when a listed event still owes its finish.
+bool gather(void) {
     EventManagerStatics& s = event_manager_statics;
     s.active_count = 0;
+    bool due = false;
     for (event_type_record& r : event_type_table) {
         if (s.active_count >= kEventActiveMax) break;
-        if (event_is_scheduled(event_record_type(&r))) s.active[s.active_count++] = &r;
+        const bool owed = finish_due(&r);
+        if (event_is_scheduled(event_record_type(&r)) || owed) s.active[s.active_count++] = &r;
+        due = due || owed;
     }
-}
-
-// The started flag lives in the active list, which every scene builds anew; an event started in
-// an earlier scene (or before a save) is known by its keep bit. One whose hours ended while the
-// player was in another scene is finished in this one.
-bool ended_unseen(const event_type_record* r) {
-    return event_keep_test(event_record_type(r)) && !flagged(r, kEvRunning) && !flagged(r, kEvStarted) &&
-           !flagged(r, kEvCancelled);
-}
-
-bool any_ended_unseen(void) {
-    const EventManagerStatics& s = event_manager_statics;
-    for (int32_t i = 0; i < s.active_count; i++)
-        if (ended_unseen(s.active[i])) return true;
-    return false;
+    return due;
 }
 
 bool start_finish_step(EventManagerActor* m, event_type_record* r) {
@@ -83,7 +80,7 @@ bool start_finish_step(EventManagerActor* m, event_type_record* r) {
         if (!flagged(r, kEvCancelled)) event_set_flags(type, kEvStarted);
         return true;
     }
-    if ((!flagged(r, kEvRunning) && flagged(r, kEvStarted)) || ended_unseen(r)) {
+    if (!flagged(r, kEvRunning) && (flagged(r, kEvStarted) || finish_due(r))) {
         if (call(r->finish, m, r) == 0) return false;
         event_clear_flags(type, kEvStarted);
     }
@@ -240,23 +237,24 @@ void event_manager_move(Actor* actor, PlayState* play) {
         calendar.new_period = 0;
     }
     if (!demo_is_active()) {
+        // A finish owed from an earlier scene runs on this frame's pass, changed calendar or not.
         if (date != m->date_key) {
             if (ok) {
-                gather();
+                if (gather()) m->generation = -1;
                 g_gathered_key = date;
             }
             m->date_key = date;
             event_daily_check();
         } else if (ok && g_gathered_key != date) {
             // The date changed while events could not run: gather now that they can.
-            gather();
+            if (gather()) m->generation = -1;
             g_gathered_key = date;
         }
         if (hour != m->hour_key) {
             event_hourly_check();
             m->hour_key = hour;
         }
-        if (ok && (counter != m->generation || any_ended_unseen())) {
+        if (ok && counter != m->generation) {
             int32_t failed = 0;
             for (int32_t i = 0; i < s.active_count; i++) failed += start_finish_step(m, s.active[i]) ? 0 : 1;
             if (failed == 0) {

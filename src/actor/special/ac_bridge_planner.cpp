@@ -35,15 +35,14 @@ void tip(bridge_planner* p) {
 }
 
 void plan(bridge_planner* p) {
-    EventManagerWords& w = event_manager_words();
-    w.build_flags |= kBridgePlanned;
+    EventBridgePlan& bridge = event_bridge_plan();
+    bridge.flags |= kBridgePlanned;
     RtcDateTime tomorrow = game_clock().now;
     rtc_add_days(&tomorrow, 1);
-    w.build_stamp =
-        static_cast<uint32_t>(tomorrow.year) << 16 | static_cast<uint32_t>(tomorrow.month) << 8 | tomorrow.day;
+    bridge.date = PackedDate{tomorrow.year, tomorrow.month, tomorrow.day};
     const Actor* self = npc_base(&p->npc);
-    w.build_column = static_cast<uint8_t>(self->block_x);
-    w.build_row = static_cast<uint8_t>(self->block_z);
+    bridge.column = static_cast<uint8_t>(self->block_x);
+    bridge.row = static_cast<uint8_t>(self->block_z);
     insert_day(tomorrow.day);
 }
 
@@ -100,7 +99,7 @@ void planner_ct(Actor* actor, PlayState* play) {
         }
     }
     p->tips = tips;
-    if ((event_manager_words().build_flags & kBridgePlanned) != 0) m_actor_delete_request(actor);
+    if ((event_bridge_plan().flags & kBridgePlanned) != 0) m_actor_delete_request(actor);
 }
 
 void planner_dt(Actor* actor, PlayState* play) {
@@ -120,9 +119,9 @@ int32_t bridge_planner_greeting(int32_t hour) {
 void bridge_planner_talk_start(Actor* actor, PlayState*) {
     bridge_planner* p = bridge_planner_of(actor);
     p->process = 0;
-    const EventManagerWords& w = event_manager_words();
-    if ((w.build_flags & kBridgePlanned) != 0) {
-        insert_day(static_cast<int32_t>(w.build_stamp & 0xFF));
+    const EventBridgePlan& bridge = event_bridge_plan();
+    if ((bridge.flags & kBridgePlanned) != 0) {
+        insert_day(bridge.date.day);
         demo_set_talk_message(12100 + draw_of(3));
         return;
     }

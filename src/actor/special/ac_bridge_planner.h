@@ -16,7 +16,6 @@ inline constexpr int32_t kBridgePlannerEvent = 113;
 inline constexpr int32_t kBridgePlannerSlotKind = 34;
 // The events' runtime flag bit: the current player has spoken to him during this visit.
 inline constexpr uint8_t kPlannerTalked = 0x20;
-inline constexpr uint8_t kBridgePlanned = 2;
 
 // The tip slot (first-set event slot 113, kind 34).
 struct planner_tip_slot {

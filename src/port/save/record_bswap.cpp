@@ -400,11 +400,10 @@ struct Conv {
         u32(s + 0x24180);
         u64(s + 0x24198);
         rtc(s + 0x241A0);
-        // The event manager's saved words: stamps, the save date and the markers' stamp.
+        // The event manager's saved words: the stamps and the save date.
         u32(s + 0x241B8);
         u32(s + 0x241BC);
         u16(s + 0x241C0);
-        u32(s + 0x241CC);
     }
 };
 

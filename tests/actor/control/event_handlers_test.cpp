@@ -9,6 +9,7 @@
 #include "actor/control/ac_event_handlers.h"
 #include "actor/control/ac_event_place.h"
 #include "game/m_clock.h"
+#include "game/m_event.h"
 #include "game/m_event_links.h"
 #include "game/m_field_info.h"
 #include "game/m_fieldgen.h"
@@ -463,24 +464,22 @@ TEST_F(EventHandlersTest, TheRiverVisitorWalksThePathOfMarkedBlocksByItsCounter)
 }
 
 TEST_F(EventHandlersTest, TheMarkersAreBuiltOnlyFromSixOnTheDayAfterTheyWereSet) {
-    EventManagerWords& w = event_manager_words();
-    w.build_column = 2;
-    w.build_row = 3;
-    w.build_stamp = 2003u << 16 | 5 << 8 | 10; // today
+    EventBridgePlan& w = event_bridge_plan();
+    w = EventBridgePlan{2, 3, kBridgePlanned, 0, PackedDate{2003, 5, 10}}; // built from today
     town.field.item(2 * 16 + 4, 3 * 16 + 4, 0xFE1D);
     town.set_time(2003, 5, 10, 5);
     EXPECT_EQ(place(0x70), 0);
     town.set_time(2003, 5, 10, 6);
     EXPECT_EQ(place(0x70), 1);
-    EXPECT_EQ(w.build_flags & 1, 1);
+    EXPECT_EQ(w.flags & kBridgeBuilt, kBridgeBuilt);
     EXPECT_NE(town.field.block(2, 3).items[4 * 16 + 4], 0xFE1D);
     // Built once: later walks succeed without work.
     town.field.item(2 * 16 + 4, 3 * 16 + 4, 0xFE1D);
     EXPECT_EQ(place(0x70), 1);
     EXPECT_EQ(town.field.block(2, 3).items[4 * 16 + 4], 0xFE1D);
     // Set yesterday: before six is no longer a reason to wait.
-    w.build_flags = 0;
-    w.build_stamp = 2003u << 16 | 5 << 8 | 9;
+    w.flags = kBridgePlanned;
+    w.date = PackedDate{2003, 5, 9};
     town.set_time(2003, 5, 10, 3);
     EXPECT_EQ(place(0x70), 1);
 }

@@ -39,6 +39,7 @@ struct PlannerRig : ShopFloorRig {
         install_bridge_planner();
         message_services().event_slot_data = &event_slot_data_real;
         event_manager_words() = EventManagerWords{};
+        event_bridge_plan() = EventBridgePlan{};
         common_data.rt.visitor_flags = 0;
         common_data.rt.player_no = 0;
         at(2003, 5, 10, 12);
@@ -127,16 +128,17 @@ TEST(BridgePlanner, AgreeingPlansTheBridgeForTomorrow) {
         rig.talk();
         rig.window_waits(12084, 1);
         bridge_planner_step(rig.p);
-        EXPECT_EQ(event_manager_words().build_flags, 0) << "waits for the text's signal";
+        EXPECT_EQ(event_bridge_plan().flags, 0) << "waits for the text's signal";
         rig.answer(1);
         EXPECT_EQ(demo_board_get(4, 9), 0);
         EXPECT_EQ(rig.p->process, 0);
-        const EventManagerWords& w = event_manager_words();
-        EXPECT_EQ(w.build_flags, kBridgePlanned);
-        EXPECT_EQ(w.build_stamp, static_cast<uint32_t>(c.next_year << 16 | c.next_month << 8 | c.next_day))
-            << c.year << "-" << c.month << "-" << c.day;
-        EXPECT_EQ(w.build_column, static_cast<uint8_t>(rig.a->block_x));
-        EXPECT_EQ(w.build_row, static_cast<uint8_t>(rig.a->block_z));
+        const EventBridgePlan& plan = event_bridge_plan();
+        EXPECT_EQ(plan.flags, kBridgePlanned);
+        EXPECT_EQ(plan.date.year, c.next_year) << c.year << "-" << c.month << "-" << c.day;
+        EXPECT_EQ(plan.date.month, c.next_month);
+        EXPECT_EQ(plan.date.day, c.next_day);
+        EXPECT_EQ(plan.column, static_cast<uint8_t>(rig.a->block_x));
+        EXPECT_EQ(plan.row, static_cast<uint8_t>(rig.a->block_z));
         EXPECT_EQ(std::to_string(c.next_day), field_text(mMsg_get_window()->insert_words[0], c.next_day < 10 ? 1 : 2));
         // Later talks in the visit tell the day.
         for (float r : {0.0f, 0.5f, 0.99f}) {
@@ -157,7 +159,7 @@ TEST(BridgePlanner, OtherAnswersChangeNothing) {
     mMsg_set_next_message(mMsg_get_window(), 1);
     rig.answer(2);
     EXPECT_EQ(rig.p->process, 0);
-    EXPECT_EQ(event_manager_words().build_flags, 0);
+    EXPECT_EQ(event_bridge_plan().flags, 0);
     EXPECT_EQ(rig.next(), 1);
 }
 
@@ -222,7 +224,7 @@ TEST(BridgePlanner, PlannedBridgeIsBuiltNextDayAndHeComesNoMore) {
     rig.world.field.item(ux, uz, 0xFE1D);
     rig.talk();
     rig.answer(1);
-    ASSERT_EQ(event_manager_words().build_flags, kBridgePlanned);
+    ASSERT_EQ(event_bridge_plan().flags, kBridgePlanned);
     // Next morning before 6:00 the build waits; from 6:00 the marker becomes the bridge's item.
     PlannerRig::at(2003, 5, 11, 5);
     EXPECT_EQ(evh_marker_build_place(nullptr, nullptr), 0);
@@ -231,7 +233,7 @@ TEST(BridgePlanner, PlannedBridgeIsBuiltNextDayAndHeComesNoMore) {
     EXPECT_EQ(evh_marker_build_place(nullptr, nullptr), 1);
     EXPECT_EQ(field_block_items(column, row)[(uz % 16) * 16 + ux % 16], kBridgeItem);
     EXPECT_EQ(structure_profile_of(kBridgeItem), kBridgeProfile);
-    EXPECT_EQ(event_manager_words().build_flags, kBridgePlanned | 1);
+    EXPECT_EQ(event_bridge_plan().flags, kBridgePlanned | kBridgeBuilt);
     // Made again, he gives himself up at once.
     rig.world.delete_actors();
     rig.world.start();

@@ -3,6 +3,7 @@
 // buttons, easing, pointer and pulse, closing, and the window without a record.
 #include "game/common_block.h"
 #include "game/game_arena.h"
+#include "game/m_event.h"
 #include "game/m_event_links.h"
 #include "game/m_field_info.h"
 #include "game/m_field_make.h"
@@ -141,9 +142,9 @@ TEST_F(TownMapTest, TilesFollowTheBlockTypesAndTheAlteredBlockShowsItsAlternate)
         field_town_kinds[3 + 7 * 2] = 41;
         field_town_kinds[4 + 7 * 2] = 40;
         field_town_kinds[1 + 7 * 1] = 66; // fpk: palette 1
-        event_manager_words().build_column = 3;
-        event_manager_words().build_row = 2;
-        event_manager_words().build_flags = c.altered_flags;
+        event_bridge_plan().column = 3;
+        event_bridge_plan().row = 2;
+        event_bridge_plan().flags = c.altered_flags;
         open();
         EXPECT_STREQ(map()->tile_textures[1 * 5 + 2], c.tile_3_2) << c.name;
         // Another block of the river keeps its own tile.
@@ -153,7 +154,7 @@ TEST_F(TownMapTest, TilesFollowTheBlockTypesAndTheAlteredBlockShowsItsAlternate)
         EXPECT_EQ(map()->tile_palettes[1 * 5 + 2], 0) << c.name;
         town_map_dt(&menu.manager);
     }
-    event_manager_words().build_flags = 0;
+    event_bridge_plan().flags = 0;
 }
 
 TEST_F(TownMapTest, ABlockTypeWithoutATileLeavesThatBlockOnTheDefaultTileAndMovesNoOther) {

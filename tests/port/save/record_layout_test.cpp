@@ -240,8 +240,8 @@ Layout save_layout(const Selectors& s) {
     l.at(0x23F20, person_id()).add(0x23F20 + 0x224, Kind::date);
     l.add(0x24160, Kind::u16).add(0x24164, Kind::date).add(0x2416C, Kind::u16);
     l.add(0x24178, Kind::date).add(0x24180, Kind::u32).add(0x24198, Kind::u64).add(0x241A0, Kind::date);
-    // The event manager's words: check and letter stamps, save date and marker stamp.
-    l.add(0x241B8, Kind::u32).add(0x241BC, Kind::u32).add(0x241C0, Kind::u16).add(0x241CC, Kind::u32);
+    // The event manager's words: check and letter stamps and the save date.
+    l.add(0x241B8, Kind::u32).add(0x241BC, Kind::u32).add(0x241C0, Kind::u16);
     return l;
 }
 
