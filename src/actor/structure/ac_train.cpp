@@ -11,6 +11,8 @@
 #include "game/m_event.h"
 #include "game/m_field_info.h"
 #include "game/m_lib.h"
+#include "game/m_player.h"
+#include "game/m_player_lib.h"
 #include "game/m_sound.h"
 #include "game/m_train.h"
 #include "game/play.h"
@@ -92,6 +94,27 @@ void delete_train(TrainActor* t, PlayState* play) {
 void engine_leave(TrainActor* t, PlayState* play) {
     if (train_near_player_block(play, &t->s.actor.world.pos) && t->s.action != 0) return;
     delete_train(t, play);
+}
+
+// The player riding the car: while the first ride request is set the player sits at the car's
+// door with the facing the ride began with; with the second only the position follows the car.
+void car_carry_player(TrainActor* car, PlayState* play) {
+    PlayerActor* player = play != nullptr ? player_lib_player(play) : nullptr;
+    const Vec3f& at = car->s.actor.world.pos;
+    if (car->ride_request[0] == 0) car->ride_angle_kept = 0;
+    if (player == nullptr || player->service_table.set_place_override == nullptr) return;
+    if (car->ride_request[0] != 0) {
+        if (car->ride_angle_kept == 0) {
+            car->s.work[2] = player->actor.shape_angle.y;
+            car->ride_angle_kept = 1;
+        }
+        const Vec3f seat{at.x + 60.0f, at.y + 20.0f, at.z + 20.0f};
+        const RotAngles angles{0, static_cast<int16_t>(car->s.work[2]), 0};
+        player->service_table.set_place_override(play, &seat, &angles, 0x2E);
+    } else if (car->ride_request[1] != 0) {
+        const Vec3f seat{at.x + 2.0f, at.y + 16.0f, at.z + 20.0f};
+        player->service_table.set_place_override(play, &seat, nullptr, 0x0E);
+    }
 }
 
 void car_platform_attr(const TrainActor* car) {
@@ -320,14 +343,14 @@ void train_car_dt(Actor* actor, PlayState*) {
     keyframe_skeleton_dt(&t->s.anime);
 }
 
-void train_car_move(Actor* actor, PlayState*) {
+void train_car_move(Actor* actor, PlayState* play) {
     TrainActor* t = train(actor);
     t->s.anime_result = keyframe_play(&t->s.anime);
     const TrainActor* engine = t->partner;
-    if (engine != nullptr) {
-        if (!demo_plays()) train_slack(&actor->world.pos.x, &t->velocity, engine->drawn_x, engine->speed);
-        if (engine->s.action != t->s.action) train_car_set_state(t, engine->s.action);
-    }
+    if (engine != nullptr && !demo_plays())
+        train_slack(&actor->world.pos.x, &t->velocity, engine->drawn_x, engine->speed);
+    car_carry_player(t, play);
+    if (engine != nullptr && engine->s.action != t->s.action) train_car_set_state(t, engine->s.action);
     t->s.light.value = 0.0f;
 }
 

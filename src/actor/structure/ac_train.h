@@ -29,8 +29,11 @@ struct TrainActor {
     float speed;
     // The drawn position c and its velocity (the engine's); the car's x speed (the car's).
     float drawn_x, velocity;
-    // The car's two ride requests (set by the train directors).
+    // The car's two ride requests: the first set by the train directors while the player arrives in
+    // the car, the second by the station attendant once the player has boarded to leave.
     int32_t ride_request[2];
+    // 1 once the arriving player's facing is kept in work[2] (cleared when the first request ends).
+    int32_t ride_angle_kept;
 };
 static_assert(sizeof(TrainActor) <= kBuildingInstanceBytes);
 

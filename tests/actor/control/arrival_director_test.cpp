@@ -376,6 +376,54 @@ TEST_F(ArrivalDirectors, TheTrainArrivalEndsOnThePlatform) {
     EXPECT_EQ(service_table_pointers().director_12, nullptr);
 }
 
+// The player arrives in the train: from the director's step 1 the car it found carries the player
+// at its door (60 along, 20 up, 20 towards the platform) with the facing the ride began with,
+// wherever the train takes the car; once the station character is found (step 3) the player is let
+// off where the car stopped.
+TEST_F(ArrivalDirectors, ThePlayerRidesTheCarIntoTheStation) {
+    PlayerServiceTable real{};
+    m_player_fill_service_table(&real);
+    PlayerActor* player = world.player();
+    player->service_table.set_place_override = real.set_place_override;
+    player->service_table.forced_placement = real.forced_placement;
+    g_make_answer = 0; // no conductor
+    make(kTrainArrivalDirectorProfile);
+    move();
+    TrainActor* car = car_in_state(4);
+    ASSERT_NE(car, nullptr);
+    player->actor.world.pos = {1970.0f, 0.0f, 760.0f};
+    player->actor.shape_angle.y = player->actor.world.angle.y = 0x1234;
+    move(); // the car found: its ride flag set
+    ASSERT_EQ(d.step, 2);
+    for (float x : {2300.0f, 2260.0f, 2240.0f}) {
+        SCOPED_TRACE(x);
+        train_record.pos.x = x;
+        world.frame();
+        // The player's own frame puts it where the car asked.
+        player->actor.shape_angle.y = 0;
+        m_player_apply_place_override(player, play());
+        const Vec3f& at = car->s.actor.world.pos;
+        EXPECT_FLOAT_EQ(player->actor.world.pos.x, at.x + 60.0f);
+        EXPECT_FLOAT_EQ(player->actor.world.pos.y, at.y + 20.0f);
+        EXPECT_FLOAT_EQ(player->actor.world.pos.z, at.z + 20.0f);
+        EXPECT_EQ(player->actor.shape_angle.y, 0x1234);
+    }
+    car->s.action = 5;
+    g_station_character = Actor{};
+    g_station_character.name_id = kStationCharacterId;
+    g_station_character.move = [](Actor*, PlayState*) {};
+    m_actor_link(&play()->actors, &g_station_character, kPartVillagers);
+    move();
+    ASSERT_EQ(d.step, 3);
+    const Vec3f off = player->actor.world.pos;
+    train_record.pos.x = 2100.0f;
+    world.frame();
+    m_player_apply_place_override(player, play());
+    EXPECT_FLOAT_EQ(player->actor.world.pos.x, off.x);
+    EXPECT_FLOAT_EQ(player->actor.world.pos.z, off.z);
+    train_arrival_director_dt(&d.actor, play());
+}
+
 // Out of the empty house the move-in gives them, the player's door exit ends in the music pose: the
 // move-in's song 73 and its line 6070, with the house character still waiting for the free player.
 // Out of a house that has an owner, or off the train, the door exit ends in the plain stand.

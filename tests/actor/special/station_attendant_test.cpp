@@ -5,10 +5,12 @@
 #include "actor/control/ac_first_meeting.h"
 #include "actor/special/ac_station_attendant.h"
 #include "actor/structure/ac_station.h"
+#include "actor/structure/ac_train.h"
 #include "game/common_block.h"
 #include "game/m_bgm.h"
 #include "game/m_clock.h"
 #include "game/m_demo.h"
+#include "game/m_player.h"
 #include "game/m_scene.h"
 #include "game/m_train.h"
 #include "game/play.h"
@@ -188,6 +190,37 @@ TEST(StationAttendant, OnceThePlayerBoardedTheHeldTrainDeparts) {
     EXPECT_EQ(train_record.standing, 0);
     EXPECT_EQ(train_record.timer, 84);
     EXPECT_EQ(train_record.hold, 1);
+    train_record = {};
+}
+
+// Boarded (row 20), the player leaves with the train: the car carries the player's position (2
+// along, 16 up, 20 towards the platform) wherever it goes; the facing stays the player's.
+TEST(StationAttendant, TheBoardedPlayerLeavesWithTheCar) {
+    AttendantRig rig;
+    ASSERT_TRUE(rig.make());
+    PlayState* play = rig.world.play();
+    PlayerActor* p = rig.player();
+    m_player_fill_service_table(&p->service_table);
+    TrainActor car{};
+    car.s.actor.profile_id = kTrainCarProfile;
+    car.s.actor.world.pos = car.s.actor.home.pos = {2167.0f, 180.0f, 740.0f};
+    train_car_ct(&car.s.actor, play);
+    rig.a->talk.train_car = &car.s.actor;
+    train_record = {};
+    rig.row(20);
+    p->actor.shape_angle.y = p->actor.world.angle.y = -0x8000;
+    for (float x : {2167.0f, 2230.0f, 2400.0f}) {
+        SCOPED_TRACE(x);
+        car.s.actor.world.pos.x = x;
+        train_car_move(&car.s.actor, play);
+        m_player_apply_place_override(p, play);
+        EXPECT_FLOAT_EQ(p->actor.world.pos.x, x + 2.0f);
+        EXPECT_FLOAT_EQ(p->actor.world.pos.y, 196.0f);
+        EXPECT_FLOAT_EQ(p->actor.world.pos.z, 760.0f);
+        EXPECT_EQ(p->actor.shape_angle.y, -0x8000);
+    }
+    rig.a->talk.train_car = nullptr;
+    train_car_dt(&car.s.actor, play);
     train_record = {};
 }
 
