@@ -187,7 +187,9 @@ void main_hooked(PlayerActor* p, PlayState* play) {
     face_float(p);
     act_brake(p, kPlayerDecelerate);
     m_player_camera_look_float(p, play);
-    if (act_plain_frame(p, play)) m_player_request_fish_pull_out(play, 27);
+    act_plain_frame(p, play);
+    // The pull loops until the float has done fighting and brings the fish in.
+    if (!m_player_float_mode_4_or_5(p)) m_player_request_fish_pull_out(play, 27);
 }
 
 // ---- 55 lift out --------------------------------------------------------------------------------
