@@ -227,7 +227,11 @@ constexpr CatchTalk kLandTalk = {4938, 4936, 76, true, &no_record_pose, &catch_e
 
 void setup_land(PlayerActor* p, PlayState* play) {
     const auto facing = act_get<int16_t>(p->request_data.bytes, 0);
+    // The rod keeps the lift's held-item state: the float holds the catch at the other hand until
+    // the show; its rest state would tell the float to let the fish go.
+    const int32_t held = p->item_state;
     act_pose(p, play, 65, -3.0f, false);
+    if (tool_is_rod(p->tool_kind_set)) m_player_item_state_change(p, held);
     m_player_change_action(p, play);
     CatchTalkWork w{};
     act_put(p->action_work, kTimer, 0.0f);

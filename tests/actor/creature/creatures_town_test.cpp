@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "actor/ac_creatures.h"
+#include "actor/creature/ac_gyo_behaviour.h"
 #include "actor/creature/ac_gyo_control.h"
 #include "actor/creature/ac_insect.h"
 #include "actor/creature/ac_uki.h"
@@ -143,8 +144,8 @@ TEST_F(CreaturesInTown, HiddenInsectsComeOutWhenThePlayerWorksTheirUnit) {
 
 // The player casts the rod into the pond of block (1, 3); a fish bites and the player pulls at
 // once. The pull (action 54) lasts while the float fights; when the float has done and brings
-// the fish in, the player lifts it out (55) and lands it (56), and the catch goes into the
-// pockets.
+// the fish in, the player lifts it out (55) and lands it (56), the catch goes into the pockets and
+// the player holds it up (57) before standing again.
 TEST_F(CreaturesInTown, AHookedFishIsPulledOutAndPocketed) {
     player->actor.world.pos = {960.0f, 0.0f, 2060.0f};
     player->actor.shape_angle.y = player->actor.world.angle.y = 0;
@@ -185,6 +186,22 @@ TEST_F(CreaturesInTown, AHookedFishIsPulledOutAndPocketed) {
     for (int i = 0; i < 300 && player->action != 56; i++) frames(1);
     ASSERT_EQ(player->action, 56);
     EXPECT_EQ(player_pocket_item(record, 0), float_item_of_kind[kind]) << "the catch in the first free slot";
+
+    // The pocketed fish stays in the player's hand through the catch talk and the show (57), and is
+    // gone with the show's end; it is never thrown back into the water as well.
+    bool held_through_talk = true, shown = false;
+    for (int i = 0; i < 400 && player->action != 7; i++) {
+        frames(1);
+        if (player->action == 56 && fl->state == 8) held_through_talk = held_through_talk && fl->phase == 6;
+        if (player->action == 57 && fl->phase == 7 && fish.live == 1 && fish.draw_mode == 1) shown = true;
+        ASSERT_EQ(m_actor_find_profile(&play->actors, kReleasedFishProfile, kPartObjects), nullptr)
+            << "thrown back, frame " << i;
+    }
+    EXPECT_EQ(player->action, 7);
+    EXPECT_TRUE(held_through_talk);
+    EXPECT_TRUE(shown) << "the show holds the catch up";
+    EXPECT_EQ(fish.live, 0) << "the landed record ends with the show";
+    EXPECT_EQ(fl->state, 0);
 }
 
 } // namespace
