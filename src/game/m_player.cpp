@@ -134,6 +134,9 @@ void m_player_ct(Actor* actor, PlayState* play) {
     actor->collision.weight = act_demo_playback() ? 255 : 50;
     m_player_setup(actor, play);
     common_data.rt.player.m_player_exists = 1;
+    // While the player exists others may follow where it counts as standing (an automatic walk's
+    // target, the border position): the spawn sets then place the block the player walks into.
+    common_data.rt.player.follow_target_flag = 1;
     player_frame_hooks.sun_level_start(p, play);
     player_lib_load_face_textures(play);
     m_player_spawn_ambient(p, play);
@@ -178,6 +181,7 @@ void m_player_dt(Actor* actor, PlayState* play) {
     collider_triangles_dt(play, &p->tris_collider_net);
     PlayerRuntimeBytes& rt = common_data.rt.player;
     rt.m_player_exists = 0;
+    rt.follow_target_flag = 0;
     rt.player_event_flag = 0;
     rt.player_bee_chase = 0;
     if (p->bee_music_on) {

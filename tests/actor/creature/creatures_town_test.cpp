@@ -6,13 +6,17 @@
 #include <cstring>
 
 #include "actor/ac_creatures.h"
+#include "actor/control/ac_spawn_set.h"
+#include "actor/control/control_actors.h"
 #include "actor/creature/ac_gyo_behaviour.h"
 #include "actor/creature/ac_gyo_control.h"
 #include "actor/creature/ac_insect.h"
 #include "actor/creature/ac_uki.h"
 #include "bg_item/bg_item_common.h"
 #include "game/common_block.h"
+#include "game/m_clock.h"
 #include "game/m_field_info.h"
+#include "game/m_field_near.h"
 #include "game/m_player.h"
 #include "game/m_player_item.h"
 #include "game/m_player_lib.h"
@@ -20,6 +24,7 @@
 #include "game/play.h"
 #include "game/player_records.h"
 #include "game/service_tables.h"
+#include "port/config/observers.h"
 #include "static/gamemath/gamemath.h"
 #include "support/game/town_play.h"
 
@@ -202,6 +207,77 @@ TEST_F(CreaturesInTown, AHookedFishIsPulledOutAndPocketed) {
     EXPECT_TRUE(shown) << "the show holds the catch up";
     EXPECT_EQ(fish.live, 0) << "the landed record ends with the show";
     EXPECT_EQ(fl->state, 0);
+}
+
+} // namespace
+
+namespace {
+using namespace orv::game_test;
+
+// The spawn sets place the creatures of the block the player walks into: each block change runs
+// them for the block entered, so the pond's fish come as the player walks into the pond's block
+// (1, 3) and none while walking out of it into the plain block (2, 3). The player glides over the
+// block edge, or in border mode walks straight over it; either way the field's placement goes
+// through the block change's start, its course and its end (1, 2, 3) before it is still again.
+TEST(SpawnSetsInTown, TheCreaturesOfTheBlockWalkedIntoArePlaced) {
+    for (const int32_t border : {0, 1}) {
+        SCOPED_TRACE(border != 0 ? "border mode" : "edge glide");
+        FakeNeighbours fakes;
+        RealDemoAndEvents demo;
+        FixedClock clock;
+        TownPlay town(fakes);
+        random_set_seed(1);
+        install_creature_actors();
+        install_control_actors();
+        pc_settings.borderless_acres = border;
+        town.start({});
+        player_lib_set_border_hold(0);
+        PlayState* play = town.play();
+        Actor* player = player_lib_get_actor(play);
+        ASSERT_NE(player, nullptr);
+        const auto spawn = [&](int16_t profile) {
+            return m_actor_spawn(&play->actors, play, profile, 0, 0, 0, 0, 0, 0, 255, 255, -1, 0, -1, 255, -1);
+        };
+        auto* fish = reinterpret_cast<FishControl*>(spawn(kFishControlProfile));
+        auto* sets = reinterpret_cast<SpawnSetActor*>(spawn(kSpawnSetControlProfile));
+        ASSERT_NE(fish, nullptr);
+        ASSERT_NE(sets, nullptr);
+        game_clock().now = rtc_at(2003, 6, 10, 12, 0, 0); // the pond's fish of June
+        player->world.pos = TownPlay::unit_centre(2 * 16 + 4, 3 * 16 + 8);
+        field_set_actor_block(play, &player->world.pos, 1);
+        town.frames(clock, 30);
+        const auto live = [&] { return fish->records[0].live + fish->records[1].live; };
+        bool pond_fish = false;
+        for (int crossing = 0; crossing < 6; crossing++) {
+            const bool into_pond = crossing % 2 == 0;
+            SCOPED_TRACE(crossing);
+            town.stick(into_pond ? -100 : 100, 0);
+            const int before = live();
+            bool placing[4] = {}, modules = false, ran = false;
+            for (int i = 0; i < 400 && !(ran && field_place_state_is(0)); i++) {
+                town.frames(clock, 1);
+                const int32_t place = field_place_state();
+                if (place >= 1 && place <= 3) placing[place] = true;
+                modules = modules || sets->step == 2;
+                ran = ran || (modules && sets->step == 0);
+            }
+            ASSERT_TRUE(ran) << "no block change";
+            EXPECT_TRUE(placing[1] && placing[2] && placing[3]) << placing[1] << placing[2] << placing[3];
+            EXPECT_EQ(sets->work.block_x, into_pond ? 1 : 2) << "the block the sets ran for";
+            EXPECT_EQ(sets->work.block_z, 3);
+            if (into_pond) {
+                for (const FishRecord& r : fish->records)
+                    pond_fish =
+                        pond_fish || (r.live && live() > before && r.actor.block_x == 1 && r.actor.block_z == 3);
+            } else {
+                EXPECT_EQ(live(), before) << "no fish made for the plain block";
+            }
+            town.frames(clock, 60);
+        }
+        town.stick(0, 0);
+        EXPECT_TRUE(pond_fish) << "the pond's fish come as the player walks in";
+        pc_settings.borderless_acres = 0;
+    }
 }
 
 } // namespace
