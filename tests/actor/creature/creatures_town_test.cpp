@@ -1,6 +1,7 @@
 // The creatures with the real player in the harness town: a mosquito bites the player and flies
 // off once the bite is over; the hidden insects come out when the player digs, strikes or shakes
-// their unit; a fish that takes the float is pulled, lifted out and pocketed by the player's rod.
+// their unit; a fish that takes the float is pulled, lifted out, pocketed and held up by the
+// player's rod; the spawn sets place the creatures of the block the player walks into.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -220,6 +221,10 @@ using namespace orv::game_test;
 // block edge, or in border mode walks straight over it; either way the field's placement goes
 // through the block change's start, its course and its end (1, 2, 3) before it is still again.
 TEST(SpawnSetsInTown, TheCreaturesOfTheBlockWalkedIntoArePlaced) {
+    struct KeptSetting {
+        int32_t border = pc_settings.borderless_acres;
+        ~KeptSetting() { pc_settings.borderless_acres = border; }
+    } kept;
     for (const int32_t border : {0, 1}) {
         SCOPED_TRACE(border != 0 ? "border mode" : "edge glide");
         FakeNeighbours fakes;
@@ -276,7 +281,6 @@ TEST(SpawnSetsInTown, TheCreaturesOfTheBlockWalkedIntoArePlaced) {
         }
         town.stick(0, 0);
         EXPECT_TRUE(pond_fish) << "the pond's fish come as the player walks in";
-        pc_settings.borderless_acres = 0;
     }
 }
 
