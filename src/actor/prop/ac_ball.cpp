@@ -298,7 +298,7 @@ void requests_and_splash(Ball* b, PlayState* play) {
         b->collider.cylinder.y_offset = 10;
         ef_request(58, &a.world.pos, 1, 0, play, a.name_id, 1, 0);
         for (int16_t arg : {0x3002, 0x3003, 0x3004, 0x3005})
-            ef_request(59, &a.world.pos, 1, a.world.angle.y, play, a.name_id, arg, 0);
+            ef_request(59, &a.world.pos, 1, a.world.angle.y, play, a.name_id, 0, arg);
     }
 }
 

@@ -260,8 +260,32 @@ TEST_F(BallTest, WaterSplashesOnceAndRipplesStop) {
     EXPECT_EQ(requests.of(58).size(), 1u);
     const auto rings = requests.of(59);
     ASSERT_EQ(rings.size(), 4u);
-    for (int i = 0; i < 4; i++) EXPECT_EQ(rings[i].param_a, 0x3002 + i);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(rings[i].param_b, 0x3002 + i);
     EXPECT_EQ(b()->collider.cylinder.y_offset, 10);
+}
+
+// The splash's four drops are the real drop effect's kind 3, one per fan direction 2-5: each leaves
+// at 2.5 across the ground in its own direction off the ball's heading, with no push along it.
+TEST_F(BallTest, TheSplashThrowsAFanOfFourDrops) {
+    field.flat_rect(10, 20, 14, 24, kGroundWater, 0);
+    EffectRequests requests({59});
+    make_at({12 * 40.0f + 20.0f, 0.0f, 22 * 40.0f + 20.0f});
+    a().world.angle.y = 0x1000;
+    actor->move(10);
+    ASSERT_NE(b()->state_bits & kBallSplashed, 0);
+    const std::vector<effect_instance*> drops = fx.live(59);
+    ASSERT_EQ(drops.size(), 4u);
+    const int16_t fan[4] = {12014, 5461, -6371, -9830};
+    const auto heading = [&](int i) {
+        const Vec3f& v = drops[i]->velocity;
+        return static_cast<int16_t>(std::lround(std::atan2(v.x, v.z) * 32768.0 / 3.14159265));
+    };
+    for (int i = 0; i < 4; i++) {
+        const Vec3f& v = drops[i]->velocity;
+        EXPECT_NEAR(std::hypot(v.x, v.z), 2.5f, 1e-3f) << i;
+        EXPECT_NEAR(static_cast<int16_t>(heading(i) - heading(0)), static_cast<int16_t>(fan[i] - fan[0]), 40) << i;
+        EXPECT_GE(v.y, 1.35f - 1e-4f) << i;
+    }
 }
 
 TEST_F(BallTest, RollsIntoADugHoleAndStaysThere) {
