@@ -75,7 +75,8 @@ void act_tool_effect(PlayerActor* p, PlayState* play) {
     if (value == 0) return;
     Vec3f under = p->actor.world.pos;
     const auto ground = static_cast<int32_t>(m_collision_bg_ground_kind_at(&under, nullptr));
-    player_neighbours.effect_make(86, &p->actor.world.pos, 2, p->actor.shape_angle.y, play, -1, ground, value);
+    // The glint takes the tool from its first value (it shows at the hand for 1 and 2), not the ground.
+    player_neighbours.effect_make(86, &p->actor.world.pos, 2, p->actor.shape_angle.y, play, -1, value, ground);
 }
 
 void act_brake(PlayerActor* p, float step) { m_player_move_decelerate(&p->actor, step); }

@@ -1,6 +1,7 @@
 // The player's actions frame by frame through the real move procedure: the gaits under a
 // scripted stick, their braking and lean, the skid, trip and fall, doors and edge walks, the
 // queued scene walks and talks, and the scene actions.
+#include "support/game/effect_harness.h"
 #include "support/game/game_harness.h"
 
 #include "actor/creature/ac_ins_lib.h"
@@ -270,6 +271,42 @@ TEST_F(PlayerActions, TheSkidsEffectsCarryTheGroundKindUnderThePlayer) {
     EXPECT_EQ(ground, (std::vector<std::pair<int32_t, int32_t>>{{47, 22}, {45, 22}}));
 }
 
+// Standing with the tool effect asked for, an axe or a shovel glints at the hand that holds it:
+// the real sparkle is made up and to the side of the player and stays there; other tools make none.
+TEST_F(PlayerActions, TheToolsGlintShowsAtTheHandHoldingIt) {
+    field->flat_rect(0, 0, 31, 31, 0, 0); // grass
+    EffectController effects(play);
+    const auto saved = player_neighbours.effect_make;
+    player_neighbours.effect_make = player_neighbours_program_table().effect_make;
+    struct Case {
+        int32_t tool;
+        bool glint;
+    } cases[] = {{0, true}, {8, true}, {53, true}, {54, true}, {20, false}};
+    for (const Case& c : cases) {
+        for (effect_instance* e : effects.live()) e->timer = e->time_left = 0;
+        effects.move(2);
+        ASSERT_TRUE(effects.live(86).empty());
+        start_standing();
+        p->actor.shape_angle.y = 0x4000;
+        shell->tool_kind = c.tool;
+        m_player_request_stand(play, -5.0f, 0.0f, 1, 45);
+        frame();
+        const std::vector<effect_instance*> glints = effects.live(86);
+        if (!c.glint) {
+            EXPECT_TRUE(glints.empty()) << c.tool;
+            continue;
+        }
+        ASSERT_EQ(glints.size(), 1u) << c.tool;
+        // Facing +x: (20 sin a - 20 cos a, 35, 20 cos a + 20 sin a) = (20, 35, 20) from the player.
+        const Vec3f& at = glints[0]->pos;
+        EXPECT_NEAR(at.x, p->actor.world.pos.x + 20.0f, 0.01f) << c.tool;
+        EXPECT_NEAR(at.y, p->actor.world.pos.y + 35.0f, 0.01f) << c.tool;
+        EXPECT_NEAR(at.z, p->actor.world.pos.z + 20.0f, 0.01f) << c.tool;
+        EXPECT_FLOAT_EQ(glints[0]->accel.y, 0.0f) << "it does not sink";
+    }
+    player_neighbours.effect_make = saved;
+}
+
 // ---- Trip ------------------------------------------------------------------------------------
 
 float next_draw = 0.0f;
@@ -464,8 +501,9 @@ std::vector<std::pair<int32_t, int32_t>> tool_effects;
 
 TEST_F(PlayerActions, AToolChangedInTheHandShowsItsEffectAsTheGaitStartsAgain) {
     const auto saved = player_neighbours.effect_make;
-    player_neighbours.effect_make = [](int32_t type, const Vec3f*, int32_t, int16_t, PlayState*, int32_t, int32_t,
-                                       int32_t value) {
+    // The glint's tool value goes in its first value.
+    player_neighbours.effect_make = [](int32_t type, const Vec3f*, int32_t, int16_t, PlayState*, int32_t, int32_t value,
+                                       int32_t) {
         if (type == 86) tool_effects.emplace_back(type, value);
         return 1;
     };
