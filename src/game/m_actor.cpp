@@ -428,6 +428,7 @@ void m_actor_move_all(PlayState* play, ActorListSet* set) {
     Actor* player = player_lib_get_actor(play);
     // Without a player the field step waits.
     if (player != nullptr) actor_field_calls.field_move(&player->world.pos);
+    clock_follow_season_term(play);
     if (field_item_layer_swap != nullptr) field_item_layer_swap();
     for (int32_t part = 0; part < kActorParts; part++) {
         Actor* a = set->lists[part].head;

@@ -479,6 +479,16 @@ void clock_swap_field_layer(PlayState* play) {
     }
 }
 
+void clock_follow_season_term(PlayState* play) {
+    GameClock& clock = game_clock();
+    if (play == nullptr || field_item_layer_swap != nullptr || clock.now.year == 0) return;
+    const int32_t term = clock_season_term();
+    if (term < 0 || term == clock.term) return;
+    const uint16_t layer = clock.field_layer_profile;
+    clock_set_term(term);
+    if (clock.field_layer_profile != layer) clock_swap_field_layer(play);
+}
+
 void clock_swap_cancel(void) {
     field_item_layer_swap = nullptr;
     swap_play = nullptr;

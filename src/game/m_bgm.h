@@ -116,6 +116,9 @@ int32_t bgm_play_mode_counter(void);
 void bgm_set_weather_ambience(void);
 void clock_swap_field_layer(PlayState* play);
 void clock_swap_cancel(void);
+// A date that moved into another season term during play: the clock takes the new term and, when
+// its item layer differs, the present layer is swapped for it.
+void clock_follow_season_term(PlayState* play);
 // The pending field item-layer swap that the actor walk runs (null: none).
 extern void (*field_item_layer_swap)(void);
 

@@ -25,6 +25,7 @@
 #include "actor/furniture/furniture_manager.h"
 #include "assets/data_file.h"
 #include "bg_item/bg_item_common.h"
+#include "bg_item/bg_item_service.h"
 #include "effect/ef_control.h"
 #include "effect/ef_room_lights.h"
 #include "fixtures/world_models.h"
@@ -1218,6 +1219,46 @@ TEST(TownPlay, WalkingIntoABlockEdgeGlidesThePlayerIntoTheNextBlockAndWalksOn) {
         const Vec3f from = p->actor.world.pos;
         town.frames(clock, 20);
         EXPECT_GT(std::hypot(p->actor.world.pos.x - from.x, p->actor.world.pos.z - from.z), 20.0f);
+    }
+}
+
+} // namespace
+
+namespace {
+
+using namespace orv::game_test;
+
+int16_t item_layer_profile(PlayState* play) {
+    for (int16_t profile : {79, 1, 80, 81})
+        if (m_actor_find_profile(&play->actors, profile, kPartStructures) != nullptr) return profile;
+    return -1;
+}
+
+// The town's item layer follows the calendar while the town is played: when the date moves into
+// another season term, the layer of the new term takes over at midnight (the blossom trees of 8
+// April give way to the plain layer, 9 December's plain layer to the festive one, and that one to
+// the winter layer after 25 December); a date that stays in its term keeps the layer.
+TEST_F(DrawnTown, TheItemLayerOfTheNewSeasonTermTakesOverAtMidnight) {
+    set_game_now(rtc_at(2003, 4, 8, 23, 59, 57));
+    town.start_from_game_data({});
+    town.frames(clock, 2);
+    ASSERT_EQ(item_layer_profile(town.play()), 79);
+    struct Case {
+        int month, day;
+        int16_t before, after;
+    } cases[] = {{4, 8, 79, 1}, {12, 9, 1, 81}, {12, 25, 81, 80}, {7, 20, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.month * 100 + c.day);
+        set_game_now(rtc_at(2003, c.month, c.day, 23, 59, 57));
+        town.frames(clock, 3);
+        ASSERT_EQ(item_layer_profile(town.play()), c.before);
+        game_clock().step = 60; // one second a frame
+        town.frames(clock, 10);
+        EXPECT_EQ(game_clock().now.hour, 0);
+        EXPECT_EQ(item_layer_profile(town.play()), c.after);
+        const field_item_service_table* items = service_table_pointers().field_item_service;
+        ASSERT_NE(items, nullptr) << "the new layer offers its services";
+        EXPECT_EQ(items->owner->profile_id, c.after);
     }
 }
 
