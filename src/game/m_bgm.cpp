@@ -480,8 +480,13 @@ void clock_swap_field_layer(PlayState* play) {
 }
 
 void clock_follow_season_term(PlayState* play) {
+    // Only a change of date moves the term here (the island's own term changes with its field).
+    static uint8_t last_month = 0, last_day = 0;
     GameClock& clock = game_clock();
-    if (play == nullptr || field_item_layer_swap != nullptr || clock.now.year == 0) return;
+    if (play == nullptr || clock.now.year == 0 || field_item_layer_swap != nullptr) return;
+    if (clock.now.month == last_month && clock.now.day == last_day) return;
+    last_month = clock.now.month;
+    last_day = clock.now.day;
     const int32_t term = clock_season_term();
     if (term < 0 || term == clock.term) return;
     const uint16_t layer = clock.field_layer_profile;
