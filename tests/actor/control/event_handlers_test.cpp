@@ -2,12 +2,16 @@
 // the families, a missing landmark cancelling, a refused scene rebuild failing the start, the
 // place results, the hunt's blocks drawn once, the house site's special villager, the river
 // visitor's path and counter, the marker build waiting for its date and 6:00, the guest choice,
-// and a scripted day of a visitor event run by the manager from start to finish.
+// a scripted day of a visitor event run by the manager from start to finish, and an event saved
+// while it ran finished when the town is next played on a later day.
 #include "support/game/event_town.h"
 #include "support/game/effect_harness.h"
+#include "support/game/save_folder.h"
+#include "support/game/town_save.h"
 
 #include "actor/control/ac_event_handlers.h"
 #include "actor/control/ac_event_place.h"
+#include "game/common_block.h"
 #include "game/m_clock.h"
 #include "game/m_event.h"
 #include "game/m_event_links.h"
@@ -16,6 +20,9 @@
 #include "game/m_npc_schedule.h"
 #include "game/m_police.h"
 #include "game/m_time.h"
+#include "game/save_bridge.h"
+#include "port/save/home_town.h"
+#include "port/save/save_requests.h"
 #include "game/player_records.h"
 #include "game/villager_record.h"
 #include "game/service_tables.h"
@@ -773,6 +780,63 @@ TEST_F(EventHandlersTest, AVisitorsDayStartsPlacesRelocatesAndFinishes) {
     EXPECT_EQ(town.raw_flags(0x4A), 0);
     EXPECT_EQ(event_keep_test(0x4A), 0);
     EXPECT_EQ(event_flag_test(3), 0);
+}
+
+} // namespace
+
+namespace {
+
+using namespace orv::game_test;
+
+// The night's hunt starts at three (its keep bit set), the player collects one of its items and
+// saves; the town is next played twelve days later, when no hunt is on. The hunt's finish runs
+// then: the collected item leaves the pockets and the keep bit is cleared, so that the next hunt
+// starts as a first one.
+TEST(EventKeepBits, AnEventStartedOnAnEarlierDayIsFinishedWhenTheSavedTownIsNextPlayed) {
+    constexpr int kHunt = 0x72;
+    constexpr uint16_t kCollected = 0x2D2A;
+    FakeNeighbours fakes;
+    EventTown town(fakes);
+    SaveFolder folder("event_keep");
+    install_save_bridge();
+    pc_keep_blocks_alloc();
+    build_town_save();
+    common_data.rt.player_no = 0;
+    common_data.rt.player_record = common_data.save.players[0];
+    town.landmark(2, 4, 4);
+    town.set_time(2003, 5, 10, 3);
+    town.make_manager();
+    town.activate(kHunt, 1, 0xF);
+    town.record().change_count = 1;
+    town.frame();
+    ASSERT_EQ(town.raw_flags(kHunt) & 16, 16);
+    ASSERT_EQ(event_keep_test(kHunt), 1);
+    player_pocket_set(player_current(), 4, kCollected, 0);
+    town.delete_manager();
+    hmts::save::home_state().save_allowed = true;
+    ASSERT_TRUE(pc_save_home_town());
+
+    // Twelve days later the program starts afresh and the player starts from the save; that
+    // day's calendar holds no hunt.
+    common_block_clear();
+    event_clear_active();
+    town.set_time(2003, 5, 22, 10);
+    ASSERT_TRUE(pc_load_home_town());
+    int32_t result = -1;
+    ASSERT_EQ(pc_card_save_step(0, 0, 1, &result), 0);
+    common_data.rt.player_no = 0;
+    common_data.rt.player_record = common_data.save.players[0];
+    ASSERT_EQ(event_keep_test(kHunt), 1) << "the keep bit is saved";
+    ASSERT_EQ(player_pocket_item(player_current(), 4), kCollected);
+    town.landmark(2, 4, 4);
+    town.make_manager();
+    town.frame();
+    EXPECT_EQ(event_keep_test(kHunt), 0);
+    EXPECT_EQ(player_pocket_item(player_current(), 4), 0);
+    // It was only finished: nothing of the hunt is on.
+    town.frame();
+    EXPECT_EQ(town.raw_flags(kHunt), 0);
+    EXPECT_EQ(event_slot_c_data(kHunt, kSlotMain), nullptr);
 }
 
 } // namespace
