@@ -148,6 +148,9 @@ int32_t event_bit_test(int32_t n);
 void event_bit_set(int32_t n);
 void event_bit_clear(int32_t n);
 void event_runtime_clear(void);
+// The event visitors' bytes of the day (the events' flag byte and the play-mode byte a given
+// present leaves), dropped at the calendar's first build of a new day and when the town is left.
+void event_visitor_bytes_clear(void);
 
 // Play mode.
 int32_t event_get_demo_play_no(void);

@@ -169,6 +169,11 @@ void event_runtime_clear(void) {
     std::memset(e.c, 0, sizeof e.c);
 }
 
+void event_visitor_bytes_clear(void) {
+    common_data.rt.visitor_flags = 0;
+    common_data.rt.runtime_mode = 0;
+}
+
 int32_t event_get_demo_play_no_real(void) { return demo_play_no_value; }
 void event_set_demo_play_no_real(int32_t value) { demo_play_no_value = value; }
 

@@ -300,6 +300,9 @@ void event_build_today(void) {
     EventSaveArea& save = event_save_area();
     const RtcDateTime& now = game_clock().now;
     const uint16_t today = event_today();
+    // The visitors' bytes belong to the day they were set on (this week's gift visitor is not
+    // sent away by last week's present).
+    if (save.dates[0] != today) event_visitor_bytes_clear();
     save.dates[0] = today;
     if (const uint8_t* player = common_data.rt.player_record)
         save.dates[2] = event_make_date(player[0x10A6], player[0x10A7]);

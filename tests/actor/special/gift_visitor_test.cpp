@@ -1,17 +1,21 @@
 // The gift visitor: the passing line or (r < 0.35) the longer one that asks the player to wait,
 // the gesture and the story he calls the player for; the present with a free pocket slot (9220,
 // then 9222) or without (9224, given at a later talk with 9221 and 9223); a visitor made after the
-// present removes itself; one made after the story starts afterwards; the ground attributes 25
-// and 26 shift his place by 10.
+// present removes itself that day but not on next week's event day; one made after the story
+// starts afterwards; the ground attributes 25 and 26 shift his place by 10.
 #include "actor/control/ac_island_transfer.h"
 #include "actor/special/ac_gift_visitor.h"
 #include "game/common_block.h"
 #include "game/game.h"
 #include "game/m_collision_bg.h"
 #include "game/m_demo.h"
+#include "game/m_event.h"
+#include "game/m_event_local.h"
 #include "game/m_message.h"
 #include "game/play.h"
 #include "game/player_records.h"
+#include "game/m_time.h"
+#include "game/svc_messages.h"
 #include "static/gamemath/gamemath.h"
 #include "support/game/shop_harness.h"
 
@@ -249,6 +253,58 @@ TEST(GiftVisitor, GroundAttributes25And26ShiftHisPlace) {
         EXPECT_EQ(static_cast<uint16_t>(a->shape_angle.y), 0x8000); // facing north
         m_collision_bg_set_attr_at(&at, 0);
     }
+}
+
+// The present given on this week's event day keeps a visitor made again that day away, and
+// only that day: next week's visitor, made after the calendar's first scene start of his day,
+// stays and tells his story again (a new visit slot).
+TEST(GiftVisitor, APresentGivenLastWeekDoesNotSendThisWeeksVisitorAway) {
+    GiftRig rig;
+    rig.fakes.event_slots.clear();
+    message_services().event_slot_data = &event_slot_data_real;
+    event_slot_release(kGiftVisitorEvent, kGiftVisitorSlotKind);
+    event_set_demo_play_no(0);
+    EventManagerRecord record{};
+    // A scene start at the moment given: the calendar's daily build for that day.
+    const auto scene_start = [&](int day, int hour) {
+        set_game_now(rtc_at(2026, 5, day, hour, 0, 0, rtc_weekday(2026, 5, day)));
+        event_init(&record, 1);
+    };
+    const auto made_again = [&]() -> Actor* {
+        PlayState* p = rig.world.play();
+        return m_actor_spawn(&p->actors, p, kGiftVisitorProfile, 300.0f, 0.0f, 300.0f, 0, 0, 0, 1, 1, -1,
+                             kGiftVisitorId, -1, 255, -1);
+    };
+    scene_start(12, 10);
+    ASSERT_TRUE(rig.make());
+    gift_visitor_set_row(rig.a, rig.world.play(), 3);
+    rig.offer();
+    rig.offer();
+    message_waits_at_continue(9214);
+    rig.run();
+    mMsg_get_window()->state = kMsgTyping;
+    rig.run();
+    message_waits_at_continue(9220);
+    rig.run();
+    ASSERT_GE(player_pocket_find(player_current(), kPresent), 0);
+    ASSERT_EQ(common_data.rt.runtime_mode, 1);
+    m_actor_delete(&rig.world.play()->actors, rig.a, rig.world.play());
+
+    // Back from a house the same day: he has left.
+    scene_start(12, 11);
+    Actor* again = made_again();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->move, nullptr);
+    EXPECT_NE(common_data.rt.visitor_flags & kIslandVisitorSpawnedBit, 0);
+
+    // Next week's event day: nothing of last week's visit is left before he is made.
+    scene_start(19, 10);
+    EXPECT_EQ(common_data.rt.runtime_mode, 0);
+    EXPECT_EQ(common_data.rt.visitor_flags & kIslandVisitorSpawnedBit, 0) << "the boat may bring him";
+    ASSERT_TRUE(rig.make());
+    EXPECT_NE(rig.a->move, nullptr);
+    EXPECT_EQ(rig.v->row, 1);
+    EXPECT_EQ(gift_visitor_flags(), 0);
 }
 
 } // namespace
