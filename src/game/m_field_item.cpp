@@ -135,6 +135,14 @@ int32_t field_place_footprint(int32_t kind, uint16_t* items, uint16_t code, uint
     return 1;
 }
 
+int32_t field_footprint_code_offset(uint16_t code, int32_t* dx, int32_t* dz) {
+    const int32_t kind = field_footprint_kind(code);
+    if (kind < 0 || kind >= 12) return 0;
+    *dx = kShapes[kind].cx;
+    *dz = kShapes[kind].cz;
+    return 1;
+}
+
 int32_t field_footprint_kind(uint16_t c) {
     if (c < 0x5800 || c > 0x585F) return -1;
     if (c <= 0x5803) return -1;

@@ -33,6 +33,8 @@ int32_t field_place_footprint(int32_t kind, uint16_t* items, uint16_t code, uint
                               int32_t row, int32_t ux, int32_t uz, int32_t keep);
 // The footprint kind of a structure code; -1 for none.
 int32_t field_footprint_kind(uint16_t code);
+// Where a structure's footprint holds its code, from the unit it was placed at; 0 for none.
+int32_t field_footprint_code_offset(uint16_t code, int32_t* dx, int32_t* dz);
 int32_t field_town_item_put(uint16_t code, int32_t column, int32_t row, int32_t ux, int32_t uz, int32_t mode);
 // The items field_town_item_put places into: the field's block outdoors, the town's stored block
 // elsewhere; null when there is no such block (or no field).

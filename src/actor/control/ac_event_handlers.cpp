@@ -8,6 +8,7 @@
 #include "game/m_field_info.h"
 #include "game/m_field_item.h"
 #include "game/m_fieldgen.h"
+#include "game/m_npc_event.h"
 #include "game/m_npc_pop.h"
 #include "game/m_time.h"
 #include "game/m_player_lib.h"
@@ -47,6 +48,17 @@ int32_t rebuild_finish(EventManagerActor* m, int32_t type) {
     if (goto_scene(m, type, 9, 0) == 0) return 0;
     event_keep_clear(type);
     return 1;
+}
+
+// A structure of a landmark table taken out by its slot's record, or, when the record did not
+// come along (a town saved while the event ran), by the table's item in the landmark's block.
+int32_t remove_table_structure(EventManagerActor* m, event_type_record* r, int32_t index, uint32_t landmark,
+                               int32_t slot) {
+    uint16_t item = 0;
+    int32_t ux = 0, uz = 0, column = 0, row = 0;
+    if (!event_npc_entry(type_of(r), index, &item, &ux, &uz) || !event_landmark_block(m, landmark, &column, &row))
+        return event_remove_structure(r, slot);
+    return event_remove_structure_item(r, slot, item, column, row);
 }
 
 bool first_word_is(const uint8_t* data, uint16_t value) {
@@ -141,6 +153,8 @@ void stall_character(EventManagerActor* m, event_type_record* r, const EventPlac
                        h.type == 0x4C, h.character, 1);
 }
 
+uint16_t house_site_structure(int32_t type) { return type == 0x18 ? 0x5849 : 0x5829; }
+
 uint16_t u16_at(const uint8_t* p) {
     uint16_t v;
     std::memcpy(&v, p, 2);
@@ -208,7 +222,7 @@ int32_t evh_pool_scene_finish(EventManagerActor* m, event_type_record* r) {
     if (result == 0) return 0;
     if (was_kept) {
         for (int8_t s : p->structures)
-            if (s >= 0) event_remove_structure(r, s);
+            if (s >= 0) remove_table_structure(m, r, s, 0x8000, s);
     }
     if (p->effect_ended >= 0 && (was_kept || type == 0x2B || type == 0x25)) event_kill_effect(p->effect_ended);
     // The shooting stars' shower lives until it is killed: ending only the stars would leave it
@@ -244,12 +258,12 @@ int32_t evh_landmark_scene_finish(EventManagerActor* m, event_type_record* r) {
     if (result != 1) return result;
     switch (type) {
     case 0x14:
-        event_remove_structure(r, 110);
-        event_remove_structure(r, 111);
+        remove_table_structure(m, r, 5, 4, 110);
+        remove_table_structure(m, r, 6, 4, 111);
         break;
     case 0x23:
-    case 0x07: event_remove_structure(r, 5); break;
-    case 0x01: event_remove_structure(r, 6); break;
+    case 0x07: remove_table_structure(m, r, 5, 4, 5); break;
+    case 0x01: remove_table_structure(m, r, 6, 4, 6); break;
     default: break;
     }
     return result;
@@ -393,7 +407,7 @@ int32_t evh_house_stall_finish(EventManagerActor*, event_type_record* r) {
     event_flag_clear(h.flag);
     event_calendar_refresh();
     const int32_t result = event_keep_finish(h.type);
-    event_remove_structure(r, kSlotMain);
+    event_remove_structure_item(r, kSlotMain, h.structure, -1, -1);
     return result;
 }
 int32_t evh_house_stall_place(EventManagerActor* m, event_type_record* r) {
@@ -434,12 +448,12 @@ int32_t evh_house_site_start(EventManagerActor* m, event_type_record* r) {
         }
     }
     const int32_t result = event_keep_start(type);
-    event_place_at_house(m, r, type == 0x18 ? 0x5849 : 0x5829, kSlotMain);
+    event_place_at_house(m, r, house_site_structure(type), kSlotMain);
     return result;
 }
 int32_t evh_house_site_finish(EventManagerActor*, event_type_record* r) {
     const int32_t result = event_keep_finish(type_of(r));
-    event_remove_structure(r, kSlotMain);
+    event_remove_structure_item(r, kSlotMain, house_site_structure(type_of(r)), -1, -1);
     return result;
 }
 int32_t evh_house_site_place(EventManagerActor*, event_type_record*) { return 1; }

@@ -601,6 +601,27 @@ int32_t event_remove_structure(event_type_record* r, int32_t slot) {
     return 1;
 }
 
+int32_t event_remove_structure_item(event_type_record* r, int32_t slot, uint16_t item, int32_t column, int32_t row) {
+    if (event_slot_c_data(type_of(r), slot) != nullptr) return event_remove_structure(r, slot);
+    int32_t dx = 0, dz = 0;
+    if (!field_footprint_code_offset(item, &dx, &dz) || !field_is_ready() || !event_in_town_field()) return 1;
+    const int32_t columns = field_block_columns(), rows = field_block_rows();
+    for (int32_t z = 0; z < rows; z++) {
+        for (int32_t x = 0; x < columns; x++) {
+            if ((column >= 0 && x != column) || (row >= 0 && z != row)) continue;
+            const uint16_t* items = field_town_put_items(x, z);
+            if (items == nullptr) continue;
+            for (int32_t unit = 0; unit < 256; unit++) {
+                if (items[unit] != item) continue;
+                if (field_town_item_put(item, x, z, (unit & 15) - dx, (unit >> 4) - dz, 1)) return 1;
+                cancel(r);
+                return 0;
+            }
+        }
+    }
+    return 1;
+}
+
 void event_remove_structure_of(int32_t type, int32_t slot) {
     EventPlace* p = event_slot_c_data(type, slot);
     if (p == nullptr || !field_is_ready() || !event_in_town_field()) return;

@@ -142,6 +142,10 @@ int32_t event_relocate_house(EventManagerActor* m, event_type_record* r, int32_t
 bool event_spot_beside(int32_t column, int32_t row, int32_t* unit_x, int32_t* unit_z);
 
 int32_t event_remove_structure(event_type_record* r, int32_t slot);
+// The same for a structure whose place record is gone (the records live for the run, while a town
+// saved during its event keeps the structure in its layout): the first unit holding the item in
+// the given block (column or row -1: any) is cleared.
+int32_t event_remove_structure_item(event_type_record* r, int32_t slot, uint16_t item, int32_t column, int32_t row);
 void event_remove_structure_of(int32_t type, int32_t slot);
 void event_clear_landmark(const EventManagerActor* m, uint32_t landmark);
 void event_clear_unit(const EventPlace* p);

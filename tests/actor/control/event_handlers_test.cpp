@@ -2,8 +2,9 @@
 // the families, a missing landmark cancelling, a refused scene rebuild failing the start, the
 // place results, the hunt's blocks drawn once, the house site's special villager, the river
 // visitor's path and counter, the marker build waiting for its date and 6:00, the guest choice,
-// a scripted day of a visitor event run by the manager from start to finish, and an event saved
-// while it ran finished when the town is next played on a later day.
+// a scripted day of a visitor event run by the manager from start to finish, and events saved
+// while they ran finished, their structures taken out, when the town is next played on a later
+// day.
 #include "support/game/event_town.h"
 #include "support/game/effect_harness.h"
 #include "support/game/save_folder.h"
@@ -17,6 +18,7 @@
 #include "game/m_event_links.h"
 #include "game/m_field_info.h"
 #include "game/m_fieldgen.h"
+#include "game/m_npc_event.h"
 #include "game/m_npc_schedule.h"
 #include "game/m_police.h"
 #include "game/m_time.h"
@@ -788,44 +790,60 @@ namespace {
 
 using namespace orv::game_test;
 
-// The night's hunt starts at three (its keep bit set), the player collects one of its items and
-// saves; the town is next played twelve days later, when no hunt is on. The hunt's finish runs
-// then: the collected item leaves the pockets and the keep bit is cleared, so that the next hunt
-// starts as a first one.
-TEST(EventKeepBits, AnEventStartedOnAnEarlierDayIsFinishedWhenTheSavedTownIsNextPlayed) {
-    constexpr int kHunt = 0x72;
-    constexpr uint16_t kCollected = 0x2D2A;
-    FakeNeighbours fakes;
-    EventTown town(fakes);
-    SaveFolder folder("event_keep");
-    install_save_bridge();
-    pc_keep_blocks_alloc();
-    build_town_save();
-    common_data.rt.player_no = 0;
-    common_data.rt.player_record = common_data.save.players[0];
-    town.landmark(2, 4, 4);
-    town.set_time(2003, 5, 10, 3);
-    town.make_manager();
-    town.activate(kHunt, 1, 0xF);
-    town.record().change_count = 1;
-    town.frame();
-    ASSERT_EQ(town.raw_flags(kHunt) & 16, 16);
-    ASSERT_EQ(event_keep_test(kHunt), 1);
-    player_pocket_set(player_current(), 4, kCollected, 0);
+// The town saved now as the save attendant does, and played again on a later day: the program
+// starts afresh, loads the save and starts its player 0; the day's calendar holds none of the
+// earlier day's events.
+void saved_and_played_again(EventTown& town, int year, int month, int day) {
     town.delete_manager();
     hmts::save::home_state().save_allowed = true;
     ASSERT_TRUE(pc_save_home_town());
-
-    // Twelve days later the program starts afresh and the player starts from the save; that
-    // day's calendar holds no hunt.
     common_block_clear();
     event_clear_active();
-    town.set_time(2003, 5, 22, 10);
+    town.play()->transition_request = 0; // a new play state
+    town.set_time(year, month, day, 12);
     ASSERT_TRUE(pc_load_home_town());
     int32_t result = -1;
     ASSERT_EQ(pc_card_save_step(0, 0, 1, &result), 0);
     common_data.rt.player_no = 0;
     common_data.rt.player_record = common_data.save.players[0];
+}
+
+class EventKeepBits : public ::testing::Test {
+protected:
+    FakeNeighbours fakes;
+    EventTown town{fakes};
+    SaveFolder folder{"event_keep"};
+
+    void SetUp() override {
+        install_save_bridge();
+        pc_keep_blocks_alloc();
+        build_town_save();
+        common_data.rt.player_no = 0;
+        common_data.rt.player_record = common_data.save.players[0];
+    }
+    // The event on from the hour given, started by the manager's first frame.
+    void started(int type, int year, int month, int day, int hour, uint32_t hours) {
+        town.set_time(year, month, day, hour);
+        town.make_manager();
+        town.activate(type, 1, hours);
+        town.record().change_count = 1;
+        town.frame();
+        ASSERT_EQ(town.raw_flags(type) & 16, 16);
+        ASSERT_EQ(event_keep_test(type), 1);
+    }
+};
+
+// The night's hunt starts at three (its keep bit set), the player collects one of its items and
+// saves; the town is next played twelve days later, when no hunt is on. The hunt's finish runs
+// then: the collected item leaves the pockets and the keep bit is cleared, so that the next hunt
+// starts as a first one.
+TEST_F(EventKeepBits, AnEventStartedOnAnEarlierDayIsFinishedWhenTheSavedTownIsNextPlayed) {
+    constexpr int kHunt = 0x72;
+    constexpr uint16_t kCollected = 0x2D2A;
+    town.landmark(2, 4, 4);
+    ASSERT_NO_FATAL_FAILURE(started(kHunt, 2003, 5, 10, 3, 0xF));
+    player_pocket_set(player_current(), 4, kCollected, 0);
+    ASSERT_NO_FATAL_FAILURE(saved_and_played_again(town, 2003, 5, 22));
     ASSERT_EQ(event_keep_test(kHunt), 1) << "the keep bit is saved";
     ASSERT_EQ(player_pocket_item(player_current(), 4), kCollected);
     town.landmark(2, 4, 4);
@@ -837,6 +855,55 @@ TEST(EventKeepBits, AnEventStartedOnAnEarlierDayIsFinishedWhenTheSavedTownIsNext
     town.frame();
     EXPECT_EQ(town.raw_flags(kHunt), 0);
     EXPECT_EQ(event_slot_c_data(kHunt, kSlotMain), nullptr);
+}
+
+// A structure saved with its event stands in the saved layout while the place the start recorded
+// lives for the run only: the finish, days later, still takes it out. The fortune teller's tent
+// (0x4D, 0x5827) pitched on the town's house site; the June fishing tournament's stand (0x1D,
+// 0x5838 of its layout, index 6) in the pool block.
+TEST_F(EventKeepBits, AStructureSavedWithItsEventLeavesWhenTheEventIsFinishedDaysLater) {
+    constexpr uint16_t kTentItem = 0x5827;
+    town.field.item(3 * 16 + 6, 2 * 16 + 9, 0x5813);
+    ASSERT_NO_FATAL_FAILURE(started(0x4D, 2003, 5, 10, 12, 0xFFFFFF));
+    const uint16_t* site = field_block_items(3, 2);
+    ASSERT_NE(site, nullptr);
+    ASSERT_EQ(site[9 * 16 + 6], kTentItem);
+    ASSERT_EQ(event_flag_test(5), 1) << "the tent is open";
+
+    constexpr uint16_t kStand = 0x5838;
+    static const uint16_t ids[8] = {0, 0, 0, 0, 0, 0xD01D, kStand, 0};
+    static const uint8_t units[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 9, 8, 6, 0, 0};
+    static const EventNpcLayoutData layout = {
+        0, 0, {ids, ids, ids, ids, ids, ids, ids, ids}, {units, units, units, units, units, units, units, units}};
+    const int index = event_npc_table_find(0x1D);
+    ASSERT_GE(index, 0);
+    const EventNpcLayoutData* kept_layout = event_npc_layout_data[index];
+    event_npc_layout_data[index] = &layout;
+    town.delete_manager();
+    town.landmark(5, 5, 0x8000);
+    ASSERT_NO_FATAL_FAILURE(started(0x1D, 2003, 6, 7, 12, 0x3FFC0));
+    const uint16_t* pool = field_block_items(5, 5);
+    ASSERT_NE(pool, nullptr);
+    ASSERT_EQ(pool[6 * 16 + 8], kStand);
+
+    ASSERT_NO_FATAL_FAILURE(saved_and_played_again(town, 2003, 7, 16));
+    ASSERT_EQ(event_slot_c_data(0x4D, kSlotMain), nullptr) << "the recorded places are gone";
+    ASSERT_EQ(event_slot_c_data(0x1D, 6), nullptr);
+    ASSERT_EQ(event_flag_test(5), 0);
+    // The harness town's landmark and the tournament's layout, as the program's town and data
+    // give them again.
+    town.landmark(5, 5, 0x8000);
+    event_npc_layout_data[index] = &layout;
+    town.make_manager();
+    town.frame();
+    EXPECT_EQ(event_keep_test(0x4D), 0);
+    EXPECT_EQ(event_keep_test(0x1D), 0);
+    EXPECT_EQ(common_data.rt.events.scene_exit.state, 9) << "the tournament's end rebuilds the town";
+    for (int unit = 0; unit < 256; unit++) {
+        EXPECT_NE(site[unit], kTentItem) << unit;
+        EXPECT_NE(pool[unit], kStand) << unit;
+    }
+    event_npc_layout_data[index] = kept_layout;
 }
 
 } // namespace
