@@ -50,10 +50,12 @@ public:
     void set_reset_marker(bool set) override { common_data.rt.player.unsaved_quit_visit_due = set ? 1 : 0; }
     void set_reload_word(int32_t value) override { common_data.rt.reload_word = value; }
     // The town left behind keeps no ball: the next town's is placed afresh.
-    // The town left behind keeps nothing of its own: no stored ball, no villager runtime records.
+    // The town left behind keeps nothing of its own: no stored ball, no villager runtime records,
+    // no bytes of its event visitors.
     void clear_town_runtime() override {
         ball_clear_stored_position();
         npc_town_runtime_clear();
+        event_visitor_bytes_clear();
     }
     void common_block_header_reset(Save_t* save) override {
         ::common_block_header_reset(reinterpret_cast<SaveArea*>(save));

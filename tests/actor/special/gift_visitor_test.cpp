@@ -1,8 +1,9 @@
 // The gift visitor: the passing line or (r < 0.35) the longer one that asks the player to wait,
 // the gesture and the story he calls the player for; the present with a free pocket slot (9220,
 // then 9222) or without (9224, given at a later talk with 9221 and 9223); a visitor made after the
-// present removes itself that day but not on next week's event day; one made after the story
-// starts afterwards; the ground attributes 25 and 26 shift his place by 10.
+// present removes itself that day but not on next week's event day nor in another town the
+// player travels to; one made after the story starts afterwards; the ground attributes 25 and 26
+// shift his place by 10.
 #include "actor/control/ac_island_transfer.h"
 #include "actor/special/ac_gift_visitor.h"
 #include "game/common_block.h"
@@ -15,13 +16,18 @@
 #include "game/play.h"
 #include "game/player_records.h"
 #include "game/m_time.h"
+#include "game/save_bridge.h"
 #include "game/svc_messages.h"
+#include "port/save/home_town.h"
+#include "port/save/travel.h"
 #include "static/gamemath/gamemath.h"
+#include "support/game/save_folder.h"
 #include "support/game/shop_harness.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -305,6 +311,51 @@ TEST(GiftVisitor, APresentGivenLastWeekDoesNotSendThisWeeksVisitorAway) {
     EXPECT_NE(rig.a->move, nullptr);
     EXPECT_EQ(rig.v->row, 1);
     EXPECT_EQ(gift_visitor_flags(), 0);
+}
+
+// A present given at home, then the train to another town whose calendar last built today (its
+// owner played it this morning): the other town's gift visitor stays, since the town left
+// behind takes its visitors' bytes with it.
+TEST(GiftVisitor, APresentGivenAtHomeDoesNotSendAnotherTownsVisitorAway) {
+    GiftRig rig;
+    rig.fakes.event_slots.clear();
+    message_services().event_slot_data = &event_slot_data_real;
+    event_slot_release(kGiftVisitorEvent, kGiftVisitorSlotKind);
+    event_set_demo_play_no(0);
+    SaveFolder folder("gift_travel");
+    install_save_bridge();
+    pc_keep_blocks_alloc();
+    hmts::save::home_state().save_allowed = true;
+    set_game_now(rtc_at(2026, 5, 12, 10, 0, 0, 2));
+    EventManagerRecord record{};
+    // The other town, played this morning.
+    common_data.save.header.game_code = kGameCodeQHWE;
+    common_data.save.header.town_id = common_data.save.town.town_id = 0x3052;
+    event_init(&record, 1);
+    const std::string visited = folder.data("save/card_b/QHW-far.tsi");
+    ASSERT_TRUE(pc_save_town_to(visited.c_str()));
+    // At home the present is given.
+    common_data.save.header.town_id = common_data.save.town.town_id = 0x3001;
+    ASSERT_TRUE(rig.make());
+    gift_visitor_set_row(rig.a, rig.world.play(), 3);
+    rig.offer();
+    rig.offer();
+    message_waits_at_continue(9214);
+    rig.run();
+    mMsg_get_window()->state = kMsgTyping;
+    rig.run();
+    message_waits_at_continue(9220);
+    rig.run();
+    ASSERT_EQ(common_data.rt.runtime_mode, 1);
+    m_actor_delete(&rig.world.play()->actors, rig.a, rig.world.play());
+
+    ASSERT_TRUE(pc_load_visit_town(visited.c_str()));
+    toNextLand();
+    ASSERT_EQ(common_data.save.town.town_id, 0x3052);
+    event_init(&record, 1);
+    ASSERT_TRUE(rig.make());
+    EXPECT_NE(rig.a->move, nullptr);
+    EXPECT_EQ(rig.v->row, 1);
 }
 
 } // namespace
