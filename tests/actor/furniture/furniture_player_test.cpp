@@ -2,13 +2,18 @@
 // and pushing a laden table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "actor/creature/ac_small_creatures.h"
 #include "actor/furniture/ac_room_item.h"
+#include "actor/furniture/furniture_proc_rig.h"
+#include "actor/furniture/furniture_procs.h"
 
 #include "game/common_block.h"
+#include "game/m_field_make.h"
 #include "game/m_house.h"
 #include "game/m_player.h"
 #include "game/m_player_act.h"
@@ -232,6 +237,143 @@ TEST(FurnitureIntegration, ThePlayerHoldsAndPushesALadenTableAndARoachLeavesTheU
 
     service_table_pointers().room_item_service = nullptr;
     furniture_motion_install(nullptr, nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The furniture's motion in step with the player's push: the root moves 40 over 20 frames, away
+// from the player (`reach` 4,000) or towards (-4,000, a pull).
+struct FurnitureStride {
+    explicit FurnitureStride(int16_t reach) : keys{{1, 0, 0}, {20, reach, 0}} {}
+    SkeletonJoint joints[1] = {{nullptr, 0, 0, 0, 0, 0}};
+    Skeleton skeleton{1, 0, joints};
+    uint8_t flags[1] = {0x08};
+    AnimKey keys[2];
+    int16_t counts[1] = {2};
+    int16_t constants[5] = {};
+    KeyAnimation animation{flags, keys, counts, constants, 0, 20};
+};
+
+struct PushSeen {
+    int moving_frames = 0; // frames in slot states 1-7
+    int lost = 0;          // of those, frames without the furniture contact
+    float roller_speed = 0.0f, cut_grass = 0.0f;
+    float final_x = 0.0f, final_z = 0.0f;
+};
+
+// The player takes hold of a one-unit piece at (5, 6) from the side whose outward normal is
+// (nx, nz), then pushes it with the stick away from the player (or pulls it towards the player);
+// what the piece's procedures saw while it moved.
+PushSeen move_by_hand(uint16_t number, float nx, float nz, bool pull) {
+    FakeNeighbours fakes;
+    FurnishedRoom room(fakes, 20);
+    FurnitureRecord one_unit{};
+    one_unit.size_kind = 4;
+    one_unit.top_height = 15.7f;
+    one_unit.model_scale = 0.01f;
+    std::vector<const FurnitureRecord*> records(kFurnitureNumbers);
+    records[number] = &one_unit;
+    furniture_install_records(records.data(), nullptr);
+    furniture_procs_rig::Model wheels(30);
+    std::vector<const FurnitureProcModel*> models(kFurnitureNumbers);
+    models[number] = &wheels.data;
+    FurnitureProcShared shared{};
+    furniture_proc_models_install(models.data(), &shared);
+    furniture_contact_hooks_install();
+    field_floor_of_scene = 26;
+
+    PlayerAnimationSet anims{{0, 33}, {1, 17}, {7, 17}};
+    PushStride stride;
+    anims.records[4] = stride.animation;
+    FurnitureStride forth(4000), back(-4000);
+    furniture_motion_install(&forth.skeleton, &forth.animation, &forth.animation, &back.animation);
+    room.shell().ready_for_actions(anims);
+    room.put(0, 5, 6, code(number));
+    room.construct();
+    FurnitureSlot* s = room.slot_at(5, 6);
+    EXPECT_NE(s, nullptr);
+    PushSeen seen;
+    if (s == nullptr) return seen;
+    FurnitureManager* m = room.manager();
+    PlayerActor* p = room.player();
+    PlayState* play = room.play();
+    p->actor.scale = {0.01f, 0.01f, 0.01f};
+    // 15 out from the edge's middle, facing the piece.
+    p->actor.world.pos = {220.0f + 35.0f * nx, 0.0f, 260.0f + 35.0f * nz};
+    p->actor.shape_angle.y = static_cast<int16_t>(std::lround(std::atan2(-nx, -nz) * 32768.0 / 3.14159265358979));
+    m_player_request_stand(play, -5.0f, 0.0f, 0, 45);
+    m_player_move(&p->actor, play);
+    auto frame = [&] {
+        m_player_move(&p->actor, play);
+        room.move();
+    };
+    play->state.pads[0].now.buttons = play->state.pads[0].on.buttons = 0x8000;
+    frame();
+    play->state.pads[0].on.buttons = 0; // A stays held
+    for (int i = 0; i < 40 && m->interaction != 6; i++) frame();
+    EXPECT_EQ(m->interaction, 6);
+    // The stick away from the player (towards for a pull), until the piece has moved and come to
+    // rest. Stick up is -z.
+    const float away = pull ? -1.0f : 1.0f;
+    play->stick.x = -nx * away;
+    play->stick.y = nz * away;
+    play->stick.strength = 1.0f;
+    bool moved = false;
+    for (int i = 0; i < 120 && !(moved && s->state == 0 && p->action == 19); i++) {
+        frame();
+        if (s->state >= 1 && s->state <= 7) {
+            moved = true;
+            play->stick = {};
+            seen.moving_frames++;
+            if (!m->contact_a.found) seen.lost++;
+            seen.roller_speed = std::max(seen.roller_speed, s->keyframe.frame.speed);
+            seen.cut_grass = std::max(seen.cut_grass, s->proc_value);
+        }
+    }
+    seen.final_x = s->position.x;
+    seen.final_z = s->position.z;
+    room.destruct();
+    field_floor_of_scene = 0;
+    furniture_procs_set_hooks(nullptr);
+    furniture_proc_models_install(nullptr, nullptr);
+    furniture_motion_install(nullptr, nullptr, nullptr, nullptr);
+    return seen;
+}
+
+// The contact the player holds stays found through the whole move, so the roller's wheels turn
+// when it is pushed or pulled at a side and the lawnmower leaves cut grass when pushed from its
+// back.
+TEST(FurnitureIntegration, AMovedRollerTurnsItsWheelsAndAPushedMowerCutsTheLawn) {
+    struct Case {
+        uint16_t number;
+        float nx, nz;
+        bool pull, turns, cuts;
+        float x, z;
+    };
+    const Case cases[] = {
+        {1030, 1.0f, 0.0f, false, true, false, 180.0f, 260.0f},   // roller pushed from its +x side (side 3)
+        {1030, 1.0f, 0.0f, true, true, false, 260.0f, 260.0f},    // and pulled from there
+        {1030, 0.0f, 1.0f, false, false, false, 220.0f, 220.0f},  // roller from its front: it slides
+        {1256, 0.0f, -1.0f, false, false, true, 220.0f, 300.0f},  // mower pushed from its back (side 0)
+        {1256, 0.0f, -1.0f, true, false, false, 220.0f, 220.0f},  // a pull cuts nothing
+        {1256, -1.0f, 0.0f, false, false, false, 260.0f, 260.0f}, // mower from its -x side
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.number << " from " << c.nx << "," << c.nz << (c.pull ? " pulled" : ""));
+        const PushSeen seen = move_by_hand(c.number, c.nx, c.nz, c.pull);
+        EXPECT_GT(seen.moving_frames, 20);
+        EXPECT_EQ(seen.lost, 0);
+        if (c.number == 1030) {
+            EXPECT_EQ(seen.roller_speed > 0.0f, c.turns);
+        }
+        if (c.number == 1256) {
+            EXPECT_EQ(seen.cut_grass > 0.0f, c.cuts);
+        }
+        EXPECT_FLOAT_EQ(seen.final_x, c.x);
+        EXPECT_FLOAT_EQ(seen.final_z, c.z);
+    }
 }
 
 } // namespace
