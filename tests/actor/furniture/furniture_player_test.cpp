@@ -260,6 +260,7 @@ struct PushSeen {
     int moving_frames = 0; // frames in slot states 1-7
     int lost = 0;          // of those, frames without the furniture contact
     float roller_speed = 0.0f, cut_grass = 0.0f;
+    float wheel_start = 0.0f; // the start frame of the wheels' run while they turn
     float final_x = 0.0f, final_z = 0.0f;
 };
 
@@ -329,6 +330,7 @@ PushSeen move_by_hand(uint16_t number, float nx, float nz, bool pull) {
             seen.moving_frames++;
             if (!m->contact_a.found) seen.lost++;
             seen.roller_speed = std::max(seen.roller_speed, s->keyframe.frame.speed);
+            if (s->keyframe.frame.speed > 0.0f) seen.wheel_start = s->keyframe.frame.start;
             seen.cut_grass = std::max(seen.cut_grass, s->proc_value);
         }
     }
@@ -346,19 +348,24 @@ PushSeen move_by_hand(uint16_t number, float nx, float nz, bool pull) {
 // when it is pushed or pulled at a side and the lawnmower leaves cut grass when pushed from its
 // back.
 TEST(FurnitureIntegration, AMovedRollerTurnsItsWheelsAndAPushedMowerCutsTheLawn) {
+    // The wheels' run (30 frames) starts at frame 1 when it runs forward, at 30 backward; 0 when
+    // the wheels stand still.
     struct Case {
         uint16_t number;
         float nx, nz;
-        bool pull, turns, cuts;
+        bool pull;
+        float wheels_from;
+        bool cuts;
         float x, z;
     };
     const Case cases[] = {
-        {1030, 1.0f, 0.0f, false, true, false, 180.0f, 260.0f},   // roller pushed from its +x side (side 3)
-        {1030, 1.0f, 0.0f, true, true, false, 260.0f, 260.0f},    // and pulled from there
-        {1030, 0.0f, 1.0f, false, false, false, 220.0f, 220.0f},  // roller from its front: it slides
-        {1256, 0.0f, -1.0f, false, false, true, 220.0f, 300.0f},  // mower pushed from its back (side 0)
-        {1256, 0.0f, -1.0f, true, false, false, 220.0f, 220.0f},  // a pull cuts nothing
-        {1256, -1.0f, 0.0f, false, false, false, 260.0f, 260.0f}, // mower from its -x side
+        {1030, 1.0f, 0.0f, false, 1.0f, false, 180.0f, 260.0f},   // roller pushed at its side 3: forward
+        {1030, 1.0f, 0.0f, true, 30.0f, false, 260.0f, 260.0f},   // and pulled from there: backward
+        {1030, -1.0f, 0.0f, false, 30.0f, false, 260.0f, 260.0f}, // pushed at its side 1: backward
+        {1030, 0.0f, 1.0f, false, 0.0f, false, 220.0f, 220.0f},   // from its front it slides
+        {1256, 0.0f, -1.0f, false, 0.0f, true, 220.0f, 300.0f},   // mower pushed from its back (side 0)
+        {1256, 0.0f, -1.0f, true, 0.0f, false, 220.0f, 220.0f},   // a pull cuts nothing
+        {1256, -1.0f, 0.0f, false, 0.0f, false, 260.0f, 260.0f},  // nor a push at its side
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.number << " from " << c.nx << "," << c.nz << (c.pull ? " pulled" : ""));
@@ -366,7 +373,8 @@ TEST(FurnitureIntegration, AMovedRollerTurnsItsWheelsAndAPushedMowerCutsTheLawn)
         EXPECT_GT(seen.moving_frames, 20);
         EXPECT_EQ(seen.lost, 0);
         if (c.number == 1030) {
-            EXPECT_EQ(seen.roller_speed > 0.0f, c.turns);
+            EXPECT_EQ(seen.roller_speed > 0.0f, c.wheels_from != 0.0f);
+            EXPECT_FLOAT_EQ(seen.wheel_start, c.wheels_from);
         }
         if (c.number == 1256) {
             EXPECT_EQ(seen.cut_grass > 0.0f, c.cuts);
