@@ -299,20 +299,20 @@ void button_a(FurnitureManager* m, PlayState* play, const Vec3f& p) {
         }
     } else if (!(pad.now.buttons & kButtonA)) {
         m->cooldown_step = 0.0f;
-        if (m->interaction != 1 && m->interaction != 6) {
+        if (m->interaction != 1 && m->interaction != 6)
             m->use_cooldown = 14;
-        } else {
-            if (m->use_cooldown < 14 && !use_contact(m, play, m->contact_b, p)) use_contact(m, play, m->contact_a, p);
-            if (m->interaction == 1 || m->interaction == 6 || m->interaction == 7 || m->interaction == 8)
-                m->interaction = 0;
-            if (m->pull_done) {
-                m->interaction = 6;
-                m->pull_done = 0;
-            }
-            if (m->push_done) {
-                m->interaction = 6;
-                m->push_done = 0;
-            }
+        else if (m->use_cooldown < 14 && !use_contact(m, play, m->contact_b, p))
+            use_contact(m, play, m->contact_a, p);
+        // Letting go of A lets go of the piece, also while the stick arms a push or a pull.
+        if (m->interaction == 1 || m->interaction == 6 || m->interaction == 7 || m->interaction == 8)
+            m->interaction = 0;
+        if (m->pull_done) {
+            m->interaction = 6;
+            m->pull_done = 0;
+        }
+        if (m->push_done) {
+            m->interaction = 6;
+            m->push_done = 0;
         }
     }
     if (m->interaction == 0) {

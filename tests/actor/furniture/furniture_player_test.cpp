@@ -264,71 +264,95 @@ struct PushSeen {
     float final_x = 0.0f, final_z = 0.0f;
 };
 
-// The player takes hold of a one-unit piece at (5, 6) from the side whose outward normal is
-// (nx, nz), then pushes it with the stick away from the player (or pulls it towards the player);
-// what the piece's procedures saw while it moved.
-PushSeen move_by_hand(uint16_t number, float nx, float nz, bool pull) {
+// A one-unit piece at (5, 6) of a lawn-floored room, with the procedure set of its number, and the
+// real player with a push stride in step with the furniture's motion.
+struct HandRoom {
     FakeNeighbours fakes;
-    FurnishedRoom room(fakes, 20);
+    FurnishedRoom room{fakes, 20};
     FurnitureRecord one_unit{};
-    one_unit.size_kind = 4;
-    one_unit.top_height = 15.7f;
-    one_unit.model_scale = 0.01f;
-    std::vector<const FurnitureRecord*> records(kFurnitureNumbers);
-    records[number] = &one_unit;
-    furniture_install_records(records.data(), nullptr);
-    furniture_procs_rig::Model wheels(30);
-    std::vector<const FurnitureProcModel*> models(kFurnitureNumbers);
-    models[number] = &wheels.data;
+    std::vector<const FurnitureRecord*> records = std::vector<const FurnitureRecord*>(kFurnitureNumbers);
+    furniture_procs_rig::Model wheels{30};
+    std::vector<const FurnitureProcModel*> models = std::vector<const FurnitureProcModel*>(kFurnitureNumbers);
     FurnitureProcShared shared{};
-    furniture_proc_models_install(models.data(), &shared);
-    furniture_contact_hooks_install();
-    field_floor_of_scene = 26;
-
     PlayerAnimationSet anims{{0, 33}, {1, 17}, {7, 17}};
     PushStride stride;
-    anims.records[4] = stride.animation;
-    FurnitureStride forth(4000), back(-4000);
-    furniture_motion_install(&forth.skeleton, &forth.animation, &forth.animation, &back.animation);
-    room.shell().ready_for_actions(anims);
-    room.put(0, 5, 6, code(number));
-    room.construct();
-    FurnitureSlot* s = room.slot_at(5, 6);
-    EXPECT_NE(s, nullptr);
-    PushSeen seen;
-    if (s == nullptr) return seen;
-    FurnitureManager* m = room.manager();
-    PlayerActor* p = room.player();
-    PlayState* play = room.play();
-    p->actor.scale = {0.01f, 0.01f, 0.01f};
-    // 15 out from the edge's middle, facing the piece.
-    p->actor.world.pos = {220.0f + 35.0f * nx, 0.0f, 260.0f + 35.0f * nz};
-    p->actor.shape_angle.y = static_cast<int16_t>(std::lround(std::atan2(-nx, -nz) * 32768.0 / 3.14159265358979));
-    m_player_request_stand(play, -5.0f, 0.0f, 0, 45);
-    m_player_move(&p->actor, play);
-    auto frame = [&] {
-        m_player_move(&p->actor, play);
+    FurnitureStride forth{4000}, back{-4000};
+    FurnitureSlot* s = nullptr;
+
+    explicit HandRoom(uint16_t number) {
+        one_unit.size_kind = 4;
+        one_unit.top_height = 15.7f;
+        one_unit.model_scale = 0.01f;
+        records[number] = &one_unit;
+        furniture_install_records(records.data(), nullptr);
+        models[number] = &wheels.data;
+        furniture_proc_models_install(models.data(), &shared);
+        furniture_contact_hooks_install();
+        field_floor_of_scene = 26;
+        anims.records[4] = stride.animation;
+        furniture_motion_install(&forth.skeleton, &forth.animation, &forth.animation, &back.animation);
+        room.shell().ready_for_actions(anims);
+        room.put(0, 5, 6, code(number));
+        room.construct();
+        s = room.slot_at(5, 6);
+    }
+    ~HandRoom() {
+        room.destruct();
+        field_floor_of_scene = 0;
+        furniture_procs_set_hooks(nullptr);
+        furniture_proc_models_install(nullptr, nullptr);
+        furniture_motion_install(nullptr, nullptr, nullptr, nullptr);
+    }
+    FurnitureManager* m() { return room.manager(); }
+    PlayerActor* p() { return room.player(); }
+    PlayState* play() { return room.play(); }
+    void frame() {
+        m_player_move(&p()->actor, play());
         room.move();
-    };
-    play->state.pads[0].now.buttons = play->state.pads[0].on.buttons = 0x8000;
-    frame();
-    play->state.pads[0].on.buttons = 0; // A stays held
-    for (int i = 0; i < 40 && m->interaction != 6; i++) frame();
-    EXPECT_EQ(m->interaction, 6);
-    // The stick away from the player (towards for a pull), until the piece has moved and come to
-    // rest. Stick up is -z.
-    const float away = pull ? -1.0f : 1.0f;
-    play->stick.x = -nx * away;
-    play->stick.y = nz * away;
-    play->stick.strength = 1.0f;
-    bool moved = false;
-    for (int i = 0; i < 120 && !(moved && s->state == 0 && p->action == 19); i++) {
+    }
+    // The player 15 out from the middle of the edge whose outward normal is (nx, nz), facing the
+    // piece, presses A and keeps it held until holding the piece.
+    void take_hold(float nx, float nz) {
+        p()->actor.scale = {0.01f, 0.01f, 0.01f};
+        p()->actor.world.pos = {220.0f + 35.0f * nx, 0.0f, 260.0f + 35.0f * nz};
+        p()->actor.shape_angle.y = static_cast<int16_t>(std::lround(std::atan2(-nx, -nz) * 32768.0 / 3.14159265358979));
+        m_player_request_stand(play(), -5.0f, 0.0f, 0, 45);
+        m_player_move(&p()->actor, play());
+        play()->state.pads[0].now.buttons = play()->state.pads[0].on.buttons = 0x8000;
         frame();
+        play()->state.pads[0].on.buttons = 0; // A stays held
+        for (int i = 0; i < 40 && m()->interaction != 6; i++) frame();
+    }
+    // The stick along (x, z) in the room (stick up is -z).
+    void stick(float x, float z) {
+        play()->stick.x = x;
+        play()->stick.y = -z;
+        play()->stick.strength = x != 0.0f || z != 0.0f ? 1.0f : 0.0f;
+    }
+};
+
+// The player takes hold of the piece from the side whose outward normal is (nx, nz), then pushes
+// it with the stick away from the player (or pulls it towards the player); what the piece's
+// procedures saw while it moved.
+PushSeen move_by_hand(uint16_t number, float nx, float nz, bool pull) {
+    HandRoom r(number);
+    PushSeen seen;
+    EXPECT_NE(r.s, nullptr);
+    if (r.s == nullptr) return seen;
+    FurnitureSlot* s = r.s;
+    r.take_hold(nx, nz);
+    EXPECT_EQ(r.m()->interaction, 6);
+    // Until the piece has moved and come to rest.
+    const float away = pull ? -1.0f : 1.0f;
+    r.stick(-nx * away, -nz * away);
+    bool moved = false;
+    for (int i = 0; i < 120 && !(moved && s->state == 0 && r.p()->action == 19); i++) {
+        r.frame();
         if (s->state >= 1 && s->state <= 7) {
             moved = true;
-            play->stick = {};
+            r.stick(0.0f, 0.0f);
             seen.moving_frames++;
-            if (!m->contact_a.found) seen.lost++;
+            if (!r.m()->contact_a.found) seen.lost++;
             seen.roller_speed = std::max(seen.roller_speed, s->keyframe.frame.speed);
             if (s->keyframe.frame.speed > 0.0f) seen.wheel_start = s->keyframe.frame.start;
             seen.cut_grass = std::max(seen.cut_grass, s->proc_value);
@@ -336,11 +360,6 @@ PushSeen move_by_hand(uint16_t number, float nx, float nz, bool pull) {
     }
     seen.final_x = s->position.x;
     seen.final_z = s->position.z;
-    room.destruct();
-    field_floor_of_scene = 0;
-    furniture_procs_set_hooks(nullptr);
-    furniture_proc_models_install(nullptr, nullptr);
-    furniture_motion_install(nullptr, nullptr, nullptr, nullptr);
     return seen;
 }
 
@@ -381,6 +400,36 @@ TEST(FurnitureIntegration, AMovedRollerTurnsItsWheelsAndAPushedMowerCutsTheLawn)
         }
         EXPECT_FLOAT_EQ(seen.final_x, c.x);
         EXPECT_FLOAT_EQ(seen.final_z, c.z);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Letting A go while the stick already leans into a push or a pull lets go of the piece: the
+// move the stick was arming never starts, and the player stands up.
+TEST(FurnitureIntegration, LettingGoOfAWhileArmingAMoveLetsGoOfThePiece) {
+    for (const bool pull : {false, true}) {
+        SCOPED_TRACE(pull ? "pull" : "push");
+        HandRoom r(kPlain);
+        ASSERT_NE(r.s, nullptr);
+        r.take_hold(1.0f, 0.0f);
+        ASSERT_EQ(r.m()->interaction, 6);
+        r.stick(pull ? 1.0f : -1.0f, 0.0f);
+        for (int i = 0; i < 5; i++) r.frame();
+        ASSERT_EQ(r.m()->interaction, pull ? 8 : 7);
+        r.play()->state.pads[0].now.buttons = 0; // A let go, the stick kept
+        r.frame();
+        EXPECT_EQ(r.m()->interaction, 0);
+        for (int i = 0; i < 40; i++) {
+            r.frame();
+            ASSERT_EQ(r.s->state, 0) << i;
+        }
+        EXPECT_EQ(r.m()->interaction, 0);
+        EXPECT_NE(r.p()->action, 19); // no longer holding
+        EXPECT_FLOAT_EQ(r.s->position.x, 220.0f);
+        EXPECT_EQ(r.room.at(0, 5, 6), code(kPlain));
     }
 }
 
