@@ -434,3 +434,40 @@ TEST(FurnitureIntegration, LettingGoOfAWhileArmingAMoveLetsGoOfThePiece) {
 }
 
 } // namespace
+
+namespace {
+
+// The player turns a held piece a quarter with the stick sideways; a second quarter needs the
+// stick back at the centre first, and after each turn the player holds the piece again.
+TEST(FurnitureIntegration, ThePlayerTurnsAHeldPieceAQuarterAtATime) {
+    HandRoom r(kPlain);
+    ASSERT_NE(r.s, nullptr);
+    r.take_hold(1.0f, 0.0f); // at the +x side: the stick towards -z turns by +90
+    ASSERT_EQ(r.m()->interaction, 6);
+    auto turn = [&](float z) {
+        r.stick(0.0f, z);
+        bool turned = false;
+        for (int i = 0; i < 90; i++) {
+            r.frame();
+            turned = turned || r.p()->action == 22;
+            if (turned && r.s->state == 0 && r.p()->action == 19 && r.m()->interaction == 6) break;
+        }
+        return turned;
+    };
+    ASSERT_TRUE(turn(-1.0f));
+    EXPECT_FLOAT_EQ(r.s->angle_deg, 90.0f);
+    EXPECT_EQ(r.s->angle, 0x4000);
+    EXPECT_EQ(r.m()->interaction, 6);
+    EXPECT_EQ(r.m()->contact_a.found, 1);
+    // The stick kept sideways: no second turn.
+    for (int i = 0; i < 30; i++) r.frame();
+    EXPECT_FLOAT_EQ(r.s->angle_deg, 90.0f);
+    // Back at the centre, then towards +z: a quarter back.
+    r.stick(0.0f, 0.0f);
+    r.frame();
+    ASSERT_TRUE(turn(1.0f));
+    EXPECT_FLOAT_EQ(r.s->angle_deg, 0.0f);
+    EXPECT_EQ(r.room.at(0, 5, 6), code(kPlain));
+}
+
+} // namespace
