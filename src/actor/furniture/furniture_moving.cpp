@@ -405,6 +405,14 @@ void try_turn(FurnitureManager* m, PlayState* play) {
 }
 
 void finish_move(FurnitureManager* m, FurnitureSlot* s) {
+    // The player now stands at the moved edge: the next push starts from there, not from where
+    // the hold began.
+    if (s->state == 7) {
+        m->grip_position = m->walk_target_b;
+    } else {
+        m->grip_position.x += 40.0f * kStep[s->move_dir & 3][0];
+        m->grip_position.z += 40.0f * kStep[s->move_dir & 3][1];
+    }
     s->position = s->move_target;
     s->state = 0;
     m->motion.frame.speed = 0.5f;

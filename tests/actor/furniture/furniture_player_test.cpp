@@ -471,3 +471,42 @@ TEST(FurnitureIntegration, ThePlayerTurnsAHeldPieceAQuarterAtATime) {
 }
 
 } // namespace
+
+namespace {
+
+// Moving a piece again and again from one hold: each push or pull starts where the player stands
+// after the last one, so the player stays at the piece's edge and keeps hold of it.
+TEST(FurnitureIntegration, APieceMovedAgainAndAgainKeepsThePlayerAtItsEdge) {
+    struct Step {
+        float stick_x; // -1 a push towards -x, +1 a pull towards +x
+        float piece_x; // where the piece comes to rest
+    };
+    const Step steps[] = {{-1.0f, 180.0f}, {-1.0f, 140.0f}, {1.0f, 180.0f}, {-1.0f, 140.0f}};
+    HandRoom r(kPlain);
+    ASSERT_NE(r.s, nullptr);
+    r.take_hold(1.0f, 0.0f); // 15 out from the +x edge
+    ASSERT_EQ(r.m()->interaction, 6);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.piece_x);
+        r.stick(step.stick_x, 0.0f);
+        bool moved = false;
+        float last_x = r.p()->actor.world.pos.x;
+        for (int i = 0; i < 120 && !(moved && r.s->state == 0 && r.p()->action == 19); i++) {
+            r.frame();
+            if (r.s->state != 0) {
+                moved = true;
+                r.stick(0.0f, 0.0f);
+            }
+            // The player walks with the piece; it never jumps.
+            ASSERT_LT(std::fabs(r.p()->actor.world.pos.x - last_x), 3.0f) << i;
+            last_x = r.p()->actor.world.pos.x;
+            ASSERT_EQ(r.m()->contact_a.found, 1) << i;
+        }
+        ASSERT_TRUE(moved);
+        EXPECT_FLOAT_EQ(r.s->position.x, step.piece_x);
+        EXPECT_NEAR(r.p()->actor.world.pos.x, step.piece_x + 35.0f, 0.5f);
+        EXPECT_EQ(r.m()->interaction, 6);
+    }
+}
+
+} // namespace
