@@ -151,13 +151,13 @@ void trigger_prop(train_companion* tc) {
 }
 
 void tool_step(train_companion* tc, PlayState* play) {
-    if (tc->tool != nullptr) return;
+    if (tc->npc.held_tool_actor != nullptr) return;
     if (tool_service_table* t = service_table_pointers().tool)
-        tc->tool = t->make_tool(40, 1, base(tc), play, -1, nullptr);
+        tc->npc.held_tool_actor = t->make_tool(40, 1, base(tc), play, -1, nullptr);
 }
 void tool_request(train_companion* tc, int32_t state) {
     tool_service_table* t = service_table_pointers().tool;
-    if (t != nullptr && tc->tool != nullptr) t->set_tool_state(base(tc), tc->tool, state);
+    if (t != nullptr && tc->npc.held_tool_actor != nullptr) t->set_tool_state(base(tc), tc->npc.held_tool_actor, state);
 }
 
 // ---- The talks -----------------------------------------------------------------------------
@@ -406,8 +406,8 @@ void p24(Actor* a, PlayState* play) {
     train_companion* tc = train_of(a);
     tool_step(tc, play);
     tc->npc.has_fixed_play_speed = 1;
-    tc->npc.fixed_play_speed = tc->tool != nullptr ? 0.5f : 0.0f;
-    if (tc->tool != nullptr) {
+    tc->npc.fixed_play_speed = tc->npc.held_tool_actor != nullptr ? 0.5f : 0.0f;
+    if (tc->npc.held_tool_actor != nullptr) {
         if (!talk_runs(tc))
             queue_talk(tc, is_guide(tc) ? 10974 : 10960);
         else if (!demo_is_talker_ready())
@@ -475,7 +475,7 @@ void p31(Actor* a, PlayState* play) {
 void p32_init(Actor* a, PlayState*) {
     train_companion* tc = train_of(a);
     tool_request(tc, 3);
-    tc->tool = nullptr;
+    tc->npc.held_tool_actor = nullptr;
 }
 void p32(Actor* a, PlayState* play) {
     train_companion* tc = train_of(a);
@@ -660,7 +660,8 @@ void t_delay_init(Actor* a, PlayState* play) {
     train_companion* tc = train_of(a);
     tc->talk_delay = 70.0f;
     if (tc->state.process == 4) {
-        if (tool_service_table* t = service_table_pointers().tool) tc->tool = t->make_tool(40, 4, a, play, -1, nullptr);
+        if (tool_service_table* t = service_table_pointers().tool)
+            tc->npc.held_tool_actor = t->make_tool(40, 4, a, play, -1, nullptr);
     }
 }
 void t_delay(Actor* a, PlayState* play) {

@@ -41,10 +41,10 @@ struct train_companion {
     int32_t camera_mode;
     float eye_ground;
     int32_t look_flag;
-    // The swing phase, the eye height over the ground and the tool held.
+    // The swing phase and the eye height over the ground. The phone is the villager's held tool,
+    // which the villager's draw puts in the hand.
     int16_t phase;
     float eye_height;
-    Actor* tool;
     // The traveller's: its talk delay, whether it has its special slot (not the founder's), the
     // partner with its countdown and head toggle.
     float talk_delay;

@@ -6,6 +6,8 @@
 #include "actor/special/ac_train_companion.h"
 #include "actor/special/ac_train_passenger.h"
 #include "actor/structure/ac_train.h"
+#include "actor/control/ac_tool_maker.h"
+#include "actor/tool/held_tool.h"
 #include "game/common_block.h"
 #include "game/m_design_editor.h"
 #include "game/m_actor.h"
@@ -57,8 +59,10 @@ class TrainRig {
 public:
     // With a guest slot of its own name the traveller rides as the first of the three speakers.
     // With the door the train door of the car stands in the scene (its open request watched).
-    explicit TrainRig(int16_t profile, bool with_slot = false, bool with_door = false) {
+    // A hand joint gives every character record that joint for its held tool.
+    explicit TrainRig(int16_t profile, bool with_slot = false, bool with_door = false, int16_t hand_joint = 0) {
         install_train_companions();
+        for (NpcCharacterData& c : rig.world.characters) c.held_tool_attach = hand_joint;
         if (with_door) {
             door.s.actor.name_id = kTrainDoorItem;
             door.s.actor.move = [](Actor*, PlayState*) {}; // kept: the request stays for the test to see
@@ -114,6 +118,34 @@ public:
 private:
     MenuRuntime saved_menus_{};
 };
+
+// The phone the companion takes out in its talk is the villager's held tool: the companion's draw
+// gives it the hand joint's matrix, and putting it away lets it go.
+TEST(TrainCompanion, ThePhoneIsHeldInTheCompanionsHand) {
+    constexpr int16_t kHand = 9;
+    TrainRig t(kTrainFounderProfile, false, false, kHand);
+    ASSERT_NE(t.tc, nullptr);
+    PlayState* p = t.play();
+    install_held_tool_actors();
+    tool_service_table* recording = service_table_pointers().tool;
+    service_table_pointers().tool = nullptr;
+    Actor maker{};
+    tool_maker_profile.construct(&maker, p);
+    t.process(24);
+    t.rig.world.frame();
+    Actor* phone = t.tc->npc.held_tool_actor;
+    ASSERT_NE(phone, nullptr);
+    EXPECT_EQ(held_tool_index(phone), 40);
+    const HeldToolActor* tool = reinterpret_cast<const HeldToolActor*>(phone);
+    EXPECT_EQ(tool->matrix_written, 1);
+    // At the hand joint (the harness's joint 9 lies 0 from the root in x and z): by the companion.
+    EXPECT_NEAR(tool->hand.m[3][0], npc_base(&t.tc->npc)->world.pos.x, 1.0f);
+    EXPECT_NEAR(tool->hand.m[3][2], npc_base(&t.tc->npc)->world.pos.z, 1.0f);
+    t.process(32); // put away
+    EXPECT_EQ(t.tc->npc.held_tool_actor, nullptr);
+    tool_maker_profile.destroy(&maker, p);
+    service_table_pointers().tool = recording;
+}
 
 // None of the three companions is ever paired with a villager beside it for a chat.
 TEST(TrainCompanion, AVillagerBesideItIsNotPairedWithItForAChat) {
