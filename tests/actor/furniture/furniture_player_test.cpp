@@ -243,19 +243,6 @@ TEST(FurnitureIntegration, ThePlayerHoldsAndPushesALadenTableAndARoachLeavesTheU
 
 namespace {
 
-// The furniture's motion in step with the player's push: the root moves 40 over 20 frames, away
-// from the player (`reach` 4,000) or towards (-4,000, a pull).
-struct FurnitureStride {
-    explicit FurnitureStride(int16_t reach) : keys{{1, 0, 0}, {20, reach, 0}} {}
-    SkeletonJoint joints[1] = {{nullptr, 0, 0, 0, 0, 0}};
-    Skeleton skeleton{1, 0, joints};
-    uint8_t flags[1] = {0x08};
-    AnimKey keys[2];
-    int16_t counts[1] = {2};
-    int16_t constants[5] = {};
-    KeyAnimation animation{flags, keys, counts, constants, 0, 20};
-};
-
 struct PushSeen {
     int moving_frames = 0; // frames in slot states 1-7
     int lost = 0;          // of those, frames without the furniture contact
@@ -276,7 +263,9 @@ struct HandRoom {
     FurnitureProcShared shared{};
     PlayerAnimationSet anims{{0, 33}, {1, 17}, {7, 17}};
     PushStride stride;
-    FurnitureStride forth{4000}, back{-4000};
+    // The furniture's motion in step with the player's stride: 40 over 20 frames, away from the
+    // player or (a pull) towards.
+    FurnitureRootTrack forth{20, 4000}, back{20, -4000};
     FurnitureSlot* s = nullptr;
 
     explicit HandRoom(uint16_t number) {

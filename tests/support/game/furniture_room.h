@@ -96,15 +96,18 @@ private:
     int32_t scene_ = 20;
 };
 
-// A synthetic furniture motion: one joint whose root z runs from 0 to 4,000 over frames 1-9.
+// A synthetic furniture motion: one joint whose root z runs from 0 to `reach` over frames 1 to
+// `frames` (by default 4,000 over frames 1-9).
 struct FurnitureRootTrack {
+    explicit FurnitureRootTrack(int16_t frames = 9, int16_t reach = 4000)
+        : keys{{1, 0, 0}, {frames, reach, 0}}, animation{flags, keys, counts, constants, 0, frames} {}
     SkeletonJoint joints[1] = {{nullptr, 0, 0, 0, 0, 0}};
     Skeleton skeleton{1, 0, joints};
     uint8_t flags[1] = {0x08};
-    AnimKey keys[2] = {{1, 0, 0}, {9, 4000, 0}};
+    AnimKey keys[2];
     int16_t counts[1] = {2};
     int16_t constants[5] = {};
-    KeyAnimation animation{flags, keys, counts, constants, 0, 9};
+    KeyAnimation animation;
 };
 
 } // namespace orv::game_test::furniture_fixture
