@@ -451,6 +451,36 @@ TEST_F(EventDayTest, TheShopPlaysTheEventDayThatTheManagerPrepared) {
     EXPECT_EQ(shop_open_state(), kShopOpen);
 }
 
+// The floor the shop shows on its event day is the one of the list the day's goods came from: the
+// days 13-16 November (day & 3 = 1, 2, 3, 0) take the lists 3, 4, 2 and 0, which the shop floor
+// (scene 9) lays out as its event variants "other", 4, 2 and 0 (layouts 356, 357, 358, 355);
+// outside the event's hours the floor is the ordinary one (34).
+TEST_F(EventDayTest, TheShopsEventFloorIsTheVariantOfTheDaysGoodsList) {
+    OneItemGoods goods{{0, 0x1100}, {2, 0x2410}, {3, 0x2605}, {4, 0x2705}};
+    const struct {
+        int day;
+        int32_t layout;
+    } cases[] = {{13, 356}, {14, 357}, {15, 358}, {16, 355}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.day);
+        town.set_time(2003, 11, 10, 9);
+        chosen(78, 11, c.day);
+        calendar.dates[7] = 15;
+        event_special_day_prepare();
+        ASSERT_EQ(notice.kind, 0u);
+        event_flag_set(0);
+        town.set_time(2003, 11, c.day, 16);
+        shop_update_state();
+        ASSERT_EQ(shop_day_kind, kShopDayEvent);
+        EXPECT_EQ(shop_scene_layout(9), c.layout);
+        town.set_time(2003, 11, c.day, 10);
+        shop_update_state();
+        EXPECT_EQ(shop_scene_layout(9), 34);
+        event_flag_clear(0);
+    }
+    shop_day_kind = kShopDayOrdinary;
+}
+
 // Each visitor keeps its record after the notice's date and kind, as the save layer converts it:
 // the car-push game's three players, count and rewards (kind 1), the sale's buyers, sales,
 // bought items and goods (kind 2), the trader's traders, count and rewards (kind 3).

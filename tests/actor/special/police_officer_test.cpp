@@ -8,12 +8,15 @@
 #include "game/m_clock.h"
 #include "game/m_demo.h"
 #include "game/m_event.h"
+#include "game/m_event_links.h"
 #include "game/m_event_local.h"
 #include "game/m_field_info.h"
 #include "game/m_message.h"
 #include "game/m_police.h"
+#include "game/m_string.h"
 #include "game/play.h"
 #include "game/player_records.h"
+#include "support/game/event_town.h"
 #include "support/game/game_harness.h"
 #include "support/game/shop_harness.h"
 #include "support/game/town_play.h"
@@ -262,6 +265,34 @@ TEST(PoliceOfficer, TheEventAnswerTellsOfTheAnnouncedVisitor) {
         event_clear_active();
         event_save_area().visitor = 0;
     }
+}
+
+// The officer tells of the visit the calendar itself chose: while it is ahead, its day and month
+// are those of the special day the manager noted for it; on its day, before its hours, the
+// between line.
+TEST(PoliceOfficer, TheEventAnswerNamesTheDayOfTheVisitTheCalendarChose) {
+    OfficerRig rig;
+    event_save_area() = EventSaveArea{};
+    event_clear_active();
+    RtcDateTime today = rtc_at(2003, 4, 20, 9);
+    set_game_now(today);
+    ASSERT_TRUE(days_until_visit(today, 75));
+    const EventNoticeRecord& notice = event_notice_record();
+    ASSERT_EQ(notice.kind, 2u) << "the sale's day is noted";
+    const auto words = [](int32_t (*make)(uint8_t*, int32_t), int32_t n) {
+        uint8_t text[16];
+        std::memset(text, ' ', sizeof text);
+        make(text, n);
+        std::string w(reinterpret_cast<const char*>(text), 16);
+        while (!w.empty() && w.back() == ' ') w.pop_back();
+        return w;
+    };
+    EXPECT_EQ(police_answer_message(0), 11305);
+    EXPECT_EQ(OfficerRig::word(4), words(&string_day_ordinal, notice.day));
+    EXPECT_EQ(OfficerRig::word(5), words(&string_month_name, notice.month));
+    set_game_now(rtc_at(notice.year, notice.month, notice.day, 9));
+    EXPECT_EQ(police_answer_message(0), 11315);
+    event_save_area() = EventSaveArea{};
 }
 
 // Coming out of the police box through its door, the player is greeted once with a talk the

@@ -4,6 +4,7 @@
 // talk that saw many letters.
 #include "actor/special/ac_post_clerk.h"
 #include "game/common_block.h"
+#include "game/m_bank_window.h"
 #include "game/m_demo.h"
 #include "game/m_house.h"
 #include "game/m_loan_window.h"
@@ -12,6 +13,7 @@
 #include "game/m_player_lib.h"
 #include "game/m_player_sound.h"
 #include "game/m_post_office.h"
+#include "game/menu_runtime.h"
 #include "game/mail_letter.h"
 #include "game/play.h"
 #include "game/player_records.h"
@@ -179,6 +181,30 @@ TEST(PostClerk, LoanWindowOutcomes) {
         if (c.special_state != 0) EXPECT_EQ(m_player_exit_song(), 74);
     }
     common_data.rt.player.player_special_state = 0;
+}
+
+// The savings path: the clerk opens the bank window, and once it is closed he tells the savings
+// the window left in the player's record, 11 wide: 950,000 with 50,000 paid in from the wallet
+// is 1,000,000.
+TEST(PostClerk, AfterTheBankWindowHeTellsTheSavingsItLeft) {
+    PostClerkRig rig;
+    ASSERT_TRUE(rig.make());
+    PlayState* play = rig.world.play();
+    uint8_t* me = rig.record();
+    const int32_t savings = 950'000, wallet = 60'000;
+    std::memcpy(me + kPlayerBankBalance, &savings, 4);
+    std::memcpy(me + kPrWallet, &wallet, 4);
+    post_clerk_set_talk_proc(rig.clerk, play, 26);
+    mBK_window w{};
+    mBK_init_record(&w, me);
+    mBK_main_input(&w, kMenuRight); // the ten-thousands
+    for (int i = 0; i < 5; i++) mBK_main_input(&w, kMenuUp);
+    mBK_apply_record(&w, me);
+    play->submenu.menu_open = 0;
+    rig.clerk->talk_proc(rig.a, play);
+    EXPECT_EQ(mMsg_get_window()->next_message, 11746);
+    EXPECT_EQ(rig.word(3), "    1000000");
+    EXPECT_EQ(rig.clerk->next_process, 28);
 }
 
 TEST(PostClerk, LetterCheckResults) {

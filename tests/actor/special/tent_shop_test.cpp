@@ -13,6 +13,7 @@
 #include "game/m_player.h"
 #include "game/m_scene.h"
 #include "game/player_records.h"
+#include "game/svc_messages.h"
 #include "support/game/game_harness.h"
 #include "support/game/shop_harness.h"
 
@@ -365,6 +366,32 @@ TEST(TentShopBarker, TellsABuyerOfItem1AndTheLastVisitorTheirOwnLines) {
     rig.fakes.item_names[kGoods[1]] = "second good";
     barker_talk_start(rig.ba(), rig.world.play());
     EXPECT_EQ(rig.talk_message, 1930);
+}
+
+// What the keeper sold is what the barker tells its buyer of: the good the player bought from
+// him, named in the buyer's line; a player who bought nothing hears the first-visit line.
+TEST(TentShopBarker, TheBuyerHearsOfTheGoodTheKeeperSoldThem) {
+    BarkerRig rig;
+    rig.msgs.install();
+    message_services().item_name_get = [](uint8_t* text, uint16_t item) {
+        std::memset(text, ' ', 16);
+        if (item == kGoods[1]) std::memcpy(text, "LAMP", 4);
+    };
+    ASSERT_TRUE(rig.make());
+    rig.wallet(99999);
+    rig.buy(1);
+    ASSERT_EQ(rig.next_message(), 1950) << "sold";
+    ASSERT_TRUE(rig.make_barker());
+    barker_talk_start(rig.ba(), rig.world.play());
+    EXPECT_EQ(rig.talk_message, 1930);
+    EXPECT_EQ(field_text(rig.msgs.window()->item_words[2], 4), "LAMP");
+    uint8_t* me = player_current();
+    uint8_t other[20];
+    std::memcpy(other, me, 20);
+    me[0] = static_cast<uint8_t>(me[0] ^ 1); // another player's name
+    barker_talk_start(rig.ba(), rig.world.play());
+    EXPECT_EQ(rig.talk_message, 1928);
+    std::memcpy(me, other, 20);
 }
 
 TEST(TentShopBarker, AfterATalkHeTurnsAboutWalksSixtyInAndHides) {
