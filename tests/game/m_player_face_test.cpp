@@ -6,6 +6,7 @@
 #include "game/m_field_make.h"
 #include "game/m_room.h"
 #include "game/m_player.h"
+#include "game/m_player_frame.h"
 #include "game/m_player_lib.h"
 #include "game/m_player_sound.h"
 #include "game/m_rumble.h"
@@ -87,6 +88,26 @@ TEST_F(PlayerFace, SunPalettesFollowTheLastFaceSet) {
         common_data.rt.player.player_stung_mark = c.stung;
         EXPECT_EQ(player_lib_sun_palette_offset(c.level), c.offset);
     }
+}
+
+// A tan earned outdoors shows on the next face: the sun count reached in the scene raises the
+// record's sun level from 3 to 4 as the player is taken down, and the face palette loaded next is
+// that level's sun palette (face set 0: the palettes after the 64 face sets, level 4).
+TEST_F(PlayerFace, TheSunLevelRaisedAtTheSceneEndGivesTheNextFaceItsPalette) {
+    record[0x14] = 0;
+    record[0x15] = 0;
+    common_data.rt.player.player_stung_mark = 0;
+    common_data.rt.player.new_player_flag = 0;
+    record[0x23C8] = 3;
+    game_clock().now = rtc_at(2026, 8, 10, 12);
+    PlayerActor* p = shell->player();
+    ASSERT_NE(p, nullptr);
+    p->sun_reached = 1;
+    m_player_sun_end(p, play);
+    ASSERT_EQ(record[0x23C8], 4);
+    player_lib_register_banks(play);
+    player_lib_load_face_palette(play);
+    EXPECT_EQ(player_lib_face_palette_data(play)[1], static_cast<uint8_t>((63 * 3616 + 3584 + 4 * 32) / 32));
 }
 
 TEST_F(PlayerFace, BanksRegisterInOrderAndTheSelectsFlip) {
