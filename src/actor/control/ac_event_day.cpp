@@ -188,14 +188,17 @@ void event_hourly_check(void) {
     }
 }
 
-void event_mail_notice(int32_t letter_template, uint8_t kind, uint8_t value) {
+// A letter delivered and not yet read, as the shop's letters are: the post office copies it into
+// every owner's mailbox on the special day.
+void event_mail_notice(int32_t letter_template, uint8_t paper, uint8_t type) {
     static uint8_t letter[kMailLetterBytes];
     mail_clear(letter);
     uint8_t position = 0;
     text_fill_letter(letter + kMailHeader, &position, letter + kMailFooter, letter + kMailBody, letter_template);
     letter[kMailHeaderPosition] = position;
-    letter[kMailSenderKind] = kind;
-    letter[kMailType] = value;
+    letter[kMailStatus] = kMailStatusDelivered;
+    letter[kMailType] = type;
+    letter[kMailPaper] = paper;
     post_office_store(letter, 2);
 }
 

@@ -16,5 +16,6 @@ uint32_t event_stamp_now(void);
 void event_daily_check(void);
 void event_hourly_check(void);
 void event_special_day_prepare(void);
-// The notice letter: template, kind byte and value, stored at the post office's special slot.
-void event_mail_notice(int32_t letter_template, uint8_t kind, uint8_t value);
+// The notice letter: template, stationery and type byte (the one the post office matches with the
+// special period's kind), stored at the post office's special slot.
+void event_mail_notice(int32_t letter_template, uint8_t paper, uint8_t type);

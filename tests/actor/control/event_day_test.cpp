@@ -310,7 +310,7 @@ TEST_F(EventDayTest, ThePrizeDayNoticeNotesItsDateAndMailsTheLetter) {
     chosen(0x48, 11, 2); // already past this month: next year
     std::memset(&notice, 0xAA, sizeof notice);
     post_office_record()->broadcast_b_done = 1;
-    post_office_record()->broadcast_b[kMailSenderKind] = 0;
+    post_office_record()->broadcast_b[kMailPaper] = 0;
     event_special_day_prepare();
     EXPECT_EQ(notice.kind, 2u);
     EXPECT_EQ(notice.start_hour, 18);
@@ -324,9 +324,9 @@ TEST_F(EventDayTest, ThePrizeDayNoticeNotesItsDateAndMailsTheLetter) {
     EXPECT_EQ(sale.goods[0], 0x1100);
     EXPECT_EQ(sale.goods[1], 0x2010);
     EXPECT_EQ(sale.goods[2], 0x2410);
-    // The notice waits in the post office's second broadcast slot with its kind and value.
+    // The notice waits in the post office's second broadcast slot on its stationery with its type.
     EXPECT_EQ(post_office_record()->broadcast_b_done, 0);
-    EXPECT_EQ(post_office_record()->broadcast_b[kMailSenderKind], 54);
+    EXPECT_EQ(post_office_record()->broadcast_b[kMailPaper], 54);
     EXPECT_EQ(post_office_record()->broadcast_b[kMailType], 3);
     // Stored: the date at +0x34 (year at +0x3A), the goods at +0x44, each word big-endian.
     const std::vector<uint8_t> stored = stored_event_area();
@@ -351,7 +351,7 @@ TEST_F(EventDayTest, TheShopDaysNoticeKeepsItsDatesGoodsAndFloorVariant) {
     EXPECT_EQ(notice.start_hour, 15);
     EXPECT_EQ(event_special_day(), 11 << 8 | 13);
     EXPECT_EQ(post_office_record()->broadcast_b_done, 0);
-    EXPECT_EQ(post_office_record()->broadcast_b[kMailSenderKind], 55);
+    EXPECT_EQ(post_office_record()->broadcast_b[kMailPaper], 55);
     EXPECT_EQ(post_office_record()->broadcast_b[kMailType], 2);
     const std::vector<uint8_t> stored = stored_event_area();
     EXPECT_EQ(bytes(stored, 0x00, 12), (Bytes{0, 0, 15, 13, 0xAA, 11, 0x07, 0xD3, 0, 0, 0, 0}));
@@ -629,7 +629,7 @@ TEST_F(EventDayTest, AVisitEndingMakesTheCalendarChooseTheNextDayAndTheManagerPr
     ASSERT_EQ(town.raw_flags(0x4F), 1 | 16);
     std::memset(&notice, 0xAA, sizeof notice);
     post_office_record()->broadcast_b_done = 1;
-    post_office_record()->broadcast_b[kMailSenderKind] = 0;
+    post_office_record()->broadcast_b[kMailPaper] = 0;
     town.set_time(2003, 11, 27, 18);
     event_update_hour();
     ASSERT_EQ(town.raw_flags(0x4F) & 1, 0);
@@ -645,7 +645,7 @@ TEST_F(EventDayTest, AVisitEndingMakesTheCalendarChooseTheNextDayAndTheManagerPr
     EXPECT_EQ(tent_shop()->sold_out.hour, 18);
     EXPECT_EQ(tent_shop()->goods[0], 0x1100);
     EXPECT_EQ(post_office_record()->broadcast_b_done, 0);
-    EXPECT_EQ(post_office_record()->broadcast_b[kMailSenderKind], 54);
+    EXPECT_EQ(post_office_record()->broadcast_b[kMailPaper], 54);
     EXPECT_EQ(post_office_record()->broadcast_b[kMailType], 3);
 }
 

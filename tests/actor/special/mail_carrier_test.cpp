@@ -5,6 +5,7 @@
 #include "actor/special/ac_post_clerk.h"
 #include "actor/structure/ac_mailbox.h"
 #include "game/common_block.h"
+#include "game/m_event.h"
 #include "game/m_field_info.h"
 #include "game/m_house.h"
 #include "game/m_post_office.h"
@@ -13,6 +14,7 @@
 #include "game/play.h"
 #include "game/player_records.h"
 #include "game/svc_messages.h"
+#include "support/game/event_town.h"
 #include "support/game/game_harness.h"
 #include "support/game/shop_harness.h"
 
@@ -95,6 +97,40 @@ TEST(MailCarrier, NextHouseByOwnerPendingAndSpecialLetters) {
     // House 3 has no owner: its missing special letters do not count.
     post_office_record()->broadcast_b_done = 0x7;
     EXPECT_EQ(mail_carrier_next_house(2), kCarrierNoHouse);
+}
+
+// The notice of a special day the calendar chose reaches the town's mailboxes: the manager mails
+// it to the post office's special slot when it prepares the day (the sale's letter on stationery
+// 54 with type byte 3, the shop day's on stationery 55 with type byte 2, as the shop's own
+// letters), each owned house is then a stop of the carrier, and the next delivery within the
+// visit's period puts it into every owner's mailbox once, a delivered letter not yet read.
+TEST(MailCarrier, TheNoticeOfTheDayTheCalendarChoseIsDeliveredToEveryHouse) {
+    const struct { uint8_t visitor, paper, type; } cases[] = {{75, 54, 3}, {78, 55, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.visitor);
+        CarrierRig rig;
+        CarrierRig::players(2);
+        // The post office asks the calendar for the special period, as the program's table does.
+        message_services().event_special_period_kind = &event_visitor;
+        event_save_area() = EventSaveArea{};
+        RtcDateTime today = rtc_at(2003, 4, 20, 9);
+        set_game_now(today);
+        ASSERT_TRUE(days_until_visit(today, c.visitor));
+        EXPECT_EQ(mail_carrier_next_house(0), 0);
+        EXPECT_EQ(mail_carrier_next_house(1), 1);
+        post_office_deliver_all();
+        for (int h = 0; h < 2; h++) {
+            const uint8_t* box = house_mailbox(h);
+            ASSERT_EQ(mail_count_used(box, 10), 1) << "house " << h;
+            EXPECT_EQ(box[kMailStatus], kMailStatusDelivered);
+            EXPECT_EQ(box[kMailPaper], c.paper);
+            EXPECT_EQ(box[kMailType], c.type);
+            EXPECT_EQ(std::memcmp(box + kMailAddressee, ::player_record(h), 20), 0);
+        }
+        post_office_deliver_all();
+        EXPECT_EQ(mail_count_used(house_mailbox(0), 10), 1) << "delivered twice";
+        event_save_area() = EventSaveArea{};
+    }
 }
 
 TEST(MailCarrier, PushFallsOffWithTheSquareOfTheDistance) {
