@@ -51,26 +51,6 @@ protected:
         std::memcpy(&v, record + kPrWallet, 4);
         return v;
     }
-    // The loan window opened on the current player: `amount` dialled from the hundred-thousands
-    // and OK.
-    static void pay_at_the_loan_window(int32_t amount) {
-        MenuRuntimeFake menu;
-        menu.open(kSubmenuLoan);
-        loan_window_construct(&menu.manager);
-        menu.frame();
-        const auto input = [&](int32_t bits) {
-            menu.overlay.repeat_buttons = bits;
-            menu.frame();
-            menu.overlay.repeat_buttons = 0;
-        };
-        for (int32_t d = 0, step = 100'000; d < 6; d++, step /= 10) {
-            for (int32_t n = (amount / step) % 10; n > 0; n--) input(kMenuUp);
-            input(kMenuRight);
-        }
-        input(kMenuA);
-        loan_window_destruct(&menu.manager);
-    }
-
     FakeNeighbours fakes_;
     FixedClock clock_;
     ScriptedRandom random_;
@@ -112,7 +92,7 @@ TEST_F(TravelLoan, ThePaymentInTheOtherTownIsStillPaidAtHome) {
     ASSERT_EQ(common_data.rt.player_no, 4);
     ASSERT_EQ(std::memcmp(common_data.save.town.name, "FARAWAY ", 8), 0);
 
-    pay_at_the_loan_window(20'000);
+    loan_window_pay(20'000);
     ASSERT_EQ(loan(player_current()), 378'000);
     ASSERT_EQ(wallet(player_current()), 30'000);
 

@@ -20,6 +20,7 @@
 #include "game/service_tables.h"
 #include "game/svc_messages.h"
 #include "support/game/game_harness.h"
+#include "support/game/menu_harness.h"
 #include "support/game/shop_harness.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +206,39 @@ TEST(PostClerk, AfterTheBankWindowHeTellsTheSavingsItLeft) {
     EXPECT_EQ(mMsg_get_window()->next_message, 11746);
     EXPECT_EQ(rig.word(3), "    1000000");
     EXPECT_EQ(rig.clerk->next_process, 28);
+}
+
+// The loan path through the real loan window: the clerk opens it and keeps the loan he saw; what
+// the window takes off is what he answers: 20,000 of 50,000 leaves 30,000 owed (his line 2261 with
+// the loan in his words), all 50,000 pays it off (2263, and the player leaves with the music pose).
+TEST(PostClerk, TheLoanWindowsPaymentIsWhatHeAnswers) {
+    const struct {
+        int32_t paid;
+        int32_t line, next;
+        const char* owed;
+        uint8_t special_state;
+    } cases[] = {{20'000, 2261, 3, "  30000", 0}, {50'000, 2263, 3, nullptr, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paid);
+        PostClerkRig rig;
+        ASSERT_TRUE(rig.make());
+        PlayState* play = rig.world.play();
+        common_data.rt.player.player_special_state = 0;
+        rig.loan(50'000);
+        const int32_t wallet = 99'999;
+        std::memcpy(rig.record() + kPrWallet, &wallet, 4);
+        post_clerk_set_talk_proc(rig.clerk, play, 13);
+        EXPECT_EQ(rig.clerk->loan_at_window, 50'000);
+        loan_window_pay(c.paid);
+        play->submenu.menu_open = 0;
+        rig.window_waits(1); // the talk's window, hidden while the loan window was open
+        rig.clerk->talk_proc(rig.a, play);
+        EXPECT_EQ(mMsg_current_message_no(mMsg_get_window()), c.line);
+        EXPECT_EQ(rig.clerk->talk_process, c.next);
+        if (c.owed != nullptr) EXPECT_EQ(rig.word(2), c.owed);
+        EXPECT_EQ(common_data.rt.player.player_special_state, c.special_state);
+    }
+    common_data.rt.player.player_special_state = 0;
 }
 
 TEST(PostClerk, LetterCheckResults) {

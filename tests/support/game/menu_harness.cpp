@@ -3,6 +3,7 @@
 #include "game/gfx_list.h"
 #include "game/graph.h"
 #include "game/keyframe.h"
+#include "game/m_loan_window.h"
 #include "game/m_submenu.h"
 #include "game/menu_draw.h"
 #include "game/play.h"
@@ -405,6 +406,24 @@ MelodySoundFake::MelodySoundFake() : saved_(melody_sound()) {
 MelodySoundFake::~MelodySoundFake() {
     install_melody_sound(saved_);
     g_melody = nullptr;
+}
+
+void loan_window_pay(int32_t amount) {
+    MenuRuntimeFake menu;
+    menu.open(kSubmenuLoan);
+    loan_window_construct(&menu.manager);
+    menu.frame();
+    const auto input = [&](int32_t bits) {
+        menu.overlay.repeat_buttons = bits;
+        menu.frame();
+        menu.overlay.repeat_buttons = 0;
+    };
+    for (int32_t d = 0, step = 100'000; d < 6; d++, step /= 10) {
+        for (int32_t n = (amount / step) % 10; n > 0; n--) input(kMenuUp);
+        input(kMenuRight);
+    }
+    input(kMenuA);
+    loan_window_destruct(&menu.manager);
 }
 
 } // namespace orv::game_test

@@ -188,4 +188,8 @@ private:
     MelodySound saved_{};
 };
 
+// The loan window opened on the current player through the menu fake: `amount` dialled digit by
+// digit from the hundred-thousands, then OK.
+void loan_window_pay(int32_t amount);
+
 } // namespace orv::game_test
