@@ -597,6 +597,58 @@ TEST(StartupHost, BirthdayRule) {
     }
 }
 
+// The birthday visit as the host finds it: his save step for a chosen player whose birthday is
+// today marks the visit due in the player's flags word, and leaving for the house then starts the
+// guest director (198) with the villager who holds the player closest and notes this year; a day
+// that is no birthday clears the mark and brings nobody.
+TEST(StartupHost, ABirthdayFoundAtTheSaveStepBringsTheBestFriendHome) {
+    FixedClock clock;
+    for (const bool birthday : {true, false}) {
+        SCOPED_TRACE(birthday);
+        HostRig r(2);
+        set_game_now(rtc_at(2026, 5, 20, 10));
+        common_data.save.header.save_time = rtc_at(2026, 5, 19, 10);
+        uint8_t* record = ::player_record(1);
+        record[kPrBirthMonth] = 5;
+        record[kPrBirthDay] = birthday ? 20 : 21;
+        const uint16_t last = 2025;
+        std::memcpy(record + kPrLastBirthdayYear, &last, 2);
+        uint32_t flags = birthday ? 0 : kPrBirthdayDue;
+        std::memcpy(record + kPrFlagsWord, &flags, 4);
+        for (int i = 0; i < 15; i++) player_pocket_set(record, i, 0, 0);
+        common_data.rt.clock_moved_back[1] = 0;
+        r.rig.fakes.players_flag_a_or_c.clear();
+        for (int v = 0; v < 15; v++)
+            for (int m = 0; m < 7; m++)
+                player_id_clear(common_data.save.villagers[v] + kVrMemories + m * kPlayerMemoryBytes);
+        for (int v : {2, 6}) {
+            player_id_copy(common_data.save.villagers[v] + kVrMemories, record);
+            common_data.save.villagers[v][kVrMemories + kPmFriendship] = static_cast<uint8_t>(v == 6 ? 50 : 20);
+            const uint16_t id = static_cast<uint16_t>(0xE000 + v);
+            std::memcpy(common_data.save.villagers[v], &id, 2);
+        }
+        common_data.rt.pending_extra_actor[1] = kNoProfile;
+        r.host->chosen_player = 1;
+        r.state(23);
+        r.step(1);
+        std::memcpy(&flags, record + kPrFlagsWord, 4);
+        EXPECT_EQ((flags & kPrBirthdayDue) != 0, birthday);
+        r.state(23);
+        ASSERT_TRUE(startup_host_leave(r.host, r.play()));
+        uint16_t visitor, year;
+        std::memcpy(&visitor, record + kPrVillagerId, 2);
+        std::memcpy(&year, record + kPrLastBirthdayYear, 2);
+        if (birthday) {
+            EXPECT_EQ(common_data.rt.pending_extra_actor[1], 198);
+            EXPECT_EQ(visitor, 0xE006);
+            EXPECT_EQ(year, 2026);
+        } else {
+            EXPECT_NE(common_data.rt.pending_extra_actor[1], 198);
+            EXPECT_EQ(year, 2025);
+        }
+    }
+}
+
 TEST(StartupHost, ExitsToTheHouseTheStationAndTheNewPlayerScene) {
     FixedClock clock;
     struct House {
