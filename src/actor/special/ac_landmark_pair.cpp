@@ -9,6 +9,7 @@
 #include "effect/ef_service.h"
 #include "game/graph.h"
 #include "game/keyframe.h"
+#include "game/m_actor.h"
 #include "game/m_collision_bg.h"
 #include "game/m_demo.h"
 #include "game/m_field_info.h"
@@ -16,6 +17,7 @@
 #include "game/play.h"
 #include "game/service_tables.h"
 #include "static/gamemath/gamemath.h"
+#include "static/gamemath/matrix.h"
 
 namespace {
 
@@ -235,8 +237,33 @@ void pair_move(Actor* actor, PlayState* play) {
     special_main_move(actor, play);
 }
 
-const npc_ct_record kRecord = {&pair_move,       &special_main_draw,        5,
-                               &special_no_talk, &special_talk_ready_quiet, &landmark_pair_talk_end};
+constexpr int32_t kOtherHandJoint = 20;
+
+// True when the villager draw has just recorded the other hand: the visitor shown, in the game's
+// view, with a skeleton that reaches the hand.
+bool hand_recorded(const landmark_pair* v) {
+    const Skeleton* s = v->npc.anime[0].skeleton;
+    return !v->npc.hidden && m_actor_in_game_view(npc_base(&v->npc)) && s != nullptr &&
+           s->joint_count > kOtherHandJoint;
+}
+
+// The villager draw, then the basket in the other hand from the one that throws: the basket reads
+// only where the hand is and sets its own turn from the visitor's facing.
+void pair_draw(Actor* actor, PlayState* play) {
+    special_main_draw(actor, play);
+    landmark_pair* v = landmark_pair_of(actor);
+    if (v->second_tool == nullptr || !hand_recorded(v)) return;
+    const Vec3f& hand = v->npc.umbrella_position;
+    Matrix4f at;
+    mtxstk_push();
+    mtxstk_translate(hand.x, hand.y, hand.z, 0);
+    mtxstk_store(&at);
+    mtxstk_pop();
+    held_tool_take_matrix(v->second_tool, &at);
+}
+
+const npc_ct_record kRecord = {
+    &pair_move, &pair_draw, 5, &special_no_talk, &special_talk_ready_quiet, &landmark_pair_talk_end};
 
 void pair_ct(Actor* actor, PlayState* play) {
     if (!special_framework_ct(actor, play, &kRecord, reinterpret_cast<void*>(&own_mode))) return;

@@ -1,7 +1,8 @@
 // The landmark pair (profile 151): two visitors beside the town landmark, one on each side, each
-// carrying two tools. In a loop each picks a spot near its place, walks there, works three
-// repetitions and finishes with three motions that each make an effect, the second tool showing
-// the count; one busy bit per visitor in a shared byte marks a running work cycle.
+// carrying two tools: the ball at its held-tool joint, the basket beside its other hand. In a loop
+// each picks a spot near its place, walks there, works three repetitions and finishes with three
+// motions that each make an effect, the second tool showing the count; one busy bit per visitor in
+// a shared byte marks a running work cycle.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 // The landmark pair: the places by the landmark on either side, giving up a work cycle, the count
 // of the work and of the finishing motions on the second tool with the effect of each motion,
-// the ball and the basket the made ball-toss tools show by them, the resumption after a talk
-// during work, the shared busy bits and the lines by talk index.
+// the ball and the basket the made ball-toss tools show by them, the basket drawn beside the
+// visitor's other hand, the resumption after a talk during work, the shared busy bits and the
+// lines by talk index.
 #include "actor/control/ac_tool_maker.h"
 #include "actor/npc/npc_event_file.h"
 #include "actor/special/ac_landmark_pair.h"
@@ -9,6 +10,8 @@
 #include "actor/tool/held_tool.h"
 #include "game/gfx_list.h"
 #include "game/graph.h"
+#include "game/keyframe.h"
+#include "game/m_actor.h"
 #include "game/m_field_info.h"
 #include "game/play.h"
 #include "static/gamemath/gamemath.h"
@@ -394,24 +397,59 @@ TEST(LandmarkPair, RunsItsCycleThroughTheFramework) {
 // effect is pending and the basket shows the count, each as the ball-toss texture of that variant
 // (tool 49 has one ball texture; basket 51 one per count 1-3); with nothing pending and no count,
 // neither draws.
-TEST(LandmarkPair, TheBallShowsWhileAnEffectIsPendingAndTheBasketTheCount) {
-    ShopFloorRig rig;
-    install_landmark_pair();
-    install_held_tool_actors();
-    landmark_pair_busy() = 0;
-    PlayState* p = rig.world.play();
-    // The tool maker in place of the world's recording tool table.
-    tool_service_table* recording = service_table_pointers().tool;
-    service_table_pointers().tool = nullptr;
+// The real tool maker and held-tool actors in place of the world's recording tool table, over
+// models whose ball-toss textures are told apart (texture [t][v] for tool 48 + t, variant v + 1).
+struct MadeTools {
+    PlayState* play;
+    tool_service_table* recording;
     Actor maker{};
-    tool_maker_profile.construct(&maker, p);
     GfxCommand lists[kToolIndices][1] = {};
     uint8_t textures[4][3] = {};
     HeldToolModels models{};
-    for (int i = 0; i < kToolIndices; ++i) models.model[i] = lists[i];
-    for (int t = 0; t < 4; ++t)
-        for (int v = 0; v < 3; ++v) models.ball_texture[t][v] = &textures[t][v];
-    held_tool_set_models(&models);
+    explicit MadeTools(PlayState* p) : play(p), recording(service_table_pointers().tool) {
+        install_held_tool_actors();
+        service_table_pointers().tool = nullptr;
+        tool_maker_profile.construct(&maker, p);
+        for (int i = 0; i < kToolIndices; ++i) models.model[i] = lists[i];
+        for (int t = 0; t < 4; ++t)
+            for (int v = 0; v < 3; ++v) models.ball_texture[t][v] = &textures[t][v];
+        held_tool_set_models(&models);
+    }
+    ~MadeTools() {
+        held_tool_set_models(nullptr);
+        tool_maker_profile.destroy(&maker, play);
+        service_table_pointers().tool = recording;
+    }
+};
+
+// A tool's own draw: the texture it binds to segment 8 and the model matrix it loads last (null
+// and nothing when it draws nothing).
+struct ToolDrawn {
+    const void* texture = nullptr;
+    bool loaded = false;
+    Matrix4f matrix{};
+};
+ToolDrawn draw_tool(Actor* tool, PlayState* p) {
+    TwoEndArena* opaque = graph_list(p->state.graph, kListOpaque);
+    const GfxCommand* from = gfx_list_cursor(opaque);
+    tool->draw(tool, p);
+    ToolDrawn out;
+    for (const GfxCommand* c = from; c != gfx_list_cursor(opaque); ++c) {
+        if (c->w0 == 0xDB060020u) out.texture = reinterpret_cast<const void*>(c->ptr);
+        if (c->w0 == kGfxLoadModelMatrix) {
+            mtx_fixed_to_float(reinterpret_cast<const Q64Mtx*>(c->ptr), &out.matrix);
+            out.loaded = true;
+        }
+    }
+    return out;
+}
+
+TEST(LandmarkPair, TheBallShowsWhileAnEffectIsPendingAndTheBasketTheCount) {
+    ShopFloorRig rig;
+    install_landmark_pair();
+    landmark_pair_busy() = 0;
+    PlayState* p = rig.world.play();
+    MadeTools made(p);
     Actor* a =
         m_actor_spawn(&p->actors, p, kLandmarkPairProfile, 300, 0, 300, 0, 0, 0, 1, 1, -1, kRightId, -1, 255, -1);
     ASSERT_NE(a, nullptr);
@@ -427,14 +465,9 @@ TEST(LandmarkPair, TheBallShowsWhileAnEffectIsPendingAndTheBasketTheCount) {
         Matrix4f hand{};
         hand.m[0][0] = hand.m[1][1] = hand.m[2][2] = hand.m[3][3] = 1.0f;
         held_tool_take_matrix(tool, &hand);
-        TwoEndArena* opaque = graph_list(p->state.graph, kListOpaque);
-        const GfxCommand* from = gfx_list_cursor(opaque);
-        tool->draw(tool, p);
-        const void* texture = nullptr;
-        for (const GfxCommand* c = from; c != gfx_list_cursor(opaque); ++c)
-            if (c->w0 == 0xDB060020u) texture = reinterpret_cast<const void*>(c->ptr);
-        return texture;
+        return draw_tool(tool, p).texture;
     };
+    const auto& textures = made.textures;
     struct Case {
         uint8_t pending, count;
         const void* ball_texture;
@@ -455,9 +488,48 @@ TEST(LandmarkPair, TheBallShowsWhileAnEffectIsPendingAndTheBasketTheCount) {
         EXPECT_EQ(texture_drawn(basket), c.basket_texture);
     }
     rig.world.delete_actors();
-    held_tool_set_models(nullptr);
-    tool_maker_profile.destroy(&maker, p);
-    service_table_pointers().tool = recording;
+}
+
+// The basket is drawn beside the visitor's other hand (the villager skeleton's joint 20), not the
+// throwing one (joint 16, where the ball's effect starts): the visitor's own draw gives the basket
+// that hand, and the basket's draw adds (6, 3, 3) turned by the facing less a quarter turn.
+TEST(LandmarkPair, TheBasketIsDrawnAtTheVisitorsOtherHand) {
+    ShopFloorRig rig;
+    install_landmark_pair();
+    landmark_pair_busy() = 0;
+    // The hands above the root: joint 16 by 1000, joint 20 by 2000 model units.
+    rig.world.joints[16].y = 1000;
+    rig.world.joints[20].y = 2000;
+    PlayState* p = rig.world.play();
+    MadeTools made(p);
+    Actor* a = m_actor_spawn(&p->actors, p, kLandmarkPairProfile, 300, 0, 300, 0, 0, 0, 1, 1, -1, kLeftId, -1, 255, -1);
+    ASSERT_NE(a, nullptr);
+    rig.world.frames(2);
+    landmark_pair* v = landmark_pair_of(a);
+    Actor* basket = v->second_tool;
+    ASSERT_NE(basket, nullptr);
+    v->count = 2;
+    landmark_pair_tools(v, p);
+    // Facing a quarter turn: the basket's offset is (6, 3, 3) unturned.
+    a->shape_angle = {0, 0x4000, 0};
+    a->flags |= kActorInView;
+    a->draw(a, p);
+    const ToolDrawn drawn = draw_tool(basket, p);
+    ASSERT_TRUE(drawn.loaded);
+    EXPECT_EQ(drawn.texture, &made.textures[2][1]);
+    // The root at the position raised by the shape's offset x the y scale; joint 20 2000 x y scale above.
+    const Vec3f& pos = a->world.pos;
+    const float hand_y = pos.y + a->shape_y_offset * a->scale.y + 2000.0f * a->scale.y;
+    EXPECT_NEAR(drawn.matrix.m[3][0], pos.x + 6.0f, 0.05f);
+    EXPECT_NEAR(drawn.matrix.m[3][1], hand_y + 3.0f, 0.05f);
+    EXPECT_NEAR(drawn.matrix.m[3][2], pos.z + 3.0f, 0.05f);
+    // Given once per draw: without the visitor's draw, or with the visitor hidden, the basket draws
+    // nothing.
+    EXPECT_FALSE(draw_tool(basket, p).loaded);
+    v->npc.hidden = 1;
+    a->draw(a, p);
+    EXPECT_FALSE(draw_tool(basket, p).loaded);
+    rig.world.delete_actors();
 }
 
 } // namespace
