@@ -79,6 +79,12 @@ protected:
         return state;
     }
     message_window* w() { return mMsg_get_window(); }
+    // The morning gathering's scene rebuilt at 9:00 after the control's granted request (its slot
+    // word 1), the landmark block (3, 2) flagged, villagers made on request: its resumable exit is
+    // queued by the reset and runs. end_morning_gathering puts back what the start set.
+    void start_morning_gathering();
+    void end_morning_gathering();
+    int32_t saved_day_seconds = 0;
 };
 
 TEST_F(DemoTest, QueueLimitTypeOrderAndTheBoard) {
@@ -491,18 +497,14 @@ TEST_F(DemoTest, ResumableExitIsInterruptedByASpecialTalkAndComesBack) {
     EXPECT_EQ(frame(), kDemoIdle);
 }
 
-// The morning gathering's resumable exit waits for the gathering's end: it leaves the event place
-// in the frame after the morning control has heard the summoned character's second signal and let
-// 20 frames pass, and not before.
-TEST_F(DemoTest, TheMorningGatheringsEndLetsItsResumableExitLeave) {
+void DemoTest::start_morning_gathering() {
     static npc_service_table npc{};
     npc.make_npc = [](PlayState*, uint16_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) -> int32_t {
         return 1;
     };
     service_table_pointers().npc = &npc;
     field_town_kind_flags[3 + 7 * 2] = 4;
-    // The scene rebuilt at 9:00 after the control's granted request (its slot word 1).
-    const int32_t saved_seconds = game_clock().day_seconds;
+    saved_day_seconds = game_clock().day_seconds;
     game_clock().day_seconds = 9 * 3600;
     uint8_t* slot = event_slot_b_open(7, 0);
     ASSERT_NE(slot, nullptr);
@@ -512,6 +514,18 @@ TEST_F(DemoTest, TheMorningGatheringsEndLetsItsResumableExitLeave) {
     demo_reset();
     frame();
     ASSERT_TRUE(demo_is_running(14, nullptr));
+}
+void DemoTest::end_morning_gathering() {
+    field_town_kind_flags[3 + 7 * 2] = 0;
+    service_table_pointers().npc = nullptr;
+    game_clock().day_seconds = saved_day_seconds;
+}
+
+// The morning gathering's resumable exit waits for the gathering's end: it leaves the event place
+// in the frame after the morning control has heard the summoned character's second signal and let
+// 20 frames pass, and not before.
+TEST_F(DemoTest, TheMorningGatheringsEndLetsItsResumableExitLeave) {
+    ASSERT_NO_FATAL_FAILURE(start_morning_gathering());
     {
         LoneActor control(shell.play(), morning_event_profile, {0.0f, 0.0f, 0.0f});
         auto* c = control.as<MorningEventControl>();
@@ -532,32 +546,15 @@ TEST_F(DemoTest, TheMorningGatheringsEndLetsItsResumableExitLeave) {
     EXPECT_EQ(frame(), kDemoEnding);
     EXPECT_EQ(shell.play()->next_scene, 5);
     EXPECT_EQ(shell.play()->transition_type, 7);
-    field_town_kind_flags[3 + 7 * 2] = 0;
-    service_table_pointers().npc = nullptr;
-    game_clock().day_seconds = saved_seconds;
+    end_morning_gathering();
 }
 
 // The summoned character's talk at the morning gathering frames the pair with a curve the camera
 // runs as mode 12; the first signal of the gathering then runs the curve back and turns the camera
 // to the landmark block.
 TEST_F(DemoTest, TheMorningTalkCameraTurnsToTheLandmarkAtTheFirstSignal) {
-    static npc_service_table npc{};
-    npc.make_npc = [](PlayState*, uint16_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) -> int32_t {
-        return 1;
-    };
-    service_table_pointers().npc = &npc;
     CollisionField place(4, 3, 0x0000);
-    field_town_kind_flags[3 + 7 * 2] = 4;
-    const int32_t saved_seconds = game_clock().day_seconds;
-    game_clock().day_seconds = 9 * 3600;
-    uint8_t* slot = event_slot_b_open(7, 0);
-    ASSERT_NE(slot, nullptr);
-    const int32_t one = 1;
-    std::memcpy(slot, &one, sizeof one);
-    pend_exit(14, 7, 1);
-    demo_reset();
-    frame();
-    ASSERT_TRUE(demo_is_running(14, nullptr));
+    ASSERT_NO_FATAL_FAILURE(start_morning_gathering());
     PlayState* play = shell.play();
     shell.place_player(700.0f, 0.0f, 900.0f, 30.0f);
     {
@@ -584,9 +581,7 @@ TEST_F(DemoTest, TheMorningTalkCameraTurnsToTheLandmarkAtTheFirstSignal) {
     EXPECT_EQ(cam.mode, 8);
     EXPECT_FLOAT_EQ(cam.center.x, 1920.0f + 320.0f);
     EXPECT_FLOAT_EQ(cam.center.z, 1280.0f + 400.0f);
-    field_town_kind_flags[3 + 7 * 2] = 0;
-    service_table_pointers().npc = nullptr;
-    game_clock().day_seconds = saved_seconds;
+    end_morning_gathering();
 }
 
 TEST_F(DemoTest, EventPlaceMovePendsTheExitUnlessAnotherDemoRuns) {

@@ -78,6 +78,18 @@ protected:
         frame();
         ASSERT_EQ(p->action, 7);
     }
+    // From standing, B pressed for a frame asks for the pick-up (30), which runs in the next frame
+    // and takes the item of unit (8, 8).
+    void pick_up_with_b() {
+        start_standing();
+        press_b();
+        frame();
+        release();
+        ASSERT_EQ(p->requested_action, 30);
+        frame();
+        ASSERT_EQ(p->action, 30);
+        EXPECT_EQ(unit_item(8, 8), 0);
+    }
     uint8_t* record() { return common_data.rt.player_record; }
     uint16_t unit_item(int ux, int uz) {
         const uint16_t* at = field_item_ptr_at_unit(ux, uz);
@@ -267,14 +279,7 @@ TEST_F(PlayerPickUp, FullPocketsAtHomeTellTheMessageAndOutsideGoOnTo33) {
     EXPECT_EQ(unit_item(8, 8), kGoods);
     // Outside: the pick-up runs, the unit is cleared, and 33 follows at priority 21 with the item.
     common_data.rt.place_kind = 0;
-    start_standing();
-    press_b();
-    frame();
-    release();
-    ASSERT_EQ(p->requested_action, 30);
-    frame();
-    EXPECT_EQ(p->action, 30);
-    EXPECT_EQ(unit_item(8, 8), 0);
+    ASSERT_NO_FATAL_FAILURE(pick_up_with_b());
     EXPECT_EQ(frames_in(30), 33);
     EXPECT_EQ(p->action, 33);
     EXPECT_EQ(act_get<uint16_t>(p->action_work, 12), kGoods);
@@ -336,14 +341,7 @@ TEST_F(PlayerPickUp, ASignPutBackWhereTheSignboardRefusesIsBackOnItsUnit) {
         for (SignboardSlot& slot : sign->slots) slot.state = kSignSlotFree;
         fill_pockets();
         field->item(8, 8, 0x0903);
-        start_standing();
-        press_b();
-        frame();
-        release();
-        ASSERT_EQ(p->requested_action, 30);
-        frame();
-        ASSERT_EQ(p->action, 30);
-        EXPECT_EQ(unit_item(8, 8), 0);
+        ASSERT_NO_FATAL_FAILURE(pick_up_with_b());
         EXPECT_EQ(sign->slots[0].state, kSignSlotDown) << "the sign is taken down";
         ASSERT_EQ(frames_in(30), 33);
         ASSERT_EQ(p->action, 33);

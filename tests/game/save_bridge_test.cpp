@@ -76,6 +76,19 @@ Bytes concat(std::initializer_list<Bytes> parts) {
 }
 uint8_t* save_at(uint32_t offset) { return reinterpret_cast<uint8_t*>(&common_data.save) + offset; }
 
+// Player 1 is the player; the day's money item (unit 92) lies at the place of growth spot 1 and
+// the rock, its unit `rock`, at that of spot 6.
+void player_1_money_item_and_rock(uint16_t rock) {
+    common_data.rt.player_no = 1;
+    growth_spots()[1] = {3, 3, 2, 2};
+    growth_spots()[6] = {1, 5, 9, 9};
+    town_unit(3, 3, 2, 2) = 92;
+    town_unit(1, 5, 9, 9) = rock;
+}
+Bytes town_items_and_money_spots() {
+    return concat({bytes_of(common_data.save.town_items), bytes_of(common_data.save.money_spots)});
+}
+
 // The names of the services that the save layer's game interface declares.
 std::set<std::string> declared_services() {
     std::ifstream in(ORV_GAME_SERVICES_HEADER);
@@ -533,38 +546,30 @@ std::vector<ServiceCase> SaveBridgeServices::cases() {
         {"rocks_and_money_revert_for_save", true,
          [](SaveBridge& t) {
              t.town();
-             common_data.rt.player_no = 1;
-             growth_spots()[1] = {3, 3, 2, 2};
-             growth_spots()[6] = {1, 5, 9, 9};
-             town_unit(3, 3, 2, 2) = 92;
-             town_unit(1, 5, 9, 9) = 100;
+             player_1_money_item_and_rock(100);
          },
          [](GameServices& g) {
              g.rocks_and_money_revert_for_save();
-             return concat({bytes_of(common_data.save.town_items), bytes_of(common_data.save.money_spots)});
+             return town_items_and_money_spots();
          },
          [] {
              rocks_and_money_revert_for_save();
-             return concat({bytes_of(common_data.save.town_items), bytes_of(common_data.save.money_spots)});
+             return town_items_and_money_spots();
          }},
         // What a save took of player 1's money item and rock goes back once the town is written.
         {"rocks_and_money_put_back_after_save", true,
          [](SaveBridge& t) {
              t.town();
-             common_data.rt.player_no = 1;
-             growth_spots()[1] = {3, 3, 2, 2};
-             growth_spots()[6] = {1, 5, 9, 9};
-             town_unit(3, 3, 2, 2) = 92;
-             town_unit(1, 5, 9, 9) = 108;
+             player_1_money_item_and_rock(108);
              rocks_and_money_revert_for_save();
          },
          [](GameServices& g) {
              g.rocks_and_money_put_back_after_save();
-             return concat({bytes_of(common_data.save.town_items), bytes_of(common_data.save.money_spots)});
+             return town_items_and_money_spots();
          },
          [] {
              rocks_and_money_put_back_after_save();
-             return concat({bytes_of(common_data.save.town_items), bytes_of(common_data.save.money_spots)});
+             return town_items_and_money_spots();
          }},
         {"fieldmake_decode_town_blocks", true,
          [](SaveBridge& t) {

@@ -162,6 +162,19 @@ void change_scene(TownPlay& town, FixedClock& clock, int32_t scene, int16_t x, i
     town.frames(clock, settle);
 }
 
+// Adds the shop's interior (scene 9): one flat block of the model and item layout its shop level
+// names, its exit unit at (4, 8), the player coming in at (160, 300). The town's player starts at
+// the centre of the shop's door area (1562, 1522).
+void add_shop_interior_and_door_entry(TownPlay& town) {
+    const auto model = static_cast<uint16_t>(shop_scene_block_type(kShopScene));
+    const auto layout = static_cast<uint16_t>(shop_scene_layout(kShopScene));
+    town.field.model(model, 0);
+    town.field.layout(layout, {{4 + 16 * 8, 0x4080}});
+    town.add_scene(kShopScene, town.field.row(model, layout, 0), 160, 300);
+    town.player_entry.x = 1562;
+    town.player_entry.z = 1522;
+}
+
 // An actor of the profile has been constructed and steps.
 bool has_actor(PlayState* play, int16_t profile) {
     for (const ActorList& list : play->actors.lists)
@@ -199,13 +212,7 @@ TEST(TownPlay, ThePlayerGoesIntoTheShopByItsDoorAndComesBackOutByTheExit) {
     town_unit(2, 2, 8, 4) = kShop;
     // The shop's interior takes the block model and item layout its shop level names.
     set_game_now(rtc_at(2003, 5, 10, 12));
-    const auto model = static_cast<uint16_t>(shop_scene_block_type(kShopScene));
-    const auto layout = static_cast<uint16_t>(shop_scene_layout(kShopScene));
-    town.field.model(model, 0);
-    town.field.layout(layout, {{4 + 16 * 8, 0x4080}});
-    town.add_scene(kShopScene, town.field.row(model, layout, 0), 160, 300);
-    town.player_entry.x = 1562;
-    town.player_entry.z = 1522;
+    add_shop_interior_and_door_entry(town);
     town.player_entry.angle_y = 0x6000;
     town.start({});
     Actor* player = player_lib_get_actor(town.play());
@@ -276,13 +283,7 @@ TEST(TownPlay, AnEventThatEndsWhileThePlayerIsInTheShopIsFinishedBackInTheTown) 
             calendar.roaming_day = 5 << 8 | 21;
         }
         set_game_now(c.start);
-        const auto model = static_cast<uint16_t>(shop_scene_block_type(kShopScene));
-        const auto layout = static_cast<uint16_t>(shop_scene_layout(kShopScene));
-        town.field.model(model, 0);
-        town.field.layout(layout, {{4 + 16 * 8, 0x4080}});
-        town.add_scene(kShopScene, town.field.row(model, layout, 0), 160, 300);
-        town.player_entry.x = 1562;
-        town.player_entry.z = 1522;
+        add_shop_interior_and_door_entry(town);
         town.player_entry.angle_y = 0x6000;
         town.start({});
         ASSERT_TRUE(run_out_wipe(town, clock));
@@ -338,13 +339,7 @@ TEST(TownPlay, TheBridgeThePlannerPlansIsBuiltInHisBlockFromSixOnTheDayHeNames) 
     town.controls = {kStructureControlProfile, kBlockSpawnerProfile, kEventManagerProfile, kNpcControllerProfile};
     town_unit(2, 2, 8, 4) = kShop;
     town_unit(2, 2, 3, 12) = 0xFE1D;
-    const auto model = static_cast<uint16_t>(shop_scene_block_type(kShopScene));
-    const auto layout = static_cast<uint16_t>(shop_scene_layout(kShopScene));
-    town.field.model(model, 0);
-    town.field.layout(layout, {{4 + 16 * 8, 0x4080}});
-    town.add_scene(kShopScene, town.field.row(model, layout, 0), 160, 300);
-    town.player_entry.x = 1562;
-    town.player_entry.z = 1522;
+    add_shop_interior_and_door_entry(town);
     set_game_now(rtc_at(2003, 5, 10, 14, 0, 0, 6));
     town.start({});
     ASSERT_TRUE(run_out_wipe(town, clock));

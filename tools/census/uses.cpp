@@ -498,17 +498,7 @@ std::optional<How> Walk::element(const InitListExpr* written, bool& done) {
     return pointer_ ? How::address : How::load;
 }
 
-const FunctionDecl* Walk::function_of_return() {
-    DynTypedNode node = node_;
-    for (int guard = 0; guard < 256; ++guard) {
-        const auto parents = context_.getParents(node);
-        if (parents.empty()) return nullptr;
-        node = parents[0];
-        if (const auto* lambda = node.get<LambdaExpr>()) return lambda->getCallOperator();
-        if (const auto* function = node.get<FunctionDecl>()) return function;
-    }
-    return nullptr;
-}
+const FunctionDecl* Walk::function_of_return() { return function_around(context_, node_); }
 
 // One step up from the expression reached to its parent expression; `done` once decided.
 std::optional<How> Walk::from_expr(const Expr* parent, bool& done) {

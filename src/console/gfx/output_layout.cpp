@@ -30,6 +30,16 @@ LayoutState& layout_state() {
     return s;
 }
 
+// Stores a setting that is a positive finite number or else 0 (not set); true when it changed.
+bool set_positive_setting(float LayoutState::*setting, float value) {
+    if (!std::isfinite(value) || !(value > 0)) value = 0;
+    LayoutState& s = layout_state();
+    std::lock_guard lock(s.mutex);
+    if (s.*setting == value) return false;
+    s.*setting = value;
+    return true;
+}
+
 uint32_t round_size(double x) {
     if (!std::isfinite(x)) return 1;
     double r = std::round(x);
@@ -203,23 +213,9 @@ bool set_aspect_flag(bool flag) {
     return true;
 }
 
-bool set_widest_aspect(float aspect) {
-    if (!std::isfinite(aspect) || !(aspect > 0)) aspect = 0;
-    LayoutState& s = layout_state();
-    std::lock_guard lock(s.mutex);
-    if (s.widest_aspect == aspect) return false;
-    s.widest_aspect = aspect;
-    return true;
-}
+bool set_widest_aspect(float aspect) { return set_positive_setting(&LayoutState::widest_aspect, aspect); }
 
-bool set_resolution_scale(float scale) {
-    if (!std::isfinite(scale) || !(scale > 0)) scale = 0;
-    LayoutState& s = layout_state();
-    std::lock_guard lock(s.mutex);
-    if (s.resolution_scale == scale) return false;
-    s.resolution_scale = scale;
-    return true;
-}
+bool set_resolution_scale(float scale) { return set_positive_setting(&LayoutState::resolution_scale, scale); }
 
 void release_render_targets() {
     LayoutState& s = layout_state();

@@ -58,6 +58,34 @@ struct ChatRig {
         request_talk_chat_b(c);
     }
     std::map<int32_t, std::string>& words() { return rig.fakes.insert_words; }
+    // The first word of insert word `slot`.
+    std::string word(int slot) {
+        const std::string w = words()[slot];
+        return w.substr(0, w.find(' '));
+    }
+    // The names of the days (D1-D31) and the months (M1-M12).
+    void name_days_and_months() {
+        for (int d = 1; d <= 31; d++) rig.fakes.strings[1613 + d] = "D" + std::to_string(d);
+        for (int m = 1; m <= 12; m++) rig.fakes.strings[1644 + m] = "M" + std::to_string(m);
+    }
+    // The goods' class words (W1373-W1376).
+    void name_class_words() {
+        for (int w : {1373, 1374, 1375, 1376}) rig.fakes.strings[w] = "W" + std::to_string(w);
+    }
+    // The villager has met the player, nobody is moving out and no preparation event is listed.
+    void tell_of_the_day() {
+        p[kIntroByte] = 0x80;
+        *npc_save_at(kMovingOutIndexAt) = 255;
+        event_state.prep_count = 0;
+    }
+    // The draws from the opening to the day's topics.
+    void draw_the_days_topics() {
+        rig.random.clear();
+        rig.random.queue_repeat(0.5f, 60); // the swaps leave the weight tables as filled
+        rig.random.queue({0.75f});         // 70/30: gossip or day
+        rig.random.queue_repeat(0.5f, 60);
+        rig.random.queue({0.5f}); // 40/60: the day's topics
+    }
 };
 
 TEST(ChatB, WeightedPickFillsByWeightAndLeavesTheRestToOptionZero) {
@@ -257,8 +285,7 @@ TEST(ChatB, WordTopics) {
 // calendar's own conversion; a leap month is the literal word.
 TEST(ChatB, LunarDates) {
     ChatRig t;
-    for (int m = 1; m <= 12; m++) t.rig.fakes.strings[1644 + m] = "M" + std::to_string(m);
-    for (int d = 1; d <= 31; d++) t.rig.fakes.strings[1613 + d] = "D" + std::to_string(d);
+    t.name_days_and_months();
     struct Case {
         uint16_t year;
         uint8_t month, day;
@@ -312,43 +339,32 @@ TEST(ChatB, TodaysEventTopic) {
     };
     for (const Case& k : cases) {
         ChatRig t;
-        for (int d = 1; d <= 31; d++) t.rig.fakes.strings[1613 + d] = "D" + std::to_string(d);
-        for (int m = 1; m <= 12; m++) t.rig.fakes.strings[1644 + m] = "M" + std::to_string(m);
+        t.name_days_and_months();
         set_game_now(k.now);
-        t.p[kIntroByte] = 0x80;
-        *npc_save_at(kMovingOutIndexAt) = 255;
-        event_state.prep_count = 0;
+        t.tell_of_the_day();
         if (k.kind >= 0) {
             event_state.prep_on[0] = 3;
             event_state.prep_on[1] = k.kind;
             event_state.prep_count = 2;
         }
-        t.rig.random.clear();
-        t.rig.random.queue_repeat(0.5f, 60); // the swaps leave the weight tables as filled
-        t.rig.random.queue({0.75f});         // 70/30: gossip or day
-        t.rig.random.queue_repeat(0.5f, 60);
-        t.rig.random.queue({0.5f});  // 40/60: the day's topics
+        t.draw_the_days_topics();
         t.rig.random.queue({0.75f}); // 50/50: today's event first (no scheduled event to fall back on)
         t.rig.random.queue({0.75f}); // the second event of the list
         t.rig.random.queue({0.5f});  // the second line of the event, or gossip line 2
         t.c->step = 0;
         request_talk_chat_b(t.c);
         EXPECT_EQ(t.c->message, k.message) << k.kind;
-        const auto word = [&](int slot) {
-            const std::string w = t.words()[slot];
-            return w.substr(0, w.find(' '));
-        };
-        EXPECT_EQ(word(14), k.sunday ? "D" + std::to_string(k.sunday) : "") << k.kind;
-        EXPECT_EQ(word(15), k.saturday ? "D" + std::to_string(k.saturday) : "") << k.kind;
+        EXPECT_EQ(t.word(14), k.sunday ? "D" + std::to_string(k.sunday) : "") << k.kind;
+        EXPECT_EQ(t.word(15), k.saturday ? "D" + std::to_string(k.saturday) : "") << k.kind;
         if (k.message > 10000) {
             const LunarDate harvest{k.now.year, 8, 15}, ninth{k.now.year, 9, 13};
             PackedDate a{}, b{};
             ASSERT_EQ(lunar_to_gregorian(&a, &harvest), 1);
             ASSERT_EQ(lunar_to_gregorian(&b, &ninth), 1);
-            EXPECT_EQ(word(16), "M" + std::to_string(a.month));
-            EXPECT_EQ(word(17), "D" + std::to_string(a.day));
-            EXPECT_EQ(word(18), "M" + std::to_string(b.month));
-            EXPECT_EQ(word(19), "D" + std::to_string(b.day));
+            EXPECT_EQ(t.word(16), "M" + std::to_string(a.month));
+            EXPECT_EQ(t.word(17), "D" + std::to_string(a.day));
+            EXPECT_EQ(t.word(18), "M" + std::to_string(b.month));
+            EXPECT_EQ(t.word(19), "D" + std::to_string(b.day));
         }
     }
 }
@@ -390,13 +406,10 @@ TEST(ChatB, ScheduledEventTopic) {
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.kind << " " << int(k.date.day) << " " << k.goods[0]);
         ChatRig t;
-        for (int d = 1; d <= 31; d++) t.rig.fakes.strings[1613 + d] = "D" + std::to_string(d);
-        for (int m = 1; m <= 12; m++) t.rig.fakes.strings[1644 + m] = "M" + std::to_string(m);
-        for (int w : {1373, 1374, 1375, 1376}) t.rig.fakes.strings[w] = "W" + std::to_string(w);
+        t.name_days_and_months();
+        t.name_class_words();
         set_game_now(now);
-        t.p[kIntroByte] = 0x80;
-        *npc_save_at(kMovingOutIndexAt) = 255;
-        event_state.prep_count = 0;
+        t.tell_of_the_day();
         EventNoticeRecord& notice = event_notice_record();
         std::memcpy(&notice, &k.date, sizeof k.date);
         notice.kind = k.kind;
@@ -404,24 +417,16 @@ TEST(ChatB, ScheduledEventTopic) {
         day.end = k.end;
         std::memcpy(day.goods, k.goods, sizeof day.goods);
         std::memcpy(event_notice_tail(), &day, sizeof day);
-        t.rig.random.clear();
-        t.rig.random.queue_repeat(0.5f, 60); // the swaps leave the weight tables as filled
-        t.rig.random.queue({0.75f});         // 70/30: gossip or day
-        t.rig.random.queue_repeat(0.5f, 60);
-        t.rig.random.queue({0.5f});  // 40/60: the day's topics
+        t.draw_the_days_topics();
         t.rig.random.queue({0.25f}); // 50/50: the scheduled event first
         t.rig.random.queue({0.5f});  // its second line, or gossip line 2
         t.c->step = 0;
         request_talk_chat_b(t.c);
         EXPECT_EQ(t.c->message, k.message);
-        const auto word = [&](int slot) {
-            const std::string w = t.words()[slot];
-            return w.substr(0, w.find(' '));
-        };
         if (k.message != kGossipLine2) {
-            if (k.kind == 0) EXPECT_EQ(word(11), k.word);
-            EXPECT_EQ(word(12), "M" + std::to_string(k.date.month));
-            EXPECT_EQ(word(13), "D" + std::to_string(k.date.day));
+            if (k.kind == 0) EXPECT_EQ(t.word(11), k.word);
+            EXPECT_EQ(t.word(12), "M" + std::to_string(k.date.month));
+            EXPECT_EQ(t.word(13), "D" + std::to_string(k.date.day));
         }
         std::memset(&notice, 0, sizeof notice);
     }
@@ -443,36 +448,25 @@ TEST(ChatB, TheVillagersTellOfTheSpecialDayTheManagerPrepared) {
         GoodsFixture goods;
         for (int type = 0; type < 3; type++) goods.list(0, type, {0x1100});
         ChatRig t;
-        for (int d = 1; d <= 31; d++) t.rig.fakes.strings[1613 + d] = "D" + std::to_string(d);
-        for (int m = 1; m <= 12; m++) t.rig.fakes.strings[1644 + m] = "M" + std::to_string(m);
-        for (int w : {1373, 1374, 1375, 1376}) t.rig.fakes.strings[w] = "W" + std::to_string(w);
+        t.name_days_and_months();
+        t.name_class_words();
         set_game_now(RtcDateTime{0, 0, 10, 15, 3, 6, 2027});
-        t.p[kIntroByte] = 0x80;
-        *npc_save_at(kMovingOutIndexAt) = 255;
-        event_state.prep_count = 0;
+        t.tell_of_the_day();
         // The calendar's visit on 20 June; the manager prepares its day.
         EventSaveArea& calendar = event_save_area();
         calendar.visitor = k.visitor;
         calendar.dates[4] = 6 << 8 | 20;
         calendar.dates[7] = 12;
         event_special_day_prepare();
-        t.rig.random.clear();
-        t.rig.random.queue_repeat(0.5f, 60);
-        t.rig.random.queue({0.75f}); // 70/30: gossip or day
-        t.rig.random.queue_repeat(0.5f, 60);
-        t.rig.random.queue({0.5f});  // 40/60: the day's topics
+        t.draw_the_days_topics();
         t.rig.random.queue({0.25f}); // 50/50: the scheduled event first
         t.rig.random.queue({0.5f});  // its second line
         t.c->step = 0;
         request_talk_chat_b(t.c);
         EXPECT_EQ(t.c->message, k.message);
-        const auto word = [&](int slot) {
-            const std::string w = t.words()[slot];
-            return w.substr(0, w.find(' '));
-        };
-        if (k.word[0] != '\0') EXPECT_EQ(word(11), k.word);
-        EXPECT_EQ(word(12), "M6");
-        EXPECT_EQ(word(13), "D20");
+        if (k.word[0] != '\0') EXPECT_EQ(t.word(11), k.word);
+        EXPECT_EQ(t.word(12), "M6");
+        EXPECT_EQ(t.word(13), "D20");
         calendar = EventSaveArea{};
         std::memset(common_data.save.control_events, 0, sizeof common_data.save.control_events);
     }

@@ -24,15 +24,20 @@ uint64_t switch_bits(const uint16_t* record) {
     std::memcpy(&bits, reinterpret_cast<const uint8_t*>(record) + 512, sizeof bits);
     return bits;
 }
+// The record of a piece of one unit without procedures of its own.
+FurnitureRecord one_unit_record() {
+    FurnitureRecord r{};
+    r.size_kind = 4;
+    r.top_height = 15.7f;
+    r.model_scale = 0.01f;
+    return r;
+}
 
 TEST(FurnitureProcRoom, ClockLampFigureAndTelevisionRunSixHundredFrames) {
     FakeNeighbours fakes;
     furniture_fixture::FurnishedRoom room(fakes);
     // Records without procedures of their own: the sets are attached by number.
-    FurnitureRecord one_unit{};
-    one_unit.size_kind = 4;
-    one_unit.top_height = 15.7f;
-    one_unit.model_scale = 0.01f;
+    const FurnitureRecord one_unit = one_unit_record();
     FurnitureRecord figure_record = one_unit;
     figure_record.flags = kFurnitureSwitchKept;
     FurnitureRecord tv_record = one_unit;
@@ -148,10 +153,7 @@ TEST(FurnitureProcRoom, ALiddedBoxComesBackAsThePlayerLeftIt) {
         SCOPED_TRACE(c.what);
         FakeNeighbours fakes;
         furniture_fixture::FurnishedRoom room(fakes);
-        FurnitureRecord one_unit{};
-        one_unit.size_kind = 4;
-        one_unit.top_height = 15.7f;
-        one_unit.model_scale = 0.01f;
+        const FurnitureRecord one_unit = one_unit_record();
         std::vector<const FurnitureRecord*> records(kFurnitureNumbers);
         records[1132] = &one_unit;
         furniture_install_records(records.data(), nullptr);

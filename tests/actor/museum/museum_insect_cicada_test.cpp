@@ -67,19 +67,26 @@ TEST(ExhibitCicada, SongAndPauseWithTheSoundOnceTheAbdomenIsAtItsAngle) {
     EXPECT_EQ(r.timer, 450);
 }
 
-TEST(ExhibitCicada, ARunningPlayerSilencesTheSongAndItComesBackWhenHeStands) {
-    FakeNeighbours fakes;
-    MuseumRoom room;
+// Cicada 7 of the room built at noon, singing with its song's timer at 10000, and the player 90
+// in front of it at its height, running (speed 3).
+ExhibitInsect& singing_cicada_by_a_running_player(MuseumRoom& room) {
     MuseumRoom::donate_insect(7, 1);
     InsectExhibit* ex = room.build_insects(12 * kHour);
     ExhibitInsect& r = ex->current[7];
     r.work[4] = 1;
     r.work[1] = r.work[2] = -1820;
     r.timer = 10000;
-    // 90 away at a run: 6 a step, less 1.
     room.place_player(r.pos.x, r.pos.z + 90);
     room.player()->actor.world.pos.y = r.pos.y;
     room.player()->actor.speed = 3.0f;
+    return r;
+}
+
+TEST(ExhibitCicada, ARunningPlayerSilencesTheSongAndItComesBackWhenHeStands) {
+    FakeNeighbours fakes;
+    MuseumRoom room;
+    // 90 away at a run: 6 a step, less 1.
+    ExhibitInsect& r = singing_cicada_by_a_running_player(room);
     int steps = 0;
     while (r.work[3] <= 500 && steps < 1000) {
         cicada_move(&r, room.play());
@@ -108,15 +115,7 @@ TEST(ExhibitCicada, ARunningPlayerSilencesTheSongAndItComesBackWhenHeStands) {
 TEST(ExhibitCicada, SilencedByARunningPlayerItStaysSilentOnFramesWithoutAStep) {
     FakeNeighbours fakes;
     MuseumRoom room;
-    MuseumRoom::donate_insect(7, 1);
-    InsectExhibit* ex = room.build_insects(12 * kHour);
-    ExhibitInsect& r = ex->current[7];
-    r.work[4] = 1;
-    r.work[1] = r.work[2] = -1820;
-    r.timer = 10000;
-    room.place_player(r.pos.x, r.pos.z + 90);
-    room.player()->actor.world.pos.y = r.pos.y;
-    room.player()->actor.speed = 3.0f;
+    ExhibitInsect& r = singing_cicada_by_a_running_player(room);
     room.shell.set_frame_factor(0.5);
     // Singing: heard on every frame, by its step or by the keeper.
     for (int f = 0; f < 4; f++) {

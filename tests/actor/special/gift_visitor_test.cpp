@@ -92,6 +92,27 @@ struct GiftRig : ShopFloorRig {
         for (int32_t i = 0; i < kPockets; i++) player_pocket_set(player_current(), i, 0x2101, 0);
     }
     void run() { v->talk_proc(a, world.play()); }
+    // The visit keeps its bytes in the event's own slot, released, with no demo player chosen.
+    void use_the_events_own_slot() {
+        fakes.event_slots.clear();
+        message_services().event_slot_data = &event_slot_data_real;
+        event_slot_release(kGiftVisitorEvent, kGiftVisitorSlotKind);
+        event_set_demo_play_no(0);
+    }
+    // He is made at the row where he has called the player, tells his story and gives the present
+    // (9220) into a free pocket slot.
+    void give_the_present() {
+        ASSERT_TRUE(make());
+        gift_visitor_set_row(a, world.play(), 3);
+        offer();
+        offer();
+        message_waits_at_continue(9214);
+        run();
+        mMsg_get_window()->state = kMsgTyping;
+        run();
+        message_waits_at_continue(9220);
+        run();
+    }
 };
 
 TEST(GiftVisitor, ThePassingLineOrTheLongerOne) {
@@ -266,10 +287,7 @@ TEST(GiftVisitor, GroundAttributes25And26ShiftHisPlace) {
 // stays and tells his story again (a new visit slot).
 TEST(GiftVisitor, APresentGivenLastWeekDoesNotSendThisWeeksVisitorAway) {
     GiftRig rig;
-    rig.fakes.event_slots.clear();
-    message_services().event_slot_data = &event_slot_data_real;
-    event_slot_release(kGiftVisitorEvent, kGiftVisitorSlotKind);
-    event_set_demo_play_no(0);
+    rig.use_the_events_own_slot();
     EventManagerRecord record{};
     // A scene start at the moment given: the calendar's daily build for that day.
     const auto scene_start = [&](int day, int hour) {
@@ -282,16 +300,7 @@ TEST(GiftVisitor, APresentGivenLastWeekDoesNotSendThisWeeksVisitorAway) {
                              kGiftVisitorId, -1, 255, -1);
     };
     scene_start(12, 10);
-    ASSERT_TRUE(rig.make());
-    gift_visitor_set_row(rig.a, rig.world.play(), 3);
-    rig.offer();
-    rig.offer();
-    message_waits_at_continue(9214);
-    rig.run();
-    mMsg_get_window()->state = kMsgTyping;
-    rig.run();
-    message_waits_at_continue(9220);
-    rig.run();
+    ASSERT_NO_FATAL_FAILURE(rig.give_the_present());
     ASSERT_GE(player_pocket_find(player_current(), kPresent), 0);
     ASSERT_EQ(common_data.rt.runtime_mode, 1);
     m_actor_delete(&rig.world.play()->actors, rig.a, rig.world.play());
@@ -318,10 +327,7 @@ TEST(GiftVisitor, APresentGivenLastWeekDoesNotSendThisWeeksVisitorAway) {
 // behind takes its visitors' bytes with it.
 TEST(GiftVisitor, APresentGivenAtHomeDoesNotSendAnotherTownsVisitorAway) {
     GiftRig rig;
-    rig.fakes.event_slots.clear();
-    message_services().event_slot_data = &event_slot_data_real;
-    event_slot_release(kGiftVisitorEvent, kGiftVisitorSlotKind);
-    event_set_demo_play_no(0);
+    rig.use_the_events_own_slot();
     SaveFolder folder("gift_travel");
     install_save_bridge();
     pc_keep_blocks_alloc();
@@ -336,16 +342,7 @@ TEST(GiftVisitor, APresentGivenAtHomeDoesNotSendAnotherTownsVisitorAway) {
     ASSERT_TRUE(pc_save_town_to(visited.c_str()));
     // At home the present is given.
     common_data.save.header.town_id = common_data.save.town.town_id = 0x3001;
-    ASSERT_TRUE(rig.make());
-    gift_visitor_set_row(rig.a, rig.world.play(), 3);
-    rig.offer();
-    rig.offer();
-    message_waits_at_continue(9214);
-    rig.run();
-    mMsg_get_window()->state = kMsgTyping;
-    rig.run();
-    message_waits_at_continue(9220);
-    rig.run();
+    ASSERT_NO_FATAL_FAILURE(rig.give_the_present());
     ASSERT_EQ(common_data.rt.runtime_mode, 1);
     m_actor_delete(&rig.world.play()->actors, rig.a, rig.world.play());
 

@@ -47,6 +47,25 @@ protected:
     HouseActor* make_house(uint16_t item = kHouseItem, int ux = 8, int uz = 8) {
         return reinterpret_cast<HouseActor*>(make(item, ux, uz));
     }
+    // The player stands 24 before the house, facing its door marker, and presses A: the knock is
+    // asked for (demo 3) and runs, and the frames go on until the door has asked for scene 6, at
+    // most 300.
+    void knock_and_go_in(HouseActor* h) {
+        const Vec3f home = h->s.actor.home.pos;
+        world.frame();
+        world.place_player(home.x, home.z + 24.0f, static_cast<int16_t>(0x8000));
+        world.player()->front_item = 0xF005 + 5;
+        fakes.log.clear();
+        world.play()->state.pads[0].on.buttons = 0x8000;
+        world.frame();
+        world.play()->state.pads[0].on.buttons = 0;
+        ASSERT_TRUE(fakes.log.has("demo_queue_request(3)"));
+        fakes.demo_running_types.insert(3);
+        player_fakes.door_actor = &h->s.actor;
+        for (int frames = 0; world.play()->next_scene != 6 && frames < 300; frames++) world.frame();
+        player_fakes.door_actor = nullptr;
+        fakes.demo_running_types.clear();
+    }
 };
 
 TEST_F(VillagerHouses, TheLookComesFromTheVillagersHouseRow) {
@@ -182,23 +201,7 @@ TEST_F(VillagerHouses, ThePlayerGoesInAndTheVillagersRoomIsAskedFor) {
     record()[kVrActorFlag] = 1; // at home
     game_current_state = &world.play()->state;
     const Vec3f home = h->s.actor.home.pos;
-    world.frame();
-    world.place_player(home.x, home.z + 24.0f, static_cast<int16_t>(0x8000));
-    world.player()->front_item = 0xF005 + 5;
-    fakes.log.clear();
-    world.play()->state.pads[0].on.buttons = 0x8000;
-    world.frame();
-    world.play()->state.pads[0].on.buttons = 0;
-    ASSERT_TRUE(fakes.log.has("demo_queue_request(3)"));
-    fakes.demo_running_types.insert(3);
-    player_fakes.door_actor = &h->s.actor;
-    int frames = 0;
-    while (world.play()->next_scene != 6 && frames < 300) {
-        world.frame();
-        frames++;
-    }
-    player_fakes.door_actor = nullptr;
-    fakes.demo_running_types.clear();
+    ASSERT_NO_FATAL_FAILURE(knock_and_go_in(h));
     game_current_state = nullptr;
     ASSERT_EQ(world.play()->next_scene, 6);
     EXPECT_EQ(world.play()->scene_change_request[0], 9);
@@ -268,19 +271,7 @@ TEST_F(VillagerHouses, AVillagerTheSetSendsHomeIsAtHomeToItsHouse) {
     world.set_time(12);
     // The knock at its door takes the player in.
     game_current_state = &world.play()->state;
-    world.frame();
-    world.place_player(home.x, home.z + 24.0f, static_cast<int16_t>(0x8000));
-    world.player()->front_item = 0xF005 + 5;
-    fakes.log.clear();
-    world.play()->state.pads[0].on.buttons = 0x8000;
-    world.frame();
-    world.play()->state.pads[0].on.buttons = 0;
-    ASSERT_TRUE(fakes.log.has("demo_queue_request(3)"));
-    fakes.demo_running_types.insert(3);
-    player_fakes.door_actor = &h->s.actor;
-    for (int frames = 0; world.play()->next_scene != 6 && frames < 300; frames++) world.frame();
-    player_fakes.door_actor = nullptr;
-    fakes.demo_running_types.clear();
+    ASSERT_NO_FATAL_FAILURE(knock_and_go_in(h));
     game_current_state = nullptr;
     EXPECT_EQ(world.play()->next_scene, 6);
     EXPECT_EQ(npc_runtime().visited_house_id, kVillager);

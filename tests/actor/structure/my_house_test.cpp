@@ -469,6 +469,23 @@ TEST_F(MyHouses, TheDefaultDesignAGameDataFileGivesIsDrawnOnAHouseWithoutADesign
     m_actor_delete(&world.play()->actors, &h->actor, world.play());
 }
 
+// Runs the frames until the town's starting wipe is over, at most 120: the town shows.
+void run_out_town_wipe(TownPlay& town, FixedClock& clock) {
+    const auto wiping = [&] { return town.play()->transition_request != 0 || town.play()->transition_state != 0; };
+    for (int frames = 0; frames < 120 && wiping(); frames++) town.frames(clock, 1);
+    ASSERT_FALSE(wiping()) << "the town shows after its wipe";
+}
+
+// Starts the town with the player come in at (x, 1474) before the houses' fronts, facing 0x8000,
+// and runs until the town shows.
+void start_facing_the_houses(TownPlay& town, FixedClock& clock, int16_t x) {
+    town.player_entry.x = x;
+    town.player_entry.z = 1474;
+    town.player_entry.angle_y = static_cast<int16_t>(0x8000);
+    town.start({});
+    run_out_town_wipe(town, clock);
+}
+
 // The house figure leads the owner to the inside side of the door, (2110, 1474) in front of house
 // 0, and opens the door (door state 6). In the played town (real player, real demo manager) the
 // house asks for its door demo of type 6, the player walks in through the door, the door plays
@@ -486,14 +503,7 @@ TEST(MyHouseDoor, TheFiguresDoorLeadsThroughTheHouseIntoTheSaveRoom) {
     town_unit(3, 2, 3, 3) = kMyHouseFirstItem;
     set_game_now(rtc_at(2003, 5, 10, 12));
     town.add_scene(34, town.field.row(orv::fixtures::kTownFlatModel, 1, 0), 100, 140);
-    town.player_entry.x = 2110;
-    town.player_entry.z = 1474;
-    town.player_entry.angle_y = static_cast<int16_t>(0x8000);
-    town.start({});
-    const auto wiping = [&] { return town.play()->transition_request != 0 || town.play()->transition_state != 0; };
-    int frames = 0;
-    for (; frames < 120 && wiping(); frames++) town.frames(clock, 1);
-    ASSERT_FALSE(wiping()) << "the town shows after its wipe";
+    ASSERT_NO_FATAL_FAILURE(start_facing_the_houses(town, clock, 2110));
     auto* house =
         reinterpret_cast<StructureActor*>(m_actor_find_name(&town.play()->actors, kMyHouseFirstItem, kPartStructures));
     ASSERT_NE(house, nullptr);
@@ -501,7 +511,8 @@ TEST(MyHouseDoor, TheFiguresDoorLeadsThroughTheHouseIntoTheSaveRoom) {
 
     house->door_state = 6;
     bool demo_6 = false, entering = false, shut_with_6 = false, reopened = false, changing = false;
-    for (frames = 0; frames < 600 && town.play()->scene != 34; frames++) {
+    int frames = 0;
+    for (; frames < 600 && town.play()->scene != 34; frames++) {
         town.frames(clock, 1);
         if (town.play()->scene != kFieldTownScene) continue;
         demo_6 = demo_6 || demo_is_running(6, &house->actor);
@@ -564,9 +575,7 @@ TEST(MyHouseDoor, TheHouseOfTheGameDataStopsThePlayerAtItsWalls) {
         scene_pending.record.direction = c.direction;
         town.start_from_game_data({});
         scene_pending = {};
-        const auto wiping = [&] { return town.play()->transition_request != 0 || town.play()->transition_state != 0; };
-        for (int frames = 0; frames < 120 && wiping(); frames++) town.frames(clock, 1);
-        ASSERT_FALSE(wiping()) << "the town shows after its wipe";
+        ASSERT_NO_FATAL_FAILURE(run_out_town_wipe(town, clock));
         const Actor* house = m_actor_find_name(&town.play()->actors, kMyHouseFirstItem, kPartStructures);
         ASSERT_NE(house, nullptr);
         ASSERT_FLOAT_EQ(house->home.pos.x, 2060.0f);
@@ -623,18 +632,12 @@ TEST(MyHouseDoor, AVisitedHousesRoomIsFramedByThatHousesSize) {
     town_unit(3, 2, 10, 3) = kMyHouseFirstItem + 1;
     town.field.model(242, 0);
     town.add_scene(22, town.field.row(242, 1, 0), 200, 380);
-    town.player_entry.x = 2300;
-    town.player_entry.z = 1474;
-    town.player_entry.angle_y = static_cast<int16_t>(0x8000);
-    town.start({});
-    const auto wiping = [&] { return town.play()->transition_request != 0 || town.play()->transition_state != 0; };
-    int frames = 0;
-    for (; frames < 120 && wiping(); frames++) town.frames(clock, 1);
-    ASSERT_FALSE(wiping()) << "the town shows after its wipe";
+    ASSERT_NO_FATAL_FAILURE(start_facing_the_houses(town, clock, 2300));
     fakes.set_pad(0, 0x0100); // A
     town.frames(clock, 1);
     fakes.set_pad(0, 0);
-    for (frames = 0; frames < 600 && town.play()->scene != 22; frames++) town.frames(clock, 1);
+    int frames = 0;
+    for (; frames < 600 && town.play()->scene != 22; frames++) town.frames(clock, 1);
     ASSERT_EQ(town.play()->scene, 22) << "in house 1's room after " << frames << " frames";
     EXPECT_EQ(field_current_id(), 0x6001);
     EXPECT_FLOAT_EQ(camera_field_calls.extent_x(), 400.0f);
