@@ -955,21 +955,29 @@ protected:
         demo_board_clear();
         game_current_state = nullptr;
     }
-};
-
-TEST_F(PlayerCatchEndToEnd, ACaughtInsectIsTalkedAboutPocketedAndThePlayerStands) {
-    p->net_target = &bug;
-    p->net_target_kind = 0;
-    p->net_target_id = 5;
-    ASSERT_EQ(m_player_request_action(play, 45, 45), p);
-    std::vector<int32_t> actions;
-    bool opened = false;
-    int frames = 0;
-    for (; frames < 2000; ++frames) {
+    // The net swung at the bug (insect 5): the catch (45) is asked for.
+    void net_the_bug() {
+        p->net_target = &bug;
+        p->net_target_kind = 0;
+        p->net_target_id = 5;
+        ASSERT_EQ(m_player_request_action(play, 45, 45), p);
+    }
+    // One frame of the demo manager and the player; the player's action is noted when it changes.
+    void step(std::vector<int32_t>& actions) {
         demo_move();
         demo_queue_clear();
         m_player_move(&p->actor, play);
         if (actions.empty() || actions.back() != p->action) actions.push_back(p->action);
+    }
+};
+
+TEST_F(PlayerCatchEndToEnd, ACaughtInsectIsTalkedAboutPocketedAndThePlayerStands) {
+    ASSERT_NO_FATAL_FAILURE(net_the_bug());
+    std::vector<int32_t> actions;
+    bool opened = false;
+    int frames = 0;
+    for (; frames < 2000; ++frames) {
+        step(actions);
         message_window* w = msgs.window();
         opened = opened || !mMsg_state_is_closed(w);
         msgs.frame(play, mMsg_is_waiting(w) ? 0x8000 : 0);
@@ -1003,17 +1011,11 @@ TEST_F(PlayerCatchEndToEnd, WithFullPocketsTheAnswerMakesRoomOrLetsTheInsectGo) 
         for (int32_t slot = 0; slot < kPockets; ++slot) player_pocket_set(record, slot, 0x2100, 0);
         play->submenu.requested_kind = 0;
         msgs.choices = {answer};
-        p->net_target = &bug;
-        p->net_target_kind = 0;
-        p->net_target_id = 5;
-        ASSERT_EQ(m_player_request_action(play, 45, 45), p);
+        ASSERT_NO_FATAL_FAILURE(net_the_bug());
         std::vector<int32_t> actions;
         int frames = 0;
         for (; frames < 2000; ++frames) {
-            demo_move();
-            demo_queue_clear();
-            m_player_move(&p->actor, play);
-            if (actions.empty() || actions.back() != p->action) actions.push_back(p->action);
+            step(actions);
             msgs.frame(play, mMsg_is_waiting(msgs.window()) ? 0x8000 : 0);
             if (p->action == 7 || play->submenu.requested_kind == kSubmenuPocket) break;
         }

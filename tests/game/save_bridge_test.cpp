@@ -122,6 +122,13 @@ public:
         common_data.save.header.town_id = 0x3001;
         set_game_now(rtc_at(2026, 5, 20, 10, 0, 0, 3));
     }
+    // The save layer over the test's save folder: the bridge installed anew, the kept blocks
+    // allocated and saving allowed.
+    void allow_saving() {
+        install_save_bridge();
+        pc_keep_blocks_alloc();
+        hmts::save::home_state().save_allowed = true;
+    }
     // The town's travelling villager record.
     uint8_t* travel() { return villagers_->travel; }
     void traveller(int n, bool moved_away) {
@@ -800,9 +807,7 @@ TEST_F(SaveBridge, ZeroedKeptBlocksHoldTheGamesBlankDesignsAndDiaryPages) {
 // resets are reached.
 TEST_F(SaveBridge, TownChangeResetsThePerVisitRecordsOfTheGame) {
     SaveFolder folder("town_change");
-    install_save_bridge();
-    pc_keep_blocks_alloc();
-    hmts::save::home_state().save_allowed = true;
+    allow_saving();
 
     town();
     make_town_player(0, "ALICE   ", "FARAWAY ", 0x3052);
@@ -847,9 +852,7 @@ TEST_F(SaveBridge, TownChangeResetsThePerVisitRecordsOfTheGame) {
 // in the same record, of kind 4 (still asleep then).
 TEST_F(SaveBridge, TheVisitedTownsVillagersKeepTheirOwnDayAfterTheTownChange) {
     SaveFolder folder("visit_days");
-    install_save_bridge();
-    pc_keep_blocks_alloc();
-    hmts::save::home_state().save_allowed = true;
+    allow_saving();
 
     town();
     make_town_player(0, "ALICE   ", "FARAWAY ", 0x3052);
@@ -907,6 +910,12 @@ TEST_F(SaveBridge, SaveRequestsStartTheGameAndTheDaysSaveGrowsTheTown) {
     EXPECT_EQ(common_data.save.last_growth.day, 20);
 }
 
+// The places of player 0's money item and rock of the day (growth spots 0 and 5), and the units
+// they show.
+constexpr GrowthSpot kMoney{2, 3, 4, 5}, kRock{4, 2, 6, 7};
+constexpr uint16_t kPlainRock = 101, kPickedRock = 108, kMoneyItem = 92;
+uint16_t& unit_at(const GrowthSpot& spot) { return town_unit(spot.column, spot.row, spot.x, spot.z); }
+
 // The day's money item and picked rock lie in the town only for the player who plays: a save of
 // the home town writes the town without them, and keeps the player's records only for what is
 // still there. Reloaded on the same day, the start gives back the money item still lying and the
@@ -918,15 +927,11 @@ TEST_F(SaveBridge, ASaveTakesBackTheDaysMoneyItemAndRockAndKeepsThemOnlyWhileUnu
         int32_t kind;
         bool used;
     };
-    constexpr GrowthSpot kMoney{2, 3, 4, 5}, kRock{4, 2, 6, 7};
-    constexpr uint16_t kPlainRock = 101, kPickedRock = 108, kMoneyItem = 92;
     for (const Case& c : {Case{"unused, go on", 1, false}, Case{"used, go on", 1, true}, Case{"unused, stop", 0, false},
                           Case{"used, stop", 0, true}}) {
         SCOPED_TRACE(c.name);
         SaveFolder folder("money_and_rock");
-        install_save_bridge();
-        pc_keep_blocks_alloc();
-        hmts::save::home_state().save_allowed = true;
+        allow_saving();
         town();
         make_town_player(0, "ALICE   ", "ELMWOOD ", 0x3001);
         common_data.save.town.town_id = 0x3001;
@@ -935,8 +940,8 @@ TEST_F(SaveBridge, ASaveTakesBackTheDaysMoneyItemAndRockAndKeepsThemOnlyWhileUnu
         GrowthSpot* spots = growth_spots();
         spots[0] = kMoney;
         spots[5] = kRock;
-        town_unit(kMoney.column, kMoney.row, kMoney.x, kMoney.z) = c.used ? 0 : kMoneyItem;
-        town_unit(kRock.column, kRock.row, kRock.x, kRock.z) = c.used ? kPlainRock : kPickedRock;
+        unit_at(kMoney) = c.used ? 0 : kMoneyItem;
+        unit_at(kRock) = c.used ? kPlainRock : kPickedRock;
 
         int32_t out = -1;
         ASSERT_EQ(mCD_SaveHome_bg(c.kind, &out), 0);
@@ -944,30 +949,26 @@ TEST_F(SaveBridge, ASaveTakesBackTheDaysMoneyItemAndRockAndKeepsThemOnlyWhileUnu
         std::memset(&common_data.save, 0, sizeof(SaveArea));
         ASSERT_TRUE(pc_load_home_town());
         // The town as written: neither the money item nor a picked rock.
-        EXPECT_EQ(town_unit(kMoney.column, kMoney.row, kMoney.x, kMoney.z), 0);
-        EXPECT_EQ(town_unit(kRock.column, kRock.row, kRock.x, kRock.z), kPlainRock);
+        EXPECT_EQ(unit_at(kMoney), 0);
+        EXPECT_EQ(unit_at(kRock), kPlainRock);
         EXPECT_EQ(growth_spot_valid(growth_spots()[0]), !c.used);
         EXPECT_EQ(growth_spot_valid(growth_spots()[5]), !c.used);
 
         common_data.rt.player_no = 0;
         common_data.rt.player_record = common_data.save.players[0];
         start_data_catch_up(nullptr, 0, 1);
-        EXPECT_EQ(town_unit(kMoney.column, kMoney.row, kMoney.x, kMoney.z), c.used ? 0 : kMoneyItem);
-        EXPECT_EQ(town_unit(kRock.column, kRock.row, kRock.x, kRock.z), c.used ? kPlainRock : kPickedRock);
+        EXPECT_EQ(unit_at(kMoney), c.used ? 0 : kMoneyItem);
+        EXPECT_EQ(unit_at(kRock), c.used ? kPlainRock : kPickedRock);
     }
 }
 
 // The save request of the characters (kind 1, a town already loaded) and the save of the home town
 // as its player leaves by train write the town without the day's money item and picked rock too.
 TEST_F(SaveBridge, TheSaveRequestAndTheTrainDepartureWriteTheTownWithoutTheDaysMoneyItemAndRock) {
-    constexpr GrowthSpot kMoney{2, 3, 4, 5}, kRock{4, 2, 6, 7};
-    constexpr uint16_t kPlainRock = 101, kPickedRock = 108, kMoneyItem = 92;
     for (const bool departure : {false, true}) {
         SCOPED_TRACE(departure ? "train departure" : "save request");
         SaveFolder folder("money_and_rock_writes");
-        install_save_bridge();
-        pc_keep_blocks_alloc();
-        hmts::save::home_state().save_allowed = true;
+        allow_saving();
         // The other town on the second card, the destination of the train.
         town();
         std::memcpy(common_data.save.town.name, "FARAWAY ", 8);
@@ -991,8 +992,8 @@ TEST_F(SaveBridge, TheSaveRequestAndTheTrainDepartureWriteTheTownWithoutTheDaysM
         GrowthSpot* spots = growth_spots();
         spots[0] = kMoney;
         spots[5] = kRock;
-        town_unit(kMoney.column, kMoney.row, kMoney.x, kMoney.z) = kMoneyItem;
-        town_unit(kRock.column, kRock.row, kRock.x, kRock.z) = kPickedRock;
+        unit_at(kMoney) = kMoneyItem;
+        unit_at(kRock) = kPickedRock;
 
         int32_t out = -1;
         if (departure) {
@@ -1005,8 +1006,8 @@ TEST_F(SaveBridge, TheSaveRequestAndTheTrainDepartureWriteTheTownWithoutTheDaysM
 
         std::memset(&common_data.save, 0, sizeof(SaveArea));
         ASSERT_TRUE(pc_load_home_town());
-        EXPECT_EQ(town_unit(kMoney.column, kMoney.row, kMoney.x, kMoney.z), 0);
-        EXPECT_EQ(town_unit(kRock.column, kRock.row, kRock.x, kRock.z), kPlainRock);
+        EXPECT_EQ(unit_at(kMoney), 0);
+        EXPECT_EQ(unit_at(kRock), kPlainRock);
         // Both were still there: the player's records stay for the next start.
         EXPECT_TRUE(growth_spot_valid(growth_spots()[0]));
         EXPECT_TRUE(growth_spot_valid(growth_spots()[5]));
@@ -1018,42 +1019,36 @@ TEST_F(SaveBridge, TheSaveRequestAndTheTrainDepartureWriteTheTownWithoutTheDaysM
 // the save at the save room to go on (kind 1) writes the town without them once more: the live
 // town keeps both, and the save keeps the player's records of both for the next start.
 TEST_F(SaveBridge, APlayerWhoSavesAndPlaysOnKeepsTheDaysMoneyItemAndRock) {
-    constexpr GrowthSpot kMoney{2, 3, 4, 5}, kRock{4, 2, 6, 7};
-    constexpr uint16_t kPlainRock = 101, kPickedRock = 108, kMoneyItem = 92;
     SaveFolder folder("save_and_play_on");
-    install_save_bridge();
-    pc_keep_blocks_alloc();
-    hmts::save::home_state().save_allowed = true;
+    allow_saving();
     town();
     make_town_player(0, "ALICE   ", "ELMWOOD ", 0x3001);
     std::memcpy(common_data.save.town.name, "ELMWOOD ", 8);
     common_data.save.town.town_id = 0x3001;
     growth_spots()[0] = kMoney;
     growth_spots()[5] = kRock;
-    town_unit(kRock.column, kRock.row, kRock.x, kRock.z) = kPlainRock;
+    unit_at(kRock) = kPlainRock;
     ASSERT_TRUE(pc_save_home_town());
     ASSERT_TRUE(pc_load_home_town());
-    const auto live_money = [&] { return town_unit(kMoney.column, kMoney.row, kMoney.x, kMoney.z); };
-    const auto live_rock = [&] { return town_unit(kRock.column, kRock.row, kRock.x, kRock.z); };
 
     common_data.rt.player_no = 0;
     common_data.rt.player_record = common_data.save.players[0];
     int32_t out = -1;
     ASSERT_EQ(pc_card_save_step(0, 0, 1, &out), 0);
     ASSERT_EQ(out, 0);
-    EXPECT_EQ(live_money(), kMoneyItem) << "the start's save";
-    EXPECT_EQ(live_rock(), kPickedRock) << "the start's save";
+    EXPECT_EQ(unit_at(kMoney), kMoneyItem) << "the start's save";
+    EXPECT_EQ(unit_at(kRock), kPickedRock) << "the start's save";
 
     ASSERT_EQ(mCD_SaveHome_bg(1, &out), 0);
-    EXPECT_EQ(live_money(), kMoneyItem) << "the save to go on";
-    EXPECT_EQ(live_rock(), kPickedRock) << "the save to go on";
+    EXPECT_EQ(unit_at(kMoney), kMoneyItem) << "the save to go on";
+    EXPECT_EQ(unit_at(kRock), kPickedRock) << "the save to go on";
     EXPECT_TRUE(growth_spot_valid(growth_spots()[0]));
     EXPECT_TRUE(growth_spot_valid(growth_spots()[5]));
 
     std::memset(&common_data.save, 0, sizeof(SaveArea));
     ASSERT_TRUE(pc_load_home_town());
-    EXPECT_EQ(live_money(), 0) << "the town as written";
-    EXPECT_EQ(live_rock(), kPlainRock) << "the town as written";
+    EXPECT_EQ(unit_at(kMoney), 0) << "the town as written";
+    EXPECT_EQ(unit_at(kRock), kPlainRock) << "the town as written";
     EXPECT_EQ(std::memcmp(&growth_spots()[0], &kMoney, sizeof kMoney), 0) << "the money item's record";
     EXPECT_EQ(std::memcmp(&growth_spots()[5], &kRock, sizeof kRock), 0) << "the rock's record";
 }
@@ -1087,9 +1082,7 @@ AreaDiff diff_areas(const Bytes& a, const uint8_t* b) {
 // file's main and backup slots carry the same bytes, the flag stored as it is (bytes only).
 TEST_F(SaveBridge, ASaveAndReloadGiveBackEveryByteOfTheSaveArea) {
     SaveFolder folder("whole_area");
-    install_save_bridge();
-    pc_keep_blocks_alloc();
-    hmts::save::home_state().save_allowed = true;
+    allow_saving();
     town();
     common_data.rt.player_no = 0;
     auto* area = reinterpret_cast<uint8_t*>(&common_data.save);
