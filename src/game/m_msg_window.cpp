@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/log/log.h"
 #include "game/game.h"
 #include "game/graph.h"
 #include "game/module_entry_points.h"
@@ -25,6 +26,24 @@ constexpr uint8_t kLineColour[4] = {50, 60, 50, 255};
 void request_cleared(message_window* w) {
     w->requested_state = -1;
     w->request_priority = 4;
+}
+
+// Loads message n into the window's text. A message the game's texts do not hold is told in one
+// warning line with what becomes of the talk (`outcome`).
+bool load_message(message_window* w, int32_t n, const char* outcome) {
+    if (mMsg_load_text(w->text, n, 0)) return true;
+    nimbrel::log::log("hmts::data", nimbrel::log::Level::warning, "The game's texts hold no message {}: {}", n,
+                      outcome);
+    return false;
+}
+
+bool change_message(message_window* w, int32_t n, const char* outcome) {
+    if (n < 0 || n > kMsgLastMessage) return false;
+    if (!load_message(w, n, outcome)) return false;
+    w->text_position = 0;
+    mMsg_new_page(w);
+    w->typing_countdown = 20.0f;
+    return true;
 }
 
 // The grow (1) and shrink (0) steps of the opening, closing, hiding and reappearing; true once
@@ -70,7 +89,11 @@ void wait_step(message_window* w) {
     if (at_continue && !w->hold_at_continue) {
         // A negative number (-1 after a continue) and numbers above the archive mean none.
         if (w->next_message < 0 || w->next_message > kMsgLastMessage) return;
-        if (!mMsg_change_message_now(w, w->next_message)) return;
+        // A next message the texts lack would hold the window at this continue for good.
+        if (!change_message(w, w->next_message, "the talk ends")) {
+            mMsg_request_close(w);
+            return;
+        }
         if (mMsg_request_typing(w, 0, 5)) page_sound_unless(w, had_request);
         w->advance_request = 0;
         w->next_message = -1;
@@ -112,8 +135,13 @@ void enter_closed(message_window* w) {
 }
 
 void enter_opening(message_window* w) {
-    if (!mMsg_load_text(w->text, w->first_message, 0)) {
+    if (!load_message(w, w->first_message, "the window does not open and the talk ends")) {
+        // Asking again would never load it and would refuse every later request below its
+        // priority: the request is dropped, the window stays as it was and the talk that waits
+        // for it to close ends.
         w->text_loaded = 0;
+        w->requested_state = -1;
+        w->request_priority = w->state == kMsgClosed ? 0 : 4;
         return;
     }
     Actor* talker = w->argument.talker;
@@ -417,12 +445,7 @@ int32_t mMsg_request_reappear(message_window* w, int32_t return_state, int32_t n
 }
 
 int32_t mMsg_change_message_now(message_window* w, int32_t n) {
-    if (n < 0 || n > kMsgLastMessage) return 0;
-    if (!mMsg_load_text(w->text, n, 0)) return 0;
-    w->text_position = 0;
-    mMsg_new_page(w);
-    w->typing_countdown = 20.0f;
-    return 1;
+    return change_message(w, n, "the window goes on with the page it shows") ? 1 : 0;
 }
 
 void mMsg_set_next_message(message_window* w, int32_t n) { w->next_message = n; }

@@ -22,6 +22,7 @@
 #include "game/service_tables.h"
 #include "support/game/effect_harness.h"
 #include "support/game/game_harness.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -690,6 +691,61 @@ TEST_F(DemoTest, ConversationFromQueueToTheEndAction) {
     EXPECT_TRUE(picked);
     demo_frame();
     EXPECT_EQ(demo_is_active(), 0);
+}
+
+// A talk whose message the texts do not hold ends with one warning line, and the player gets the
+// end of the talk: whether its first message or the next one at a continue is the one lacking.
+// The talk after it is read as usual.
+TEST_F(DemoTest, ATalkWhoseMessageTheTextsLackEndsAndTheNextTalkIsRead) {
+    msgs.messages[10] = "Hello!" + kContinue;
+    msgs.messages[12] = "Good." + kEnd; // 11 and 20 are empty
+    msgs.install();
+    // A conversation from the queue to the player's end action, the talker opening with `first`
+    // and naming `next` at the continue: the frames it took (-1 when it did not end).
+    const auto converse = [&](int32_t first, int32_t next) {
+        static int32_t first_message;
+        first_message = first;
+        lib.log.clear();
+        fakes.player_action = 7; // the player stands free again after the talk before
+        bool picked = false;
+        for (int frames = 0; frames < 3000; frames++) {
+            press(frames == 5 ? 0x8000 : 0);
+            demo_frame();
+            demo_request_count_clear();
+            if (!demo_is_running(7, &talker)) {
+                demo_queue_request(7, &talker, [](Actor*, PlayState*) {
+                    demo_set_talk_message(first_message);
+                    demo_set_talker_ready();
+                });
+            } else if (!picked && mMsg_is_waiting_at_continue(w())) {
+                mMsg_set_next_message(w(), next);
+                picked = true;
+            }
+            if (lib.log.has("talk_hold(1)")) {
+                fakes.player_action = 65;
+                demo_set_player_ready();
+            }
+            msgs.frame(shell.play(), mMsg_is_waiting(w()) ? 0x8000 : 0);
+            if (lib.log.has("after_talk(0,0)")) {
+                demo_frame();
+                return demo_is_active() == 0 ? frames : -1;
+            }
+        }
+        return -1;
+    };
+    struct Case {
+        const char* name;
+        int32_t first, next, lacking;
+    } cases[] = {{"the first message", 20, 12, 20}, {"the next message", 10, 11, 11}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orv::test::LogCapture log;
+        EXPECT_GE(converse(c.first, c.next), 0);
+        EXPECT_EQ(log.count("The game's texts hold no message " + std::to_string(c.lacking)), 1);
+        EXPECT_GE(converse(10, 12), 0);
+        EXPECT_EQ(last_message_no, 12);
+        EXPECT_EQ(log.count("The game's texts hold no message"), 1);
+    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "port/config/observers.h"
 #include "actor/npc/npc_actor.h"
 #include "support/game/game_harness.h"
+#include "support/log_capture.h"
 
 namespace orv::game_test {
 namespace {
@@ -93,18 +94,56 @@ TEST_F(MessageTest, RequestPriorities) {
     EXPECT_EQ(mMsg_request_state(w(), kMsgHiding, 5), 1);
 }
 
-TEST_F(MessageTest, MissingMessageStaysPending) {
-    msgs.messages[2] = "x" + kMsgEnd; // 0 and 1 empty
-    msgs.install();
-    open(1);
-    for (int i = 0; i < 5; i++) msgs.frame(shell.play());
-    EXPECT_EQ(w()->state, kMsgClosed);
-    EXPECT_EQ(w()->requested_state, kMsgOpening);
-    EXPECT_EQ(w()->text_loaded, 0u);
-    EXPECT_EQ(mMsg_is_closed(w()), 1);
-    EXPECT_EQ(mMsg_force_close(w()), 1);
-    msgs.frame(shell.play());
-    EXPECT_EQ(w()->requested_state, -1);
+// A message the texts do not hold (an empty entry, a number past the archive's last) is told in
+// one warning line and ends what asked for it: an opening is dropped and the window stays closed,
+// free for the next request of any priority; a continue into it closes the window; a change to it
+// keeps the page shown.
+TEST_F(MessageTest, AMessageTheTextsLackIsToldOnceAndEndsTheTalk) {
+    struct Case {
+        const char* name;
+        int first;       // the message opened
+        int next;        // the next message at its continue (-1 none)
+        bool change;     // the talker changes the message at once to `next` instead
+        int state_after; // the window's state once the press and the frames are done
+    };
+    const Case cases[] = {
+        {"opening an empty entry", 1, -1, false, kMsgClosed},
+        {"opening past the archive", 9, -1, false, kMsgClosed},
+        {"continuing into an empty entry", 4, 1, false, kMsgClosed},
+        {"changing to a number past the archive", 4, 9, true, kMsgWaiting},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        msgs.messages = {{2, "x" + kMsgEnd}, {4, "Hi" + kContinue}}; // 0, 1 and 3 empty, 5 and on past it
+        msgs.install();
+        mMsg_play_init();
+        orv::test::LogCapture log;
+        const std::string lacking =
+            "The game's texts hold no message " + std::to_string(c.first == 4 ? c.next : c.first);
+        open(c.first);
+        if (c.first == 4) {
+            ASSERT_GT(frames_until(kMsgWaiting), 0);
+            if (c.change) {
+                EXPECT_EQ(mMsg_change_message_now(w(), c.next), 0);
+                EXPECT_EQ(w()->text_position, 2) << "the page is kept";
+            } else {
+                mMsg_set_next_message(w(), c.next);
+            }
+            msgs.frame(shell.play(), 0x8000);
+        }
+        for (int i = 0; i < 40; i++) msgs.frame(shell.play());
+        EXPECT_EQ(w()->state, c.state_after);
+        EXPECT_EQ(log.count(lacking), 1) << testing::PrintToString(log.texts());
+        if (c.state_after != kMsgClosed) continue;
+        EXPECT_EQ(w()->requested_state, -1);
+        EXPECT_EQ(mMsg_is_closed(w()), 1);
+        // Nothing is left pending: a request of the lowest priority is taken, and a held message opens.
+        EXPECT_EQ(mMsg_request_state(w(), kMsgClosed, 1), 1);
+        msgs.frame(shell.play());
+        open(2);
+        EXPECT_GT(msgs.talk(shell.play()), 0);
+        EXPECT_EQ(last_message_no, 2);
+    }
 }
 
 TEST_F(MessageTest, ContinueEndAndHoldRules) {
