@@ -50,11 +50,8 @@ namespace {
 
 constexpr ColliderPipeData kColliderTemplate = {0x39, 0x20, 0x01, 0x01, 20, 30, 0, 0, 0, 0};
 constexpr ColliderStatusData kStatusTemplate = {0, 20, 30, 0, 254};
-constexpr int32_t kFirstMessage[5] = {2356, 2357, 2341, 2344, 2350};
 constexpr int32_t kNextState[5] = {5, 2, 3, 8, 5};
 constexpr int16_t kFaceTarget[4] = {0x1F40, static_cast<int16_t>(0xE0C0), 0x1F40, static_cast<int16_t>(0xE0C0)};
-constexpr int32_t kMoneyTaken = 2358, kPocketsFull = 2359, kMenuOpened = 2343, kGiveOpened = 2347;
-constexpr int32_t kNothingKept = 2348, kVisitorBye = 2346;
 constexpr uint16_t kDesignSound = 1121;
 constexpr int32_t kDoorGiveUp = 160, kDoorWait = 80;
 constexpr int32_t kVisitor = 4;
@@ -115,7 +112,7 @@ void set_door_word(PlayState* play, int32_t house, int32_t value) {
 void talk_start(Actor* actor, PlayState*) {
     HouseFigure* f = figure_of(actor);
     const int32_t variant = house_figure_variant(f);
-    demo_set_talk_message(kFirstMessage[variant]);
+    demo_set_talk_message(kHouseFigureFirstMessages[variant]);
     message_window* w = window();
     if (variant == 1) {
         uint8_t text[16];
@@ -175,7 +172,7 @@ void state_money(HouseFigure* f, PlayState* play) {
     const uint32_t held = held_money(f);
     if (house_figure_collect_money(held)) {
         std::memset(house_of(f) + kHouseTakings, 0, 4);
-        mMsg_set_next_message(w, kMoneyTaken);
+        mMsg_set_next_message(w, kHouseFigureMoneyTaken);
         house_figure_set_state(f, play, 3);
         return;
     }
@@ -186,7 +183,7 @@ void state_money(HouseFigure* f, PlayState* play) {
     std::memset(text, ' ', sizeof text);
     const int32_t n = font_number_to_text(text, 16, static_cast<int32_t>(bags), 2, 1, 0, 0);
     mMsg_set_insert_word(w, 1, text, n);
-    mMsg_set_next_message(w, kPocketsFull);
+    mMsg_set_next_message(w, kHouseFigurePocketsFull);
     house_figure_set_state(f, play, 5);
 }
 
@@ -231,9 +228,9 @@ void open_menu(HouseFigure* f, PlayState* play, int32_t kind, int32_t argument, 
 
 void state_open_window(HouseFigure* f, PlayState* play) {
     switch (f->window_kind) {
-    case 1: open_menu(f, play, kSubmenuPocket, 2, kMenuOpened, 7); break;
-    case 2: open_menu(f, play, kSubmenuTextBoard, 0, kMenuOpened, 7); break;
-    case 23: open_menu(f, play, kSubmenuDesignChoice, 0, kMenuOpened, 7); break;
+    case 1: open_menu(f, play, kSubmenuPocket, 2, kHouseFigureMenuOpened, 7); break;
+    case 2: open_menu(f, play, kSubmenuTextBoard, 0, kHouseFigureMenuOpened, 7); break;
+    case 23: open_menu(f, play, kSubmenuDesignChoice, 0, kHouseFigureMenuOpened, 7); break;
     default: break;
     }
 }
@@ -255,19 +252,19 @@ void state_visitor_menu(HouseFigure* f, PlayState* play) {
         if (keeps_items(f)) {
             house_figure_set_state(f, play, 9);
         } else {
-            mMsg_set_next_message(w, kNothingKept);
+            mMsg_set_next_message(w, kHouseFigureNothingKept);
             house_figure_set_state(f, play, 5);
         }
         break;
     case 1:
-        mMsg_set_next_message(w, kVisitorBye);
+        mMsg_set_next_message(w, kHouseFigureVisitorBye);
         house_figure_set_state(f, play, 5);
         break;
     default: unless_talking(f, play); break;
     }
 }
 
-void state_give(HouseFigure* f, PlayState* play) { open_menu(f, play, kSubmenuPocket, 3, kGiveOpened, 10); }
+void state_give(HouseFigure* f, PlayState* play) { open_menu(f, play, kSubmenuPocket, 3, kHouseFigureGiveOpened, 10); }
 
 void state_after_give(HouseFigure* f, PlayState* play) {
     if (menu_closed(play) && mMsg_is_not_hidden(window())) house_figure_set_state(f, play, 5);

@@ -28,6 +28,13 @@ inline constexpr uint32_t kHouseTakings = 0x2674;
 // The owner has heard the figure's introduction (bit 1 of the house's flag byte).
 inline constexpr uint8_t kHouseIntroHeard = 0x02;
 inline constexpr int32_t kHouseFigureSong = 65;
+// The figure's messages: the first by talk variant (0-4); after the money (taken, the pockets
+// full); at a menu window (opened, the stall opened to a visitor); to a visitor (nothing kept,
+// goodbye).
+inline constexpr int32_t kHouseFigureFirstMessages[5] = {2356, 2357, 2341, 2344, 2350};
+inline constexpr int32_t kHouseFigureMoneyTaken = 2358, kHouseFigurePocketsFull = 2359;
+inline constexpr int32_t kHouseFigureMenuOpened = 2343, kHouseFigureGiveOpened = 2347;
+inline constexpr int32_t kHouseFigureNothingKept = 2348, kHouseFigureVisitorBye = 2346;
 
 struct HouseFigure {
     Actor actor;

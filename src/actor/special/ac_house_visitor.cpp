@@ -197,9 +197,11 @@ void appear(house_visitor* v, PlayState* play) {
 }
 
 int32_t message_of(const house_visitor* v) {
-    if (is(v, kStayingVisitorProfile)) return v->talk_type == 7 ? 9056 : 9053 + v->second_index;
-    if (is(v, kWordVisitorProfile)) return 9190;
-    if (is(v, kBlackoutVisitorProfile)) return v->message_index == 0 ? 9487 : 9490;
+    if (is(v, kStayingVisitorProfile))
+        return v->talk_type == 7 ? kStayingVisitorCalledMessage
+                                 : kStayingVisitorMessages[std::min<int32_t>(v->second_index, 2)];
+    if (is(v, kWordVisitorProfile)) return kWordVisitorMessage;
+    if (is(v, kBlackoutVisitorProfile)) return kBlackoutVisitorMessages[v->message_index == 0 ? 0 : 1];
     return caller_message(v->message_index);
 }
 
@@ -230,9 +232,10 @@ int32_t talk_start(Actor* actor, PlayState*) {
     v->npc.talk_request = &special_no_talk;
     demo_set_talker_ready();
     if (is(v, kWordVisitorProfile)) {
-        v->chosen_word = static_cast<uint8_t>(std::min(15, static_cast<int32_t>(random_float01() * 16.0f)));
+        v->chosen_word = static_cast<uint8_t>(std::min(
+            kWordGameWordCount - 1, static_cast<int32_t>(random_float01() * static_cast<float>(kWordGameWordCount))));
         uint8_t text[16];
-        string_get(text, 16, 1156 + v->chosen_word);
+        string_get(text, 16, kWordGameWords + v->chosen_word);
         mMsg_set_insert_item(window(), 0, text, 16);
         v->talk_step = 1;
     }
@@ -273,7 +276,7 @@ void caller_extra(house_visitor* v) {
 
 void staying_extra(house_visitor* v) {
     if (v->checking_over || !demo_is_running(7, base(v))) return;
-    if (mMsg_current_message_no(window()) == 9060 && mMsg_is_waiting_at_continue(window()) &&
+    if (mMsg_current_message_no(window()) == kStayingVisitorCheckMessage && mMsg_is_waiting_at_continue(window()) &&
         choice_selected_answer(choice_get_window()) == 0)
         v->checking_over = 1;
 }
@@ -303,8 +306,7 @@ void word_extra(house_visitor* v, PlayState* play) {
     case 4: {
         if (!mMsg_is_not_hidden(w)) return;
         const int32_t result = word_game_result(v->word, v->chosen_word);
-        constexpr int32_t kMessages[3] = {9196, 9199, 9198};
-        mMsg_change_message_now(w, kMessages[result]);
+        mMsg_change_message_now(w, kWordGameResultMessages[result]);
         v->talk_step = result == 0 ? 0 : 1;
         break;
     }
@@ -391,9 +393,9 @@ constexpr ActorProfile visitor_profile(int16_t id, uint16_t name_id) {
             &special_profile_save};
 }
 
-// The word list: string 1216 + w compared by its first n characters.
-constexpr int32_t kWordLengths[32] = {2, 3, 4, 4, 5, 5, 5, 5, 6, 6, 7, 7, 7,  7,  7,  7,
-                                      7, 8, 8, 8, 8, 8, 8, 8, 9, 9, 9, 9, 10, 10, 10, 10};
+// The listed words: string kWordGameListed + w compared by its first n characters.
+constexpr int32_t kWordLengths[kWordGameListedCount] = {2, 3, 4, 4, 5, 5, 5, 5, 6, 6, 7, 7, 7,  7,  7,  7,
+                                                        7, 8, 8, 8, 8, 8, 8, 8, 9, 9, 9, 9, 10, 10, 10, 10};
 
 } // namespace
 
@@ -423,18 +425,15 @@ int32_t caller_row_of(uint16_t name_id) {
     }
 }
 
-int32_t caller_message(int32_t index) {
-    constexpr int32_t kMessages[5] = {6971, 14904, 14914, 14924, 15109};
-    return kMessages[(index >= 0 && index <= 4) ? index : 0];
-}
+int32_t caller_message(int32_t index) { return kCallerVisitorMessages[(index >= 0 && index <= 4) ? index : 0]; }
 
 int32_t word_game_result(const uint8_t entry[16], int32_t chosen) {
     uint8_t word[16];
-    string_get(word, 16, 1156 + chosen);
+    string_get(word, 16, kWordGameWords + chosen);
     if (std::memcmp(word, entry, 16) == 0) return 0;
-    for (int32_t w = 0; w < 32; w++) {
+    for (int32_t w = 0; w < kWordGameListedCount; w++) {
         uint8_t listed[16];
-        string_get(listed, 16, 1216 + w);
+        string_get(listed, 16, kWordGameListed + w);
         const int32_t n = kWordLengths[w];
         for (int32_t at = 0; at + n <= 16; at++)
             if (std::memcmp(entry + at, listed, n) == 0) return 1;

@@ -19,6 +19,19 @@ inline constexpr uint16_t kCallerVisitorId = 0xD03E;
 inline constexpr uint16_t kStayingVisitorId = 0xD065;
 inline constexpr uint16_t kWordVisitorId = 0xD068;
 inline constexpr uint16_t kBlackoutVisitorId = 0xD069;
+// The messages the visitors speak: the caller's by its message index (0-4); the staying
+// visitor's by its second index (0-2), the one it says when called and the one its check waits
+// for; the word game's first and its results (the exact word, a listed word, neither); the
+// blackout's before and after.
+inline constexpr int32_t kCallerVisitorMessages[5] = {6971, 14904, 14914, 14924, 15109};
+inline constexpr int32_t kStayingVisitorMessages[3] = {9053, 9054, 9055};
+inline constexpr int32_t kStayingVisitorCalledMessage = 9056, kStayingVisitorCheckMessage = 9060;
+inline constexpr int32_t kWordVisitorMessage = 9190;
+inline constexpr int32_t kWordGameResultMessages[3] = {9196, 9199, 9198};
+inline constexpr int32_t kBlackoutVisitorMessages[2] = {9487, 9490};
+// The word game's strings: the 16 words it picks from, and the 32 words it looks for in an entry.
+inline constexpr int32_t kWordGameWords = 1156, kWordGameWordCount = 16;
+inline constexpr int32_t kWordGameListed = 1216, kWordGameListedCount = 32;
 extern const ActorProfile caller_visitor_profile;
 extern const ActorProfile staying_visitor_profile;
 extern const ActorProfile word_visitor_profile;
