@@ -120,6 +120,25 @@ bool PadScript::parse(std::string_view text, PadScript& out, std::string& error)
             s.kind = Step::Kind::wait_until;
             if (!until(1))
                 return bad("expected \"wait scene|state|menu|action|interface N [within F]\" or \"wait frames N\"");
+        } else if (w[0] == "hold" && w.size() >= 2 && w[1] == "keys") {
+            // Every key down, N frames, every key up, 2 frames.
+            if (w.size() < 4 || !number(w.back(), 1, 10000000, n)) return bad("expected \"hold keys NAME... N\"");
+            for (size_t i = 2; i + 1 < w.size(); ++i) {
+                Step down{Step::Kind::key, line_number};
+                down.text = std::string(w[i]);
+                down.value = 1;
+                out.steps_.push_back(down);
+            }
+            s = Step{Step::Kind::wait_frames, line_number};
+            s.frames = static_cast<uint32_t>(n);
+            out.steps_.push_back(s);
+            for (size_t i = 2; i + 1 < w.size(); ++i) {
+                Step up{Step::Kind::key, line_number};
+                up.text = std::string(w[i]);
+                out.steps_.push_back(up);
+            }
+            s = Step{Step::Kind::wait_frames, line_number};
+            s.frames = 2;
         } else if (w[0] == "hold" && w.size() >= 3) {
             s.kind = Step::Kind::hold;
             for (size_t i = 1; i + 1 < w.size(); ++i)

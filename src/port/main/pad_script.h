@@ -19,6 +19,7 @@
 //   type TEXT                      the rest of the line typed on the keyboard as the window system
 //                                  brings typed text, then one frame per character and 2 more
 //                                  (a game text window with typing on takes one a frame)
+//   hold keys NAME... N            keys of the keyboard held together for N frames, released for 2
 //   walk to X Z [within F]         the stick steered (by the game) toward the place (X, Z) until
 //                                  the player stands there or the scene changes (at most F
 //                                  frames, default 36000)
