@@ -228,6 +228,25 @@ TEST(PadScript, AKeyIsPressedOnTheKeyboardWhileTheInterfaceIsOpen) {
     EXPECT_EQ(g.reports.back(), "line 1 timed out: interface 0 did not come in 1 frames");
 }
 
+// Keys held together: all go down in the step's first frame, stay down for its frames and go up
+// together, then two released frames; the pad stays released throughout.
+TEST(PadScript, KeysHeldTogetherGoDownAndUpTogether) {
+    PadScript s = parsed("hold keys Space Return 3\nlog done\n");
+    FakeGame g;
+    const PadScript::Game game = g.game();
+    std::vector<size_t> keys_sent;
+    for (int i = 0; i < 5; i++) {
+        EXPECT_EQ(s.frame(game).buttons, 0);
+        keys_sent.push_back(g.keys.size());
+    }
+    EXPECT_EQ(keys_sent, (std::vector<size_t>{2, 2, 2, 4, 4}));
+    EXPECT_EQ(g.keys, (std::vector<std::pair<std::string, bool>>{
+                          {"Space", true}, {"Return", true}, {"Space", false}, {"Return", false}}));
+    EXPECT_TRUE(g.reports.empty());
+    s.frame(game);
+    EXPECT_EQ(g.reports, std::vector<std::string>{"done"});
+}
+
 TEST(PadScript, AWalkSteersUntilThePlaceIsReachedOrTheSceneChangesOrItTimesOut) {
     struct Case {
         const char* script;
@@ -350,6 +369,8 @@ TEST(PadScript, BadLinesAreRefusedWithTheirLine) {
         {"key\n", "line 1: expected \"key NAME\""},
         {"key Space Return\n", "line 1: expected \"key NAME\""},
         {"type\n", "line 1: expected \"type TEXT\""},
+        {"hold keys 3\n", "line 1: expected \"hold keys NAME... N\""},
+        {"hold keys Space\n", "line 1: expected \"hold keys NAME... N\""},
         {"jump\n", "line 1: unknown step \"jump\""},
         {"walk to 3\n", "line 1: unknown step \"walk to 3\""},
         {"walk to 3 4 in 5\n", "line 1: expected \"walk to X Z [within F]\""},
