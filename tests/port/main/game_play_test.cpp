@@ -43,6 +43,7 @@ using orv::test::has;
 using orv::test::ProgramRun;
 using orv::test::read_file;
 using orv::test::run_program;
+using orv::test::scene_starts;
 
 // The rest of the line after the first `marker`, or empty.
 std::string line_after(const std::string& text, const std::string& marker) {
@@ -146,15 +147,6 @@ std::map<std::string, std::string> villagers_of(const std::string& line) {
     for (size_t at = list.find(" E"); at != std::string::npos; at = list.find(" E", at + 1))
         v[list.substr(at + 1, 4)] = list.substr(at + 6, list.find(')', at) - at - 5);
     return v;
-}
-
-// The "[PC] scene N starts: ..." lines of a run, in order.
-std::vector<std::string> scene_starts(const std::string& out) {
-    std::vector<std::string> scenes;
-    const std::string marker = "[PC] scene ";
-    for (size_t at = out.find(marker); at != std::string::npos; at = out.find(marker, at + 1))
-        scenes.push_back(out.substr(at + marker.size(), out.find('\n', at) - at - marker.size()));
-    return scenes;
 }
 
 // A new player's first start: no save in the data folder; START at the title leads to the

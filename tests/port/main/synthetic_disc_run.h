@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "fixtures/disc_builder.h"
 #include "fixtures/game_disc.h"
@@ -53,6 +54,21 @@ inline std::string read_file(const std::filesystem::path& p) {
 }
 
 inline bool has(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
+
+// The "[PC] scene N starts: ..." lines of a run, in order (each from N on).
+inline std::vector<std::string> scene_starts(const std::string& out) {
+    std::vector<std::string> scenes;
+    const std::string marker = "[PC] scene ";
+    for (size_t at = out.find(marker); at != std::string::npos; at = out.find(marker, at + 1))
+        scenes.push_back(out.substr(at + marker.size(), out.find('\n', at) - at - marker.size()));
+    return scenes;
+}
+
+// A pad script up to and with its line `line`; empty when it has no such line.
+inline std::string script_up_to(const std::string& script, const std::string& line) {
+    const size_t at = script.find(line + "\n");
+    return at == std::string::npos ? std::string{} : script.substr(0, at + line.size() + 1);
+}
 
 #ifdef ORVELAN_BINARY
 // The program on the synthetic disc with the synthetic world and a pad script from `home`, until
