@@ -6,6 +6,7 @@
 #include "port/ui/editor_bridge.h"
 #include "port/ui/game_flags.h"
 #include "port/ui/host.h"
+#include "port/ui/notice.h"
 #include "port/ui/overlay.h"
 #include "port/ui/touch_controls.h"
 #include "support/keyboard_bindings.h"
@@ -172,6 +173,40 @@ TEST_F(Host, KeysTypingANameMakeNoMenuGesture) {
     }
     vantor::pad::pad_set_port_bindings(0, {});
     set_editor_bridge({});
+}
+
+// A notice over the game, with the keyboard playing the first port (Space the A button, Return
+// START): its OK button has the focus, so Return closes it as Space does, and play goes on.
+TEST_F(Host, ANoticeIsClosedByReturnOrSpace) {
+    ASSERT_TRUE(init_host());
+    constexpr std::int32_t kSpace = 44, kReturn = 40;
+    vantor::pad::pad_action_ids();
+    vantor::pad::pad_set_port_bindings(
+        0, orv::test::keyboard_bindings({{kSpace, "vantor.pad.a"}, {kReturn, "vantor.pad.start"}}));
+    update_host();
+    const auto press = [&](std::int32_t scancode, bool down) {
+        vi::Event e;
+        e.source = vi::keyboard_source();
+        e.payload = vi::KeyEvent{scancode, 0, 0, down, false};
+        vi::post_event(e);
+    };
+    for (const std::int32_t scancode : {kReturn, kSpace}) {
+        SCOPED_TRACE(scancode);
+        show_notice("Town Save Cannot Be Loaded", "Your town's save is kept as it is.");
+        update_host();
+        frame();
+        ASSERT_TRUE(nimbrel::ui::any_document_visible());
+        EXPECT_EQ(gameplay_paused, 1);
+        press(scancode, true);
+        press(scancode, false);
+        for (int i = 0; i < 3; ++i) {
+            update_host();
+            frame();
+        }
+        EXPECT_FALSE(nimbrel::ui::any_document_visible());
+        EXPECT_EQ(gameplay_paused, 0);
+    }
+    vantor::pad::pad_set_port_bindings(0, {});
 }
 
 TEST_F(Host, WhileTheEightBitGameRunsShownDocumentsDoNotPause) {
