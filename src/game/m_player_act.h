@@ -192,6 +192,9 @@ void act_install(std::initializer_list<ActEntry> entries);
 // The knock rule of a door entry: villager houses, other players' houses (the own one only with
 // the event flag of group 1 or as a visitor) and structure 0x5851 ask to knock first.
 int32_t act_door_wants_knock(PlayerActor* p, PlayState* play);
+// The player's own line in the music pose on coming out of a door by the special exit: its message
+// after the exit of kind 1, and after the others.
+inline constexpr int32_t kActExitTuneMessages[2] = {6070, 6071};
 // The message window's advance lock and the choice window's answer, when the windows exist.
 void act_lock_advance(bool locked);
 // Window colours of the player's own talks: plain, hurt and catch.

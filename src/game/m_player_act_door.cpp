@@ -87,11 +87,11 @@ void main_exit_door(PlayerActor* p, PlayState* play) {
 
 void leave_scene_owner(PlayerActor* p, PlayState*) { demo_end_for(&p->actor); }
 
-// The music pose's talk: its message (6070 for the special door exit of kind 1, as its song is
-// chosen) locks the advance until the pose has ended.
+// The music pose's talk: its message (the first for the special door exit of kind 1, as its song
+// is chosen) locks the advance until the pose has ended.
 void start_exit_music_talk(Actor*, PlayState*) {
     demo_set_talk_camera(5);
-    act_talk_words(common_data.rt.player.player_special_state == 1 ? 6070 : 6071, kTalkColourCatch);
+    act_talk_words(kActExitTuneMessages[common_data.rt.player.player_special_state == 1 ? 0 : 1], kTalkColourCatch);
     act_lock_advance(true);
     act_clear_answer();
 }

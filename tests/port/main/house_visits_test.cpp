@@ -148,6 +148,7 @@ TEST(HouseVisits, TheFigureOfTheRightHandHouseLeadsItsBuyerIn) {
     for (const auto& [line, instead] : std::vector<std::pair<std::string, std::string>>{
              {"walk to 2150 1510 within 600", "walk to 2330 1510 within 600"},
              {"walk to 2121 1481 within 300", "walk to 2359 1481 within 300"},
+             {"walk to 2100 1560 within 300", "walk to 2240 1560 within 600"},
              {"walk to 1960 1880 within 1500", "walk to 2520 1880 within 1500"},
              {"walk to 1960 1540 within 1500", "walk to 2520 1540 within 1500"},
              {"walk to 1985 1540 within 300", "walk to 2500 1540 within 300"}}) {
