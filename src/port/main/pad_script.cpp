@@ -1,6 +1,8 @@
 #include "port/main/pad_script.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace hmts {
 
@@ -237,6 +239,39 @@ bool PadScript::parse(std::string_view text, PadScript& out, std::string& error)
     return true;
 }
 
+void PadScript::walk_aside(const Game& game, float px, float pz, float to_x, float to_z, int8_t* x, int8_t* y) {
+    if (elapsed_ == 0) {
+        walk_counted_ = walk_aside_ = 0;
+        walk_side_ = 1.0f;
+    }
+    const float moved = std::hypot(px - walk_from_x_, pz - walk_from_z_);
+    if (walk_aside_ > 0) {
+        if (--walk_aside_ == 0) {
+            // A step aside the player could not take either: the next goes to the other side.
+            if (moved < kWalkHeld) walk_side_ = -walk_side_;
+            walk_counted_ = 0;
+        }
+    } else if (walk_counted_ == 0 || moved >= kWalkHeld) {
+        walk_counted_ = 0;
+    } else if (walk_counted_ >= kWalkHeldFrames) {
+        walk_aside_ = kWalkAsideFrames;
+        walk_counted_ = 0;
+    }
+    if (walk_counted_++ == 0) {
+        walk_from_x_ = px;
+        walk_from_z_ = pz;
+    }
+    if (walk_aside_ == 0) return;
+    // A place beside the player, square to the way to the villager.
+    const float dx = to_x - px, dz = to_z - pz, d = std::max(std::hypot(dx, dz), 1.0f);
+    const float aside_x = px - dz / d * 100.0f * walk_side_, aside_z = pz + dx / d * 100.0f * walk_side_;
+    int8_t ax = 0, ay = 0;
+    if (game.steer(aside_x, aside_z, 0.0f, &ax, &ay)) {
+        *x = ax;
+        *y = ay;
+    }
+}
+
 PADStatusRecord PadScript::frame(const Game& game) {
     while (!done()) {
         const Step& s = steps_[at_];
@@ -328,6 +363,9 @@ PADStatusRecord PadScript::frame(const Game& game) {
                 next();
                 continue;
             }
+            float px = 0.0f, pz = 0.0f;
+            if (s.kind == Step::Kind::walk_to_villager && !waiting && game.player && game.player(&px, &pz))
+                walk_aside(game, px, pz, to_x, to_z, &x, &y);
             if (elapsed_++ >= s.frames) {
                 timed_out();
                 return {};

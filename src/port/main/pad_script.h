@@ -24,7 +24,9 @@
 //                                  the player stands there or the scene changes (at most F
 //                                  frames, default 36000)
 //   walk to villager [within F]    the same toward the nearest villager in the field until the
-//                                  player stands within talking reach of it
+//                                  player stands within talking reach of it; a player held
+//                                  where they stand (a house between them and the villager)
+//                                  steps aside, square to the way, and tries again
 //   log TEXT                       reports "[PC] pad script: TEXT"
 //   capture NAME                   the picture of this frame is written as NAME.ppm beside the
 //                                  script (NAME: letters, digits, '-' and '_')
@@ -51,6 +53,11 @@ public:
     static constexpr float kVillagerReach = 40.0f;
     // How near a walk to a place takes the player.
     static constexpr float kPlaceReach = 4.0f;
+    // A walk to a villager in which the player gets less than kWalkHeld units from where they
+    // stood kWalkHeldFrames frames before steps aside for kWalkAsideFrames frames, to the other
+    // side after a step aside that the player could not take either.
+    static constexpr float kWalkHeld = 8.0f;
+    static constexpr uint32_t kWalkHeldFrames = 30, kWalkAsideFrames = 40;
     enum class Condition : uint8_t { scene, state, menu, action, interface };
     struct Step {
         enum class Kind : uint8_t {
@@ -92,6 +99,8 @@ public:
         std::function<bool(float x, float z, float reach, int8_t* stick_x, int8_t* stick_y)> steer;
         // Where the villager nearest to the player stands; false when none is in the field.
         std::function<bool(float* x, float* z)> villager;
+        // Where the player stands; false when there is no player.
+        std::function<bool(float* x, float* z)> player;
         // The scene that play runs, -1 outside play.
         std::function<int32_t()> scene;
         // A key of the keyboard goes down (or up); false when no key has that name.
@@ -110,11 +119,19 @@ public:
 
 private:
     bool advance(const Game& game);
+    // The stick of a walk to a villager at (to_x, to_z), the player at (px, pz): the step aside
+    // while the player is held where they stand.
+    void walk_aside(const Game& game, float px, float pz, float to_x, float to_z, int8_t* x, int8_t* y);
 
     std::vector<Step> steps_;
     size_t at_ = 0;
     uint32_t elapsed_ = 0;    // frames spent in the current step
     int32_t walk_scene_ = -1; // the scene a walk started in
+    // A walk to a villager: where the player stood when the frames counted began, the frames of
+    // the step aside left and its side (1 left of the way, -1 right).
+    float walk_from_x_ = 0.0f, walk_from_z_ = 0.0f;
+    uint32_t walk_counted_ = 0, walk_aside_ = 0;
+    float walk_side_ = 1.0f;
 };
 
 } // namespace hmts

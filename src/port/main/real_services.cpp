@@ -250,6 +250,14 @@ std::function<void()> pad_script_hook(const char* path) {
         *stick_y = static_cast<int8_t>(std::lround(angle_sin_f32(stick) * strength));
         return true;
     };
+    game.player = [](float* x, float* z) {
+        const Actor* player =
+            game_current_row == 2 && play_running != nullptr ? player_lib_get_actor(play_running) : nullptr;
+        if (player == nullptr) return false;
+        *x = player->world.pos.x;
+        *z = player->world.pos.z;
+        return true;
+    };
     // The town villager (name id 0xE000 to 0xEFFF) set into the field nearest to the player.
     game.villager = [](float* x, float* z) {
         const Actor* player =

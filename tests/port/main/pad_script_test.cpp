@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -311,6 +313,83 @@ TEST(PadScript, AWindowStepSetsTheWindowsSize) {
     EXPECT_TRUE(g.windows.empty());
     EXPECT_EQ(s.frame(game).buttons, 0x200);
     EXPECT_EQ(g.windows, (std::vector<std::pair<int32_t, int32_t>>{{1280, 720}}));
+}
+
+// A walk to a villager across a field with walls: the stick moves the player one unit a frame its
+// way (sliding along a wall it meets aslant), the player at (0, 0) and the villager at (100, 0).
+// Held by a wall, the player steps aside, square to the way, first to the left (+z); a step aside
+// that a wall holds too goes to the other side next. Without the player's place the walk stays
+// held until it runs out.
+TEST(PadScript, AWalkToAVillagerHeldByAWallStepsAsideAndGoesOn) {
+    struct Wall {
+        float x0, x1, z0, z1;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Wall> walls;
+        bool knows_the_player;
+        bool reached;
+        bool stepped_left, stepped_right; // the player went 20 past z = 0 that way
+    };
+    const Case cases[] = {
+        {"an open way", {}, true, true, false, false},
+        {"a wall open on the left", {{50, 52, -50, 8}}, true, true, true, false},
+        {"a wall and a ceiling over the player", {{50, 52, -8, 100}, {-100, 50, 5, 7}}, true, true, false, true},
+        {"a wall, the player's place unknown", {{50, 52, -50, 8}}, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PadScript s = parsed("walk to villager within 600\nlog near\nquit\n");
+        FakeGame fake;
+        fake.scene = 7;
+        PadScript::Game game = fake.game();
+        float px = 0.0f, pz = 0.0f;
+        const auto blocked = [&](float x, float z) {
+            for (const Wall& w : c.walls)
+                if (x >= w.x0 && x <= w.x1 && z >= w.z0 && z <= w.z1) return true;
+            return false;
+        };
+        game.steer = [&](float to_x, float to_z, float reach, int8_t* sx, int8_t* sy) {
+            const float dx = to_x - px, dz = to_z - pz, d = std::hypot(dx, dz);
+            if (d < reach) return false;
+            *sx = static_cast<int8_t>(std::lround(dx / d * 50.0f));
+            *sy = static_cast<int8_t>(std::lround(dz / d * 50.0f));
+            return true;
+        };
+        game.villager = [](float* x, float* z) {
+            *x = 100.0f;
+            *z = 0.0f;
+            return true;
+        };
+        if (c.knows_the_player)
+            game.player = [&](float* x, float* z) {
+                *x = px;
+                *z = pz;
+                return true;
+            };
+        float least_z = 0.0f, most_z = 0.0f;
+        for (int frame = 0; !s.done() && frame < 1000; frame++) {
+            const PADStatusRecord r = s.frame(game);
+            const float d = std::hypot(float(r.stick_x), float(r.stick_y));
+            if (d == 0.0f) continue;
+            const float mx = r.stick_x / d, mz = r.stick_y / d;
+            if (!blocked(px + mx, pz + mz)) {
+                px += mx;
+                pz += mz;
+            } else if (!blocked(px + mx, pz)) {
+                px += mx;
+            } else if (!blocked(px, pz + mz)) {
+                pz += mz;
+            }
+            least_z = std::min(least_z, pz);
+            most_z = std::max(most_z, pz);
+        }
+        EXPECT_EQ(fake.reports, c.reached ? std::vector<std::string>{"near"}
+                                          : std::vector<std::string>{
+                                                "line 1 timed out: the player did not reach a villager in 600 frames"});
+        EXPECT_EQ(most_z > 20.0f, c.stepped_left) << most_z;
+        EXPECT_EQ(least_z < -20.0f, c.stepped_right) << least_z;
+    }
 }
 
 TEST(PadScript, AWalkToAVillagerWaitsForOneAndStopsWithinTalkingReach) {
