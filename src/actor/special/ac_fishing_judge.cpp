@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "actor/creature/ac_turi.h"
 #include "actor/special/special_frame.h"
 #include "game/common_block.h"
 #include "game/game.h"
@@ -25,7 +26,6 @@ constexpr int32_t kVisitor = 4;
 constexpr uint16_t kTournamentFish[3] = {0x2305, 0x2306, 0x2307};
 
 npc_service_table* npc_table() { return service_table_pointers().npc; }
-fishing_contest_table* contest() { return service_table_pointers().fishing_contest; }
 message_window* window() { return mMsg_get_window(); }
 
 int32_t tournament_type() { return fishing_tournament_type(game_clock().now.month); }
@@ -43,24 +43,6 @@ int32_t fish_kind(uint16_t item) {
     for (int32_t k = 0; k < 3; k++)
         if (item == kTournamentFish[k]) return k;
     return -1;
-}
-
-// The tournament stand's procedures; without the stand fish get no message of their own.
-int32_t fish_message(uint16_t item) {
-    const fishing_contest_table* c = contest();
-    return c != nullptr && c->fish_message != nullptr ? c->fish_message(item) : 0;
-}
-void set_message_args() {
-    const fishing_contest_table* c = contest();
-    if (c != nullptr && c->set_message_args != nullptr) c->set_message_args();
-}
-void record_update() {
-    const fishing_contest_table* c = contest();
-    if (c != nullptr && c->record_update != nullptr) c->record_update();
-}
-int32_t fish_size(int32_t kind) {
-    const fishing_contest_table* c = contest();
-    return c != nullptr && c->size_roll != nullptr ? c->size_roll(kind) : fish_size_random(kind);
 }
 
 bool player_holds_record() {
@@ -91,7 +73,7 @@ void mark_told() {
 void set_talk(fishing_judge* j, PlayState* play, int32_t n) { j->set_talk_proc(j, play, n); }
 
 void record_told_message() {
-    set_message_args();
+    fishing_set_message_args();
     mMsg_set_next_message(window(), player_holds_record() ? 4382 : 4336);
 }
 
@@ -136,7 +118,7 @@ void shown(fishing_judge* j, PlayState* play) {
     const uint16_t item = static_cast<uint16_t>(j->shown_item);
     switch ((item >> 8) & 0xF) {
     case 3: // a fish
-        mMsg_set_next_message(window(), fish_message(item));
+        mMsg_set_next_message(window(), fishing_fish_message(item));
         set_talk(j, play, fish_kind(item) >= 0 ? kJudgeMeasure : kJudgeKeepOrTake);
         break;
     case 2:
@@ -203,7 +185,7 @@ void again(fishing_judge* j, PlayState* play) {
 }
 
 void measure_start(fishing_judge* j, PlayState*) {
-    j->size = fish_size(fish_kind(static_cast<uint16_t>(j->shown_item)));
+    j->size = fishing_size_roll(fish_kind(static_cast<uint16_t>(j->shown_item)));
     uint8_t text[16];
     std::memset(text, ' ', sizeof text);
     char digits[12];
@@ -218,17 +200,17 @@ constexpr int32_t kNoRecordHeld[3] = {4383, 4384, 4385};
 void judge_catch(fishing_judge* j, PlayState* play) {
     if (demo_board_get(4, 9) != 4) return;
     demo_board_set(4, 9, 0);
-    set_message_args();
+    fishing_set_message_args();
     const uint16_t fish = static_cast<uint16_t>(j->shown_item);
     const bool holder = player_holds_record();
     tournament_slot* s = slot();
     if (s == nullptr || j->size <= s->record_size) {
         const int32_t k = fish_kind(fish);
-        mMsg_set_next_message(window(), holder && k >= 0 ? kNoRecordHeld[k] : fish_message(fish) + 1);
+        mMsg_set_next_message(window(), holder && k >= 0 ? kNoRecordHeld[k] : fishing_fish_message(fish) + 1);
         set_talk(j, play, kJudgeIdle);
         return;
     }
-    mMsg_set_next_message(window(), holder ? 4386 : fish_message(fish) + 2);
+    mMsg_set_next_message(window(), holder ? 4386 : fishing_fish_message(fish) + 2);
     uint8_t* me = player_current();
     s->record_size = j->size;
     if (me != nullptr) {
@@ -313,7 +295,7 @@ void restore_place(Actor* actor) {
     } else if (auto* opened = reinterpret_cast<tournament_slot*>(event_slot_open(type, 0))) {
         opened->record_size = 0;
     }
-    record_update();
+    fishing_record_update();
 }
 
 void judge_ct(Actor* actor, PlayState* play) {

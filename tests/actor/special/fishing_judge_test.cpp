@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -29,17 +30,13 @@ namespace {
 
 using namespace orv::game_test;
 
-std::vector<std::string> g_contest;
-int32_t g_size = 0;
-fishing_contest_table g_table = {
-    [](uint16_t item) -> int32_t { return 5000 + 10 * (item & 0xFF); },
-    []() { g_contest.push_back("record_update"); },
-    []() { g_contest.push_back("set_message_args"); },
-    [](int32_t kind) {
-        g_contest.push_back("size_roll(" + std::to_string(kind) + ")");
-        return g_size;
-    },
-};
+// The random numbers the contest's rolls draw, in order (0 once none are left).
+std::deque<float> g_draws;
+float scripted() {
+    const float r = g_draws.empty() ? 0.0f : g_draws.front();
+    if (!g_draws.empty()) g_draws.pop_front();
+    return r;
+}
 
 constexpr uint16_t kPrize = 0x1A04;
 
@@ -59,15 +56,15 @@ struct JudgeRig : ShopFloorRig {
             event_slot_release(t, 0);
             event_slot_b_release(t, 13);
         }
-        service_table_pointers().fishing_contest = &g_table;
         // Every rarity of lists 0 and 2 draws from the first list.
         goods.list(0, 0, {kPrize});
         goods.list(2, 0, {kPrize});
-        g_contest.clear();
+        g_draws.clear();
+        random_set_source(&scripted);
         demo_board_clear();
     }
     ~JudgeRig() {
-        service_table_pointers().fishing_contest = nullptr;
+        random_set_source(nullptr);
         demo_board_clear();
     }
     bool make(float x = 300.0f, float z = 300.0f) {
@@ -101,14 +98,19 @@ TEST(FishingJudge, SlotsOpenedAndPlaceKept) {
     for (int month : {6, 11}) {
         JudgeRig rig(month);
         ASSERT_EQ(rig.slot(), nullptr);
+        // At noon the rival rolls a type from the first draw (0: below one half) and a size of that
+        // type from the second: type 0 at one half is trunc(25 / 2.54) = 9.
+        g_draws = {0.0f, 0.5f};
         ASSERT_TRUE(rig.make(300.0f, 300.0f));
         const int32_t t = month == 6 ? 29 : 54;
         ASSERT_NE(event_slot_data(t, 0), nullptr) << month;
         ASSERT_NE(event_slot_b_data(t, 13), nullptr) << month;
         EXPECT_EQ(event_slot_b_data(t, 13)[0], 0);
-        EXPECT_EQ(rig.slot()->record_size, 0);
+        // The slot opened with no record, which the rival's try at once beats: a villager holds it.
+        EXPECT_EQ(rig.slot()->record_size, 9);
+        EXPECT_EQ(player_id_equal_bool(rig.slot()->holder, player_current()), 0);
+        for (int i = 16; i < 20; i++) EXPECT_EQ(rig.slot()->holder[i], 0xFF) << i;
         EXPECT_EQ(rig.a->collision.weight, 254);
-        EXPECT_EQ(g_contest, std::vector<std::string>{"record_update"});
         // The dt keeps where he stood, in whole units; the next judge stands there.
         rig.a->world.pos.x = 412.75f;
         rig.a->world.pos.z = 233.5f;
@@ -168,9 +170,9 @@ TEST(FishingJudge, ShownItemByKindBits) {
         bool back;
     };
     const Case cases[] = {
-        {0x2305, 5050, kJudgeMeasure, false},    // tournament fish: its message, measured
-        {0x2307, 5070, kJudgeMeasure, false},    //
-        {0x2310, 5160, kJudgeKeepOrTake, false}, // other fish: its message
+        {0x2305, 4370, kJudgeMeasure, false},    // tournament fish: its message, measured
+        {0x2307, 4378, kJudgeMeasure, false},    //
+        {0x2310, 4364, kJudgeKeepOrTake, false}, // other fish: its message
         {0x2204, 6117, kJudgeHandBack, true},    // goods of kind 2: back at once
         {0x1204, 6117, kJudgeHandBack, true},    // furniture with the same bits: the same
         {0x2504, 4338, kJudgeKeepOrTake, false}, // anything else
@@ -190,37 +192,46 @@ TEST(FishingJudge, ShownItemByKindBits) {
         rig.go(c.process);
         EXPECT_EQ(now, rig.judge->talk_proc) << std::hex << c.item;
     }
-    // Nothing chosen: the record is told, with the holder's words first.
+    // Nothing chosen: the record is told, with the holder's words first (the rival's record of
+    // draws 0: type 0, trunc(30 / 2.54) = 11).
     JudgeRig rig;
     ASSERT_TRUE(rig.make());
-    g_contest.clear();
+    ASSERT_EQ(rig.slot()->record_size, 11);
+    std::memset(mMsg_get_window()->insert_words, 0, sizeof mMsg_get_window()->insert_words);
     rig.shows(0);
     EXPECT_EQ(rig.next(), 4336);
-    EXPECT_EQ(g_contest, std::vector<std::string>{"set_message_args"});
+    EXPECT_EQ(std::memcmp(mMsg_get_window()->insert_words[0], rig.slot()->holder, 8), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(mMsg_get_window()->insert_words[1]), 3), "11 ");
     EXPECT_EQ(rig.judge->talk_proc, nullptr);
 }
 
-// The stand's own table: a shown fish is named by the stand's message (another fish 0x2310 is
-// message 4364, the tournament's 0x2305 message 4370) and the tournament fish's size is the
-// stand's roll of type 0, 3 to 11.
-TEST(FishingJudge, TheStandsOwnTableNamesAndMeasuresTheShownFish) {
-    JudgeRig rig;
-    service_table_pointers().fishing_contest = nullptr;
-    PlayState* p = rig.world.play();
-    m_actor_register_profile(kTuriStandProfile, &turi_stand_profile);
-    Actor* stand = m_actor_spawn(&p->actors, p, kTuriStandProfile, 500, 0, 500, 0, 0, 0, 255, 255, -1, kTuriStandItem,
-                                 -1, 255, -1);
-    ASSERT_NE(stand, nullptr);
-    ASSERT_NE(service_table_pointers().fishing_contest, nullptr);
-    ASSERT_TRUE(rig.make());
-    rig.shows(0x2310, 4);
-    EXPECT_EQ(rig.next(), 4364);
-    rig.shows(0x2305, 5);
-    EXPECT_EQ(rig.next(), 4370);
-    EXPECT_GE(rig.judge->size, 3);
-    EXPECT_LE(rig.judge->size, 11);
-    m_actor_delete(&p->actors, stand, p);
-    EXPECT_EQ(service_table_pointers().fishing_contest, nullptr);
+// With the stand standing or not yet made, a shown fish is named by the contest's message (another
+// fish 0x2310 is message 4364, the tournament's 0x2305 message 4370) and the tournament fish's size
+// is the contest's roll of type 0 (trunc(25 / 2.54) = 9 at one half); the stand's table is there
+// while the stand stands.
+TEST(FishingJudge, TheContestNamesAndMeasuresTheShownFishWithOrWithoutTheStand) {
+    for (bool with_stand : {true, false}) {
+        SCOPED_TRACE(with_stand ? "with the stand" : "without the stand");
+        JudgeRig rig;
+        PlayState* p = rig.world.play();
+        Actor* stand = nullptr;
+        if (with_stand) {
+            m_actor_register_profile(kTuriStandProfile, &turi_stand_profile);
+            stand = m_actor_spawn(&p->actors, p, kTuriStandProfile, 500, 0, 500, 0, 0, 0, 255, 255, -1, kTuriStandItem,
+                                  -1, 255, -1);
+            ASSERT_NE(stand, nullptr);
+        }
+        EXPECT_EQ(service_table_pointers().fishing_contest != nullptr, with_stand);
+        ASSERT_TRUE(rig.make());
+        rig.shows(0x2310, 4);
+        EXPECT_EQ(rig.next(), 4364);
+        g_draws = {0.5f};
+        rig.shows(0x2305, 5);
+        EXPECT_EQ(rig.next(), 4370);
+        EXPECT_EQ(rig.judge->size, 9);
+        if (stand != nullptr) m_actor_delete(&p->actors, stand, p);
+        EXPECT_EQ(service_table_pointers().fishing_contest, nullptr);
+    }
 }
 
 TEST(FishingJudge, OtherItemGoesBackOnNo) {
@@ -236,20 +247,25 @@ TEST(FishingJudge, OtherItemGoesBackOnNo) {
     }
 }
 
-// A tournament fish measured against the record: {record, size, holder is the player, new record,
-// message}.
+// A tournament fish measured against the record: {record, the roll's draw, the size it gives,
+// holder is the player, fish, new record, message}. Sizes: 0x2305 type 0, trunc((30 - 20 r r) /
+// 2.54); 0x2306 type 1, trunc((30 + 20 r) / 2.54); 0x2307 type 2, trunc((50 + 20 r r) / 2.54). No
+// record: the fish's message + 1, or 4383-4385 for the holder; a record: + 2, or 4386 for the holder.
 TEST(FishingJudge, MeasuringAgainstTheRecord) {
     struct Case {
-        int32_t record, size;
+        int32_t record;
+        float draw;
+        int32_t size;
         bool holder;
         uint16_t fish;
         bool broken;
         int32_t message;
     };
     const Case cases[] = {
-        {20, 20, false, 0x2306, false, 5061}, // equal is no record
-        {20, 19, true, 0x2305, false, 4383},  {20, 20, true, 0x2306, false, 4384}, {20, 3, true, 0x2307, false, 4385},
-        {20, 21, false, 0x2306, true, 5062},  {0, 1, false, 0x2305, true, 5052},   {20, 25, true, 0x2307, true, 4386},
+        {15, 0.5f, 15, false, 0x2306, false, 4375}, // equal is no record
+        {20, 0.5f, 9, true, 0x2305, false, 4383},    {15, 0.5f, 15, true, 0x2306, false, 4384},
+        {27, 0.999f, 27, true, 0x2307, false, 4385}, {14, 0.5f, 15, false, 0x2306, true, 4376},
+        {0, 0.999f, 3, false, 0x2305, true, 4372},   {20, 0.5f, 21, true, 0x2307, true, 4386},
     };
     for (const Case& c : cases) {
         JudgeRig rig;
@@ -260,12 +276,9 @@ TEST(FishingJudge, MeasuringAgainstTheRecord) {
         std::memset(s->holder, 0x11, sizeof s->holder);
         if (c.holder) std::memcpy(s->holder, me, sizeof s->holder);
         const std::string what = std::to_string(c.record) + " vs " + std::to_string(c.size);
-        g_size = c.size;
-        g_contest.clear();
+        g_draws = {c.draw};
         rig.shows(c.fish, 2);
-        EXPECT_EQ(rig.judge->size, c.size);
-        const int kind = c.fish - 0x2305;
-        EXPECT_EQ(g_contest, std::vector<std::string>{"size_roll(" + std::to_string(kind) + ")"}) << what;
+        EXPECT_EQ(rig.judge->size, c.size) << what;
         demo_board_set(4, 9, 4);
         rig.run();
         EXPECT_EQ(demo_board_get(4, 9), 0);
@@ -303,12 +316,12 @@ TEST(FishingJudge, FullPocketsKeepTheRecordButHandNothingOver) {
     ASSERT_TRUE(rig.make());
     uint8_t* me = player_current();
     rig.slot()->record_size = 10;
-    g_size = 15;
+    g_draws = {0.0f}; // type 0: trunc(30 / 2.54) = 11
     rig.shows(0x2305, 4);
     for (int i = 0; i < kPockets; i++) player_pocket_set(me, i, 0x2504, 0);
     demo_board_set(4, 9, 4);
     rig.run();
-    EXPECT_EQ(rig.slot()->record_size, 15);
+    EXPECT_EQ(rig.slot()->record_size, 11);
     EXPECT_NE(player_id_equal_bool(rig.slot()->holder, me), 0);
     EXPECT_LT(player_pocket_find(me, kPrize), 0);
     EXPECT_EQ(rig.judge->shown_item, 0);

@@ -33,7 +33,7 @@ namespace {
 
 namespace fx = orv::fixtures;
 
-constexpr uint8_t kTownLandmarkKind = 66;
+constexpr uint8_t kTownLandmarkKind = 66, kTownPoolKind = 69;
 
 // The synthetic world the town is played from (one for the whole run).
 const fx::TownWorld& world() {
@@ -110,6 +110,10 @@ Vec3f TownPlay::unit_centre(int ux, int uz) { return at_unit(ux, uz); }
 
 void TownPlay::landmark(int column, int row) {
     common_data.save.town_blocks[column + kColumns * row] = field.row(fx::kTownFlatModel, 1, kTownLandmarkKind);
+}
+
+void TownPlay::pool(int column, int row) {
+    common_data.save.town_blocks[column + kColumns * row] = field.row(fx::kTownFlatModel, 1, kTownPoolKind);
 }
 
 void TownPlay::add_scene(int32_t number, uint16_t block_row, int16_t x, int16_t z) {

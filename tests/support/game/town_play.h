@@ -71,6 +71,9 @@ public:
     // Block (column, row) of the town becomes its landmark block (flat, block kind 66 with the
     // landmark flag 4); before start().
     void landmark(int column, int row);
+    // Block (column, row) becomes the town's pool block (flat, block kind 69, whose kind flags hold
+    // the pool's 0x8000); before start().
+    void pool(int column, int row);
     // Another scene the town leads to, before start(): a one-block interior built from the field's
     // type row `block_row`, described by its data commands with the player entry at (x, z) (a scene
     // change puts the player at its exit record's place instead). A town that leads to other scenes
