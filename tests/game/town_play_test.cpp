@@ -11,6 +11,9 @@
 #include "actor/npc/npc_procs.h"
 #include "actor/shop/ac_shop_owner.h"
 #include "actor/special/ac_bridge_planner.h"
+#include "actor/special/ac_tent_shop.h"
+#include "actor/special/tent_shop_record.h"
+#include "actor/structure/ac_room_sale.h"
 #include "actor/structure/ac_bridge_a.h"
 #include "actor/npc/ac_npc_ctrl.h"
 #include "actor/control/ac_event_manager.h"
@@ -717,6 +720,47 @@ TEST(TownPlay, TheShopOfTheGameDataFileIsEnteredByItsDoorAndLeftByItsExit) {
     for (int16_t profile : {32, 33, 37, 51, 53, 11}) EXPECT_TRUE(has_actor(town.play(), profile)) << profile;
     run_out_wipe(town, clock);
     ASSERT_NO_FATAL_FAILURE(leave_shop_by_exit(town, clock));
+    scene_return_record = {};
+}
+
+// The travelling sale's room of the game data file (scene 12), entered as the sale's stall sends
+// the player in (160, 280, facing into the room) while the sale runs (event flag 2) with its three
+// goods: the room sale-item actor, one of the scene's control actors, puts the goods on the display
+// units (2, 2), (4, 2) and (2, 4) before the furniture manager of the scene's actors reads the
+// room, so each stands as a piece of furniture there and the keeper's question for a display unit
+// names it; a sold good (0) leaves its unit marked empty (0xFE10) with no furniture.
+TEST(TownPlay, TheTravellingSalesGoodsStandAsFurnitureInItsRoomForTheKeeper) {
+    namespace fx = orv::fixtures;
+    FakeNeighbours fakes;
+    RealDemoAndEvents demos;
+    ScriptedMessages messages(fakes);
+    messages.install();
+    FixedClock clock;
+    TownPlay town(fakes);
+    install_tent_shop();
+    start_at_shop_door(town, 12);
+    constexpr uint16_t kGoods[3] = {0x1040, 0, 0x3084};
+    event_flag_set(kRoomSaleFlag);
+    for (int i = 0; i < 3; i++) sale_stock_items()[i] = kGoods[i];
+    town.frames(clock, 2);
+    ASSERT_NO_FATAL_FAILURE(change_scene(town, clock, fx::kWorldSaleRoomScene, 160, 280, 30, 1));
+    for (int16_t profile : {32, 33, 86, 11}) EXPECT_TRUE(has_actor(town.play(), profile)) << profile;
+    ASSERT_NE(m_actor_find_name(&town.play()->actors, fx::kWorldTentShopKeeperName, kPartVillagers), nullptr);
+    furniture_service_table* furniture = service_table_pointers().furniture_service;
+    const room_sale_service_table* sale = service_table_pointers().room_sale_service;
+    ASSERT_NE(furniture, nullptr);
+    ASSERT_NE(sale, nullptr);
+    for (int i = 0; i < 3; i++) {
+        const int ux = kSaleDisplayUnits[i][0], uz = kSaleDisplayUnits[i][1];
+        uint16_t code = 0;
+        int32_t slot = -1;
+        const bool standing = furniture->furniture_at_unit(&code, &slot, ux, uz, 0);
+        EXPECT_EQ(standing, kGoods[i] != 0) << i;
+        if (standing) EXPECT_EQ(code, kGoods[i]) << i;
+        EXPECT_EQ(sale->item_at_unit(ux, uz), kGoods[i] != 0 ? kGoods[i] : 0xFFFF) << i;
+        EXPECT_EQ(field_block_items(0, 0)[uz * 16 + ux], kGoods[i] != 0 ? kGoods[i] : kEmptyDisplayUnit) << i;
+    }
+    event_flag_clear(kRoomSaleFlag);
     scene_return_record = {};
 }
 

@@ -1,7 +1,8 @@
 // The fishing tournament's stand: a two-part structure (items 0x5838 left, 0x5839 right) that
 // stands while the player is within a block of it, shapes the ground under it and publishes the
-// contest procedures the tournament's host calls (a fish's message, a catch size, the rival's try
-// at the record and the record's message words).
+// contest procedures as a table (a fish's message, a catch size, the rival's try at the record and
+// the record's message words); the tournament's judge calls the procedures themselves, since he
+// may be made before the stand.
 #pragma once
 
 #include <cstdint>
