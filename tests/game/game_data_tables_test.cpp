@@ -228,12 +228,12 @@ TEST_F(WorldGameData, TheFileIsAcceptedAndFillsItsTwentyTables) {
         EXPECT_EQ(body->joints[0].child_count, 1);
     }
     // The town, the shop, the host's room, the demo and save scenes, the new player's first start,
-    // the train ride, the room of the house the new player moves into, the start-of-play room and
-    // a villager's house room.
+    // the train ride, the room of the house the new player moves into, the start-of-play room, a
+    // villager's house room and the travelling sale's room.
     const std::vector<int32_t> scenes = {
-        fx::kWorldTownScene,      fx::kWorldShopScene,        fx::kWorldHostScene,  fx::kWorldDemoScene,
-        fx::kWorldSaveScene,      fx::kWorldFirstStartScene,  fx::kWorldTrainScene, fx::kWorldHouseRoomScene,
-        fx::kWorldStartPlayScene, fx::kWorldVillagerRoomScene};
+        fx::kWorldTownScene,      fx::kWorldShopScene,         fx::kWorldHostScene,    fx::kWorldDemoScene,
+        fx::kWorldSaveScene,      fx::kWorldFirstStartScene,   fx::kWorldTrainScene,   fx::kWorldHouseRoomScene,
+        fx::kWorldStartPlayScene, fx::kWorldVillagerRoomScene, fx::kWorldSaleRoomScene};
     for (int s = 0; s < kSceneCount; s++)
         EXPECT_EQ(play_scene_table[s] != nullptr, std::count(scenes.begin(), scenes.end(), s) == 1) << "scene " << s;
     ASSERT_NE(field_game_data(), nullptr);
@@ -528,14 +528,14 @@ TEST_F(WorldGameData, TheFlatGroundsDisplayListCoversTheBlockBox) {
 }
 
 // The layout resources the disc's archives carry: 518-byte big-endian records from layout 0 to the
-// last one below 416 (358) in resource 0, the villager room's layouts 416 and 417 in resource 24.
+// last one below 416 (359, the travelling sale's room) in resource 0, the villager room's layouts 416 and 417 in resource 24.
 // The shop's block layout (4) holds 0x5804 at unit 8 + 16 x 4 = 72; the villager room's first
 // layout holds the exit 0x4080 on the door units (3, 8) and (4, 8), units 131 and 132, and nothing
 // else, its second nothing.
 TEST(WorldLayouts, TheLayoutResourcesHoldEveryLayoutInTheFieldsFormat) {
     const std::map<int, fx::Bytes> resources = fx::world_layout_resources(fx::town_world());
     ASSERT_EQ(resources.size(), 2u);
-    EXPECT_EQ(resources.at(0).size(), 359u * 518u);
+    EXPECT_EQ(resources.at(0).size(), 360u * 518u);
     ASSERT_EQ(resources.at(24).size(), 2u * 518u);
     const fx::Bytes& rooms = resources.at(24);
     for (int u = 0; u < 256; u++) {
