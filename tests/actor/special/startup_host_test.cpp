@@ -597,6 +597,20 @@ TEST(StartupHost, BirthdayRule) {
     }
 }
 
+// Villagers 2 and 6 (friendships 20 and 50) remember the player of RECORD; no other memory holds
+// anyone.
+void remembered_by_two_villagers(const uint8_t* record) {
+    for (int v = 0; v < 15; v++)
+        for (int m = 0; m < 7; m++)
+            player_id_clear(common_data.save.villagers[v] + kVrMemories + m * kPlayerMemoryBytes);
+    for (int v : {2, 6}) {
+        player_id_copy(common_data.save.villagers[v] + kVrMemories, record);
+        common_data.save.villagers[v][kVrMemories + kPmFriendship] = static_cast<uint8_t>(v == 6 ? 50 : 20);
+        const uint16_t id = static_cast<uint16_t>(0xE000 + v);
+        std::memcpy(common_data.save.villagers[v], &id, 2);
+    }
+}
+
 // The birthday visit as the host finds it: his save step for a chosen player whose birthday is
 // today marks the visit due in the player's flags word, and leaving for the house then starts the
 // guest director (198) with the villager who holds the player closest and notes this year; a day
@@ -618,15 +632,7 @@ TEST(StartupHost, ABirthdayFoundAtTheSaveStepBringsTheBestFriendHome) {
         for (int i = 0; i < 15; i++) player_pocket_set(record, i, 0, 0);
         common_data.rt.clock_moved_back[1] = 0;
         r.rig.fakes.players_flag_a_or_c.clear();
-        for (int v = 0; v < 15; v++)
-            for (int m = 0; m < 7; m++)
-                player_id_clear(common_data.save.villagers[v] + kVrMemories + m * kPlayerMemoryBytes);
-        for (int v : {2, 6}) {
-            player_id_copy(common_data.save.villagers[v] + kVrMemories, record);
-            common_data.save.villagers[v][kVrMemories + kPmFriendship] = static_cast<uint8_t>(v == 6 ? 50 : 20);
-            const uint16_t id = static_cast<uint16_t>(0xE000 + v);
-            std::memcpy(common_data.save.villagers[v], &id, 2);
-        }
+        remembered_by_two_villagers(record);
         common_data.rt.pending_extra_actor[1] = kNoProfile;
         r.host->chosen_player = 1;
         r.state(23);
@@ -678,15 +684,7 @@ TEST(StartupHost, ExitsToTheHouseTheStationAndTheNewPlayerScene) {
         uint8_t* record = ::player_record(1);
         uint32_t flags = kPrBirthdayDue;
         std::memcpy(record + kPrFlagsWord, &flags, 4);
-        for (int v = 0; v < 15; v++)
-            for (int m = 0; m < 7; m++)
-                player_id_clear(common_data.save.villagers[v] + kVrMemories + m * kPlayerMemoryBytes);
-        for (int v : {2, 6}) {
-            player_id_copy(common_data.save.villagers[v] + kVrMemories, record);
-            common_data.save.villagers[v][kVrMemories + kPmFriendship] = static_cast<uint8_t>(v == 6 ? 50 : 20);
-            const uint16_t id = static_cast<uint16_t>(0xE000 + v);
-            std::memcpy(common_data.save.villagers[v], &id, 2);
-        }
+        remembered_by_two_villagers(record);
         r.host->chosen_player = 1;
         r.state(23);
         ASSERT_TRUE(startup_host_leave(r.host, r.play()));

@@ -142,6 +142,14 @@ TEST_F(Host, EscapeOpensTheHiddenMenuOnceAndPausesTheGame) {
     EXPECT_TRUE(menu_->visible());
 }
 
+// A key of the keyboard going down or up, as the window posts it.
+void press(std::int32_t scancode, bool down) {
+    vi::Event e;
+    e.source = vi::keyboard_source();
+    e.payload = vi::KeyEvent{scancode, 0, 0, down, false};
+    vi::post_event(e);
+}
+
 // The keyboard playing the first port, E the R button and Return START: while the game's text
 // entry types, a name's last letter still held as Return goes down opens no menu; with typing off
 // the same keys make the pad's menu gesture.
@@ -154,12 +162,6 @@ TEST_F(Host, KeysTypingANameMakeNoMenuGesture) {
     vantor::pad::pad_set_port_bindings(
         0, orv::test::keyboard_bindings({{kE, "vantor.pad.r"}, {kReturn, "vantor.pad.start"}}));
     update_host();
-    const auto press = [&](std::int32_t scancode, bool down) {
-        vi::Event e;
-        e.source = vi::keyboard_source();
-        e.payload = vi::KeyEvent{scancode, 0, 0, down, false};
-        vi::post_event(e);
-    };
     for (const std::int32_t typing : {std::int32_t(vi::TextActive), 0}) {
         SCOPED_TRACE(typing);
         g_typing_state = typing;
@@ -184,12 +186,6 @@ TEST_F(Host, ANoticeIsClosedByReturnOrSpace) {
     vantor::pad::pad_set_port_bindings(
         0, orv::test::keyboard_bindings({{kSpace, "vantor.pad.a"}, {kReturn, "vantor.pad.start"}}));
     update_host();
-    const auto press = [&](std::int32_t scancode, bool down) {
-        vi::Event e;
-        e.source = vi::keyboard_source();
-        e.payload = vi::KeyEvent{scancode, 0, 0, down, false};
-        vi::post_event(e);
-    };
     for (const std::int32_t scancode : {kReturn, kSpace}) {
         SCOPED_TRACE(scancode);
         show_notice("Town Save Cannot Be Loaded", "Your town's save is kept as it is.");
