@@ -110,6 +110,15 @@ public:
 };
 
 GameServices& game();
+// Runs WRITE (a save of the town, true when written) on the town without the day's money item and
+// picked rock, which the live town keeps once it is written.
+template <typename Write>
+bool write_without_day_items(Write write) {
+    game().rocks_and_money_revert_for_save();
+    const bool written = write();
+    game().rocks_and_money_put_back_after_save();
+    return written;
+}
 // Installs the game's services (not owned); null returns to the defaults.
 void set_game_services(GameServices* services);
 

@@ -29,16 +29,13 @@ void stamp_live_save() {
 
 int32_t run_request_save() {
     HomeState& h = home_state();
-    // The town is written without the day's money item and picked rock, which the live town
-    // keeps.
-    game().rocks_and_money_revert_for_save();
-    stamp_live_save();
-    h.save_step = 2;
-    // A visitor saves the visited town to its card-B file, as the background save does.
-    const char* destination = pc_card_b_destination_path();
-    const bool saved =
-        pc_is_travel_arrival() ? destination[0] != '\0' && pc_save_town_to(destination) : pc_save_home_town();
-    game().rocks_and_money_put_back_after_save();
+    const bool saved = write_without_day_items([&] {
+        stamp_live_save();
+        h.save_step = 2;
+        // A visitor saves the visited town to its card-B file, as the background save does.
+        const char* destination = pc_card_b_destination_path();
+        return pc_is_travel_arrival() ? destination[0] != '\0' && pc_save_town_to(destination) : pc_save_home_town();
+    });
     if (!saved) return 2;
     h.save_step = 3;
     return 0;

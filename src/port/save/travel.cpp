@@ -312,10 +312,7 @@ int32_t SaveStation_NextLand(int32_t* out) {
             // the loan in the other town counts only while the house has stayed as it was.
             g.house_snapshot_size(g.current_player_no());
         }
-        g.rocks_and_money_revert_for_save();
-        const bool saved = pc_save_home_town();
-        g.rocks_and_money_put_back_after_save();
-        if (saved) {
+        if (write_without_day_items(pc_save_home_town)) {
             home_state().start_cond = 3;
             if (out != nullptr) *out = 1;
             return 0;
@@ -338,10 +335,7 @@ int32_t SaveStation_NextLand(int32_t* out) {
         std::memcpy(t.travel + kTravelVillager, spare, kVillagerRecordSize);
         seal_travel_record();
     }
-    g.rocks_and_money_revert_for_save();
-    const bool saved = pc_save_town_to(t.destination);
-    g.rocks_and_money_put_back_after_save();
-    if (!saved) {
+    if (!write_without_day_items([&] { return pc_save_town_to(t.destination); })) {
         OSReport("[PC] SaveStation_NextLand(return): failed to save visited town\n");
         return 2;
     }
